@@ -1,0 +1,34 @@
+# The libraries every part of Lumetra may link, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
+pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET libexif)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavcodec libavformat libavutil libswscale libswresample libavfilter)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+# giflib ships no pkg-config file on Debian 12.
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(GIF_LIBRARY gif REQUIRED)
+add_library(lumetra_gif INTERFACE)
+target_include_directories(lumetra_gif INTERFACE ${GIF_INCLUDE_DIR})
+target_link_libraries(lumetra_gif INTERFACE ${GIF_LIBRARY})
+
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus)
+
+if(LUMETRA_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  enable_testing()
+endif()
+if(LUMETRA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

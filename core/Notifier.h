@@ -1,0 +1,69 @@
+// How the core reports to the user without showing anything itself: message boxes go to
+// an installed notifier (the GUI programs install a dialog; tests a recorder), progress
+// to a progress sink.
+#pragma once
+
+#include <string>
+
+namespace lumetra {
+
+// Message box flags and results, with the values the rest of the system stores and compares.
+enum : int {
+  MB_OK = 0x00,
+  MB_OKCANCEL = 0x01,
+  MB_ABORTRETRYIGNORE = 0x02,
+  MB_YESNOCANCEL = 0x03,
+  MB_YESNO = 0x04,
+  MB_RETRYCANCEL = 0x05,
+  MB_ICONERROR = 0x10,  // 16
+  MB_ICONQUESTION = 0x20,  // 32
+  MB_ICONWARNING = 0x30,  // 48
+  MB_ICONINFORMATION = 0x40,  // 64
+  MB_DEFBUTTON2 = 0x100,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+class INotifier {
+ public:
+  virtual ~INotifier() = default;
+  // Shows text with the application's title; flags as above; returns the button pressed.
+  virtual int ShowMessageBox(const std::string& text, int flags) = 0;
+};
+
+// The notifier used by ShowMessageBox. Without one installed, messages go to stderr and
+// the answer is the first button (IDOK, IDYES, IDABORT or IDRETRY).
+void SetNotifier(INotifier* notifier);
+INotifier* CurrentNotifier();
+int ShowMessageBox(const std::string& text, int flags);
+
+// A long operation's progress: the operation runs on the caller's thread, sets the bar,
+// lets pending events run and polls Cancelled between steps.
+class IProgress {
+ public:
+  virtual ~IProgress() = default;
+  virtual void Prepare(bool canCancel) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual void SetMax(int max) = 0;
+  virtual void SetPosition(int position) = 0;
+  virtual bool Cancelled() const = 0;
+  // Lets pending user-interface events run (no-op headless).
+  virtual void ProcessEvents() {}
+};
+
+// A progress that shows nothing and is never cancelled unless told.
+class TNullProgress : public IProgress {
+ public:
+  void Prepare(bool) override { cancelled_ = false; }
+  void Show() override {}
+  void Hide() override {}
+  void SetMax(int) override {}
+  void SetPosition(int) override {}
+  bool Cancelled() const override { return cancelled_; }
+  void Cancel() { cancelled_ = true; }
+
+ private:
+  bool cancelled_ = false;
+};
+
+}  // namespace lumetra

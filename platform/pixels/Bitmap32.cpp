@@ -1,0 +1,133 @@
+#include "platform/pixels/Bitmap32.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace lumetra {
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+          std::min(a.Bottom, b.Bottom)};
+  if (r.IsEmpty()) return {};
+  return r;
+}
+
+void TBitmap32::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == 0 || height == 0) width = height = 0;
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  if (width != 0 && count / std::size_t(width) != std::size_t(height))
+    throw std::length_error("bitmap size out of range");
+  if (count > std::numeric_limits<std::size_t>::max() / sizeof(TColor32) / 2)
+    throw std::length_error("bitmap size out of range");
+  pixels_.assign(count, 0u);
+  width_ = width;
+  height_ = height;
+}
+
+TColor32 TBitmap32::PixelS(int x, int y) const noexcept {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return Pixel(x, y);
+}
+
+void TBitmap32::SetPixelS(int x, int y, TColor32 c) noexcept {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  SetPixel(x, y, c);
+}
+
+void TBitmap32::Clear(TColor32 color) noexcept { std::fill(pixels_.begin(), pixels_.end(), color); }
+
+void TBitmap32::FillRect(const TRect& r, TColor32 color) noexcept {
+  const TRect c = IntersectRect(r, BoundsRect());
+  if (c.IsEmpty()) return;
+  for (int y = c.Top; y < c.Bottom; ++y) std::fill_n(ScanLine(y) + c.Left, c.Width(), color);
+}
+
+TBitmap32 TBitmap32::Copy(const TRect& r) const {
+  const TRect c = IntersectRect(r, BoundsRect());
+  TBitmap32 out;
+  if (c.IsEmpty()) return out;
+  out.SetSize(c.Width(), c.Height());
+  for (int y = 0; y < c.Height(); ++y)
+    std::memcpy(out.ScanLine(y), ScanLine(c.Top + y) + c.Left, std::size_t(c.Width()) * sizeof(TColor32));
+  return out;
+}
+
+namespace {
+// Clips a copy of srcRect (inside src) to (dx, dy) in a destination of dstW x dstH.
+// Returns false when nothing is left; else adjusts all four values.
+bool ClipCopy(int& dx, int& dy, TRect& s, const TRect& srcBounds, int dstW, int dstH) {
+  s = IntersectRect(s, srcBounds);
+  if (s.IsEmpty()) return false;
+  if (dx < 0) { s.Left -= dx; dx = 0; }
+  if (dy < 0) { s.Top -= dy; dy = 0; }
+  if (dx + s.Width() > dstW) s.Right = s.Left + (dstW - dx);
+  if (dy + s.Height() > dstH) s.Bottom = s.Top + (dstH - dy);
+  return !s.IsEmpty();
+}
+}  // namespace
+
+void TBitmap32::Draw(int dx, int dy, const TBitmap32& src) noexcept { Draw(dx, dy, src.BoundsRect(), src); }
+
+void TBitmap32::Draw(int dx, int dy, const TRect& srcRect, const TBitmap32& src) noexcept {
+  TRect s = srcRect;
+  if (&src == this) return;  // overlapping self-copies are not supported
+  if (!ClipCopy(dx, dy, s, src.BoundsRect(), width_, height_)) return;
+  for (int y = 0; y < s.Height(); ++y)
+    std::memcpy(ScanLine(dy + y) + dx, src.ScanLine(s.Top + y) + s.Left, std::size_t(s.Width()) * sizeof(TColor32));
+}
+
+void TBitmap32::DrawBlend(int dx, int dy, const TBitmap32& src) noexcept {
+  TRect s = src.BoundsRect();
+  if (&src == this) return;
+  if (!ClipCopy(dx, dy, s, src.BoundsRect(), width_, height_)) return;
+  for (int y = 0; y < s.Height(); ++y) BlendRowOver(src.ScanLine(s.Top + y) + s.Left, ScanLine(dy + y) + dx, s.Width());
+}
+
+void TBitmap32::IntensityToAlpha() noexcept {
+  for (TColor32& p : pixels_) {
+    const std::uint32_t i = (RedComponent(p) * 61u + GreenComponent(p) * 174u + BlueComponent(p) * 21u) >> 8;
+    p = (p & 0x00FFFFFFu) | (i << 24);
+  }
+}
+
+void TBitmap32::SetAlpha(std::uint8_t a) noexcept {
+  const TColor32 av = TColor32(a) << 24;
+  for (TColor32& p : pixels_) p = (p & 0x00FFFFFFu) | av;
+}
+
+namespace {
+// x / 255 rounded, exact for x in [0, 255*255].
+inline std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+}  // namespace
+
+TColor32 BlendOver(TColor32 src, TColor32 dst) noexcept {
+  const std::uint32_t sa = src >> 24;
+  if (sa == 255) return src;
+  if (sa == 0) return dst;
+  const std::uint32_t da = dst >> 24;
+  // Result alpha and colour with straight alpha: ao = sa + da*(1-sa);
+  // co = (cs*sa + cd*da*(1-sa)) / ao.
+  const std::uint32_t dw = Div255(da * (255 - sa));  // destination weight, 0..255
+  const std::uint32_t ao = sa + dw;
+  if (ao == 0) return 0;
+  auto mix = [&](int shift) {
+    const std::uint32_t cs = (src >> shift) & 0xFF, cd = (dst >> shift) & 0xFF;
+    return (cs * sa + cd * dw + ao / 2) / ao;
+  };
+  return (ao << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+}
+
+void BlendRowOver(const TColor32* src, TColor32* dst, int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    const TColor32 s = src[i];
+    const std::uint32_t sa = s >> 24;
+    if (sa == 255) dst[i] = s;
+    else if (sa != 0) dst[i] = BlendOver(s, dst[i]);
+  }
+}
+
+}  // namespace lumetra
