@@ -1,0 +1,23 @@
+// Named interface texts shown outside the forms, each with its built-in Russian text;
+// a language file may replace them (LoadLanguageStrings).
+#pragma once
+
+#include <string>
+
+namespace lumetra {
+
+// Section "SHELL"
+extern std::string SHELL_VIDEO, SHELL_DOC, SHELL_IMAGES, SHELL_MUSIC;
+
+// Section "Captions"
+extern std::string CAPTION_CLOSE, CAPTION_CANCEL, CAPTION_SLIDE_NUM, CAPTION_STATUS_SLIDE,
+    CAPTION_DEF_PROJECT_NAME, CAPTION_FAVORITES_NAME, CAPTION_FAVORITES_PATH, CAPTION_QPZ_FILTER, CAPTION_MAIN;
+
+// Section "Messages"
+extern std::string MSG_NOT_CHECK_UPDATES, MSG_NONE_NEW_VERSION, MSG_REPLAY_SHOW, MSG_FILE_NOT_FOUND,
+    MSG_BAD_PROJECT_FORMAT, MSG_ABORT_LOAD_PROJECT, MSG_ERROR_WRITE, MSG_NOT_LOAD_THEME, MSG_TEMP_NO_LOAD1,
+    MSG_NOT_CREATE_TEMP, MSG_NOT_FIND_APP_DATA, MSG_NOT_READ_TEMP, MSG_NOT_FILE_TEMP, MSG_NOT_THUMB_TEMP,
+    MSG_NOT_WRITE_FAVORITES, MSG_NOT_READ_FAVORITES, MSG_NOT_FOUND_IMAGE_1, MSG_NOT_FOUND_IMAGE_2,
+    MSG_NOT_FOUND_IMAGE_3, MSG_NOT_FOUND_IMAGE_4;
+
+}  // namespace lumetra
