@@ -1,0 +1,357 @@
+#include "platform/pixels/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumetra {
+
+namespace {
+
+constexpr int kWeightOne = 16384;  // weights are in units of 1/16384
+// Vertical pass: sum(byte * weight) >> 7 gives an 8.7 fixed-point value that fits int16.
+constexpr int kInterShift = 7;
+// Horizontal pass: sum(int16 * weight) carries 7 + 14 fraction bits.
+constexpr int kOutShift = 21;
+
+enum class TFilter { Bilinear, Box, Tent };
+
+// Weights of one axis for destination indices [d0, d1). The destination range [dstLo,
+// dstLo + srcLen / scale) maps onto source indices [srcLo, srcHi).
+TResampleAxis BuildAxis(double dstLo, double scale, int srcLo, int srcHi, int d0, int d1, TFilter filter) {
+  const int srcLen = srcHi - srcLo;
+  int taps = 2;
+  if (filter == TFilter::Box) taps = int(std::ceil(scale)) + 1;
+  if (filter == TFilter::Tent) taps = int(std::ceil(2 * scale)) + 1;
+  taps = std::clamp(taps, 1, srcLen);
+
+  TResampleAxis axis;
+  axis.Taps = taps;
+  const int n = d1 - d0;
+  axis.Start.resize(std::size_t(n));
+  axis.Weight.assign(std::size_t(n) * std::size_t(taps), 0);
+
+  std::vector<double> w;  // weights of source indices [lo, lo + w.size())
+  for (int i = 0; i < n; ++i) {
+    const int d = d0 + i;
+    // Unclamped source interval and weights.
+    w.clear();
+    long long first = 0;
+    auto add = [&](long long idx, double weight) {
+      if (weight <= 0) return;
+      idx = std::clamp<long long>(idx, srcLo, srcHi - 1);  // edge pixels take what lies beyond
+      if (w.empty()) first = idx;
+      if (idx < first) {
+        w.insert(w.begin(), std::size_t(first - idx), 0.0);
+        first = idx;
+      }
+      if (idx - first >= (long long)w.size()) w.resize(std::size_t(idx - first + 1), 0.0);
+      w[std::size_t(idx - first)] += weight;
+    };
+    const double centre = srcLo + (d + 0.5 - dstLo) * scale;
+    switch (filter) {
+      case TFilter::Bilinear: {
+        const double p = centre - 0.5;
+        const double f0 = std::floor(p);
+        const double f = p - f0;
+        add((long long)f0, 1 - f);
+        add((long long)f0 + 1, f);
+        break;
+      }
+      case TFilter::Box: {
+        const double a = srcLo + (d - dstLo) * scale, b = a + scale;
+        for (long long k = (long long)std::floor(a); k < (long long)std::ceil(b); ++k)
+          add(k, std::min(b, double(k + 1)) - std::max(a, double(k)));
+        break;
+      }
+      case TFilter::Tent: {
+        for (long long k = (long long)std::floor(centre - scale); k <= (long long)std::ceil(centre + scale);
+             ++k)
+          add(k, 1 - std::abs(k + 0.5 - centre) / scale);
+        break;
+      }
+    }
+    if (w.empty()) {  // cannot happen for finite input; keep the edge pixel
+      first = srcLo;
+      w.assign(1, 1.0);
+    }
+    // Drop zero weights at both ends so the window fits the tap count.
+    std::size_t b = 0, e = w.size();
+    while (b + 1 < e && w[b] <= 0) ++b;
+    while (e - 1 > b && w[e - 1] <= 0) --e;
+    const long long lo = first + (long long)b;
+    const int count = int(e - b);
+    double sum = 0;
+    for (std::size_t k = b; k < e; ++k) sum += w[k];
+
+    int start = int(std::min<long long>(lo, srcHi - taps));
+    start = std::max(start, srcLo);
+    axis.Start[std::size_t(i)] = start;
+    std::int16_t* out = &axis.Weight[std::size_t(i) * std::size_t(taps)];
+    int total = 0, biggest = -1;
+    for (int k = 0; k < count && k < taps; ++k) {
+      const int slot = int(lo - start) + k;
+      if (slot < 0 || slot >= taps) continue;
+      const int q = int(std::lround(w[b + std::size_t(k)] / sum * kWeightOne));
+      out[slot] = std::int16_t(q);
+      total += q;
+      if (biggest < 0 || q > out[biggest]) biggest = slot;
+    }
+    if (biggest < 0) {
+      out[0] = kWeightOne;
+    } else {
+      out[biggest] = std::int16_t(out[biggest] + (kWeightOne - total));  // exact sum: flat stays flat
+    }
+  }
+  return axis;
+}
+
+TFilter FilterFor(TResamplerKind kind, double scale) {
+  if (scale <= 1) return TFilter::Bilinear;
+  return kind == TResamplerKind::Draft ? TFilter::Box : TFilter::Tent;
+}
+
+// Destination indices whose centre lies in [lo, hi), clipped to [clipLo, clipHi).
+void CoveredRange(double lo, double hi, int clipLo, int clipHi, int& d0, int& d1) {
+  const double a = std::ceil(std::clamp(lo - 0.5, double(clipLo), double(clipHi)));
+  const double b = std::ceil(std::clamp(hi - 0.5, double(clipLo), double(clipHi)));
+  d0 = int(a);
+  d1 = std::max(d0, int(b));
+}
+
+// Vertical pass: inter[j] = sum over taps of rows[t][j] * w[t], in 8.7 fixed point.
+template <int N>
+void VerticalPass(const std::uint8_t* const* rows, const std::int16_t* w, std::int16_t* inter, int n) {
+  int wt[N];
+  const std::uint8_t* r[N];
+  for (int t = 0; t < N; ++t) {
+    wt[t] = w[t];
+    r[t] = rows[t];
+  }
+  for (int j = 0; j < n; ++j) {
+    int acc = 1 << (kInterShift - 1);
+    for (int t = 0; t < N; ++t) acc += int(r[t][j]) * wt[t];
+    inter[j] = std::int16_t(acc >> kInterShift);
+  }
+}
+
+void VerticalPassAny(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* inter,
+                     int* acc, int n) {
+  for (int j = 0; j < n; ++j) acc[j] = 1 << (kInterShift - 1);
+  for (int t = 0; t < taps; ++t) {
+    const std::uint8_t* r = rows[t];
+    const int wt = w[t];
+    if (wt == 0) continue;
+    for (int j = 0; j < n; ++j) acc[j] += int(r[j]) * wt;
+  }
+  for (int j = 0; j < n; ++j) inter[j] = std::int16_t(acc[j] >> kInterShift);
+}
+
+#if !defined(__SSE2__)
+// Horizontal pass over the destination columns of one row.
+template <int N>
+void HorizontalPass(const std::int16_t* inter, const int* start, const std::int16_t* weight, int colBegin,
+                    TColor32* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::int16_t* p = inter + std::ptrdiff_t(start[i] - colBegin) * 4;
+    const std::int16_t* w = weight + std::ptrdiff_t(i) * N;
+    int a0 = 1 << (kOutShift - 1), a1 = a0, a2 = a0, a3 = a0;
+    for (int t = 0; t < N; ++t) {
+      const int wt = w[t];
+      a0 += p[4 * t + 0] * wt;
+      a1 += p[4 * t + 1] * wt;
+      a2 += p[4 * t + 2] * wt;
+      a3 += p[4 * t + 3] * wt;
+    }
+    out[i] = TColor32(a0 >> kOutShift) | (TColor32(a1 >> kOutShift) << 8) |
+             (TColor32(a2 >> kOutShift) << 16) | (TColor32(a3 >> kOutShift) << 24);
+  }
+}
+
+#endif
+
+#if defined(__SSE2__)
+// pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1).
+// For an odd tap count the last pair reads one pixel past the window with weight 0; the
+// intermediate row has slack for it.
+inline __m128i HorizontalPixelSse2(const std::int16_t* p, const std::int16_t* w, int taps) {
+  __m128i acc = _mm_set1_epi32(1 << (kOutShift - 1));
+  for (int t = 0; t < taps; t += 2) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
+    const __m128i ab = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+    const std::uint32_t w1 = t + 1 < taps ? std::uint16_t(w[t + 1]) : 0u;
+    const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, wp));
+  }
+  return _mm_srai_epi32(acc, kOutShift);
+}
+
+void HorizontalPassSse2(const std::int16_t* inter, const int* start, const std::int16_t* weight, int taps,
+                        int colBegin, TColor32* out, int n) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                          weight + std::ptrdiff_t(i) * taps, taps);
+    const __m128i b = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i + 1] - colBegin) * 4,
+                                          weight + std::ptrdiff_t(i + 1) * taps, taps);
+    const __m128i px = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), px);
+  }
+  for (; i < n; ++i) {
+    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                          weight + std::ptrdiff_t(i) * taps, taps);
+    out[i] = TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
+  }
+}
+#else
+void HorizontalPassAny(const std::int16_t* inter, const int* start, const std::int16_t* weight, int taps,
+                       int colBegin, TColor32* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::int16_t* p = inter + std::ptrdiff_t(start[i] - colBegin) * 4;
+    const std::int16_t* w = weight + std::ptrdiff_t(i) * taps;
+    int a0 = 1 << (kOutShift - 1), a1 = a0, a2 = a0, a3 = a0;
+    for (int t = 0; t < taps; ++t) {
+      const int wt = w[t];
+      a0 += p[4 * t + 0] * wt;
+      a1 += p[4 * t + 1] * wt;
+      a2 += p[4 * t + 2] * wt;
+      a3 += p[4 * t + 3] * wt;
+    }
+    out[i] = TColor32(a0 >> kOutShift) | (TColor32(a1 >> kOutShift) << 8) |
+             (TColor32(a2 >> kOutShift) << 16) | (TColor32(a3 >> kOutShift) << 24);
+  }
+}
+#endif
+
+}  // namespace
+
+TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, const TBitmap32& src,
+                         const TRect& srcRect, TResamplerKind kind, TDrawMode mode) {
+  TStretchPlan plan;
+  plan.Src = &src;
+  plan.Dst = &dst;
+  plan.Mode = mode;
+  const TRect s = IntersectRect(srcRect, src.BoundsRect());
+  const TRect c = IntersectRect(clip, dst.BoundsRect());
+  if (s.IsEmpty() || c.IsEmpty() || &src == &dst) return plan;
+  if (!std::isfinite(dstRect.Left) || !std::isfinite(dstRect.Top) || !std::isfinite(dstRect.Right) ||
+      !std::isfinite(dstRect.Bottom))
+    return plan;
+  const double dw = dstRect.Width(), dh = dstRect.Height();
+  if (!(dw > 0) || !(dh > 0)) return plan;
+
+  int x0, x1, y0, y1;
+  CoveredRange(dstRect.Left, dstRect.Right, c.Left, c.Right, x0, x1);
+  CoveredRange(dstRect.Top, dstRect.Bottom, c.Top, c.Bottom, y0, y1);
+  if (x0 >= x1 || y0 >= y1) return plan;
+
+  const double sx = s.Width() / dw, sy = s.Height() / dh;
+  plan.X = BuildAxis(dstRect.Left, sx, s.Left, s.Right, x0, x1, FilterFor(kind, sx));
+  plan.Y = BuildAxis(dstRect.Top, sy, s.Top, s.Bottom, y0, y1, FilterFor(kind, sy));
+  plan.SrcColBegin = *std::min_element(plan.X.Start.begin(), plan.X.Start.end());
+  plan.SrcColEnd = *std::max_element(plan.X.Start.begin(), plan.X.Start.end()) + plan.X.Taps;
+  plan.DstArea = {x0, y0, x1, y1};
+  return plan;
+}
+
+void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
+  if (plan.Empty()) return;
+  rowBegin = std::max(rowBegin, 0);
+  rowEnd = std::min(rowEnd, plan.Rows());
+  if (rowBegin >= rowEnd) return;
+
+  const int cols = plan.SrcColEnd - plan.SrcColBegin;
+  const int n = cols * 4;
+  const int outW = plan.DstArea.Width();
+  const int ty = plan.Y.Taps, tx = plan.X.Taps;
+  std::vector<std::int16_t> inter(std::size_t(n) + 8);
+  std::vector<int> acc(ty > 7 ? std::size_t(n) : 0);
+  std::vector<TColor32> blendRow(plan.Mode == TDrawMode::Blend ? std::size_t(outW) : 0);
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(ty));
+
+  for (int r = rowBegin; r < rowEnd; ++r) {
+    const int sy = plan.Y.Start[std::size_t(r)];
+    for (int t = 0; t < ty; ++t)
+      rows[std::size_t(t)] =
+          reinterpret_cast<const std::uint8_t*>(plan.Src->ScanLine(sy + t) + plan.SrcColBegin);
+    const std::int16_t* wy = &plan.Y.Weight[std::size_t(r) * std::size_t(ty)];
+    switch (ty) {
+      case 1:
+        VerticalPass<1>(rows.data(), wy, inter.data(), n);
+        break;
+      case 2:
+        VerticalPass<2>(rows.data(), wy, inter.data(), n);
+        break;
+      case 3:
+        VerticalPass<3>(rows.data(), wy, inter.data(), n);
+        break;
+      case 4:
+        VerticalPass<4>(rows.data(), wy, inter.data(), n);
+        break;
+      case 5:
+        VerticalPass<5>(rows.data(), wy, inter.data(), n);
+        break;
+      case 6:
+        VerticalPass<6>(rows.data(), wy, inter.data(), n);
+        break;
+      case 7:
+        VerticalPass<7>(rows.data(), wy, inter.data(), n);
+        break;
+      default:
+        VerticalPassAny(rows.data(), wy, ty, inter.data(), acc.data(), n);
+        break;
+    }
+
+    TColor32* dstRow = plan.Dst->ScanLine(plan.DstArea.Top + r) + plan.DstArea.Left;
+    TColor32* out = plan.Mode == TDrawMode::Blend ? blendRow.data() : dstRow;
+    const int* xs = plan.X.Start.data();
+    const std::int16_t* wx = plan.X.Weight.data();
+#if defined(__SSE2__)
+    HorizontalPassSse2(inter.data(), xs, wx, tx, plan.SrcColBegin, out, outW);
+#else
+    switch (tx) {
+      case 1:
+        HorizontalPass<1>(inter.data(), xs, wx, plan.SrcColBegin, out, outW);
+        break;
+      case 2:
+        HorizontalPass<2>(inter.data(), xs, wx, plan.SrcColBegin, out, outW);
+        break;
+      case 3:
+        HorizontalPass<3>(inter.data(), xs, wx, plan.SrcColBegin, out, outW);
+        break;
+      case 4:
+        HorizontalPass<4>(inter.data(), xs, wx, plan.SrcColBegin, out, outW);
+        break;
+      default:
+        HorizontalPassAny(inter.data(), xs, wx, tx, plan.SrcColBegin, out, outW);
+        break;
+    }
+#endif
+    if (plan.Mode == TDrawMode::Blend) BlendRowOver(blendRow.data(), dstRow, outW);
+  }
+}
+
+void StretchDraw(TBitmap32& dst, const TFloatRect& dstRect, const TBitmap32& src, TResamplerKind kind,
+                 TDrawMode mode) {
+  StretchDraw(dst, dstRect, dst.BoundsRect(), src, src.BoundsRect(), kind, mode);
+}
+
+void StretchDraw(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, const TBitmap32& src,
+                 const TRect& srcRect, TResamplerKind kind, TDrawMode mode) {
+  const TStretchPlan plan = PlanStretch(dst, dstRect, clip, src, srcRect, kind, mode);
+  StretchRows(plan, 0, plan.Rows());
+}
+
+TBitmap32 Resize(const TBitmap32& src, int width, int height, TResamplerKind kind) {
+  TBitmap32 out;
+  if (width < 1 || height < 1 || src.Empty()) return out;
+  out.SetSize(width, height);
+  StretchDraw(out, TFloatRect{0, 0, double(width), double(height)}, src, kind, TDrawMode::Opaque);
+  return out;
+}
+
+}  // namespace lumetra
