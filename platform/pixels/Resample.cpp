@@ -24,10 +24,13 @@ enum class TFilter { Bilinear, Box, Tent };
 // dstLo + srcLen / scale) maps onto source indices [srcLo, srcHi).
 TResampleAxis BuildAxis(double dstLo, double scale, int srcLo, int srcHi, int d0, int d1, TFilter filter) {
   const int srcLen = srcHi - srcLo;
-  int taps = 2;
-  if (filter == TFilter::Box) taps = int(std::ceil(scale)) + 1;
-  if (filter == TFilter::Tent) taps = int(std::ceil(2 * scale)) + 1;
-  taps = std::clamp(taps, 1, srcLen);
+  // A destination narrower than a pixel can make the scale huge; no filter needs to reach
+  // further than the whole source, and the loops below stay bounded by it.
+  const double radius = std::min(scale, double(srcLen));  // of the tent
+  double wantTaps = 2;
+  if (filter == TFilter::Box) wantTaps = std::ceil(scale) + 1;
+  if (filter == TFilter::Tent) wantTaps = std::ceil(2 * radius) + 1;
+  const int taps = int(std::clamp(wantTaps, 1.0, double(srcLen)));
 
   TResampleAxis axis;
   axis.Taps = taps;
@@ -52,7 +55,8 @@ TResampleAxis BuildAxis(double dstLo, double scale, int srcLo, int srcHi, int d0
       if (idx - first >= (long long)w.size()) w.resize(std::size_t(idx - first + 1), 0.0);
       w[std::size_t(idx - first)] += weight;
     };
-    const double centre = srcLo + (d + 0.5 - dstLo) * scale;
+    // Covered pixels map into the source; the clamp only guards the integer conversions.
+    const double centre = std::clamp(srcLo + (d + 0.5 - dstLo) * scale, srcLo - 1.0, srcHi + 1.0);
     switch (filter) {
       case TFilter::Bilinear: {
         const double p = centre - 0.5;
@@ -63,15 +67,20 @@ TResampleAxis BuildAxis(double dstLo, double scale, int srcLo, int srcHi, int d0
         break;
       }
       case TFilter::Box: {
+        // The parts of [a, b) beyond the source fall to its edge pixels.
         const double a = srcLo + (d - dstLo) * scale, b = a + scale;
-        for (long long k = (long long)std::floor(a); k < (long long)std::ceil(b); ++k)
+        add(srcLo, std::min(b, double(srcLo)) - a);
+        add(srcHi - 1, b - std::max(a, double(srcHi)));
+        const double ka = std::clamp(std::floor(a), double(srcLo), double(srcHi));
+        const double kb = std::clamp(std::ceil(b), double(srcLo), double(srcHi));
+        for (long long k = (long long)ka; k < (long long)kb; ++k)
           add(k, std::min(b, double(k + 1)) - std::max(a, double(k)));
         break;
       }
       case TFilter::Tent: {
-        for (long long k = (long long)std::floor(centre - scale); k <= (long long)std::ceil(centre + scale);
+        for (long long k = (long long)std::floor(centre - radius); k <= (long long)std::ceil(centre + radius);
              ++k)
-          add(k, 1 - std::abs(k + 0.5 - centre) / scale);
+          add(k, 1 - std::abs(k + 0.5 - centre) / radius);
         break;
       }
     }
@@ -242,7 +251,8 @@ TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect&
       !std::isfinite(dstRect.Bottom))
     return plan;
   const double dw = dstRect.Width(), dh = dstRect.Height();
-  if (!(dw > 0) || !(dh > 0)) return plan;
+  // Thinner than a millionth of a pixel: nothing worth drawing, and the scale stays finite.
+  if (!(dw > 1e-6) || !(dh > 1e-6)) return plan;
 
   int x0, x1, y0, y1;
   CoveredRange(dstRect.Left, dstRect.Right, c.Left, c.Right, x0, x1);

@@ -50,8 +50,8 @@ struct TStretchPlan {
 // Plans the stretch of srcRect of src (clipped to src) so that it covers dstRect (pixel
 // coordinates of dst) clipped to clip and to dst. Destination pixel (x, y) is covered when
 // its centre (x + 0.5, y + 0.5) lies in [Left, Right) x [Top, Bottom) of dstRect, so layers
-// that meet at a fractional edge neither overlap nor leave a gap. An empty, inverted or
-// non-finite dstRect, or an empty source, gives an empty plan.
+// that meet at a fractional edge neither overlap nor leave a gap. An empty, inverted,
+// non-finite or thinner than 1e-6 pixel dstRect, or an empty source, gives an empty plan.
 TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, const TBitmap32& src,
                          const TRect& srcRect, TResamplerKind kind, TDrawMode mode);
 

@@ -134,6 +134,14 @@ TEST(Resample, FloatRectIsClippedAndCoversPixelCentres) {
   StretchDraw(d, TFloatRect{0, 0, std::nan(""), 8}, src, TResamplerKind::Draft, TDrawMode::Opaque);
   StretchDraw(d, TFloatRect{-1e300, -1e300, 1e300, 1e300}, src, TResamplerKind::Linear, TDrawMode::Opaque);
   EXPECT_EQ(d.Pixel(0, 0), 0xFF336699u);  // the huge one covers everything
+  // Sub-pixel strips draw the columns whose centres they hold, with any filter width.
+  for (auto kind : {TResamplerKind::Draft, TResamplerKind::Linear})
+    for (double w : {0.2, 1e-5}) {
+      TBitmap32 e(8, 8);
+      StretchDraw(e, TFloatRect{2.5, 0, 2.5 + w, 8}, src, kind, TDrawMode::Opaque);
+      EXPECT_EQ(e.Pixel(2, 3), 0xFF336699u);
+      EXPECT_EQ(e.Pixel(3, 3), 0u);
+    }
   StretchDraw(d, TFloatRect{0, 0, 8, 8}, TBitmap32(), TResamplerKind::Draft, TDrawMode::Opaque);
 }
 
