@@ -8,6 +8,8 @@ extern "C" {
 #include <random>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Layers.h"
+#include "platform/pixels/MaskRaster.h"
 #include "platform/pixels/Resample.h"
 
 namespace lumetra {
@@ -78,6 +80,50 @@ void BM_Resample_640x480_to_1080p(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * std::int64_t(dst.PixelCount()) * 4);
 }
 BENCHMARK(BM_Resample_640x480_to_1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A slide as the slide drawing paints it: a small background pattern stretched over the
+// 1600 x 1200 canvas, a 4000 x 3000 photo fitted into it, a blended caption; out at 1080p.
+void BM_PaintSlide1080p(benchmark::State& state) {
+  TLayerCollection layers(1600, 1200);
+  TBitmapLayer& bg = layers.Add();
+  bg.Tag = -1;
+  bg.Bitmap = Resize(BigFrame(), 362, 362);
+  bg.Location = layers.CanvasRect();
+  TBitmapLayer& photo = layers.Add();
+  photo.Tag = 1;
+  photo.Bitmap = BigFrame();
+  photo.Location = {0, 0, 1600, 1200};
+  TBitmapLayer& caption = layers.Add();
+  caption.Tag = 2;
+  caption.Bitmap.SetSize(800, 150);
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 800; ++x)
+      caption.Bitmap.SetPixel(x, y, Color32(255, 255, 255, std::uint8_t((x * y) & 255)));
+  caption.Location = {400, 1000, 1200, 1150};
+  caption.Resampler = TResamplerKind::Linear;
+  caption.DrawMode = TDrawMode::Blend;
+  TBitmap32 out(1920, 1080);
+  for (auto _ : state) {
+    layers.Paint(out);
+    benchmark::DoNotOptimize(out.Bits());
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t(out.PixelCount()) * 4);
+}
+BENCHMARK(BM_PaintSlide1080p)->Unit(benchmark::kMillisecond);
+
+// A circle transition's mask step at 1080p (one disc, filled exactly).
+void BM_MaskDisc1080p(benchmark::State& state) {
+  TGreyBitmap mask(1920, 1080);
+  TMaskCanvas canvas(mask);
+  int r = 1;
+  for (auto _ : state) {
+    canvas.Value = std::uint8_t(r);
+    canvas.FillDisc(960, 540, r);
+    r = r % 1100 + 1;
+    benchmark::DoNotOptimize(mask.Bits());
+  }
+}
+BENCHMARK(BM_MaskDisc1080p)->Unit(benchmark::kMicrosecond);
 
 // Straight-alpha blend of one 1920x1080 bitmap over another; bytes are output bytes.
 // Goal: at least 1 GB/s on one core.
