@@ -5,7 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
-#if defined(__SSE2__)
+// LUMETRA_NO_SIMD builds the portable kernels (to test them on x86-64 too).
+#if defined(__SSE2__) && !defined(LUMETRA_NO_SIMD)
+#define LUMETRA_PIXELS_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -125,7 +127,7 @@ TColor32 BlendOver(TColor32 src, TColor32 dst) noexcept {
   return (ao << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
-#if defined(__SSE2__)
+#if defined(LUMETRA_PIXELS_SSE2)
 namespace {
 // Four pixels of BlendOver at once, bit for bit. The division by the result alpha ao
 // (1..255) is a multiplication by the correctly rounded float 1/ao: the numerator n is
@@ -166,7 +168,7 @@ inline __m128i BlendOver4(__m128i s, __m128i d) {
 
 void BlendRowOver(const TColor32* src, TColor32* dst, int count) noexcept {
   int i = 0;
-#if defined(__SSE2__)
+#if defined(LUMETRA_PIXELS_SSE2)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+// LUMETRA_NO_SIMD builds the portable kernels (to test them on x86-64 too).
+#if defined(__SSE2__) && !defined(LUMETRA_NO_SIMD)
+#define LUMETRA_PIXELS_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -132,6 +134,7 @@ void CoveredRange(double lo, double hi, int clipLo, int clipHi, int& d0, int& d1
   d1 = std::max(d0, int(b));
 }
 
+#if !defined(LUMETRA_PIXELS_SSE2)
 // Vertical pass: inter[j] = sum over taps of rows[t][j] * w[t], in 8.7 fixed point.
 template <int N>
 void VerticalPass(const std::uint8_t* const* rows, const std::int16_t* w, std::int16_t* inter, int n) {
@@ -148,6 +151,42 @@ void VerticalPass(const std::uint8_t* const* rows, const std::int16_t* w, std::i
   }
 }
 
+#endif
+
+#if defined(LUMETRA_PIXELS_SSE2)
+// Two source rows at a time through pmaddwd: (row t, row t + 1) x (w_t, w_t+1) per byte.
+void VerticalPassSse2(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* inter,
+                      int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kInterShift - 1));
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i a0 = round, a1 = round, a2 = round, a3 = round;
+    for (int t = 0; t < taps; t += 2) {
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + j));
+      const bool pair = t + 1 < taps;
+      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + j)) : zero;
+      const std::uint32_t w1 = pair ? std::uint16_t(w[t + 1]) : 0u;
+      const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
+      // Interleaving the bytes of both rows, then widening, gives (r0, r1) int16 pairs.
+      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
+    }
+    const __m128i v0 = _mm_packs_epi32(_mm_srai_epi32(a0, kInterShift), _mm_srai_epi32(a1, kInterShift));
+    const __m128i v1 = _mm_packs_epi32(_mm_srai_epi32(a2, kInterShift), _mm_srai_epi32(a3, kInterShift));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(inter + j), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(inter + j + 8), v1);
+  }
+  for (; j < n; ++j) {
+    int acc = 1 << (kInterShift - 1);
+    for (int t = 0; t < taps; ++t) acc += int(rows[t][j]) * w[t];
+    inter[j] = std::int16_t(acc >> kInterShift);
+  }
+}
+#else
 void VerticalPassAny(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* inter,
                      int* acc, int n) {
   for (int j = 0; j < n; ++j) acc[j] = 1 << (kInterShift - 1);
@@ -159,8 +198,9 @@ void VerticalPassAny(const std::uint8_t* const* rows, const std::int16_t* w, int
   }
   for (int j = 0; j < n; ++j) inter[j] = std::int16_t(acc[j] >> kInterShift);
 }
+#endif
 
-#if !defined(__SSE2__)
+#if !defined(LUMETRA_PIXELS_SSE2)
 // Horizontal pass over the destination columns of one row.
 template <int N>
 void HorizontalPass(const std::int16_t* inter, const int* start, const std::int16_t* weight, int colBegin,
@@ -183,7 +223,7 @@ void HorizontalPass(const std::int16_t* inter, const int* start, const std::int1
 
 #endif
 
-#if defined(__SSE2__)
+#if defined(LUMETRA_PIXELS_SSE2)
 // pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1).
 // For an odd tap count the last pair reads one pixel past the window with weight 0; the
 // intermediate row has slack for it.
@@ -279,7 +319,9 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
   const int outW = plan.DstArea.Width();
   const int ty = plan.Y.Taps, tx = plan.X.Taps;
   std::vector<std::int16_t> inter(std::size_t(n) + 8);
+#if !defined(LUMETRA_PIXELS_SSE2)
   std::vector<int> acc(ty > 7 ? std::size_t(n) : 0);
+#endif
   std::vector<TColor32> blendRow(plan.Mode == TDrawMode::Blend ? std::size_t(outW) : 0);
   std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(ty));
 
@@ -289,6 +331,9 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
       rows[std::size_t(t)] =
           reinterpret_cast<const std::uint8_t*>(plan.Src->ScanLine(sy + t) + plan.SrcColBegin);
     const std::int16_t* wy = &plan.Y.Weight[std::size_t(r) * std::size_t(ty)];
+#if defined(LUMETRA_PIXELS_SSE2)
+    VerticalPassSse2(rows.data(), wy, ty, inter.data(), n);
+#else
     switch (ty) {
       case 1:
         VerticalPass<1>(rows.data(), wy, inter.data(), n);
@@ -315,12 +360,13 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
         VerticalPassAny(rows.data(), wy, ty, inter.data(), acc.data(), n);
         break;
     }
+#endif
 
     TColor32* dstRow = plan.Dst->ScanLine(plan.DstArea.Top + r) + plan.DstArea.Left;
     TColor32* out = plan.Mode == TDrawMode::Blend ? blendRow.data() : dstRow;
     const int* xs = plan.X.Start.data();
     const std::int16_t* wx = plan.X.Weight.data();
-#if defined(__SSE2__)
+#if defined(LUMETRA_PIXELS_SSE2)
     HorizontalPassSse2(inter.data(), xs, wx, tx, plan.SrcColBegin, out, outW);
 #else
     switch (tx) {
