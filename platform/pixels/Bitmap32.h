@@ -35,6 +35,11 @@ struct TRect {
   friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 
+struct TFloatPoint {
+  double X = 0, Y = 0;
+  friend constexpr bool operator==(const TFloatPoint&, const TFloatPoint&) = default;
+};
+
 struct TFloatRect {
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
   constexpr double Width() const { return Right - Left; }

@@ -11,11 +11,6 @@
 
 namespace lumetra {
 
-struct TFloatPoint {
-  double X = 0, Y = 0;
-  friend constexpr bool operator==(const TFloatPoint&, const TFloatPoint&) = default;
-};
-
 // One layer: a bitmap stretched over Location (canvas coordinates, fractions kept). Slide
 // drawing tells layers apart by Tag (-1 background, 1 picture, -2 picture border,
 // 2 automatic caption). Derive from it for layers that render their own bitmap (captions).
@@ -58,8 +53,9 @@ struct TLayerTransform {
 
 // Ordered layers over a canvas, lowest index painted first. The collection owns its layers;
 // references and pointers to a layer stay valid until it is deleted or the stack cleared,
-// whatever else is added, moved or deleted. Indices out of range are ignored by the
-// modifying calls (nothing happens) and give nullptr from the look-ups.
+// whatever else is added, moved or deleted. Insert and Move clamp the target index into
+// range; Delete, Extract and Move with a source index out of range do nothing; look-ups
+// give nullptr or -1.
 //
 // Painting maps the canvas rectangle (0, 0, CanvasWidth, CanvasHeight) onto an output
 // rectangle with separate x and y scales (a different aspect stretches), paints the canvas
@@ -82,7 +78,8 @@ class TLayerCollection {
   // --- layers
   int Count() const noexcept { return int(layers_.size()); }
   TBitmapLayer* Layer(int index) const noexcept;
-  // Appends (or inserts at index, clamped to [0, Count()]) and returns the layer.
+  // Appends (or inserts at index, clamped to [0, Count()]) and returns the layer; a null
+  // pointer adds a new default layer.
   TBitmapLayer& Add(std::unique_ptr<TBitmapLayer> layer);
   TBitmapLayer& Insert(int index, std::unique_ptr<TBitmapLayer> layer);
   template <class T = TBitmapLayer, class... Args>

@@ -51,7 +51,8 @@ struct TStretchPlan {
 // coordinates of dst) clipped to clip and to dst. Destination pixel (x, y) is covered when
 // its centre (x + 0.5, y + 0.5) lies in [Left, Right) x [Top, Bottom) of dstRect, so layers
 // that meet at a fractional edge neither overlap nor leave a gap. An empty, inverted,
-// non-finite or thinner than 1e-6 pixel dstRect, or an empty source, gives an empty plan.
+// non-finite or thinner than 1e-6 pixel dstRect, an empty source, or src being dst (no
+// self-draws) gives an empty plan.
 TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, const TBitmap32& src,
                          const TRect& srcRect, TResamplerKind kind, TDrawMode mode);
 
