@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,95 @@ TEST(MaskRaster, PolygonsSharingEdgesTile) {
       for (int x = 0; x < W; ++x) hits[std::size_t(y * W + x)] += m.Pixel(x, y);
   }
   for (int i = 0; i < W * H; ++i) ASSERT_EQ(hits[std::size_t(i)], 1) << "pixel " << i % W << "," << i / W;
+}
+
+// Random lines, partly outside the mask, against the rule computed directly per step.
+TEST(MaskRaster, LinesMatchTheRoundingRule) {
+  std::mt19937 rng(5);
+  const int W = 20, H = 16;
+  auto floorDiv = [](long long n, long long d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); };
+  for (int round = 0; round < 2000; ++round) {
+    const TPoint a{int(rng() % 40) - 10, int(rng() % 36) - 10}, b{int(rng() % 40) - 10, int(rng() % 36) - 10};
+    const bool includeEnd = rng() & 1;
+    TGreyBitmap m(W, H), expected(W, H);
+    TMaskCanvas c(m);
+    c.Value = 1;
+    c.Line(a, b, includeEnd);
+    const long long dx = b.X - a.X, dy = b.Y - a.Y;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const long long n = xMajor ? std::llabs(dx) : std::llabs(dy);
+    for (long long t = 0; t <= (includeEnd ? n : n - 1); ++t) {
+      long long x, y;
+      if (n == 0) {
+        x = a.X;
+        y = a.Y;
+      } else if (xMajor) {
+        x = a.X + (dx > 0 ? t : -t);
+        y = floorDiv(2 * a.Y * n + 2 * dy * t + n, 2 * n);  // floor(a.Y + dy t / n + 1/2)
+      } else {
+        y = a.Y + (dy > 0 ? t : -t);
+        x = floorDiv(2 * a.X * n + 2 * dx * t + n, 2 * n);
+      }
+      if (x >= 0 && x < W && y >= 0 && y < H) expected.SetPixel(int(x), int(y), 1);
+    }
+    ASSERT_EQ(m, expected) << a.X << "," << a.Y << " -> " << b.X << "," << b.Y << " end " << includeEnd;
+  }
+}
+
+TEST(MaskRaster, EllipsesMatchTheCentreTest) {
+  std::mt19937 rng(11);
+  const int W = 24, H = 20;
+  for (int round = 0; round < 500; ++round) {
+    const int l = int(rng() % 30) - 5, t = int(rng() % 26) - 5;
+    const TRect r{l, t, l + int(rng() % 20), t + int(rng() % 20)};
+    TGreyBitmap m(W, H);
+    TMaskCanvas c(m);
+    c.Value = 1;
+    c.FillEllipse(r);
+    const long long a = r.Width(), h = r.Height();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const long long X = 2 * x + 1 - (r.Left + r.Right), Y = 2 * y + 1 - (r.Top + r.Bottom);
+        const bool in = a > 0 && h > 0 && X * X * h * h + Y * Y * a * a <= a * a * h * h;
+        ASSERT_EQ(m.Pixel(x, y), in ? 1 : 0) << "round " << round << " pixel " << x << "," << y;
+      }
+  }
+}
+
+// Random polygons, self-intersecting ones included, against a plain crossing count per pixel
+// centre (a ray to the right counts the edges strictly right of the centre).
+TEST(MaskRaster, PolygonFillMatchesCrossingCount) {
+  std::mt19937 rng(99);
+  const int W = 24, H = 20;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TPoint> p(3 + rng() % 7);
+    for (TPoint& q : p) q = {int(rng() % 32) - 4, int(rng() % 28) - 4};
+    for (const TFillRule rule : {TFillRule::EvenOdd, TFillRule::NonZero}) {
+      TGreyBitmap m(W, H);
+      TMaskCanvas c(m);
+      c.Value = 1;
+      c.FillPolygon(p, rule);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          // Centre (x + 0.5, y + 0.5) in doubled integer coordinates.
+          const long long px = 2 * x + 1, py = 2 * y + 1;
+          int crossings = 0, winding = 0;
+          for (std::size_t i = 0; i < p.size(); ++i) {
+            const TPoint a = p[i], b = p[(i + 1) % p.size()];
+            const long long ay = 2 * a.Y, by = 2 * b.Y, ax = 2 * a.X, bx = 2 * b.X;
+            if ((ay > py) == (by > py)) continue;
+            // px < ax + (py - ay) (bx - ax) / (by - ay), multiplied out with the sign of by - ay.
+            const long long lhs = (px - ax) * (by - ay), rhs = (py - ay) * (bx - ax);
+            if (by > ay ? lhs < rhs : lhs > rhs) {
+              ++crossings;
+              winding += by > ay ? 1 : -1;
+            }
+          }
+          const bool in = rule == TFillRule::EvenOdd ? (crossings & 1) != 0 : winding != 0;
+          ASSERT_EQ(m.Pixel(x, y), in ? 1 : 0) << "round " << round << " pixel " << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST(MaskRaster, FarCoordinatesAreClippedCheaply) {
