@@ -103,19 +103,16 @@ TResampleAxis BuildAxis(double dstLo, double scale, int srcLo, int srcHi, int d0
     start = std::max(start, srcLo);
     axis.Start[std::size_t(i)] = start;
     std::int16_t* out = &axis.Weight[std::size_t(i) * std::size_t(taps)];
-    int total = 0, biggest = -1;
-    for (int k = 0; k < count && k < taps; ++k) {
-      const int slot = int(lo - start) + k;
-      if (slot < 0 || slot >= taps) continue;
-      const int q = int(std::lround(w[b + std::size_t(k)] / sum * kWeightOne));
-      out[slot] = std::int16_t(q);
-      total += q;
-      if (biggest < 0 || q > out[biggest]) biggest = slot;
-    }
-    if (biggest < 0) {
-      out[0] = kWeightOne;
-    } else {
-      out[biggest] = std::int16_t(out[biggest] + (kWeightOne - total));  // exact sum: flat stays flat
+    // Cumulative rounding: the weights sum to exactly kWeightOne (a flat colour stays flat)
+    // and each is within one unit of its exact value, even for thousands of taps.
+    double cum = 0;
+    int placed = 0;
+    for (int k = 0; k < count; ++k) {
+      cum += w[b + std::size_t(k)];
+      const int upTo = k + 1 == count ? kWeightOne : int(std::lround(cum / sum * kWeightOne));
+      const int slot = std::clamp(int(lo - start) + k, 0, taps - 1);
+      out[slot] = std::int16_t(out[slot] + (upTo - placed));
+      placed = upTo;
     }
   }
   return axis;

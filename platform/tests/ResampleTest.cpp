@@ -188,6 +188,13 @@ TEST(Resample, ExtremeRatiosStayInRange) {
     ASSERT_EQ(tall.Height(), 700);
   }
   EXPECT_TRUE(Resize(src, 0, 10).Empty());
+  // Thousands of taps per pixel still average correctly (no weight is lost to rounding).
+  TBitmap32 ramp(3001, 1);
+  for (int x = 0; x < 3001; ++x) ramp.SetPixel(x, 0, Color32(std::uint8_t(x * 255 / 3000), 0, 0));
+  double mean = 0;
+  for (int x = 0; x < 3001; ++x) mean += RedComponent(ramp.Pixel(x, 0)) / 3001.0;
+  for (auto kind : {TResamplerKind::Draft, TResamplerKind::Linear})
+    EXPECT_NEAR(RedComponent(Resize(ramp, 1, 1, kind).Pixel(0, 0)), mean, 1.0);
 }
 
 }  // namespace
