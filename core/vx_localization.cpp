@@ -16,6 +16,17 @@ std::string CAPTION_FAVORITES_NAME = "Имя";
 std::string CAPTION_FAVORITES_PATH = "Расположение";
 std::string CAPTION_QPZ_FILTER = "Файлы проектов (*.qpz)";
 std::string CAPTION_MAIN = "Lumetra";
+std::string CAPTION_LABEL_CAPTION1 = "Номер слайда";
+std::string CAPTION_LABEL_CAPTION2 = "Количество слайдов";
+std::string CAPTION_LABEL_CAPTION3 = "Имя слайда";
+std::string CAPTION_LABEL_CAPTION4 = "Путь к файлу картинки";
+std::string CAPTION_LABEL_CAPTION5 = "Имя файла картинки";
+std::string CAPTION_LABEL_CAPTION6 = "Размер картинки в пикселях";
+std::string CAPTION_LABEL_CAPTION7 = "Время снимка (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION8 = "Дата снимка (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION9 = "Комментарий к снимку (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION10 = "Описание снимка (данные из Exif)";
+std::string CAPTION_INFO_1 = "Для выхода из просмотра нажмите Esc.";
 
 std::string MSG_NOT_CHECK_UPDATES = "Не удалось проверить обновления...";
 std::string MSG_NONE_NEW_VERSION = "Вы используете самую последнюю версию.";
@@ -37,5 +48,6 @@ std::string MSG_NOT_FOUND_IMAGE_1 = "Не удалось открыть файл
 std::string MSG_NOT_FOUND_IMAGE_2 = "Возможно он поврежден.";
 std::string MSG_NOT_FOUND_IMAGE_3 = "Возможно он был переименован,";
 std::string MSG_NOT_FOUND_IMAGE_4 = "перемещен или удален.";
+std::string MSG_LOAD_IN_PROGRESS = "Проект уже загружается.";
 
 }  // namespace lumetra
