@@ -17,6 +17,12 @@ std::string NamedTextForFile(std::string text) {
   return text;
 }
 
+// A line of the file cannot end in blanks: the reader drops them.
+std::string AsRead(std::string value) {
+  while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32) value.pop_back();
+  return value;
+}
+
 bool FileCanHold(const std::string& value) {
   return value.find_first_of("\r\n") == std::string::npos;
 }
@@ -43,7 +49,8 @@ std::vector<TLanguageKey> BuiltinLanguageKeys() {
   std::vector<TLanguageKey> keys;
   std::map<std::string, bool> seen;  // folded "section/key"
   const auto add = [&](const std::string& section, const std::string& key, const std::string& value) {
-    if (seen.emplace(FoldCase(section + "/" + key), true).second) keys.push_back({section, key, value});
+    if (seen.emplace(FoldCase(section + "/" + key), true).second)
+      keys.push_back({section, key, AsRead(value)});
   };
   for (const TRegisteredForm& form : RegisteredForms()) {
     const std::unique_ptr<QWidget> w = form.Create();

@@ -20,7 +20,7 @@ struct TButtonInfo {
 };
 
 constexpr TButtonInfo kButtons[] = {
-    {IDOK, "OkBtn", "ОК", QMessageBox::AcceptRole},
+    {IDOK, "OkBtn", "OK", QMessageBox::AcceptRole},
     {IDCANCEL, "CancelBtn", "Отмена", QMessageBox::RejectRole},
     {IDABORT, "AbortBtn", "Прервать", QMessageBox::RejectRole},
     {IDRETRY, "RetryBtn", "Повтор", QMessageBox::AcceptRole},
