@@ -616,6 +616,8 @@ int GetLanguage(ISettingsStore* settings) {
 }
 
 void LoadLanguage(int number) {
+  // The folders are read once, when the program first loads its language at start.
+  if (SharedFolderPaths[SHARED_VIDEO].empty()) InitSharedFolderPaths();
   LanguageFile.reset();
   LanguageFile = OpenLanguageFile(number);
   g_loadedLanguage = number;

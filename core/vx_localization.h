@@ -130,7 +130,8 @@ int SystemPrimaryLangId();
 int GetLanguage(ISettingsStore* settings, int systemLangId);
 int GetLanguage(ISettingsStore* settings);
 
-// Opens the language file of a number (none when it is missing) and reloads the named texts.
+// Opens the language file of a number (none when it is missing) and reloads the named texts;
+// the first call also reads SharedFolderPaths.
 void LoadLanguage(int number);
 // Reloads every named text from LanguageFile, starting from the built-in texts so that a key
 // missing from the file never keeps a previous language's text; sets the web addresses of
@@ -174,7 +175,8 @@ extern std::array<std::string, 4> SharedFolderPaths;
 // The XDG user folders (videos, documents, pictures, music) from configHome/user-dirs.dirs;
 // a folder not named there is home.
 std::array<std::string, 4> ReadXdgUserDirs(const std::string& home, const std::string& configHome);
-// Fills SharedFolderPaths from $HOME and $XDG_CONFIG_HOME (default $HOME/.config).
+// Fills SharedFolderPaths from $HOME and $XDG_CONFIG_HOME (default $HOME/.config); the first
+// LoadLanguage calls it.
 void InitSharedFolderPaths();
 
 }  // namespace lumetra

@@ -109,6 +109,8 @@ std::vector<std::string> CheckLanguageFile(const TMemIniFile& ini, bool strict) 
   std::map<std::string, std::unique_ptr<QWidget>> forms;  // folded name
   for (const TRegisteredForm& form : RegisteredForms()) {
     std::unique_ptr<QWidget> w = form.Create();
+    for (const std::string& name : DuplicateComponentNames(w.get()))
+      problems.push_back("form " + form.Name + ": the component name " + name + " is used twice");
     for (const TFormKey& k : FormKeys(w.get())) {
       if (FileCanHold(k.Value) && !ini.ValueExists(form.Name, k.Key))
         problems.push_back("[" + form.Name + "] " + k.Key + ": no text");

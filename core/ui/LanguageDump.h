@@ -25,8 +25,8 @@ std::vector<TLanguageKey> BuiltinLanguageKeys();
 std::string DumpBuiltinLanguage();
 
 // Problems of a translation: a named text or form key without a value, a form key that names
-// no component or property. Sections of forms that are not registered are checked only
-// when strict (a program that registers every form).
+// no component or property; and forms whose component names are not unique. Sections of forms that are not
+// registered are checked only when strict (a program that registers every form).
 std::vector<std::string> CheckLanguageFile(const TMemIniFile& ini, bool strict);
 
 }  // namespace lumetra

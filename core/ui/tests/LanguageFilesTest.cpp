@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QWidget>
 #include <cstdlib>
+#include <memory>
 
 #include "core/ui/IniLang.h"
 #include "core/ui/LanguageDump.h"
@@ -24,6 +26,16 @@ TEST(LanguageFiles, EnglishHasEveryNamedTextAndOnlyKeysOfExistingWidgets) {
   RegisterCoreUiForms();
   const std::vector<std::string> problems = CheckLanguageFile(Load("English.ini"), false);
   for (const std::string& p : problems) ADD_FAILURE() << "English.ini " << p;
+}
+
+TEST(LanguageFiles, EveryFormNamesItsComponentsOnce) {
+  RegisterCoreUiForms();
+  ASSERT_FALSE(RegisteredForms().empty());
+  for (const TRegisteredForm& form : RegisteredForms()) {
+    const std::unique_ptr<QWidget> w = form.Create();
+    EXPECT_EQ(w->objectName().toStdString(), form.Name);
+    EXPECT_TRUE(DuplicateComponentNames(w.get()).empty()) << form.Name;
+  }
 }
 
 TEST(LanguageFiles, CheckFindsMissingTextsAndUnknownWidgets) {
