@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QImageReader>
+#include <QString>
 #include <string>
+#include <vector>
 
 #include "core/ThemeIni.h"
+#include "core/vx_filesystem.h"
+#include "platform/ProgramPaths.h"
 
 namespace lumetra {
 namespace {
@@ -64,6 +69,33 @@ TEST(ThemeIni, ValuesAndBooleans) {
   EXPECT_TRUE(ParseThemeIni("[Frame]\nE=-1\n").E);
   EXPECT_FALSE(ParseThemeIni("[Frame]\nE=true\n").E);  // not an integer: the default
   EXPECT_FALSE(ReadThemeIniFile("/nonexistent/theme.ini").has_value());
+}
+
+TEST(ThemeIni, ShippedThemesAreComplete) {
+  const std::string root = ProgramDataDir() + "Themes";
+  std::vector<std::string> groups;
+  ASSERT_TRUE(ListSubfolders(root, groups));
+  ASSERT_GE(groups.size(), 3u);
+  for (const std::string& g : groups) {
+    std::vector<std::string> folders, pictures;
+    ASSERT_TRUE(ListImageFiles(root + "/" + g, folders, pictures, -1));
+    int wide = 0, classic = 0;
+    for (const std::string& name : pictures) {
+      SCOPED_TRACE(g + "/" + name);
+      const std::string path = root + "/" + g + "/" + name;
+      const std::string stem = path.substr(0, path.size() - 3);
+      const QSize size = QImageReader(QString::fromStdString(path)).size();
+      ASSERT_TRUE(size.isValid());
+      EXPECT_EQ(QImageReader(QString::fromStdString(stem + "mask")).size(), size);
+      const auto ini = ReadThemeIniFile(stem + "ini");
+      ASSERT_TRUE(ini.has_value());
+      EXPECT_TRUE(ThemeOpening(*ini, size.width(), size.height()).has_value());
+      if (size.width() * 9 == size.height() * 16) ++wide;
+      if (size.width() * 3 == size.height() * 4) ++classic;
+    }
+    EXPECT_GE(wide, 3) << g;
+    EXPECT_GE(classic, 3) << g;
+  }
 }
 
 }  // namespace
