@@ -70,7 +70,7 @@ void Unpremultiply(TBitmap32& b, TColor32 clearColor) {
 void TstrLayer::RenderText() {
   FontSize = std::clamp(FontSize, 1, MaxCaptionFontSize);
   GradientIndex = std::clamp(GradientIndex, -1, GradientPresetCount - 1);
-  if (Text.empty()) Text = " ";
+  if (Text.empty()) Text.push_back(' ');  // push_back: assigning a literal trips a false g++ 12 -Wrestrict
   const double fs = FontSize;
 
   const TLineAlign align =
