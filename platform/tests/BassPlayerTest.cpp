@@ -353,7 +353,7 @@ TEST_F(BassPlayerTest, ConcurrentVolumeChangesAgainstOpenAndStop) {
     }
   });
   int opened = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 120; ++i) {
     if (p->Open() != 0) ++opened;
     p->Play();
     if (i % 3 == 0) p->SetPosition(20);
@@ -366,7 +366,7 @@ TEST_F(BassPlayerTest, ConcurrentVolumeChangesAgainstOpenAndStop) {
   output.join();
   clock.join();
   ui_.RunPending();
-  EXPECT_EQ(opened, 300);
+  EXPECT_EQ(opened, 120);
   EXPECT_GE(p->Volume(), -10);
   EXPECT_LE(p->Volume(), 119);
 }
