@@ -109,7 +109,7 @@ struct TAudioDecoder::Impl {
   ~Impl() {
     av_frame_free(&frame);
     av_packet_free(&packet);
-    swr_free(&swr);
+    DropResampler();
     avcodec_free_context(&codec);
     avformat_close_input(&fmt);
     if (io != nullptr) {
@@ -131,22 +131,50 @@ struct TAudioDecoder::Impl {
     file.end = end;
   }
 
-  void MakeResampler() {
+  // The resampler follows the frames as they come: a stream may change its layout, rate or
+  // sample format midway, and the codec's own parameters are only a guess before the first frame.
+  int swrFormat = -1;
+  int swrRate = 0;
+  AVChannelLayout swrLayout{};
+
+  void DropResampler() {
     swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
+    swrFormat = -1;
+    swrRate = 0;
+  }
+
+  // False when the frame cannot be converted (it is then skipped).
+  bool FitResampler(const AVFrame* f) {
+    if (f->format < 0 || f->format >= AV_SAMPLE_FMT_NB || f->sample_rate <= 0 ||
+        f->ch_layout.nb_channels <= 0 || f->ch_layout.nb_channels > 64) {
+      return false;
+    }
+    if (swr != nullptr && swrFormat == f->format && swrRate == f->sample_rate &&
+        av_channel_layout_compare(&swrLayout, &f->ch_layout) == 0) {
+      return true;
+    }
+    DropResampler();
     AVChannelLayout inLayout{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0) {
-      av_channel_layout_default(&inLayout, std::max(codec->ch_layout.nb_channels, 1));
-    } else {
-      av_channel_layout_copy(&inLayout, &codec->ch_layout);
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&inLayout, &f->ch_layout) < 0) {
+      return false;
     }
     AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, out.Channels);
     int r = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, out.SampleRate, &inLayout,
-                                codec->sample_fmt, codec->sample_rate, 0, nullptr);
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (r >= 0) r = swr_init(swr);
-    if (r < 0) throw EAudioError("cannot convert this audio: " + AvError(r));
+    if (r < 0 || av_channel_layout_copy(&swrLayout, &f->ch_layout) < 0) {
+      DropResampler();
+      return false;
+    }
+    swrFormat = f->format;
+    swrRate = f->sample_rate;
+    return true;
   }
 
   void Open(const std::string& path, std::int64_t start, std::int64_t end) {
@@ -188,7 +216,6 @@ struct TAudioDecoder::Impl {
     r = avcodec_open2(codec, decoder, nullptr);
     if (r < 0) throw EAudioError("cannot decode the music: " + AvError(r));
     if (codec->sample_rate <= 0) throw EAudioError("the music has no sample rate");
-    MakeResampler();
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (packet == nullptr || frame == nullptr) throw EAudioError("out of memory");
@@ -199,6 +226,10 @@ struct TAudioDecoder::Impl {
 
   // Appends the converted samples of `frame` (or the resampler's tail when frame is null).
   void Convert(const AVFrame* f) {
+    pending.clear();
+    pendingPos = 0;
+    if (f != nullptr && (f->nb_samples <= 0 || f->extended_data == nullptr || !FitResampler(f))) return;
+    if (swr == nullptr) return;
     const int inSamples = f ? f->nb_samples : 0;
     const int room = swr_get_out_samples(swr, inSamples);
     if (room <= 0) return;
@@ -330,7 +361,7 @@ void TAudioDecoder::SeekMs(std::int64_t ms) {
     if (r < 0) throw EAudioError("cannot seek in the music: " + AvError(r));
   }
   avcodec_flush_buffers(d.codec);
-  d.MakeResampler();
+  d.DropResampler();  // its buffered tail belongs to the old place
   d.pending.clear();
   d.pendingPos = 0;
   d.inputEnded = false;

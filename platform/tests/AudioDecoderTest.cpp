@@ -126,6 +126,18 @@ TEST(AudioDecoder, BadRangesAndUnreadableFilesAreErrors) {
   }
 }
 
+// A damaged MP3 (found by fuzzing) whose frames change their layout midway: it decodes what it
+// can, or is refused, and never crashes the resampler.
+TEST(AudioDecoder, DamagedFileDecodesWhatItCan) {
+  try {
+    TAudioDecoder d(DataFile("damaged.mp3"), 0, -1, AudioFormat{});
+    const auto all = ReadAll(d);
+    EXPECT_LT(all.size(), 44100u * 2 * 60);
+    EXPECT_TRUE(d.AtEnd());
+  } catch (const EAudioError&) {
+  }
+}
+
 class AudioDecoderFormats : public testing::TestWithParam<const char*> {};
 
 // Half a second of a 440 Hz tone in each format the library should read.
