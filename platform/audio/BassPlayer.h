@@ -86,6 +86,8 @@ class TBassPlayer {
   void Stop();
   void SetVolume(int percent);
   // Milliseconds; 0 without a stream; GetLength is -1 when the file does not tell its length.
+  // The position is that of the next sample handed to the output (ahead of what is heard by
+  // the output's buffer, some 90 ms on a sound card).
   std::int64_t GetPosition();
   std::int64_t GetLength();
   void SetPosition(std::int64_t ms);
