@@ -26,13 +26,23 @@ enum class TEncodeResult {
   erFailed,   // the video could not be written; ErrorText says why, and no file is left
 };
 
+// Where the frame loop hands its frames.
+class IFrameEncoder {
+ public:
+  virtual ~IFrameEncoder() = default;
+  virtual TEncodeResult AddFrame(const TBitmap32& Bitmap) = 0;
+  // Frames handed over since the encoding started.
+  virtual std::int64_t FrameAdded() const = 0;
+  virtual bool Stoped() const = 0;
+};
+
 // Start, AddFrame and Stop belong to one thread (the owner's, normally the user-interface
 // thread); while they wait they call OnProcessMessages, from which Stop may be called. Any
 // thread may call RequestStop and read the counters.
-class TImage2Avi {
+class TImage2Avi final : public IFrameEncoder {
  public:
   TImage2Avi();
-  ~TImage2Avi();
+  ~TImage2Avi() override;
   TImage2Avi(const TImage2Avi&) = delete;
   TImage2Avi& operator=(const TImage2Avi&) = delete;
 
@@ -47,7 +57,7 @@ class TImage2Avi {
 
   // Hands one frame to the encoder and returns once the encoder has taken it (the bitmap may
   // be changed right after), or at once when stopped or failed.
-  TEncodeResult AddFrame(const TBitmap32& Bitmap);
+  TEncodeResult AddFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
   // into place; the temporary files are deleted. Nothing when already stopped; after a failure
@@ -61,7 +71,7 @@ class TImage2Avi {
   static std::vector<std::string> SplitMusicText(const std::string& MusicText);
 
   int TaskCount() const { return taskCount_; }
-  bool Stoped() const { return stopped_.load(); }
+  bool Stoped() const override { return stopped_.load(); }
   bool Failed() const { return failed_.load(); }
   bool AudioConverting() const { return audioConverting_.load(); }
   double EncodeFPS() const { return encodeFps_.load(); }
@@ -69,7 +79,7 @@ class TImage2Avi {
   std::int64_t EncodeFrameNumber() const { return encodeFrames_.load(); }
   // Percent of the audio track made.
   double Progress() const { return progress_.load(); }
-  std::int64_t FrameAdded() const { return frameAdded_.load(); }
+  std::int64_t FrameAdded() const override { return frameAdded_.load(); }
   std::string ErrorText() const;
   // The encoders replaced in the last Start ("libfaac -> aac").
   const std::vector<std::string>& Substitutions() const { return substitutions_; }
