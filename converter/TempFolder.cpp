@@ -13,8 +13,10 @@ namespace lumetra {
 
 void TTempFolder::Create(const std::string& prefix) {
   Remove();
+  // A show's sound track can take hundreds of megabytes: /var/tmp lives on a disk, where /tmp
+  // may be memory.
   const char* env = std::getenv("TMPDIR");
-  std::string base = env && *env ? env : "/tmp";
+  std::string base = env && *env ? env : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
   if (base.back() != '/') base += '/';
   std::string tmpl = base + prefix + "XXXXXX";
   // mkdtemp makes the folder with mode 0700 and fails when the name exists.

@@ -13,7 +13,8 @@ class TTempFolder {
   TTempFolder& operator=(const TTempFolder&) = delete;
   ~TTempFolder() { Remove(); }
 
-  // Makes a new folder "<prefix>XXXXXX" in $TMPDIR (or /tmp). Throws std::system_error.
+  // Makes a new folder "<prefix>XXXXXX" in $TMPDIR (else /var/tmp, else /tmp). Throws
+  // std::system_error.
   void Create(const std::string& prefix);
   bool Exists() const { return !path_.empty(); }
   // The folder, with a trailing '/'; empty when none is made.
