@@ -179,6 +179,29 @@ TEST(ImageToAvi, StopFromTheWindowDuringAFrameHandOff) {
   EXPECT_LE(frames, 2);
 }
 
+TEST(ImageToAvi, StopRequestedFromAnotherThreadWhileFramesFlow) {
+  TScratchDir dir;
+  TImage2Avi enc;
+  ASSERT_EQ(enc.Start("", dir.File("out.mp4"), SmallPreset(), 100000), TEncodeResult::erOk);
+  std::atomic<int> handed{0};
+  std::thread stopper([&] {
+    while (handed.load() < 5) std::this_thread::yield();
+    enc.RequestStop();
+  });
+  TEncodeResult r = TEncodeResult::erOk;
+  const TBitmap32 frame = PatternFrame(160, 120, 0);
+  for (int i = 0; i < 100000 && r == TEncodeResult::erOk; ++i) {
+    r = enc.AddFrame(frame);
+    handed.fetch_add(1);
+  }
+  stopper.join();
+  EXPECT_EQ(r, TEncodeResult::erStopped);
+  EXPECT_EQ(enc.Stop(), TEncodeResult::erOk);
+  const auto p = Probe(dir.File("out.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_GE(std::stoi(p.First("video")->at("nb_read_frames")), 4);
+}
+
 TEST(ImageToAvi, StopDuringTheAudioStageNeverStartsTheVideo) {
   TScratchDir dir;
   test::WriteSineWav(dir.File("music.wav"), 5.0);
