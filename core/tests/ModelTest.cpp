@@ -203,9 +203,11 @@ TEST(Model, ThemeNameAndPositions) {
   EXPECT_TRUE(s.Modified);
   EXPECT_EQ(r.themesLoaded.size(), 1u);
   s.Modified = false;
-  s.SetThemeName("/T/FRAME.PNG");  // the same name in other letters changes nothing
+  s.SetThemeName("/t/Frame.png");  // the same name changes nothing
   EXPECT_FALSE(s.Modified);
-  EXPECT_EQ(s.GetThemeName(), "/t/Frame.png");
+  s.SetThemeName("/t/frame.png");  // file names are case-sensitive: another theme
+  EXPECT_TRUE(s.Modified);
+  EXPECT_EQ(r.themesLoaded.size(), 2u);
   s.SetThemeName("");
   EXPECT_FALSE(s.Theme.FrameBitmap);
 
