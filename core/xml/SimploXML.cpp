@@ -147,13 +147,14 @@ bool TSimploXML::LoadFromString(std::string_view text) {
   Clear();
   // Built token by token: the document element takes the first tag as its one child (the
   // root) and stops when that closes; tokens before the first tag and after the root are ignored.
-  enum { kBeforeRoot, kInRoot, kDone } state = kBeforeRoot;
+  enum { kBeforeRoot, kInRoot, kDone, kTooBig } state = kBeforeRoot;
+  std::size_t elements = 0;
   std::vector<TElementDocXML*> stack;
   auto closes = [](std::string_view tok, const std::string& name) {
     return tok.size() == name.size() + 1 && tok[0] == '/' && tok.substr(1) == name;
   };
   ForEachXmlToken(text, [&](bool isTag, std::string_view tok) {
-    if (state == kDone) return;
+    if (state == kDone || state == kTooBig) return;
     if (state == kBeforeRoot) {
       if (!isTag) return;
       if (closes(tok, doc_->Name)) {
@@ -169,6 +170,8 @@ bool TSimploXML::LoadFromString(std::string_view text) {
       if (closes(tok, top->Name)) {
         stack.pop_back();
         if (stack.empty()) state = kDone;
+      } else if (++elements >= kMaxElements) {
+        state = kTooBig;
       } else {
         stack.push_back(top->AddChild(std::string(tok)));
       }
@@ -176,7 +179,7 @@ bool TSimploXML::LoadFromString(std::string_view text) {
       top->Text.assign(tok);
     }
   });
-  if (state == kInRoot) return Fail();  // the tokens ran out before the root was closed
+  if (state == kInRoot || state == kTooBig) return Fail();  // unclosed root, or too many elements
   return true;
 }
 
