@@ -44,11 +44,6 @@ TRandom& DefaultRandom() {
   return r;
 }
 
-TLangTextLookup g_langLookup = nullptr;
-std::string LangText(const char* section, const char* key, const std::string& builtIn) {
-  return g_langLookup ? g_langLookup(section, key, builtIn) : builtIn;
-}
-
 // Thrown for a document that is not a project of ours.
 class EProjectFormat : public std::runtime_error {
  public:
@@ -100,9 +95,6 @@ IRandom& ModelRandom() {
 }
 void SetModelRandom(IRandom* random) {
   g_random = random;
-}
-void SetLangTextLookup(TLangTextLookup lookup) {
-  g_langLookup = lookup;
 }
 
 int ProportionHeight(int code) {
@@ -385,19 +377,19 @@ bool TDVDMenuObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
 
 void TLocalizationObject::LoadCurrentTexts() {
   CAPTION_TITLE = lumetra::CAPTION_MAIN;
-  CAPTION_DLG_PASS = LangText("PasswordForm", "PasswordForm.Caption", "Пароль");
-  CAPTION_DLG_PASS_EDIT = LangText("PasswordForm", "PasswordForm.Label1.Caption", "Введите пароль:");
+  CAPTION_DLG_PASS = PasswordForm_Caption;
+  CAPTION_DLG_PASS_EDIT = PasswordForm_Label1_Caption;
   CAPTION_CANCEL = lumetra::CAPTION_CANCEL;
-  CAPTION_ABOUT = LangText("AboutForm", "AboutForm.Caption", "О программе");
+  CAPTION_ABOUT = AboutForm_Caption;
   CAPTION_CLOSE = lumetra::CAPTION_CLOSE;
-  CAPTION_SITE = LangText("AboutForm", "AboutForm.Label8.Caption", "Сайт программы");
-  CAPTION_SUPPORT = LangText("AboutForm", "AboutForm.Label9.Caption", "Служба поддержки");
+  CAPTION_SITE = AboutForm_Label8_Caption;
+  CAPTION_SUPPORT = AboutForm_Label9_Caption;
   CAPTION_INFO_1 = lumetra::CAPTION_INFO_1;
-  CAPTION_INFO_2 =
-      LangText("AboutForm", "AboutForm.Label4.Caption", "Слайд-шоу создано в программе Lumetra.");
-  WWW_MAIN = LangText("Web", "WWW_MAIN", "https://lumetra.invalid/");
-  WWW_SUPPORT = LangText("Web", "WWW_SUPPORT", "https://lumetra.invalid/support/");
+  CAPTION_INFO_2 = AboutForm_Label4_Caption;
+  WWW_MAIN = URL_MAIN;
+  WWW_SUPPORT = URL_SUPPORT;
   MSG_BAD_PROJECT_FORMAT = lumetra::MSG_BAD_PROJECT_FORMAT;
+  // The players' wrong-password text is fixed; no language file changes it.
   MSG_ERROR_PASSWORD = "Неверный пароль!";
   MSG_REPLAY_SHOW = lumetra::MSG_REPLAY_SHOW;
 }

@@ -212,12 +212,6 @@ class TLocalizationObject : public TSlideObject {
   }
 };
 
-// Where the player texts that come from form captions and web addresses are looked up: the
-// language code installs a lookup (section, key) -> text; without one the built-in texts are used.
-using TLangTextLookup = std::string (*)(const std::string& section, const std::string& key,
-                                        const std::string& builtIn);
-void SetLangTextLookup(TLangTextLookup lookup);
-
 class TSlide {
  public:
   // A new slide gets a random transition from random (the model's source when nullptr).

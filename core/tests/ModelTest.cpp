@@ -267,11 +267,13 @@ TEST(Model, PlayerTexts) {
   EXPECT_EQ(o.CAPTION_CANCEL, CAPTION_CANCEL);  // missing: the current interface text
   EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");
 
-  SetLangTextLookup(
-      [](const std::string&, const std::string& key, const std::string&) { return "lang:" + key; });
+  // The player texts follow the interface texts of the moment.
+  const std::string saved = PasswordForm_Caption;
+  PasswordForm_Caption = "Password request";
   o.LoadCurrentTexts();
-  EXPECT_EQ(o.CAPTION_DLG_PASS, "lang:PasswordForm.Caption");
-  EXPECT_EQ(o.CAPTION_INFO_2, "lang:AboutForm.Label4.Caption");
+  EXPECT_EQ(o.CAPTION_DLG_PASS, "Password request");
+  EXPECT_EQ(o.CAPTION_INFO_2, AboutForm_Label4_Caption);
+  EXPECT_EQ(o.WWW_SUPPORT, URL_SUPPORT);
   EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");  // no language file changes it
-  SetLangTextLookup(nullptr);
+  PasswordForm_Caption = saved;
 }
