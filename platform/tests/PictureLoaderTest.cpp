@@ -1,3 +1,4 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -366,6 +367,60 @@ TEST(PictureLoader, MissingFileAndFolderAreErrors) {
   TTempDir dir;
   EXPECT_THROW(LoadPicture(dir / "nothing.jpg"), EPictureError);
   EXPECT_THROW(LoadPicture(dir / ""), EPictureError);
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+int GifWrite(GifFileType* g, const GifByteType* data, int len) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
+  out->insert(out->end(), data, data + len);
+  return len;
+}
+
+// A 4 x 8 GIF: row y holds palette index y % 4 in every pixel; index 2 is transparent.
+std::vector<std::uint8_t> MakeGif(bool interlaced) {
+  std::vector<std::uint8_t> out;
+  int err = 0;
+  GifFileType* g = EGifOpen(&out, GifWrite, &err);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(g, 4, 8, 8, 0, map);
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = 2;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+  EGifPutImageDesc(g, 0, 0, 4, 8, interlaced, nullptr);
+  std::vector<int> order;
+  if (interlaced) {
+    for (int pass = 0, starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2}; pass < 4; ++pass)
+      for (int y = starts[pass]; y < 8; y += steps[pass]) order.push_back(y);
+  } else {
+    for (int y = 0; y < 8; ++y) order.push_back(y);
+  }
+  for (int y : order) {
+    GifPixelType row[4];
+    std::fill_n(row, 4, GifPixelType(y % 4));
+    EGifPutLine(g, row, 4);
+  }
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(PictureLoader, GifTransparencyAndInterlace) {
+  const TColor32 want[4] = {0xFFFF0000u, 0xFF00FF00u, 0u, 0xFFFFFFFFu};
+  for (bool interlaced : {false, true}) {
+    const auto bytes = MakeGif(interlaced);
+    const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size());
+    ASSERT_EQ(got.Height(), 8);
+    for (int y = 0; y < 8; ++y)
+      EXPECT_EQ(got.Pixel(1, y), want[y % 4]) << "row " << y << " interlaced " << interlaced;
+  }
 }
 
 }  // namespace
