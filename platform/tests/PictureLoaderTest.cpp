@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 
 #include "platform/PictureLoader.h"
@@ -420,6 +421,42 @@ TEST(PictureLoader, GifTransparencyAndInterlace) {
     ASSERT_EQ(got.Height(), 8);
     for (int y = 0; y < 8; ++y)
       EXPECT_EQ(got.Pixel(1, y), want[y % 4]) << "row " << y << " interlaced " << interlaced;
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(PictureLoader, TiffOrientationTagIsApplied) {
+  TTempDir dir;
+  const TBitmap32 stored = QuadrantPicture(8, 4);
+  for (int o = 1; o <= 8; ++o) {
+    const std::string path = dir / ("o" + std::to_string(o) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, o);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    for (int y = 0; y < 4; ++y) {
+      std::uint8_t row[24];
+      for (int x = 0; x < 8; ++x) {
+        const TColor32 c = stored.Pixel(x, y);
+        row[x * 3] = RedComponent(c), row[x * 3 + 1] = GreenComponent(c), row[x * 3 + 2] = BlueComponent(c);
+      }
+      TIFFWriteScanline(t, row, std::uint32_t(y), 0);
+    }
+    TIFFClose(t);
+    TPictureInfo info;
+    EXPECT_EQ(LoadPicture(path, 0, 0, &info), ApplyOrientation(stored, o)) << o;
+    EXPECT_EQ(info.Orientation, o);
   }
 }
 
