@@ -95,6 +95,18 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
     throw EPictureError(std::string("PNG: ") + state.message);
   (void)passes;
   CheckPictureSize(w, h, limits, "PNG");
+  {
+    // Deflate packs at most 1032 bytes into one: a short file cannot hold a huge picture.
+    const std::uint64_t bitsPerPixel = std::uint64_t(depth) * (colour == PNG_COLOR_TYPE_PALETTE      ? 1
+                                                               : colour == PNG_COLOR_TYPE_GRAY       ? 1
+                                                               : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                               : colour == PNG_COLOR_TYPE_RGB        ? 3
+                                                                                                     : 4);
+    const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * bitsPerPixel + 7) / 8);
+    if (raw > std::uint64_t(size) * 1032 + 4096)
+      throw EPictureError("PNG: the file is too short for a picture of " + std::to_string(w) + " x " +
+                          std::to_string(h));
+  }
   info.OriginalWidth = int(w);
   info.OriginalHeight = int(h);
   info.MoreThanPixels = depth == 16;

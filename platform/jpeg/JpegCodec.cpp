@@ -125,6 +125,13 @@ TJpegReader::TJpegReader(const std::uint8_t* data, std::size_t size, const TPict
       s.cinfo.image_width == 0 || s.cinfo.image_height == 0 ||
       std::uint64_t(s.cinfo.image_width) * s.cinfo.image_height > limits.MaxPixels * 64)
     CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height, limits, "JPEG");
+  // Huffman coding spends at least one bit on every 8 x 8 block, so a small file cannot hold a
+  // huge picture: refuse such bombs before the caller allocates the pixels.
+  if (!s.cinfo.arith_code &&
+      (std::uint64_t(s.cinfo.image_width) + 7) / 8 * ((std::uint64_t(s.cinfo.image_height) + 7) / 8) >
+          std::uint64_t(size) * 8)
+    throw EPictureError("JPEG: the file is too short for a picture of " +
+                        std::to_string(s.cinfo.image_width) + " x " + std::to_string(s.cinfo.image_height));
   for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next)
     s.markers.push_back({m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
   if (const JQUANT_TBL* t = s.cinfo.quant_tbl_ptrs[0]) {
