@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "platform/jpeg/Orientation.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -455,6 +460,36 @@ bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) n
     i += 2 + len;
   }
   return false;
+}
+
+int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept {
+  if (size < 6 + 8 || std::memcmp(exif, kExifHeader, 6) != 0) return 1;
+  TTiffView t{const_cast<std::uint8_t*>(exif) + 6, size - 6, exif[6] == 'I'};
+  if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return 1;
+  int o = 1;
+  ForEachEntry(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
+    if (tag == 0x0112 && type == 3) o = NormalOrientation(int(t.U16(e + 8)));
+  });
+  return o;
+}
+
+TBitmap32 LoadJpeg(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight) {
+  TJpegReader r(data, size);
+  int o = 1;
+  if (const TJpegMarker* exif = FindExifMarker(r.Markers()))
+    o = ExifOrientation(exif->Data.data(), exif->Data.size());
+  if (OrientationSwapsSides(o)) std::swap(wantedWidth, wantedHeight);
+  TBitmap32 b = r.Decode(r.ScaleFor(wantedWidth, wantedHeight));
+  return o == 1 ? b : ApplyOrientation(b, o);
+}
+
+TBitmap32 LoadJpegFile(const std::string& path, int wantedWidth, int wantedHeight) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw EPictureError(path + ": cannot open the file");
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                        std::istreambuf_iterator<char>());
+  if (f.bad()) throw EPictureError(path + ": cannot read the file");
+  return LoadJpeg(bytes.data(), bytes.size(), wantedWidth, wantedHeight);
 }
 
 }  // namespace lumetra

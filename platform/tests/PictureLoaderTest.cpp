@@ -462,3 +462,23 @@ TEST(PictureLoader, TiffOrientationTagIsApplied) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(JpegCodec, JpegOnlyLoaderMatchesTheGeneralOne) {
+  TTempDir dir;
+  const TBitmap32 p = QuadrantPicture(64, 32);
+  for (int o : {1, 3, 6, 7}) {
+    const auto bytes = JpegWithExif(p, TExifValues{o, {}, {}, {}, {}, 0, 0}, 90);
+    WriteBytes(dir / "a.jpg", bytes);
+    EXPECT_EQ(LoadJpegFile(dir / "a.jpg", 16, 32), LoadPicture(dir / "a.jpg", 16, 32)) << o;
+    EXPECT_EQ(ExifOrientation(BuildExif({o, {}, {}, {}, {}, 0, 0}).data(),
+                              BuildExif({o, {}, {}, {}, {}, 0, 0}).size()),
+              o);
+  }
+  EXPECT_THROW(LoadJpegFile(dir / "none.jpg"), EPictureError);
+}
+
+}  // namespace
+}  // namespace lumetra
