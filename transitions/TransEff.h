@@ -324,7 +324,8 @@ class TTEDirtyRects {
 // One run's data, from InitializeData to FinalizeData.
 class TTETransitionData {
  public:
-  TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock);
+  // BitmapLock guards every change of the visible bitmap against GetPaintBitmap.
+  TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock, std::mutex& BitmapLock);
   ~TTETransitionData();
   TTETransitionData(const TTETransitionData&) = delete;
   TTETransitionData& operator=(const TTETransitionData&) = delete;
@@ -336,7 +337,7 @@ class TTETransitionData {
   void SetSrcBitmap(TBitmap32* Value);
   TBitmap32* SrcBmp() const { return srcBmp_; }
   TBitmap32* VisibleBitmap() const { return visibleBitmap_; }
-  void SetVisibleBitmap(TBitmap32* Value) { visibleBitmap_ = Value; }
+  void SetVisibleBitmap(TBitmap32* Value);
   // False: real time (FrameChrono made); True: the device's own frame clock.
   void SetExternalTiming(bool Value);
   bool ExternalTiming() const { return externalTiming_; }
@@ -377,6 +378,7 @@ class TTETransitionData {
  private:
   IClock& clock_;
   IRandom* random_;
+  std::mutex& bitmapLock_;
   bool externalTiming_ = true;
   std::unique_ptr<TTEChrono> frameChrono_;
   TBitmap32* bitmap_ = nullptr;

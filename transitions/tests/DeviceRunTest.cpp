@@ -538,3 +538,56 @@ TEST(TEChrono, StartPauseReset) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A frame clock that never moves: the timed loop must still end, one frame per step.
+class TStuckClockDevice : public TRecordingDevice {
+ public:
+  int GetExternalTime(bool) override {
+    ++Calls;
+    return 0;
+  }
+  int Calls = 0;
+};
+
+TEST(DeviceRun, TimedLoopsEndWhateverTheClockSays) {
+  {
+    TTestWipeTransition t;
+    TRunLog log;
+    t.Log = &log;
+    t.FrameCount = 7;
+    t.Milliseconds = 1000;
+    TStuckClockDevice dev;
+    dev.ExportTargetFrame = true;
+    dev.Prepare(t, CoordPicture(14, 2, 1), CoordPicture(14, 2, 2));
+    dev.Data->SetExternalTiming(true);
+    dev.Execute(true);
+    EXPECT_EQ(FramesIn(log), 7);
+    EXPECT_LT(dev.Calls, 100);
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, CoordPicture(14, 2, 2), 14, 2));
+  }
+  {
+    // Real-time pacing that has run out of time on the extra target frame (nothing left to
+    // share the time with) ends too.
+    TSlowWipe t;
+    TRunLog log;
+    TManualClock clock;
+    t.Log = &log;
+    t.FrameCount = 5;
+    t.Milliseconds = 100;
+    t.Clock = &clock;
+    t.CostUs = 50000;
+    TRecordingDevice dev;
+    dev.SetClock(clock);
+    dev.ExportTargetFrame = true;
+    dev.Prepare(t, CoordPicture(10, 2, 1), CoordPicture(10, 2, 2));
+    dev.Execute(true);
+    EXPECT_LE(FramesIn(log), 5);
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, CoordPicture(10, 2, 2), 10, 2));
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
