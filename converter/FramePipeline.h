@@ -1,0 +1,78 @@
+// The frame loop of a video: each slide held for its frames, each transition exported frame by
+// frame, and every frame handed to the encoder in play order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "converter/FrameAccount.h"
+#include "converter/ImageToAvi.h"
+#include "platform/pixels/Bitmap32.h"
+
+namespace lumetra {
+
+// What the loop needs to know of the slide at one play position.
+struct TSlidePlan {
+  std::int64_t SlideDuration = 0;       // ms the slide is held
+  std::int64_t TransitionDuration = 0;  // ms of the transition after it
+  int TransitionIndex = 0;              // entry of the transition table
+  bool TwoPassTransition = false;       // through black in two passes
+  bool FullFrameTransition = true;      // false: only the theme frame's opening changes
+  bool Cut = false;                     // the plain cut: no transition frames
+};
+
+// The show, as the loop sees it.
+class ISlideFrames {
+ public:
+  virtual ~ISlideFrames() = default;
+  virtual int SlideCount() const = 0;
+  virtual TSlidePlan PrepareSlide(int position) = 0;
+  // Draws the slide at a play position into frame, which has the video's size.
+  virtual void ComposeSlide(int position, TBitmap32& frame) = 0;
+};
+
+// The off-screen transition export.
+class ITransitionExport {
+ public:
+  virtual ~ITransitionExport() = default;
+  // Plays table entry index from source to target (both of one size) asking for frames frames
+  // (> 0), handing each frame to onFrame; onFrame answers false to abort.
+  virtual void Export(int index, const TBitmap32& source, const TBitmap32& target, int frames,
+                      const std::function<bool(const TBitmap32&)>& onFrame) = 0;
+};
+
+enum class TPipelineResult {
+  prDone,           // every frame was handed over
+  prStopped,        // the user stopped
+  prEncoderFailed,  // the encoder failed (it has told the user)
+  prOutOfMemory,    // a frame could not be drawn for want of memory
+};
+
+class TFramePipeline {
+ public:
+  // width x height: the video's frame; frameWindow: the theme frame's opening at that size (the
+  // whole frame without a theme); blackTailFrames: black frames added at the very end.
+  TFramePipeline(int width, int height, double rate, TRect frameWindow, int blackTailFrames);
+
+  // Runs the whole show through the encoder. stop is the user's stop, polled between frames.
+  TPipelineResult Run(ISlideFrames& slides, ITransitionExport& exporter, IFrameEncoder& encoder,
+                      const std::atomic<bool>& stop);
+
+  // Frames the show should have by its times (slide and transition times at the rate).
+  std::int64_t PlannedFrames() const { return planned_; }
+  const TFrameAccount& Account() const { return account_; }
+
+ private:
+  bool Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop);
+
+  int width_, height_;
+  TRect window_;
+  int blackTail_;
+  TFrameAccount account_;
+  std::int64_t planned_ = 0;
+  TEncodeResult last_ = TEncodeResult::erOk;
+  TBitmap32 current_, next_, nextFull_, cropped_, black_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,44 @@
+#include "converter/TempFolder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace lumetra {
+
+void TTempFolder::Create(const std::string& prefix) {
+  Remove();
+  // A show's sound track can take hundreds of megabytes: /var/tmp lives on a disk, where /tmp
+  // may be memory.
+  const char* env = std::getenv("TMPDIR");
+  std::string base = env && *env ? env : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
+  if (base.back() != '/') base += '/';
+  std::string tmpl = base + prefix + "XXXXXX";
+  // mkdtemp makes the folder with mode 0700 and fails when the name exists.
+  if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
+  path_ = tmpl + "/";
+}
+
+std::string TTempFolder::File(const std::string& name) {
+  if (path_.empty()) throw std::logic_error("temporary folder not made");
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    throw std::invalid_argument("bad temporary file name");
+  std::string p = path_ + name;
+  if (std::find(files_.begin(), files_.end(), p) == files_.end()) files_.push_back(p);
+  return p;
+}
+
+void TTempFolder::Remove() noexcept {
+  if (path_.empty()) return;
+  for (const auto& f : files_) unlink(f.c_str());
+  files_.clear();
+  rmdir(path_.c_str());
+  path_.clear();
+}
+
+}  // namespace lumetra
