@@ -312,6 +312,7 @@ class TTEDirtyRects {
   const TRect& GetRect(int Index) const { return rects_.at(std::size_t(Index)); }
   void SetRect(int Index, const TRect& Rect) { rects_.at(std::size_t(Index)) = Rect; }
   void Clear() { rects_.clear(); }
+  const std::vector<TRect>& Rects() const { return rects_; }
 
   bool CheckBounds = false;
   bool AutoClear = true;
