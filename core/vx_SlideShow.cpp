@@ -61,10 +61,6 @@ class ELoadInProgress : public std::runtime_error {
   ELoadInProgress() : std::runtime_error(MSG_LOAD_IN_PROGRESS) {}
 };
 
-std::string ToLower(const std::string& s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toStdString();
-}
-
 std::string BareName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -408,8 +404,8 @@ void TLocalizationObject::LoadCurrentTexts() {
 
 namespace {
 // The fifteen texts in the order they are written.
-template <typename Fn>
-void ForEachPlayerText(TLocalizationObject& o, Fn fn) {
+template <typename Obj, typename Fn>
+void ForEachPlayerText(Obj& o, Fn fn) {
   fn("CAPTION_TITLE", o.CAPTION_TITLE);
   fn("CAPTION_DLG_PASS", o.CAPTION_DLG_PASS);
   fn("CAPTION_DLG_PASS_EDIT", o.CAPTION_DLG_PASS_EDIT);
@@ -432,7 +428,7 @@ bool TLocalizationObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
   TSlideObject::LoadFromXml(e, mode);
   // A missing text takes the current interface text of the same field.
   LoadCurrentTexts();
-  ForEachPlayerText(*this, [&](const char* name, std::string& field) {
+  ForEachPlayerText(*this, [&](const char* name, auto& field) {
     if (const TElementDocXML* c = e.FindChild(name)) field = c->Text;
   });
   return true;
@@ -440,8 +436,7 @@ bool TLocalizationObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
 
 bool TLocalizationObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
   TSlideObject::SaveToXml(e, mode);
-  auto& self = const_cast<TLocalizationObject&>(*this);
-  ForEachPlayerText(self, [&](const char* name, std::string& field) { WriteXmlString(&e, name, field); });
+  ForEachPlayerText(*this, [&](const char* name, const auto& field) { WriteXmlString(&e, name, field); });
   return true;
 }
 
@@ -735,7 +730,7 @@ std::unique_ptr<TBackgroundObject> TSlideShow::NewBackgroundObject() const {
 }
 
 void TSlideShow::SetThemeName(const std::string& name) {
-  if (SameText(name, Theme.FileName)) return;
+  if (name == Theme.FileName) return;
   Theme.FileName = name;
   Theme.Update(Renderer);
   Modified = true;
@@ -887,7 +882,7 @@ int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
   s.Index = index;
   if (!GetThemeName().empty()) FitSlideToTheme(s);
   const TImageObject* img = s.FirstImage();
-  SlideFiles.push_back(img ? ToLower(img->FileName) : std::string());
+  SlideFiles.push_back(img ? img->FileName : std::string());
   UpdateAutoText(index);
   if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
   Modified = true;
@@ -1080,6 +1075,11 @@ std::string TSlideShow::SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& 
   std::string text = NormalizeLineBreaks(SaveToXmlText(mode, options));
   text += "\r\n";
   return text;
+}
+
+void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options) {
+  const std::string text = SaveToStreamText(mode, options);
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool TSlideShow::SaveToFile(const std::string& fileName) {

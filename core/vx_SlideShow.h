@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,7 +313,9 @@ class TSlideShow {
   bool AutoText = false;
   int AutoTextPos = 0;
   TTextObject AutoTextObject;
-  std::vector<std::string> SlideFiles;  // lower-cased picture of each slide
+  // The picture file of each slide ("" for none), same index as Slides. Linux file names are
+  // case-sensitive, so they are kept and compared exactly.
+  std::vector<std::string> SlideFiles;
   TThemeObject Theme;
   TLocalizationObject Localization;
 
@@ -361,6 +364,7 @@ class TSlideShow {
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
   // The text with every line break as CR LF and one CR LF at the end: the bytes of a file.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
+  void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
   bool SaveToFile(const std::string& fileName);
   // Raises on a bad document (message MSG_BAD_PROJECT_FORMAT, range errors); returns false when
   // the user cancelled (the project is then empty).
