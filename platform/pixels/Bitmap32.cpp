@@ -5,6 +5,12 @@
 #include <limits>
 #include <stdexcept>
 
+// LUMETRA_NO_SIMD builds the portable kernels (to test them on x86-64 too).
+#if defined(__SSE2__) && !defined(LUMETRA_NO_SIMD)
+#define LUMETRA_PIXELS_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace lumetra {
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
@@ -121,12 +127,71 @@ TColor32 BlendOver(TColor32 src, TColor32 dst) noexcept {
   return (ao << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
+#if defined(LUMETRA_PIXELS_SSE2)
+namespace {
+// Four pixels of BlendOver at once, bit for bit. The division by the result alpha ao
+// (1..255) is a multiplication by the correctly rounded float 1/ao: the numerator n is
+// below 2^16 and the quotient below 256, so n * (1/ao) is off the true n / ao by less than
+// 2^-15, while a quotient that is not whole lies at least 1/255 below the next integer;
+// adding 1/512 before truncating therefore gives exactly floor(n / ao).
+inline __m128i BlendOver4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sa = _mm_srli_epi32(s, 24);
+  const __m128i da = _mm_srli_epi32(d, 24);
+  // dw = Div255(da * (255 - sa)); the product fits the low 16 bits of each lane.
+  __m128i t = _mm_add_epi32(_mm_mullo_epi16(da, _mm_sub_epi32(_mm_set1_epi32(255), sa)), _mm_set1_epi32(128));
+  const __m128i dw = _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8);
+  const __m128i ao = _mm_add_epi32(sa, dw);
+  // ao is 0 only where sa = da = 0; those lanes take the destination below.
+  const __m128i sa0 = _mm_cmpeq_epi32(sa, zero);
+  const __m128i aoSafe = _mm_or_si128(ao, _mm_and_si128(_mm_cmpeq_epi32(ao, zero), _mm_set1_epi32(1)));
+  const __m128 rcp = _mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(aoSafe));
+  const __m128i half = _mm_srli_epi32(ao, 1);
+  const __m128i weights = _mm_or_si128(sa, _mm_slli_epi32(dw, 16));  // (sa, dw) as int16 pairs
+  const __m128 bias = _mm_set1_ps(1.0f / 512.0f);
+  const __m128i low = _mm_set1_epi32(0xFF), high = _mm_set1_epi32(0xFF0000);
+  // One channel of the four pixels per vector: (cs, cd) pairs times (sa, dw) pairs.
+  auto channel = [&](__m128i sc, __m128i dc) {
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(sc, low), _mm_and_si128(dc, high));
+    const __m128i n = _mm_add_epi32(_mm_madd_epi16(pairs, weights), half);  // cs*sa + cd*dw + ao/2
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(n), rcp), bias));
+  };
+  const __m128i b = channel(s, _mm_slli_epi32(d, 16));
+  const __m128i g = channel(_mm_srli_epi32(s, 8), _mm_slli_epi32(d, 8));
+  const __m128i r = channel(_mm_srli_epi32(s, 16), d);
+  const __m128i px = _mm_or_si128(_mm_or_si128(b, _mm_slli_epi32(g, 8)),
+                                  _mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(ao, 24)));
+  return _mm_or_si128(_mm_and_si128(sa0, d), _mm_andnot_si128(sa0, px));
+}
+}  // namespace
+#endif
+
 void BlendRowOver(const TColor32* src, TColor32* dst, int count) noexcept {
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#if defined(LUMETRA_PIXELS_SSE2)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    // Whole runs of transparent or opaque source pixels are common (layers, captions).
+    const __m128i a = _mm_srli_epi32(s, 24);
+    const int transparent = _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero));
+    if (transparent == 0xFFFF) continue;
+    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255)));
+    if (opaque == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), BlendOver4(s, d));
+  }
+#endif
+  for (; i < count; ++i) {
     const TColor32 s = src[i];
     const std::uint32_t sa = s >> 24;
-    if (sa == 255) dst[i] = s;
-    else if (sa != 0) dst[i] = BlendOver(s, dst[i]);
+    if (sa == 255)
+      dst[i] = s;
+    else if (sa != 0)
+      dst[i] = BlendOver(s, dst[i]);
   }
 }
 

@@ -21,6 +21,11 @@ constexpr std::uint8_t BlueComponent(TColor32 c) { return std::uint8_t(c); }
 constexpr TColor32 clBlack32 = 0xFF000000u;
 constexpr TColor32 clWhite32 = 0xFFFFFFFFu;
 
+struct TPoint {
+  int X = 0, Y = 0;
+  friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
+};
+
 // Integer rectangle, Right and Bottom exclusive.
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -28,6 +33,11 @@ struct TRect {
   constexpr int Height() const { return Bottom - Top; }
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   friend constexpr bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TFloatPoint {
+  double X = 0, Y = 0;
+  friend constexpr bool operator==(const TFloatPoint&, const TFloatPoint&) = default;
 };
 
 struct TFloatRect {

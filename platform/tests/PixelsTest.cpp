@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Colors.h"
 #include "platform/pixels/Rounding.h"
@@ -67,6 +70,44 @@ TEST(Bitmap32, IntensityToAlpha) {
   EXPECT_EQ(AlphaComponent(b.Pixel(1, 0)), 0);
   EXPECT_EQ(AlphaComponent(b.Pixel(2, 0)), (255 * 61) >> 8);
   EXPECT_EQ(b.Pixel(2, 0) & 0xFFFFFFu, 0xFF0000u);
+}
+
+// The row kernel is fast; BlendOver is the reference. Every (source alpha, destination alpha)
+// pair with random colours, plus random pixels, at every offset and row length so that both
+// the vector body and the tail run.
+TEST(Bitmap32, BlendRowMatchesTheReferenceBitForBit) {
+  std::mt19937 rng(12345);
+  std::vector<TColor32> src, dst;
+  for (std::uint32_t sa = 0; sa < 256; ++sa)
+    for (std::uint32_t da = 0; da < 256; ++da) {
+      src.push_back((sa << 24) | (rng() & 0xFFFFFFu));
+      dst.push_back((da << 24) | (rng() & 0xFFFFFFu));
+    }
+  for (int i = 0; i < 100000; ++i) {
+    src.push_back(rng());
+    dst.push_back(rng());
+  }
+  // Extreme colours at the alpha edges.
+  for (TColor32 s : {0x00FFFFFFu, 0x01FFFFFFu, 0xFEFFFFFFu, 0xFF000000u, 0x01000000u})
+    for (TColor32 d : {0x00000000u, 0x00FFFFFFu, 0x01FFFFFFu, 0xFFFFFFFFu, 0xFE000000u}) {
+      src.push_back(s);
+      dst.push_back(d);
+    }
+  std::vector<TColor32> out = dst;
+  BlendRowOver(src.data(), out.data(), int(src.size()));
+  for (std::size_t i = 0; i < src.size(); ++i)
+    ASSERT_EQ(out[i], BlendOver(src[i], dst[i])) << std::hex << src[i] << " over " << dst[i];
+
+  for (int offset = 0; offset < 4; ++offset)
+    for (int count = 0; count < 11; ++count) {
+      std::vector<TColor32> o(dst.begin(), dst.begin() + 16);
+      BlendRowOver(src.data() + 1000 + offset, o.data() + offset, count);
+      for (int i = 0; i < 16; ++i) {
+        const bool in = i >= offset && i < offset + count;
+        ASSERT_EQ(o[std::size_t(i)],
+                  in ? BlendOver(src[std::size_t(1000 + i)], dst[std::size_t(i)]) : dst[std::size_t(i)]);
+      }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+#include "core/GR32_TextLayers.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "core/GlyphOutlines.h"
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+
+const std::array<TColor32, 5 * GradientPresetCount> GradientPresets = {
+    0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF, 0xFF0000FF,  // 0
+    0xFFD1E2EE, 0xFF7792BA, 0xFFFCFDFD, 0xFF833532, 0xFFEBD9D3,  // 1
+    0xFFC8C8C8, 0xFF5F5F5F, 0xFFF7F7F7, 0xFF333333, 0xFFE4E4E4,  // 2
+    0xFF8F26A4, 0xFF7F77F8, 0xFF77AF67, 0xFFA007D3, 0xFF1352F3,  // 3
+    0xFF1646C2, 0xFF31FC23, 0xFF28FAAB, 0xFF40ED88, 0xFF0CAF99,  // 4
+    0xFF2A253A, 0xFF8B540D, 0xFFC08444, 0xFF6D1624, 0xFF2A253A,  // 5
+    0xFF8C87AD, 0xFFDEC6EB, 0xFF6A003E, 0xFFDEC6EB, 0xFF8C87AD,  // 6
+    0xFF5B711D, 0xFFEFE22D, 0xFFE463D5, 0xFFEFE22D, 0xFF5B711D,  // 7
+    0xFF90CB6B, 0xFF4F948F, 0xFF7EE2A4, 0xFF4F948F, 0xFF90CB6B,  // 8
+    0xFF6A42DE, 0xFF1A91F7, 0xFF2147B5, 0xFF1A91F7, 0xFF6A42DE,  // 9
+    0xFFE8F1D0, 0xFFC39E86, 0xFF5D6CB1, 0xFFC39E86, 0xFFE8F1D0,  // 10
+};
+
+TstrLayer::TstrLayer() {
+  Texture.SetSize(1, 1);
+  Texture.Clear(0xFF000000u);
+  std::copy_n(GradientPresets.begin(), 5, GradientColors.begin());
+}
+
+namespace {
+
+constexpr double kPi = 3.1415926535897932385;
+
+QColor Q(TColor32 c) {
+  return QColor::fromRgba(c);
+}
+
+QPen Pen(TColor32 c, double width) {
+  return QPen(QBrush(Q(c)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The painter works premultiplied; the layer keeps straight alpha, and its fully
+// transparent pixels carry the colour the caption's edges should fade towards.
+void Unpremultiply(TBitmap32& b, TColor32 clearColor) {
+  const TColor32 clear = clearColor & 0x00FFFFFFu;
+  TColor32* p = b.Bits();
+  for (std::size_t i = 0, n = b.PixelCount(); i < n; ++i) {
+    const TColor32 c = p[i];
+    const std::uint32_t a = c >> 24;
+    if (a == 255) continue;
+    if (a == 0) {
+      p[i] = clear;
+      continue;
+    }
+    const auto un = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a / 2) / a); };
+    p[i] = (a << 24) | (un((c >> 16) & 0xFF) << 16) | (un((c >> 8) & 0xFF) << 8) | un(c & 0xFF);
+  }
+}
+
+}  // namespace
+
+void TstrLayer::RenderText() {
+  FontSize = std::clamp(FontSize, 1, MaxCaptionFontSize);
+  GradientIndex = std::clamp(GradientIndex, -1, GradientPresetCount - 1);
+  if (Text.empty()) Text.push_back(' ');  // push_back: assigning a literal trips a false g++ 12 -Wrestrict
+  const double fs = FontSize;
+
+  const TLineAlign align =
+      Alignment == 1 ? TLineAlign::Right : (Alignment == 2 ? TLineAlign::Center : TLineAlign::Left);
+  TTextOutline text = BuildTextOutline(Text, FontName, fs, FontStyle, align);
+  if (!text.Ok) text.Logical = QRectF(0, -0.9 * fs, 0.5 * fs, 1.15 * fs);  // no face at all: an empty box
+
+  // Skew first, then the rotation (counter-clockwise on screen), both about the origin.
+  const QTransform skew(1, -double(SkewY), -double(SkewX), 1, 0, 0);
+  const double rad = double(Angle) * kPi / 180.0;
+  const QTransform rot(std::cos(rad), -std::sin(rad), std::sin(rad), std::cos(rad), 0, 0);
+  const QTransform m = skew * rot;
+  const QPainterPath path = m.map(text.Path);
+  const QRectF box = path.boundingRect().united(m.map(QPolygonF(text.Logical)).boundingRect());
+
+  double w = box.width(), h = box.height(), x0 = -box.left(), y0 = -box.top();
+  const double pw = std::max(1.0, fs * double(OutlineWidth) / 100.0);
+  const double sa = double(ShadowAngle) * kPi / 180.0;
+  const double dx = std::cos(sa) * double(ShadowDistance) * fs / 100.0;
+  const double dy = std::sin(sa) * double(ShadowDistance) * fs / 100.0;
+  if (Outline) {
+    x0 += pw / 2;
+    y0 += pw / 2;
+    w += pw + 0.5;
+    h += pw + 0.5;
+  } else {
+    w += 0.5;
+    h += 0.5;
+  }
+  if (Shadow) {
+    if (dx > 0) {
+      w += dx;
+    } else {
+      x0 -= dx;
+      w = Round(w - dx);
+    }
+    if (dy > 0) {
+      h += dy;
+    } else {
+      y0 -= dy;
+      h = Round(h - dy);
+    }
+  }
+  const int tw = Round(w), th = Round(h);  // throws on sizes beyond 32 bits (or NaN)
+  if (std::int64_t(tw) * th > MaxCaptionPixels) throw ERangeError("caption too large");
+  TextHeight = th;
+  TextWidth = tw;
+  bitmap_.SetSize(tw, th);
+  const TColor32 clearColor = Shadow ? 0u : (Outline ? OutlineColor : TextColor);
+  if (bitmap_.Empty()) return;
+
+  QImage img(reinterpret_cast<uchar*>(bitmap_.Bits()), tw, th, qsizetype(tw) * 4,
+             QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+
+    if (Shadow) {
+      const QPainterPath s = path.translated(x0 + dx, y0 + dy);
+      p.fillPath(s, Q(0xFF000000u));
+      if (Outline) p.strokePath(s, Pen(0xFF000000u, pw));
+    }
+
+    const QPainterPath f = path.translated(x0, y0);
+    const double linePen = fs * double(OutlineWidth) / 100.0;  // not raised to 1 for these fills
+    switch (FillMode) {
+      case 0:
+        if (Outline) {
+          p.fillPath(f, Q(TextColor));
+          p.strokePath(f, Pen(OutlineColor, pw));
+        } else {
+          p.fillPath(f, Q(TextColor | 0xFF000000u));
+        }
+        break;
+      case 1: {
+        if (GradientIndex != -1)
+          std::copy_n(GradientPresets.begin() + 5 * GradientIndex, 5, GradientColors.begin());
+        const QRectF b = f.boundingRect();
+        if (!b.isEmpty()) {
+          const double span = (b.width() + b.height()) / 2;
+          QLinearGradient g(b.topLeft(), b.topLeft() + QPointF(span, span));
+          for (int i = 0; i < 5; ++i) g.setColorAt(i / 4.0, Q(GradientColors[std::size_t(i)]));
+          p.fillPath(f, QBrush(g));
+          if (AlphaComponent(OutlineColor) != 0) p.strokePath(f, Pen(OutlineColor, 1.0));
+        }
+        if (Outline && linePen > 0) p.strokePath(f, Pen(OutlineColor, linePen));
+        break;
+      }
+      case 2: {
+        if (!Texture.Empty()) {
+          const QImage tex(reinterpret_cast<const uchar*>(Texture.Bits()), Texture.Width(), Texture.Height(),
+                           qsizetype(Texture.Width()) * 4, QImage::Format_ARGB32);
+          p.fillPath(f, QBrush(tex.copy()));
+        } else {
+          p.fillPath(f, Q(0xFF000000u));
+        }
+        if (Outline && linePen > 0) p.strokePath(f, Pen(OutlineColor, linePen));
+        break;
+      }
+      default:
+        break;  // shadow only
+    }
+  }
+  Unpremultiply(bitmap_, clearColor);
+}
+
+void TstrLayer::ScaleFont(double newHeight) {
+  if (bitmap_.Height() <= 0 || !std::isfinite(newHeight)) return;
+  const float r = float(Round(newHeight)) / float(bitmap_.Height());
+  FontSize = std::clamp(Round(double(float(FontSize) * r)), 1, MaxCaptionFontSize);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,85 @@
+// Caption layer: one slide text rendered from glyph outlines into its own bitmap, with drop
+// shadow, outline and a solid, five-colour gradient or texture fill; and the gradient presets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+
+// Conventions of the caption (fixed here once; the tests hold them):
+// - FontSize is the height of the font's em square in canvas pixels (not the cell height:
+//   a line's cell is the face's ascent + descent, about 1.15 em for common faces).
+// - Angle is in degrees, counter-clockwise as seen on the screen (a positive angle lifts
+//   the end of the line), turning about the text's origin; SkewX slants the text like
+//   italics (x += SkewX * height above the baseline), SkewY raises its end
+//   (y -= SkewY * distance along the line); skew applies before the rotation.
+// - ShadowAngle is in degrees, 0 to the right and 90 downwards.
+// - The gradient fill runs at 45 degrees down and to the right across the text's box:
+//   GradientColors[0] at the top-left corner, [4] at the bottom-right, the five evenly
+//   spaced; lines of equal colour run from bottom-left to top-right.
+// - The texture fill tiles Texture from the layer bitmap's top-left pixel.
+
+// 11 presets of 5 ARGB colours; preset p is entries 5p .. 5p + 4.
+constexpr int GradientPresetCount = 11;
+extern const std::array<TColor32, 5 * GradientPresetCount> GradientPresets;
+
+// Largest font size a caption is rendered at.
+constexpr int MaxCaptionFontSize = 2000;
+// Largest caption bitmap, in pixels; a larger caption throws ERangeError and is not drawn.
+constexpr std::int64_t MaxCaptionPixels = 64ll * 1024 * 1024;
+
+class TstrLayer {
+ public:
+  TstrLayer();
+
+  std::string Text = "Text";   // displayed text (slide-text fields already replaced)
+  std::string SourceText;      // as typed, fields included; not drawn
+  std::uint8_t Alignment = 0;  // 0 left, 1 right, 2 centred, 3 at the object's position
+  std::string FontName = "Arial";
+  int FontSize = 16;
+  std::uint8_t FontStyle = 0;  // 1 bold, 2 italic, 4 underline
+  int TextHeight = 0;          // set by RenderText: the bitmap's height
+  int TextWidth = 0;           // set by RenderText: the bitmap's width
+  int Angle = 0;
+  float SkewX = 0, SkewY = 0;
+  std::uint8_t FillMode = 0;  // 0 solid, 1 gradient, 2 texture; anything else: shadow only
+  TColor32 TextColor = 0xFF333333u;
+  int GradientIndex = 0;  // preset copied into GradientColors at each render; -1 keeps them
+  std::array<TColor32, 5> GradientColors{};
+  TBitmap32 Texture;  // 1 x 1 opaque black at creation
+  std::string TextureFileName;
+  bool Outline = true;
+  float OutlineWidth = 5.0f;  // percent of FontSize
+  TColor32 OutlineColor = 0xFF00FF00u;
+  bool Shadow = true;
+  int ShadowAngle = 45;
+  float ShadowDistance = 4.0f;  // percent of FontSize
+
+  // Where the slide drawing places the caption, in canvas pixels, and how it finds it again.
+  TFloatRect Location;
+  int Tag = 0;
+  bool Visible = true;
+
+  // The rendered caption (straight alpha, drawn blended).
+  TBitmap32& Bitmap() noexcept { return bitmap_; }
+  const TBitmap32& Bitmap() const noexcept { return bitmap_; }
+
+  // Renders Text into Bitmap and sets TextWidth and TextHeight. FontSize is clamped into
+  // 1 .. MaxCaptionFontSize and GradientIndex into -1 .. 10 (both written back), an empty
+  // Text becomes " ". Throws ERangeError when the caption would exceed MaxCaptionPixels.
+  void RenderText();
+
+  // FontSize := Round(FontSize * Round(newHeight) / bitmap height); nothing when the
+  // bitmap is empty. A render must follow.
+  void ScaleFont(double newHeight);
+
+ private:
+  TBitmap32 bitmap_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,46 @@
+// Text as vector outlines: faces found by fontconfig, glyph outlines read with FreeType,
+// bold and italic synthesised where a family has no such face.
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+#include <string>
+
+namespace lumetra {
+
+enum : int { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+struct TFontFace {
+  std::string File;  // empty when fontconfig found nothing usable
+  int Index = 0;
+  std::string Family;        // the family actually found
+  bool SynthBold = false;    // bold wanted, the face is not bold: its outlines are widened
+  bool SynthItalic = false;  // italic wanted, the face is upright: its outlines are slanted
+};
+
+// The face fontconfig gives for family with the wanted style (an unknown family gives the
+// desktop's default face). Results are cached; safe from any thread.
+TFontFace FindFontFace(const std::string& family, bool bold, bool italic);
+
+enum class TLineAlign { Left, Right, Center };
+
+struct TTextOutline {
+  // Glyph outlines in pixels, y downwards, the first line's baseline on y = 0 and its
+  // pen starting at x = 0. Non-zero winding.
+  QPainterPath Path;
+  // The text's cell: advance widths by ascent + descent of every line (a space has a cell
+  // but no outline).
+  QRectF Logical;
+  bool Ok = false;  // false when no face could be loaded (Path and Logical then empty)
+};
+
+// Most characters one text may have; the rest is left out.
+constexpr int MaxOutlineChars = 10000;
+
+// Outlines of utf8 in family at emPixels (the em square's height in pixels) with the
+// style flags above. Lines break at CR LF, LF or CR; each line is aligned in the widest.
+// Underlines come from the face's underline position and thickness.
+TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
+                              TLineAlign align = TLineAlign::Left);
+
+}  // namespace lumetra

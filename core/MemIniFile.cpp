@@ -1,0 +1,189 @@
+#include "core/MemIniFile.h"
+
+#include <iconv.h>
+
+#include <QString>
+#include <cerrno>
+#include <fstream>
+
+namespace lumetra {
+
+namespace {
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+const char* IconvName(TLegacyCodePage cp) {
+  switch (cp) {
+    case TLegacyCodePage::Cp1251:
+      return "CP1251";
+    case TLegacyCodePage::Cp1250:
+      return "CP1250";
+    case TLegacyCodePage::Cp1252:
+      break;
+  }
+  return "CP1252";
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage) {
+  std::string out;
+  iconv_t cd = iconv_open("UTF-8", IconvName(codePage));
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // Without the converter, keep ASCII and mark the rest.
+    for (char c : bytes) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+    return out;
+  }
+  out.reserve(bytes.size() * 2);
+  std::string in(bytes);
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  char buffer[4096];
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, outPtr);
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // A byte the code page leaves undefined (single-byte code pages cannot be cut short).
+      out += "\xEF\xBF\xBD";
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+TMemIniFile::TMemIniFile(std::string_view bytes, TLegacyCodePage legacy) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (IsValidUtf8(bytes)) {
+    Parse(bytes);
+  } else {
+    Parse(DecodeLegacy(bytes, legacy));
+  }
+}
+
+bool TMemIniFile::LoadFromFile(const std::string& path, TLegacyCodePage legacy) {
+  *this = TMemIniFile();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileSize) return false;
+  in.seekg(0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!in.read(bytes.data(), size)) return false;
+  *this = TMemIniFile(bytes, legacy);
+  return true;
+}
+
+void TMemIniFile::Parse(std::string_view text) {
+  int current = -1;
+  while (!text.empty()) {
+    const std::size_t eol = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, eol);
+    if (eol == std::string_view::npos) {
+      text = {};
+    } else {
+      text.remove_prefix(eol + 1);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      const std::string_view name = Trim(line.substr(1, line.size() - 2));
+      const auto [it, added] = sectionIndex_.try_emplace(FoldCase(name), sections_.size());
+      if (added) {
+        sections_.push_back({std::string(name), {}});
+        keyIndex_.emplace_back();
+      }
+      current = static_cast<int>(it->second);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (current < 0 || eq == std::string_view::npos) continue;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
+    auto& entries = sections_[static_cast<std::size_t>(current)].Entries;
+    const auto [it, added] =
+        keyIndex_[static_cast<std::size_t>(current)].try_emplace(FoldCase(key), entries.size());
+    if (!added) continue;
+    entries.push_back({std::string(key), std::string(line.substr(eq + 1))});
+  }
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(std::string_view section) const {
+  const auto it = sectionIndex_.find(FoldCase(Trim(section)));
+  return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+}
+
+const TMemIniFile::TEntry* TMemIniFile::Find(std::string_view section, std::string_view key) const {
+  const TSection* s = FindSection(section);
+  if (!s) return nullptr;
+  const auto& keys = keyIndex_[static_cast<std::size_t>(s - sections_.data())];
+  const auto it = keys.find(FoldCase(Trim(key)));
+  return it == keys.end() ? nullptr : &s->Entries[it->second];
+}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+  const TEntry* e = Find(section, key);
+  return e ? e->Value : std::string(def);
+}
+
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return Find(section, key) != nullptr;
+}
+
+bool TMemIniFile::SectionExists(std::string_view section) const {
+  return FindSection(section) != nullptr;
+}
+
+}  // namespace lumetra

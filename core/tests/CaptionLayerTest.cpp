@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/GR32_TextLayers.h"
+#include "core/GlyphOutlines.h"
+
+namespace lumetra {
+namespace {
+
+struct Centroid {
+  double x = 0, y = 0, weight = 0;
+};
+
+// Centroid of the pixels where pick gives a weight.
+Centroid CentroidOf(const TBitmap32& b, const std::function<double(TColor32)>& pick) {
+  Centroid c;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const double w = pick(b.Pixel(x, y));
+      c.x += w * x;
+      c.y += w * y;
+      c.weight += w;
+    }
+  if (c.weight > 0) {
+    c.x /= c.weight;
+    c.y /= c.weight;
+  }
+  return c;
+}
+
+double Alpha(TColor32 c) {
+  return AlphaComponent(c);
+}
+
+TstrLayer Plain(const std::string& text, int size) {
+  TstrLayer l;
+  l.Text = text;
+  l.FontName = "Liberation Sans";
+  l.FontSize = size;
+  l.Outline = false;
+  l.Shadow = false;
+  l.TextColor = 0xFFFFFFFFu;
+  return l;
+}
+
+TEST(CaptionLayer, DefaultsAndPresets) {
+  TstrLayer l;
+  EXPECT_EQ(l.Text, "Text");
+  EXPECT_EQ(l.FontSize, 16);
+  EXPECT_EQ(l.TextColor, 0xFF333333u);
+  EXPECT_EQ(l.GradientColors[0], 0xFFFF0000u);
+  EXPECT_EQ(l.GradientColors[4], 0xFF0000FFu);
+  ASSERT_EQ(l.Texture.Width(), 1);
+  EXPECT_EQ(l.Texture.Pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(GradientPresets.size(), 55u);
+  EXPECT_EQ(GradientPresets[5 * 3 + 4], 0xFF1352F3u);
+  EXPECT_EQ(GradientPresets[54], 0xFFE8F1D0u);
+}
+
+TEST(CaptionLayer, FacesAreFoundAndStylesSynthesised) {
+  const TFontFace arial = FindFontFace("Arial", false, false);
+  ASSERT_FALSE(arial.File.empty());
+  const TFontFace bold = FindFontFace("Liberation Sans", true, false);
+  EXPECT_FALSE(bold.SynthBold);  // the family has a bold face
+  EXPECT_NE(bold.File, FindFontFace("Liberation Sans", false, false).File);
+  // A family with a single light face: bold is made by widening the outlines.
+  const TFontFace light = FindFontFace("DejaVu Sans Light", true, true);
+  if (light.File.find("ExtraLight") == std::string::npos) GTEST_SKIP() << "no single-face family installed";
+  EXPECT_TRUE(light.SynthBold);
+  EXPECT_TRUE(light.SynthItalic);
+  TstrLayer regular = Plain("HHHH", 60), widened = Plain("HHHH", 60);
+  regular.FontName = widened.FontName = "DejaVu Sans Light";
+  widened.FontStyle = 1;
+  regular.RenderText();
+  widened.RenderText();
+  EXPECT_GT(CentroidOf(widened.Bitmap(), Alpha).weight, 1.3 * CentroidOf(regular.Bitmap(), Alpha).weight);
+}
+
+TEST(CaptionLayer, FontSizeIsTheEmHeight) {
+  // A capital H in Liberation Sans is 1409/2048 em tall; its ink spans that many pixels.
+  TstrLayer l = Plain("H", 200);
+  l.RenderText();
+  int top = -1, bottom = -1;
+  for (int y = 0; y < l.TextHeight; ++y)
+    for (int x = 0; x < l.TextWidth; ++x)
+      if (AlphaComponent(l.Bitmap().Pixel(x, y)) > 127) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  EXPECT_NEAR(bottom - top + 1, 200.0 * 1409 / 2048, 2.0);
+  // The cell is ascent + descent (0.905 + 0.212 em) plus the half pixel.
+  EXPECT_NEAR(l.TextHeight, 200 * (1854.0 + 434.0) / 2048 + 0.5, 1.0);
+}
+
+TEST(CaptionLayer, ShadowIsOffsetByAngleAndDistance) {
+  // ShadowAngle 45, distance 4 % of 100: about 2.83 pixels right and down.
+  TstrLayer shadowOnly = Plain("Lumetra", 100);
+  shadowOnly.Shadow = true;
+  shadowOnly.FillMode = 9;  // nothing but the shadow
+  shadowOnly.RenderText();
+  TstrLayer both = Plain("Lumetra", 100);
+  both.Shadow = true;
+  both.RenderText();
+  TstrLayer none = Plain("Lumetra", 100);
+  none.RenderText();
+  EXPECT_EQ(shadowOnly.TextWidth, both.TextWidth);
+  EXPECT_NEAR(both.TextWidth - none.TextWidth, 2.83, 1.0);
+  EXPECT_NEAR(both.TextHeight - none.TextHeight, 2.83, 1.0);
+
+  const Centroid s = CentroidOf(shadowOnly.Bitmap(), Alpha);
+  const Centroid f = CentroidOf(none.Bitmap(), Alpha);
+  EXPECT_NEAR(s.x - f.x, 2.83, 0.3);
+  EXPECT_NEAR(s.y - f.y, 2.83, 0.3);
+  // The shadow is black, and the background transparent black.
+  EXPECT_EQ(shadowOnly.Bitmap().Pixel(0, 0), 0u);
+
+  // 225 degrees: the offset is negative, the text moves right and down instead.
+  TstrLayer back = Plain("Lumetra", 100);
+  back.Shadow = true;
+  back.ShadowAngle = 225;
+  back.FillMode = 9;
+  back.RenderText();
+  TstrLayer backFill = back;
+  backFill.Shadow = false;
+  backFill.FillMode = 0;
+  backFill.RenderText();
+  const Centroid bs = CentroidOf(back.Bitmap(), Alpha);
+  const Centroid bf = CentroidOf(backFill.Bitmap(), Alpha);
+  EXPECT_NEAR(bs.x - bf.x, 0.0, 0.3);  // the shadow sits where the text would be unshadowed
+  EXPECT_NEAR(bs.y - bf.y, 0.0, 0.3);
+  EXPECT_NEAR(back.TextWidth - backFill.TextWidth, 2.83, 1.0);
+}
+
+TEST(CaptionLayer, FontSizeIsClampedAndEmptyTextIsASpace) {
+  TstrLayer big = Plain("I", 2500);
+  big.RenderText();
+  EXPECT_EQ(big.FontSize, 2000);
+  TstrLayer at2000 = Plain("I", 2000);
+  at2000.RenderText();
+  EXPECT_EQ(big.TextHeight, at2000.TextHeight);
+  TstrLayer zero = Plain("I", -7);
+  zero.RenderText();
+  EXPECT_EQ(zero.FontSize, 1);
+
+  TstrLayer empty = Plain("", 100), space = Plain(" ", 100);
+  empty.RenderText();
+  space.RenderText();
+  EXPECT_EQ(empty.Text, " ");
+  EXPECT_EQ(empty.TextWidth, space.TextWidth);
+  // A space is 569/2048 em wide in Liberation Sans, plus the half pixel.
+  EXPECT_NEAR(empty.TextWidth, 100 * 569.0 / 2048 + 0.5, 1.0);
+  // Outline and shadow off: every pixel is the text colour with alpha 0.
+  for (std::size_t i = 0; i < empty.Bitmap().PixelCount(); ++i)
+    ASSERT_EQ(empty.Bitmap().Bits()[i], 0x00FFFFFFu);
+}
+
+TEST(CaptionLayer, GradientPresetOverridesColours) {
+  TstrLayer l = Plain("Gradient", 80);
+  l.FillMode = 1;
+  l.OutlineColor = 0;  // no edge colour
+  l.GradientIndex = -1;
+  l.GradientColors = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu};
+  l.RenderText();
+  EXPECT_EQ(l.GradientColors[0], 0xFFFF0000u);  // -1 keeps the caller's colours
+
+  l.GradientIndex = 3;
+  l.RenderText();
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(l.GradientColors[std::size_t(i)], GradientPresets[std::size_t(15 + i)]);
+
+  // Out-of-table indexes from a file stay inside the table.
+  l.GradientIndex = 42;
+  l.RenderText();
+  EXPECT_EQ(l.GradientIndex, 10);
+  EXPECT_EQ(l.GradientColors[2], GradientPresets[52]);
+  l.GradientIndex = -9;
+  l.RenderText();
+  EXPECT_EQ(l.GradientIndex, -1);
+}
+
+TEST(CaptionLayer, GradientRunsFromTopLeftToBottomRight) {
+  TstrLayer l = Plain("MMMMMM", 120);
+  l.FillMode = 1;
+  l.OutlineColor = 0;
+  l.GradientIndex = -1;
+  l.GradientColors = {0xFFFF0000u, 0xFFFF0000u, 0xFF808080u, 0xFF0000FFu, 0xFF0000FFu};
+  l.RenderText();
+  const auto red = [](TColor32 c) { return AlphaComponent(c) == 255 && RedComponent(c) > 200 ? 1.0 : 0.0; };
+  const auto blue = [](TColor32 c) { return AlphaComponent(c) == 255 && BlueComponent(c) > 200 ? 1.0 : 0.0; };
+  const Centroid r = CentroidOf(l.Bitmap(), red), b = CentroidOf(l.Bitmap(), blue);
+  ASSERT_GT(r.weight, 0);
+  ASSERT_GT(b.weight, 0);
+  EXPECT_LT(r.x, b.x);
+  EXPECT_LT(r.x + r.y, b.x + b.y);
+}
+
+TEST(CaptionLayer, AngleTurnsCounterClockwise) {
+  TstrLayer flat = Plain("Lumetra Lumetra", 60);
+  flat.RenderText();
+  TstrLayer up = Plain("Lumetra Lumetra", 60);
+  up.Angle = 90;
+  up.RenderText();
+  EXPECT_NEAR(up.TextWidth, flat.TextHeight, 1.0);
+  EXPECT_NEAR(up.TextHeight, flat.TextWidth, 1.0);
+
+  TstrLayer tilt = Plain("Lumetra Lumetra", 60);
+  tilt.Angle = 30;
+  tilt.RenderText();
+  const int half = tilt.TextWidth / 2;
+  const Centroid left = CentroidOf(tilt.Bitmap().Copy({0, 0, half, tilt.TextHeight}), Alpha);
+  const Centroid right = CentroidOf(tilt.Bitmap().Copy({half, 0, tilt.TextWidth, tilt.TextHeight}), Alpha);
+  EXPECT_GT(left.y, right.y + 20);  // the end of the line is higher on the screen
+}
+
+TEST(CaptionLayer, SolidOutlineAndTextureFills) {
+  TstrLayer l = Plain("I", 300);
+  l.TextColor = 0xFF102030u;
+  l.RenderText();
+  const Centroid c = CentroidOf(l.Bitmap(), Alpha);
+  EXPECT_EQ(l.Bitmap().Pixel(int(c.x), int(c.y)), 0xFF102030u);
+
+  l.Outline = true;  // 5 % of 300 = 15 pixel pen
+  l.OutlineColor = 0xFF00FF00u;
+  l.RenderText();
+  EXPECT_EQ(l.Bitmap().Pixel(0, 0) & 0x00FFFFFFu, 0x0000FF00u);  // outline colour, alpha 0
+  const Centroid o = CentroidOf(l.Bitmap(), [](TColor32 p) { return p == 0xFF00FF00u ? 1.0 : 0.0; });
+  EXPECT_GT(o.weight, 1000);
+
+  l.Outline = false;
+  l.FillMode = 2;
+  l.Texture.SetSize(2, 1);
+  l.Texture.SetPixel(0, 0, 0xFFFF0000u);
+  l.Texture.SetPixel(1, 0, 0xFF0000FFu);
+  l.RenderText();
+  const TColor32 a = l.Bitmap().Pixel(int(c.x), int(c.y)), b = l.Bitmap().Pixel(int(c.x) + 1, int(c.y));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE((a == 0xFFFF0000u && b == 0xFF0000FFu) || (a == 0xFF0000FFu && b == 0xFFFF0000u));
+}
+
+TEST(CaptionLayer, UnderlineAddsABarBelowTheBaseline) {
+  TstrLayer plain = Plain("ab", 100), under = Plain("ab", 100);
+  under.FontStyle = 4;
+  plain.RenderText();
+  under.RenderText();
+  EXPECT_EQ(plain.TextHeight, under.TextHeight);
+  const Centroid p = CentroidOf(plain.Bitmap(), Alpha), u = CentroidOf(under.Bitmap(), Alpha);
+  EXPECT_GT(u.weight, p.weight);
+  EXPECT_GT(u.y, p.y);
+}
+
+TEST(CaptionLayer, ScaleFontAndHugeCaptions) {
+  TstrLayer l = Plain("Text", 80);
+  l.RenderText();
+  const int h = l.TextHeight;
+  l.ScaleFont(h / 2.0);
+  EXPECT_NEAR(l.FontSize, 40, 1);
+  TstrLayer fresh;
+  fresh.ScaleFont(50);  // nothing rendered yet: nothing to scale by
+  EXPECT_EQ(fresh.FontSize, 16);
+
+  TstrLayer huge = Plain(std::string(3000, 'W'), 2000);
+  EXPECT_THROW(huge.RenderText(), ERangeError);
+  TstrLayer wide = Plain("W", 100);
+  wide.Outline = true;
+  wide.OutlineWidth = 1e30f;
+  EXPECT_THROW(wide.RenderText(), ERangeError);
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/vx_filesystem.h"
+#include "core/vx_localization.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string templ = (fs::temp_directory_path() / "lumetra-fs-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Filesystem, ShellCopyNeverOverwritesAndRenamesOnCollision) {
+  TempFolder t;
+  WriteFile(t / "src/a.txt", "new");
+  WriteFile(t / "src/sub/b.jpg", "bee");
+  WriteFile(t / "src/.hidden", "h");
+  WriteFile(t / "dst/a.txt", "old");
+  WriteFile(t / "dst/a (2).txt", "older");
+  fs::create_directories(t / "dst/sub");
+
+  EXPECT_EQ(ShellCopy(t / "src/*.*", t / "dst"), 0);
+  EXPECT_EQ(ReadFile(t / "dst/a.txt"), "old");
+  EXPECT_EQ(ReadFile(t / "dst/a (2).txt"), "older");
+  EXPECT_EQ(ReadFile(t / "dst/a (3).txt"), "new");
+  EXPECT_EQ(ReadFile(t / "dst/sub (2)/b.jpg"), "bee");  // the existing folder is left alone
+  EXPECT_FALSE(fs::exists(t / "dst/sub/b.jpg"));
+  EXPECT_EQ(ReadFile(t / "dst/.hidden"), "h");
+
+  // A single file or folder is copied into the target folder, which is made when missing.
+  EXPECT_EQ(ShellCopy(t / "src/sub", t / "new/deep"), 0);
+  EXPECT_EQ(ReadFile(t / "new/deep/sub/b.jpg"), "bee");
+  EXPECT_NE(ShellCopy(t / "missing", t / "new"), 0);
+}
+
+TEST(Filesystem, ShellCopyFollowsNoLinks) {
+  TempFolder t;
+  WriteFile(t / "secret", "secret");
+  WriteFile(t / "victim", "victim");
+  WriteFile(t / "src/a.txt", "payload");
+  fs::create_directories(t / "dst");
+  fs::create_symlink(t / "secret", t / "src/link");
+  // A link planted where the copy would go must not be written through.
+  fs::create_symlink(t / "victim", t / "dst/a.txt");
+
+  EXPECT_EQ(ShellCopy(t / "src/*", t / "dst"), 0);
+  EXPECT_EQ(ReadFile(t / "victim"), "victim");
+  EXPECT_EQ(ReadFile(t / "dst/a (2).txt"), "payload");
+  ASSERT_TRUE(fs::is_symlink(t / "dst/link"));
+  EXPECT_EQ(fs::read_symlink(t / "dst/link"), fs::path(t / "secret"));
+}
+
+TEST(Filesystem, ShellCopyIntoItselfEnds) {
+  TempFolder t;
+  WriteFile(t / "src/a.txt", "a");
+  EXPECT_EQ(ShellCopy(t / "src", t / "src/inner"), 0);
+  EXPECT_EQ(ReadFile(t / "src/inner/src/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(t / "src/inner/src/inner"));
+}
+
+TEST(Filesystem, ListImageFilesSortsThenCuts) {
+  TempFolder t;
+  for (const char* n :
+       {"j.jpg", "B.png", "a.JPG", "h.gif", "e.bmp", "c.tif", "g.jpeg", "f.png", "d.jpg", "i.png"})
+    WriteFile(t / n, "x");
+  WriteFile(t / ".0hidden.jpg", "x");
+  WriteFile(t / "notes.txt", "x");
+  fs::create_directories(t / "0folder.jpg");
+  std::vector<std::string> folders{"stale"}, images;
+  ASSERT_TRUE(ListImageFiles(t.path(), folders, images, 4));
+  EXPECT_TRUE(folders.empty());
+  EXPECT_EQ(images, (std::vector<std::string>{"a.JPG", "B.png", "c.tif", "d.jpg"}));
+  ASSERT_TRUE(ListImageFiles(t.path() + "/", folders, images, -1));
+  EXPECT_EQ(images.size(), 10u);
+  EXPECT_FALSE(ListImageFiles(t / "nope", folders, images, -1));
+  EXPECT_EQ(images.size(), 10u);  // untouched on failure
+}
+
+TEST(Filesystem, ListSubfolders) {
+  TempFolder t;
+  for (const char* n : {"wood", "Gold", ".git", "film"}) fs::create_directories(t / n);
+  WriteFile(t / "file", "x");
+  std::vector<std::string> list;
+  ASSERT_TRUE(ListSubfolders(t.path(), list));
+  EXPECT_EQ(list, (std::vector<std::string>{"film", "Gold", "wood"}));
+  EXPECT_FALSE(ListSubfolders(t / "nope", list));
+}
+
+TEST(Filesystem, NamesAndPaths) {
+  EXPECT_TRUE(IsImageFile("/x/photo.JPG"));
+  EXPECT_TRUE(IsImageFile("a.jpeg"));
+  EXPECT_TRUE(IsImageFile("a.j2k"));
+  EXPECT_FALSE(IsImageFile("a.jpe"));
+  EXPECT_FALSE(IsImageFile("jpg"));
+  EXPECT_FALSE(IsImageFile("a.jpg/b"));
+  EXPECT_EQ(ParentFolderPath("/home/u/Photos/a.jpg"), "/home/u/Photos/");
+  EXPECT_EQ(ParentFolderPath("/home/u/Photos/"), "/home/u/Photos/");
+  EXPECT_EQ(ParentFolderPath("a.jpg"), "");
+  EXPECT_EQ(SpecialFolderIndex(SHELL_VIDEO), 1);
+  EXPECT_EQ(SpecialFolderIndex(SHELL_DOC), 2);
+  EXPECT_EQ(SpecialFolderIndex(SHELL_IMAGES), 3);
+  EXPECT_EQ(SpecialFolderIndex(SHELL_MUSIC), 4);
+  EXPECT_EQ(SpecialFolderIndex("Photos"), -1);
+}
+
+TEST(Filesystem, SpecialFoldersFollowXdg) {
+  const std::string dirs =
+      "# "
+      "comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_MUSIC_DIR=\"/srv/"
+      "mu\\\"sic\"\nXDG_VIDEOS_DIR=relative\n";
+  EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_PICTURES_DIR", "/home/u"), "/home/u/Bilder");
+  EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_MUSIC_DIR", "/home/u"), "/srv/mu\"sic");
+  EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_VIDEOS_DIR", "/home/u"), "");
+  EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_PICTURES", "/home/u"), "");
+
+  TempFolder t;
+  const char* oldHome = std::getenv("HOME");
+  const std::string saveHome = oldHome ? oldHome : "";
+  const char* oldCfg = std::getenv("XDG_CONFIG_HOME");
+  const std::string saveCfg = oldCfg ? oldCfg : "";
+  setenv("HOME", t.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (t / "cfg").c_str(), 1);
+  WriteFile(t / "cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(GetSpecialFolder(CSIDL_MYPICTURES), t / "Bilder");
+  EXPECT_TRUE(fs::is_directory(t / "Bilder"));
+  EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), t / "Documents");
+  EXPECT_EQ(GetSpecialFolder(CSIDL_PROFILE), t.path());
+  EXPECT_EQ(GetSpecialFolder(12345), "");
+  EXPECT_EQ(SharedFolderPath(3), t / "Bilder");
+  if (oldHome) setenv("HOME", saveHome.c_str(), 1);
+  if (oldCfg)
+    setenv("XDG_CONFIG_HOME", saveCfg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Filesystem, FolderThumbnailFillsCellsInOrder) {
+  TempFolder t;
+  WriteFile(t / "a.jpg", "wide");
+  WriteFile(t / "b.jpg", "tall");
+  WriteFile(t / "c.png", "broken");
+  TBitmap32 folder(188, 156);
+  folder.Clear(0xFF808080u);
+  int calls = 0;
+  auto load = [&](const std::string& path, int, int, TBitmap32& out) {
+    ++calls;
+    if (path.ends_with("a.jpg")) {
+      out.SetSize(400, 100);  // wide: spans the cell's width
+      out.Clear(0xFFFF0000u);
+    } else if (path.ends_with("b.jpg")) {
+      out.SetSize(100, 400);  // tall: spans the cell's height
+      out.Clear(0xFF0000FFu);
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const TBitmap32 thumb = MakeFolderThumbnail(t.path(), folder, load);
+  EXPECT_EQ(calls, 3);
+  ASSERT_EQ(thumb.Width(), 188);
+  // Cell 0 (12,21)-(91,79): 79 x Round(79 / 4) = 79 x 20, centred: top 21 + (58 - 20) / 2 = 40.
+  EXPECT_EQ(thumb.Pixel(12, 40), 0xFFFF0000u);
+  EXPECT_EQ(thumb.Pixel(90, 59), 0xFFFF0000u);
+  EXPECT_EQ(thumb.Pixel(50, 39), 0xFF808080u);
+  EXPECT_EQ(thumb.Pixel(50, 60), 0xFF808080u);
+  // Cell 1 (96,21)-(175,79): Round(58 / 4) = 14 wide (14.5 to even), left 96 + (79 - 14) / 2 = 128.
+  EXPECT_EQ(thumb.Pixel(128, 21), 0xFF0000FFu);
+  EXPECT_EQ(thumb.Pixel(141, 78), 0xFF0000FFu);
+  EXPECT_EQ(thumb.Pixel(127, 50), 0xFF808080u);
+  EXPECT_EQ(thumb.Pixel(142, 50), 0xFF808080u);
+  // The broken third picture leaves its cell alone.
+  EXPECT_EQ(thumb.Pixel(50, 110), 0xFF808080u);
+}
+
+}  // namespace
+}  // namespace lumetra

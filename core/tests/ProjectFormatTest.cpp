@@ -1,0 +1,586 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "ModelFakes.h"
+#include "TestUtil.h"
+#include "core/vx_SlideShow.h"
+#include "core/vx_localization.h"
+#include "platform/pixels/Rounding.h"
+
+using namespace lumetra;
+using namespace lumetra::test;
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+
+class ProjectFormat : public ::testing::Test {
+ protected:
+  void SetUp() override { SetModelRandom(&random_); }
+  void TearDown() override { SetModelRandom(nullptr); }
+  TRandom random_{42};
+};
+
+// The small project of the golden files: one track, one slide with a picture and a caption.
+std::unique_ptr<TSlideShow> MakeGoldenShow(const std::string& picture) {
+  auto s = std::make_unique<TSlideShow>();
+  s->NewProject();
+  s->EventEndShow = 2;
+  s->WindowWidth = 1024;
+  s->WindowHeight = 768;
+  s->ScreenProportion = 2;
+  s->WindowTitle = "Море";
+  s->ImageBorder = true;
+  s->FillStyle = 1;
+  s->FillColor1 = 255;
+  s->RepeatMusic = true;
+  s->FaderEnabled = true;
+  s->FaderOut = 2000;
+  s->AutoTextPos = 3;
+  auto m = std::make_unique<TSoundObject>();
+  m->FileName = "/music/song.mp3";
+  m->Duration = 61500;
+  m->StartPos = 1000;
+  m->EndPos = 2000;
+  s->Music.push_back(std::move(m));
+  auto slide = std::make_unique<TSlide>();
+  slide->Name = "sea.jpg";
+  slide->Effect = 3;
+  slide->EffectMask = -1;
+  slide->StartPos = 3000;
+  slide->EndPos = 4000;
+  auto img = std::make_unique<TImageObject>();
+  img->FileName = picture;
+  slide->AddObject(std::move(img));
+  auto cap = std::make_unique<TTextObject>();
+  cap->L = 100;
+  cap->T = 796;
+  cap->H = 64;
+  cap->Text = "a<b & c\nline2";
+  cap->FontName = "DejaVu Sans";
+  cap->Bold = true;
+  cap->AlignH = 3;
+  cap->Contur = true;
+  cap->CnW = 1.5f;
+  slide->AddObject(std::move(cap));
+  s->AddSlide(std::move(slide));
+  TLocalizationObject& l = s->Localization;
+  l.CAPTION_TITLE = "caption_title";
+  l.CAPTION_DLG_PASS = "caption_dlg_pass";
+  l.CAPTION_DLG_PASS_EDIT = "caption_dlg_pass_edit";
+  l.CAPTION_CANCEL = "caption_cancel";
+  l.CAPTION_ABOUT = "caption_about";
+  l.CAPTION_CLOSE = "caption_close";
+  l.CAPTION_SITE = "caption_site";
+  l.CAPTION_SUPPORT = "caption_support";
+  l.CAPTION_INFO_1 = "caption_info_1";
+  l.CAPTION_INFO_2 = "caption_info_2";
+  l.MSG_BAD_PROJECT_FORMAT = "msg_bad_project_format";
+  l.MSG_ERROR_PASSWORD = "msg_error_password";
+  l.MSG_REPLAY_SHOW = "msg_replay_show";
+  l.WWW_MAIN = "www_main";
+  l.WWW_SUPPORT = "www_support";
+  return s;
+}
+
+std::string Doc(const std::string& body) {
+  return kDecl + "<LumetraProject>" + body + "</LumetraProject>";
+}
+
+}  // namespace
+
+TEST_F(ProjectFormat, GoldenProjectFile) {
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  const std::string golden = ReadFileBytes(DataPath("golden_project.qpz"));
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(show->SaveToStreamText(xmProject), golden);
+  EXPECT_EQ(golden.rfind(kDecl + "<LumetraProject><Settings><RandomSlides>", 0), 0u);
+  EXPECT_EQ(golden.substr(golden.size() - 2), "\r\n");
+  EXPECT_EQ(golden.find('\n'), golden.find("\r\nline2") + 1);  // the only other break is the caption's
+  // SaveToXmlText keeps line breaks as they are and has no final CR LF.
+  const std::string text = show->SaveToXmlText(xmProject);
+  EXPECT_NE(text.find("c\nline2"), std::string::npos);
+  EXPECT_NE(text.back(), '\n');
+
+  TSlideShow loaded;
+  ASSERT_TRUE(loaded.LoadFromXmlText(golden, xmProject));
+  EXPECT_EQ(loaded.SaveToStreamText(xmProject), golden);
+  ASSERT_EQ(loaded.GetSlideCount(), 1);
+  const TSlide* sl = loaded.GetSlide(0);
+  ASSERT_EQ(sl->GetObjectCount(), 2);
+  const auto* cap = dynamic_cast<const TTextObject*>(sl->GetObject(1));
+  ASSERT_TRUE(cap);
+  EXPECT_EQ(cap->Text, "a<b & c\r\nline2");
+  EXPECT_FLOAT_EQ(cap->CnW, 1.5f);
+  EXPECT_EQ(loaded.WindowTitle, "Море");
+  EXPECT_EQ(loaded.GetMusic(0)->Duration, 61500);
+  EXPECT_EQ(loaded.GetMusic(0)->StartPos, -1);  // positions only in show files
+}
+
+TEST_F(ProjectFormat, GoldenShowFile) {
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  show->SetPassword("secret");
+  const std::string golden = ReadFileBytes(DataPath("golden_show.xml"));
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(show->SaveToStreamText(xmShow), golden);
+  for (const char* absent :
+       {"<CountObjects>", "<ThemeName>", "<AutoText>", "<AutoTextPos>", "<AutoTextObject>"})
+    EXPECT_EQ(golden.find(absent), std::string::npos) << absent;
+  for (const char* present : {"<EffectL>", "<EffectB>", "<Localization><Type>7</Type>"})
+    EXPECT_NE(golden.find(present), std::string::npos) << present;
+
+  TSlideShow loaded;
+  ASSERT_TRUE(loaded.LoadFromXmlText(golden, xmShow));
+  ASSERT_EQ(loaded.GetSlideCount(), 1);
+  EXPECT_EQ(loaded.GetSlide(0)->GetObjectCount(), 0);
+  EXPECT_EQ(loaded.GetSlide(0)->StartPos, 3000);
+  EXPECT_EQ(loaded.GetSlide(0)->EndPos, 4000);
+  EXPECT_EQ(loaded.GetMusic(0)->StartPos, 1000);
+  EXPECT_EQ(loaded.GetMusic(0)->FileName, "song.mp3");
+}
+
+TEST_F(ProjectFormat, ShowFileFrameOpeningFollowsTheExportSize) {
+  TFakeRenderer renderer;
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  show->Renderer = &renderer;
+  show->SetThemeName("/themes/frame.png");
+  TXmlWriteOptions o;
+  o.ExportFrameWidth = 1600;
+  o.ExportFrameHeight = 900;
+  const std::string text = show->SaveToXmlText(xmShow, o);
+  EXPECT_NE(
+      text.find("<EffectL>160</EffectL><EffectT>90</EffectT><EffectR>1440</EffectR><EffectB>810</EffectB>"),
+      std::string::npos);
+}
+
+TEST_F(ProjectFormat, GoldenTemplate) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.File("photos"));
+  std::filesystem::create_directories(dir.File("tpl"));
+  WriteFileBytes(dir.File("photos/sea.jpg"), "picture bytes");
+  TemplateFolder = dir.File("tpl") + "/";
+  auto show = MakeGoldenShow(dir.File("photos/sea.jpg"));
+  show->Music.clear();
+  const std::string golden = ReadFileBytes(DataPath("golden_template.xml"));
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(show->SaveToStreamText(xmTemplate), golden);
+  EXPECT_EQ(ReadFileBytes(dir.File("tpl/sea.jpg")), "picture bytes");
+  for (const char* absent : {"<TimeInterval>", "<EffectMask>", "<2Passes>", "<EffectInterval>", "<Effect>"})
+    EXPECT_EQ(golden.find(absent), std::string::npos) << absent;
+
+  TSlideShow loaded;
+  ASSERT_TRUE(loaded.LoadFromXmlText(golden, xmTemplate));
+  const auto* img = dynamic_cast<const TImageObject*>(loaded.GetSlide(0)->GetObject(0));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->FileName, TemplateFolder + "sea.jpg");
+
+  // Names read from a template never leave its folder; an empty name is the folder itself.
+  for (const auto& [stored, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"", ""}, {"../../etc/passwd", "passwd"}, {"..", ""}, {"sub/x.jpg", "x.jpg"}}) {
+    const std::string doc = Doc("<Slide><CountObjects>1</CountObjects><Object0><Type>2</Type><FileName>" +
+                                stored + "</FileName></Object0></Slide>");
+    TSlideShow t;
+    ASSERT_TRUE(t.LoadFromXmlText(doc, xmTemplate));
+    EXPECT_EQ(static_cast<const TImageObject*>(t.GetSlide(0)->GetObject(0))->FileName,
+              TemplateFolder + expected);
+  }
+  // A picture that cannot be copied is stored empty.
+  show->GetSlide(0)->FirstImage()->FileName = dir.File("photos/missing.jpg");
+  EXPECT_NE(show->SaveToXmlText(xmTemplate).find("<FileName></FileName>"), std::string::npos);
+  TemplateFolder.clear();
+}
+
+TEST_F(ProjectFormat, DefaultsOfConstructorNewProjectAndReader) {
+  TSlideShow ctor;
+  TSlideShow fresh;
+  fresh.NewProject();
+  TSlideShow read;
+  ASSERT_TRUE(read.LoadFromXmlText(Doc("<Settings></Settings>"), xmProject));
+  struct Row {
+    const char* name;
+    long long ctor, fresh, read;
+    long long (*get)(const TSlideShow&);
+  };
+  const Row rows[] = {
+      {"DefaultInterval", 2500, 2500, 4000,
+       [](const TSlideShow& s) -> long long { return s.DefaultInterval; }},
+      {"DefaultEffectInterval", 1500, 1500, 1000,
+       [](const TSlideShow& s) -> long long { return s.DefaultEffectInterval; }},
+      {"GradientStyle", 23, 17, 0, [](const TSlideShow& s) -> long long { return s.GradientStyle; }},
+      {"FaderIn", 0, 3000, 3000, [](const TSlideShow& s) -> long long { return s.FaderIn; }},
+      {"FaderOut", 0, 3000, 3000, [](const TSlideShow& s) -> long long { return s.FaderOut; }},
+      {"ImageBorderWidth", 10, 10, 0, [](const TSlideShow& s) -> long long { return s.ImageBorderWidth; }},
+      {"CursorMode", 3000, 3000, 3000, [](const TSlideShow& s) -> long long { return s.CursorMode; }},
+      {"AutoMode", 1, 1, 1, [](const TSlideShow& s) -> long long { return s.AutoMode; }},
+      {"FullScreen", 1, 1, 1, [](const TSlideShow& s) -> long long { return s.FullScreen; }},
+      {"WindowWidth", 800, 800, 800, [](const TSlideShow& s) -> long long { return s.WindowWidth; }},
+      {"WindowHeight", 600, 600, 600, [](const TSlideShow& s) -> long long { return s.WindowHeight; }},
+      {"ImageBorderColor", 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+       [](const TSlideShow& s) -> long long { return s.ImageBorderColor; }},
+      {"FillColor2", 0x808080, 0x808080, 0x808080,
+       [](const TSlideShow& s) -> long long { return s.FillColor2; }},
+      {"Modified", 0, 0, 0, [](const TSlideShow& s) -> long long { return s.Modified; }},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.get(ctor), r.ctor) << r.name;
+    EXPECT_EQ(r.get(fresh), r.fresh) << r.name;
+    EXPECT_EQ(r.get(read), r.read) << r.name;
+  }
+  EXPECT_EQ(read.AutoTextObject.H, 72);  // the template of NewProject stays without "AutoTextObject"
+  EXPECT_EQ(read.AutoTextObject.Text, CAPTION_SLIDE_NUM + "[&SlideNum]");
+}
+
+TEST_F(ProjectFormat, DefaultsOfMissingSlideAndObjectElements) {
+  TSlideShow s;
+  ASSERT_TRUE(
+      s.LoadFromXmlText(Doc("<Slide><CountObjects>5</CountObjects><Object0><Type>2</Type></Object0>"
+                            "<Object1><Type>4</Type></Object1><Object2><Type>1</Type></Object2>"
+                            "<Object3><Type>6</Type></Object3><Object4><Type>5</Type></Object4></Slide>"),
+                        xmProject));
+  const TSlide* sl = s.GetSlide(0);
+  ASSERT_TRUE(sl);
+  EXPECT_EQ(sl->Name, "");
+  EXPECT_TRUE(sl->Enabled);
+  EXPECT_EQ(sl->TimeInterval, 4000);
+  EXPECT_EQ(sl->EffectMask, -1);
+  EXPECT_FALSE(sl->TwoPasses);
+  EXPECT_GE(sl->Effect, 0);
+  EXPECT_LT(sl->Effect, CutEffectIndex);
+  EXPECT_EQ(sl->EffectInterval, 4000);
+  ASSERT_EQ(sl->GetObjectCount(), 5);
+  const auto* img = dynamic_cast<const TImageObject*>(sl->GetObject(0));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->Width, 130);
+  EXPECT_EQ(img->Height, 130);
+  EXPECT_FALSE(img->Stretch);
+  const auto* cap = dynamic_cast<const TTextObject*>(sl->GetObject(1));
+  ASSERT_TRUE(cap);
+  EXPECT_EQ(cap->FontName, "Arial");
+  EXPECT_EQ(cap->Color1, 0xFFFFFF00u);
+  EXPECT_EQ(cap->Color2, 0xFF0000FFu);
+  EXPECT_EQ(cap->CnColor, 0xFFFFFF00u);
+  EXPECT_FLOAT_EQ(cap->CnW, 1.0f);
+  EXPECT_TRUE(cap->Shadow);
+  const auto* bg = dynamic_cast<const TBackgroundObject*>(sl->GetObject(2));
+  ASSERT_TRUE(bg);
+  EXPECT_EQ(bg->GradientStyle, 23);
+  EXPECT_EQ(bg->FillColor2, 0x808080);
+  const auto* dvd = dynamic_cast<const TDVDMenuObject*>(sl->GetObject(3));
+  ASSERT_TRUE(dvd);
+  EXPECT_EQ(dvd->Duration, 30);
+  EXPECT_EQ(dvd->IndexSlide, 1);
+  EXPECT_TRUE(dvd->BorderChapter);
+  EXPECT_EQ(dvd->BorderChapterColor, 0xFFFFFF);
+  EXPECT_EQ(dvd->BorderChapterWidth, 10);
+  EXPECT_TRUE(dynamic_cast<const TThemeObject*>(sl->GetObject(4)));
+}
+
+TEST_F(ProjectFormat, ValuesOutsideTheirFieldFailTheLoad) {
+  const std::string cases[] = {
+      "<Settings><WindowWidth>70000</WindowWidth></Settings>",
+      "<Settings><BorderHeight>-1</BorderHeight></Settings>",
+      "<Settings><CursorMode>2147483648</CursorMode></Settings>",
+      "<Slide><TimeInterval>99999999999</TimeInterval></Slide>",
+      "<Slide><CountObjects>1</CountObjects><Object0><Type>4</Type><Color1>4294967296</Color1></Object0></"
+      "Slide>",
+      "<Slide><CountObjects>1</CountObjects><Object0><Type>4</Type><CnColor>-1</CnColor></Object0></Slide>",
+      "<Slide><CountObjects>1</CountObjects><Object0><Type>2</Type><Left>-2147483649</Left></Object0></"
+      "Slide>",
+      "<Slide><CountObjects>99999999999</CountObjects></Slide>",
+  };
+  for (const auto& body : cases) {
+    TSlideShow s;
+    EXPECT_THROW(s.LoadFromXmlText(Doc("<Slide></Slide>" + body), xmProject), ERangeError) << body;
+    // A half-read project is not kept.
+    EXPECT_EQ(s.GetSlideCount(), 0) << body;
+  }
+  TSlideShow s;
+  ASSERT_TRUE(
+      s.LoadFromXmlText(Doc("<Settings><EventEndShow>258</EventEndShow><WindowWidth>65535</WindowWidth>"
+                            "</Settings>"),
+                        xmProject));
+  EXPECT_EQ(s.EventEndShow, 2);
+  EXPECT_EQ(s.WindowWidth, 65535);
+}
+
+TEST_F(ProjectFormat, TableIndicesAreChecked) {
+  TSlideShow s;
+  ASSERT_TRUE(s.LoadFromXmlText(
+      Doc("<Settings><ScreenProportion>9</ScreenProportion><GradientStyle>30</GradientStyle></Settings>"
+          "<Slide><Effect>47</Effect><EffectMask>44</EffectMask><CountObjects>3</CountObjects>"
+          "<Object0><Type>4</Type><AlignH>7</AlignH><GradIndex>11</GradIndex></Object0>"
+          "<Object1><Type>4</Type><AlignH>3</AlignH><GradIndex>-1</GradIndex></Object1>"
+          "<Object2><Type>1</Type><GradientStyle>24</GradientStyle></Object2></Slide>"
+          "<Slide><Effect>-1</Effect><EffectMask>43</EffectMask></Slide>"
+          "<Slide><Effect>-7</Effect></Slide>"),
+      xmProject));
+  EXPECT_EQ(s.ScreenProportion, 0);
+  EXPECT_EQ(s.GradientStyle, 0);
+  const TSlide* a = s.GetSlide(0);
+  EXPECT_GE(a->Effect, 0);
+  EXPECT_LT(a->Effect, CutEffectIndex);
+  EXPECT_EQ(a->EffectMask, -1);
+  EXPECT_EQ(static_cast<const TTextObject*>(a->GetObject(0))->AlignH, 0);
+  EXPECT_EQ(static_cast<const TTextObject*>(a->GetObject(0))->GradIndex, 0);
+  EXPECT_EQ(static_cast<const TTextObject*>(a->GetObject(1))->AlignH, 3);
+  EXPECT_EQ(static_cast<const TTextObject*>(a->GetObject(1))->GradIndex, -1);
+  EXPECT_EQ(static_cast<const TBackgroundObject*>(a->GetObject(2))->GradientStyle, 23);
+  EXPECT_EQ(s.GetSlide(1)->Effect, -1);  // a random transition, kept
+  EXPECT_EQ(s.GetSlide(1)->EffectMask, 43);
+  EXPECT_GE(s.GetSlide(2)->Effect, 0);
+}
+
+TEST_F(ProjectFormat, SlidesAndTracks) {
+  TSlideShow s;
+  ASSERT_TRUE(s.LoadFromXmlText(
+      Doc("<Slide><Effect>45</Effect><EffectInterval>1000</EffectInterval></Slide>"
+          "<Slide><CountObjects>3</CountObjects><Object2><Type>2</Type><FileName>b</FileName></Object2>"
+          "<Object0><Type>2</Type><FileName>a</FileName></Object0><Object3><Type>2</Type></Object3>"
+          "<Object1><Type>9</Type></Object1></Slide>"
+          "<Slide><CountObjects>2000000000</CountObjects><Object0><Type>4</Type></Object0></Slide>"
+          "<MusicTrack><FileName>x.mp3</FileName></MusicTrack>"
+          "<MusicTrack><Type>3</Type><FileName>y.mp3</FileName><StartPos>5</StartPos></MusicTrack>"
+          "<Unknown><Slide></Slide></Unknown><Localization></Localization>"),
+      xmProject));
+  ASSERT_EQ(s.GetSlideCount(), 3);
+  EXPECT_EQ(s.GetSlide(0)->Effect, CutEffectIndex);
+  EXPECT_EQ(s.GetSlide(0)->EffectInterval, 300);
+  const TSlide* b = s.GetSlide(1);
+  ASSERT_EQ(b->GetObjectCount(), 2);
+  EXPECT_EQ(static_cast<const TImageObject*>(b->GetObject(0))->FileName, "a");
+  EXPECT_EQ(static_cast<const TImageObject*>(b->GetObject(1))->FileName, "b");
+  EXPECT_EQ(s.GetSlide(2)->GetObjectCount(), 1);
+  ASSERT_EQ(s.GetMusicCount(), 1);
+  EXPECT_EQ(s.GetMusic(0)->FileName, "y.mp3");
+  EXPECT_EQ(s.GetMusic(0)->StartPos, -1);
+  EXPECT_EQ(s.SlideFiles, (std::vector<std::string>{"", "a", ""}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.GetSlide(i)->Index, i);
+  // Several "Settings" elements all apply, in order.
+  ASSERT_TRUE(s.LoadFromXmlText(Doc("<Settings><CursorMode>1</CursorMode><FaderIn>5</FaderIn></Settings>"
+                                    "<Settings><CursorMode>2</CursorMode></Settings>"),
+                                xmProject));
+  EXPECT_EQ(s.CursorMode, 2);
+  EXPECT_EQ(s.FaderIn, 3000);
+}
+
+TEST_F(ProjectFormat, BadDocumentsAreRejected) {
+  const std::string cases[] = {
+      "",
+      "\xEF\xBB\xBF" + Doc("<Settings></Settings>"),
+      " " + Doc("<Settings></Settings>"),
+      kDecl + "<Other><Settings></Settings></Other>",
+      kDecl + "<LumetraProject></LumetraProject>",
+      kDecl + "<LumetraProject><Settings></Settings>",
+      kDecl,
+  };
+  for (const auto& text : cases) {
+    TSlideShow s;
+    s.WindowTitle = "kept";
+    try {
+      s.LoadFromXmlText(text, xmProject);
+      ADD_FAILURE() << "loaded: " << text;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), MSG_BAD_PROJECT_FORMAT) << text;
+    }
+    EXPECT_EQ(s.WindowTitle, "kept") << text;
+  }
+}
+
+TEST_F(ProjectFormat, LoadFromFileResults) {
+  TTempDir dir;
+  TSlideShow s;
+  s.WindowTitle = "kept";
+  EXPECT_EQ(s.LoadFromFile(dir.File("missing.qpz")), MSG_FILE_NOT_FOUND);
+  EXPECT_EQ(s.WindowTitle, "kept");
+
+  WriteFileBytes(dir.File("bad.qpz"), "not xml");
+  EXPECT_EQ(s.LoadFromFile(dir.File("bad.qpz")), MSG_FILE_NOT_FOUND + "\r\n" + MSG_BAD_PROJECT_FORMAT);
+
+  WriteFileBytes(dir.File("good.qpz"),
+                 Doc("<Settings><WindowTitle>ok</WindowTitle></Settings><Slide></Slide>"));
+  EXPECT_EQ(s.LoadFromFile(dir.File("good.qpz")), "");
+  EXPECT_EQ(s.FileName, dir.File("good.qpz"));
+  EXPECT_FALSE(s.Modified);
+  EXPECT_EQ(s.WindowTitle, "ok");
+
+  // A range error after the first slide: nothing half-read remains to be saved over the old file.
+  WriteFileBytes(dir.File("range.qpz"),
+                 Doc("<Slide></Slide><Settings><WindowWidth>70000</WindowWidth></Settings>"));
+  const std::string err = s.LoadFromFile(dir.File("range.qpz"));
+  EXPECT_EQ(err.rfind(MSG_FILE_NOT_FOUND + "\r\n", 0), 0u);
+  EXPECT_EQ(s.GetSlideCount(), 0);
+  EXPECT_EQ(s.FileName, "");
+
+  // Text in the legacy code page is decoded.
+  WriteFileBytes(dir.File("legacy.qpz"),
+                 Doc("<Settings><WindowTitle>\xCC\xEE\xF0\xE5</WindowTitle></Settings>"));
+  EXPECT_EQ(s.LoadFromFile(dir.File("legacy.qpz")), "");
+  EXPECT_EQ(s.WindowTitle, "Море");
+}
+
+namespace {
+// A progress that cancels at a given step, or starts another load from its event processing.
+class TScriptedProgress : public TNullProgress {
+ public:
+  std::function<void(int)> onEvents;
+  int calls = 0;
+  int shown = 0, hidden = 0;
+  void Show() override { ++shown; }
+  void Hide() override { ++hidden; }
+  void ProcessEvents() override {
+    if (onEvents) onEvents(calls);
+    ++calls;
+  }
+};
+}  // namespace
+
+TEST_F(ProjectFormat, CancelledLoadLeavesAnEmptyProject) {
+  TTempDir dir;
+  WriteFileBytes(dir.File("p.qpz"), Doc("<Slide></Slide><Slide></Slide><Slide></Slide><Slide></Slide>"));
+  TSlideShow s;
+  TScriptedProgress progress;
+  progress.onEvents = [&](int call) {
+    if (call == 3) progress.Cancel();
+  };
+  s.ProgressForm = &progress;
+  EXPECT_EQ(s.LoadFromFile(dir.File("p.qpz")), MSG_ABORT_LOAD_PROJECT);
+  EXPECT_EQ(s.GetSlideCount(), 0);
+  EXPECT_FALSE(s.Modified);
+  EXPECT_EQ(s.FileName, "");
+  EXPECT_EQ(progress.shown, 1);
+  EXPECT_EQ(progress.hidden, 1);
+  // The next load starts with the flag cleared.
+  progress.onEvents = nullptr;
+  EXPECT_EQ(s.LoadFromFile(dir.File("p.qpz")), "");
+  EXPECT_EQ(s.GetSlideCount(), 4);
+}
+
+TEST_F(ProjectFormat, LoadCannotBeReentered) {
+  TTempDir dir;
+  WriteFileBytes(dir.File("p.qpz"), Doc("<Slide></Slide><Slide></Slide>"));
+  TSlideShow s;
+  TScriptedProgress progress;
+  std::string nested;
+  bool threw = false;
+  progress.onEvents = [&](int call) {
+    if (call != 1) return;
+    nested = s.LoadFromFile(dir.File("p.qpz"));
+    try {
+      s.LoadFromXmlText(Doc("<Slide></Slide>"), xmProject);
+    } catch (const std::exception&) {
+      threw = true;
+    }
+  };
+  s.ProgressForm = &progress;
+  EXPECT_EQ(s.LoadFromFile(dir.File("p.qpz")), "");
+  EXPECT_EQ(nested, MSG_LOAD_IN_PROGRESS);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(s.GetSlideCount(), 2);
+  EXPECT_FALSE(s.Loading());
+}
+
+TEST_F(ProjectFormat, SaveToFileReplacesAtomically) {
+  TTempDir dir;
+  TRecordingNotifier notifier;
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  const std::string path = dir.File("p.qpz");
+  WriteFileBytes(path, "old");
+  ASSERT_TRUE(show->SaveToFile(path));
+  EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(DataPath("golden_project.qpz")));
+  EXPECT_EQ(show->FileName, path);
+  EXPECT_FALSE(show->Modified);
+  EXPECT_TRUE(notifier.messages.empty());
+
+  show->Modified = true;
+  std::filesystem::create_directories(dir.File("adir"));
+  EXPECT_FALSE(show->SaveToFile(dir.File("adir")));
+  EXPECT_FALSE(show->SaveToFile(dir.File("no/such/folder/p.qpz")));
+  ASSERT_EQ(notifier.messages.size(), 2u);
+  EXPECT_EQ(notifier.messages[0].rfind(MSG_ERROR_WRITE + "\r\n", 0), 0u);
+  EXPECT_EQ(notifier.flags[0], MB_ICONERROR);
+  EXPECT_EQ(show->FileName, path);
+  EXPECT_TRUE(show->Modified);
+  // Nothing but the project and the folder is left behind.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(ProjectFormat, PasswordIsStoredHashed) {
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  show->SetPassword("секрет");
+  EXPECT_TRUE(IsPasswordHash(show->Password));
+  EXPECT_TRUE(show->CheckPassword("секрет"));
+  EXPECT_FALSE(show->CheckPassword("other"));
+  const std::string project = show->SaveToXmlText(xmProject);
+  EXPECT_EQ(project.find("секрет"), std::string::npos);
+  EXPECT_NE(project.find("<Password>" + show->Password + "</Password>"), std::string::npos);
+  TXmlWriteOptions server;
+  server.WithPassword = false;
+  EXPECT_NE(show->SaveToXmlText(xmProject, server).find("<Password></Password>"), std::string::npos);
+  EXPECT_NE(show->SaveToXmlText(xmShow).find("<Password></Password>"), std::string::npos);
+
+  TSlideShow loaded;
+  ASSERT_TRUE(loaded.LoadFromXmlText(project, xmProject));
+  EXPECT_TRUE(loaded.CheckPassword("секрет"));
+  EXPECT_FALSE(loaded.CheckPassword(""));
+
+  // A clear value from an older file still verifies, and is written back hashed.
+  TSlideShow legacy;
+  ASSERT_TRUE(legacy.LoadFromXmlText(Doc("<Settings><Password>abc</Password></Settings>"), xmProject));
+  EXPECT_TRUE(legacy.CheckPassword("abc"));
+  EXPECT_FALSE(legacy.CheckPassword("abd"));
+  const std::string resaved = legacy.SaveToXmlText(xmProject);
+  EXPECT_EQ(resaved.find("<Password>abc</Password>"), std::string::npos);
+  TSlideShow again;
+  ASSERT_TRUE(again.LoadFromXmlText(resaved, xmProject));
+  EXPECT_TRUE(again.CheckPassword("abc"));
+  // Two hashes of one password differ by their salt.
+  EXPECT_NE(HashProjectPassword("x", random_), HashProjectPassword("x", random_));
+}
+
+TEST_F(ProjectFormat, TimelineFollowsTheLoad) {
+  TFakeRenderer renderer;
+  TRecordingTimeline timeline;
+  TSlideShow s;
+  s.Renderer = &renderer;
+  s.VideoLine = &timeline;
+  ASSERT_TRUE(s.LoadFromXmlText(
+      Doc("<Settings><ScreenProportion>2</ScreenProportion></Settings><Slide><Name>a</Name></Slide>"
+          "<Slide><Name>b</Name></Slide>"),
+      xmProject));
+  EXPECT_EQ(timeline.log, (std::vector<std::string>{"clear", "width 178", "add a 178x100", "add b 178x100",
+                                                    "select 0", "scroll"}));
+  EXPECT_EQ(timeline.frames, 2);
+  ASSERT_EQ(renderer.renders.size(), 2u);
+  EXPECT_TRUE(renderer.renders[0].withTheme);
+}
+
+TEST_F(ProjectFormat, ThemeIsLoadedAndSlidesFitIt) {
+  TFakeRenderer renderer;
+  TSlideShow s;
+  s.Renderer = &renderer;
+  ASSERT_TRUE(s.LoadFromXmlText(
+      Doc("<Settings><ThemeName>/t/frame.png</ThemeName></Settings>"
+          "<Slide><Effect>30</Effect><2Passes>-1</2Passes><EffectMask>3</EffectMask></Slide>"
+          "<Slide><Effect>5</Effect><2Passes>-1</2Passes><EffectMask>3</EffectMask></Slide>"),
+      xmProject));
+  EXPECT_EQ(renderer.themesLoaded, (std::vector<std::string>{"/t/frame.png"}));
+  EXPECT_TRUE(s.Theme.FrameBitmap);
+  const TSlide* a = s.GetSlide(0);
+  EXPECT_EQ(a->Effect, MaskEffectIndex());
+  EXPECT_FALSE(a->TwoPasses);
+  EXPECT_NE(std::find(RandomMaskTable.begin(), RandomMaskTable.end(), a->EffectMask + 1),
+            RandomMaskTable.end());
+  const TSlide* b = s.GetSlide(1);
+  EXPECT_EQ(b->Effect, 5);
+  EXPECT_EQ(b->EffectMask, -1);
+  EXPECT_FALSE(b->TwoPasses);
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/vx_themes.h"
+
+namespace lumetra {
+namespace {
+
+TEST(Themes, FileNamesReplaceTheLastThreeCharacters) {
+  EXPECT_EQ(ThemeIniPath("/t/Gold.png"), "/t/Gold.ini");
+  EXPECT_EQ(ThemeMaskPath("/t/Gold.png"), "/t/Gold.mask");
+  EXPECT_EQ(ThemeIniPath("/t/Gold.jpeg"), "/t/Gold.jini");
+  EXPECT_EQ(ThemeMaskPath("ab"), "");
+}
+
+TEST(Themes, CompatibleEffects) {
+  TRandom random(7);
+  EXPECT_EQ(ThemeCompatibleEffect(46, random), 46);
+  EXPECT_EQ(ThemeCompatibleEffect(0, random), 0);
+  std::set<int> seen;
+  for (int i = 0; i < 500; ++i) {
+    const int e = ThemeCompatibleEffect(3, random);
+    EXPECT_NE(std::find(ThemeEffects.begin(), ThemeEffects.end(), e), ThemeEffects.end());
+    seen.insert(e);
+  }
+  EXPECT_GT(seen.size(), 20u);
+  EXPECT_NE(std::find(ThemeEffects.begin(), ThemeEffects.end(), ThemeCompatibleEffect(-1, random)),
+            ThemeEffects.end());
+}
+
+TEST(Themes, GroupsOfTheShippedThemes) {
+  std::vector<std::string> groups;
+  ListThemeFolders(groups);
+  ASSERT_GE(groups.size(), 3u);
+  const std::string file = ThemesFolder() + groups[1] + "/any.jpg";
+  EXPECT_EQ(ThemeFolderIndex(file, groups), 1);
+  std::vector<std::string> upper = groups;
+  for (char& c : upper[1]) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ThemeFolderIndex(file, upper), 1);
+  EXPECT_EQ(ThemeFolderIndex("/elsewhere/x.jpg", groups), -1);
+  EXPECT_EQ(ThemeFolderIndex("x.jpg", groups), -1);
+
+  EXPECT_TRUE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Vignette 4x3.jpg"));
+  EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Classic/Wood 4x3.jpg"));
+  EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Missing.jpg"));
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,0 +1,16 @@
+// The forms of the shared user-interface library, for the language dump and checks.
+#include <memory>
+
+#include "core/ui/IniLang.h"
+#include "core/ui/MessageBoxForm.h"
+#include "core/ui/ProgressDlg.h"
+
+namespace lumetra {
+
+void RegisterCoreUiForms() {
+  RegisterForm("ProgressForm", [] { return std::make_unique<TProgressForm>(); });
+  RegisterForm("MessageBoxForm",
+               [] { return std::make_unique<TMessageBoxForm>(nullptr, std::string(), -1); });
+}
+
+}  // namespace lumetra

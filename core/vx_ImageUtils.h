@@ -1,0 +1,27 @@
+// Picture helpers of the editor: telling a JPEG by its name, rotating a picture file in
+// place, loading a transition mask as an 8-bit grey bitmap.
+#pragma once
+
+#include <string>
+
+#include "platform/pixels/GreyBitmap.h"
+
+namespace lumetra {
+
+// True when the extension of FileName, in lower case, is ".jpeg" or ".jpg".
+bool IsJpegFile(const std::string& FileName);
+
+// Rotates the picture file in place. Transform: 6 a quarter turn clockwise, 7 half a turn,
+// 8 a quarter turn counter-clockwise; other values leave the file untouched. The turn
+// applies to the picture as shown, i.e. after its EXIF orientation.
+// JPEG files (by name) are turned without recompression when that is exact; otherwise, and
+// for files whose name is not a JPEG name, the picture is decoded, turned and written back
+// in its own format (JPEG at its estimated quality with its markers kept, PNG, BMP); other
+// formats, or files that would lose information, are refused. Error is empty on success,
+// else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.
+void RotateImageFile(const std::string& FileName, int Transform, std::string& Error);
+
+// Makes Bitmap the picture of FileName as 8-bit grey. Any failure leaves Bitmap unchanged.
+void LoadMaskBitmap(const std::string& FileName, TGreyBitmap& Bitmap);
+
+}  // namespace lumetra

@@ -1,0 +1,85 @@
+// File and folder services of the core: special folders, copying folders, listing
+// sub-folders and picture files, and folder thumbnails for the photo browser.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pixels/Bitmap32.h"
+
+namespace lumetra {
+
+// Special folders, by the numbers the callers know them by. On this desktop they are the
+// XDG user folders ($XDG_CONFIG_HOME/user-dirs.dirs) and base folders.
+enum : int {
+  CSIDL_PERSONAL = 0x05,          // documents
+  CSIDL_MYMUSIC = 0x0D,           // music
+  CSIDL_MYVIDEO = 0x0E,           // videos
+  CSIDL_DESKTOPDIRECTORY = 0x10,  // desktop
+  CSIDL_APPDATA = 0x1A,           // $XDG_DATA_HOME
+  CSIDL_LOCAL_APPDATA = 0x1C,     // $XDG_DATA_HOME as well
+  CSIDL_MYPICTURES = 0x27,        // pictures
+  CSIDL_PROFILE = 0x28,           // $HOME
+};
+
+// The folder's path without a trailing '/', created when missing; empty when the folder
+// is unknown or there is no home folder.
+std::string GetSpecialFolder(int csidl);
+
+// The value of one XDG user folder key (e.g. "XDG_PICTURES_DIR") in the text of a
+// user-dirs.dirs file, with "$HOME" expanded; empty when the key is absent.
+std::string ParseUserDirsValue(std::string_view fileText, std::string_view key, const std::string& home);
+
+// Copies From into the folder To (created when missing). From is a file or a folder, or
+// "folder/*" / "folder/*.*" for everything inside that folder (hidden entries included).
+// An existing name is never overwritten: the copy takes "name (2).ext", "name (3).ext"...
+// Symbolic links are copied as links, never followed; other special files are skipped.
+// Returns 0 on success, else the errno of the first failure (the copy goes on past it).
+int ShellCopy(const std::string& from, const std::string& to);
+
+// The sub-folder names of folder (hidden ones left out), sorted without regard to case;
+// false (and List untouched) when folder does not exist.
+bool ListSubfolders(const std::string& folder, std::vector<std::string>& list);
+
+// The 23 picture extensions recognised by name.
+extern const std::array<std::string_view, 23> ImageExtensions;
+
+// The lower-cased extension of fileName is one of ImageExtensions.
+bool IsImageFile(std::string_view fileName);
+
+// Images := the names of the picture files of folder (hidden files left out), sorted
+// without regard to case, then cut to the first max names (max < 0: all). Folders is
+// only cleared: the browser fills it. False when folder does not exist.
+bool ListImageFiles(const std::string& folder, std::vector<std::string>& folders,
+                    std::vector<std::string>& images, int max);
+
+// Path up to and including its last '/'; empty when it has none.
+std::string ParentFolderPath(std::string_view path);
+
+// 1 to 4 when name is the localised name of the shared videos, documents, pictures or
+// music folder (SHELL_VIDEO, SHELL_DOC, SHELL_IMAGES, SHELL_MUSIC), else -1.
+int SpecialFolderIndex(std::string_view name);
+
+// The real path of shared folder 1 to 4 (the order of SpecialFolderIndex); empty otherwise.
+std::string SharedFolderPath(int index);
+
+// Sort order of every listing: case folded, then byte order so that it is total.
+bool FileNameLess(const std::string& a, const std::string& b);
+
+// Cells of a folder thumbnail, in pixels of the folder picture (right and bottom exclusive).
+constexpr std::array<TRect, 4> FolderThumbnailCells = {TRect{12, 21, 91, 79}, TRect{96, 21, 175, 79},
+                                                       TRect{12, 85, 91, 143}, TRect{96, 85, 175, 143}};
+
+// Decodes a picture file, when possible near the wanted size (0 = full size).
+using TPictureLoadFn = std::function<bool(const std::string& path, int wantW, int wantH, TBitmap32& out)>;
+
+// A copy of the folder picture with up to four pictures of folder (ListImageFiles with
+// max 4) drawn into the four cells, each fitted with its aspect kept and centred.
+// Pictures that cannot be loaded leave their cell as it is.
+TBitmap32 MakeFolderThumbnail(const std::string& folder, const TBitmap32& folderPicture,
+                              const TPictureLoadFn& load);
+
+}  // namespace lumetra

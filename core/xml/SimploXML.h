@@ -1,0 +1,67 @@
+// The minimal XML unit every project, template and clipboard text goes through: elements
+// with a name, one text and ordered children; no attributes, entities or escaping.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetra {
+
+class TElementDocXML;
+using TBlockDocXML = std::vector<TElementDocXML*>;
+
+class TElementDocXML {
+ public:
+  TElementDocXML() = default;
+  explicit TElementDocXML(std::string name) : Name(std::move(name)) {}
+  // Frees the subtree without recursion, so that deeply nested documents cannot exhaust the stack.
+  ~TElementDocXML();
+  TElementDocXML(const TElementDocXML&) = delete;
+  TElementDocXML& operator=(const TElementDocXML&) = delete;
+
+  std::string Text;
+  std::string Name;
+  std::vector<std::unique_ptr<TElementDocXML>> Children;
+
+  // Appends a new element with this name and an empty text; the parent owns it.
+  TElementDocXML* AddChild(std::string name);
+  // Every child whose name equals name byte for byte, in document order.
+  TBlockDocXML FindChildren(std::string_view name) const;
+  // The first child of that name, or nullptr.
+  TElementDocXML* FindChild(std::string_view name) const;
+  TElementDocXML* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
+  void ClearChildren();
+};
+
+class TSimploXML {
+ public:
+  TSimploXML();
+  ~TSimploXML();
+  TSimploXML(const TSimploXML&) = delete;
+  TSimploXML& operator=(const TSimploXML&) = delete;
+
+  // Called whenever a load fails.
+  std::function<void(TSimploXML&)> OnXMLError;
+
+  void Clear();
+  void NewDocument(std::string name);
+  TElementDocXML* GetRoot() const;
+  // The header directly followed by the root element; empty when there is no root. A text
+  // holding "<" (or made only of blanks) is written as CDATA so that it reads back unchanged.
+  std::string SaveToString() const;
+  bool LoadFromString(std::string_view text);
+  bool LoadFromFile(const std::string& fileName);
+
+  static constexpr std::string_view kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+  // Files beyond this size are refused before they are read.
+  static constexpr std::size_t kMaxFileSize = std::size_t(256) << 20;
+
+ private:
+  bool Fail();
+  std::unique_ptr<TElementDocXML> doc_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,46 @@
+// Decoders of the single picture formats, shared by the picture loader (internal to platform/).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/PictureLoader.h"
+
+namespace lumetra::picture_detail {
+
+// Each decodes a whole file in memory into 0xAARRGGBB, fills the size fields of info and
+// throws EPictureError on anything it cannot read.
+TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodeGif(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodeTiff(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                     TPictureInfo& info);
+TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                         TPictureInfo& info);
+TBitmap32 DecodeBmp(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodeIco(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodeTga(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodePnm(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+TBitmap32 DecodeWbmp(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                     TPictureInfo& info);
+// Through libavcodec: PCX, DCX (first page), PSD, SGI and what FFmpeg's probing names.
+TBitmap32 DecodeWithFfmpeg(const std::uint8_t* data, std::size_t size, TPictureFormat format,
+                           const TPictureLimits& limits, TPictureInfo& info);
+
+// Header tests for the formats without a signature of their own.
+bool LooksLikeTga(const std::uint8_t* data, std::size_t size) noexcept;
+bool LooksLikeWbmp(const std::uint8_t* data, std::size_t size) noexcept;
+bool LooksLikeIco(const std::uint8_t* data, std::size_t size) noexcept;
+// True when FFmpeg's probing recognises a still-picture format we have no reader of.
+bool FfmpegRecognises(const std::uint8_t* data, std::size_t size) noexcept;
+
+// Fills the EXIF fields of info from a TIFF-structured EXIF block (with or without the
+// leading "Exif\0\0"). Damaged blocks are ignored.
+void ReadExifBlock(const std::uint8_t* data, std::size_t size, TPictureInfo& info) noexcept;
+
+}  // namespace lumetra::picture_detail

@@ -1,0 +1,220 @@
+#include "platform/PictureLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/PictureDecoders.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/Orientation.h"
+
+namespace lumetra {
+
+using namespace picture_detail;
+
+const char* PictureFormatName(TPictureFormat format) noexcept {
+  switch (format) {
+    case TPictureFormat::Jpeg:
+      return "JPEG";
+    case TPictureFormat::Png:
+      return "PNG";
+    case TPictureFormat::Gif:
+      return "GIF";
+    case TPictureFormat::Tiff:
+      return "TIFF";
+    case TPictureFormat::Jpeg2000:
+      return "JPEG 2000";
+    case TPictureFormat::Bmp:
+      return "BMP";
+    case TPictureFormat::Ico:
+      return "ICO";
+    case TPictureFormat::Tga:
+      return "TGA";
+    case TPictureFormat::Pnm:
+      return "PNM";
+    case TPictureFormat::Wbmp:
+      return "WBMP";
+    case TPictureFormat::Pcx:
+      return "PCX";
+    case TPictureFormat::Dcx:
+      return "DCX";
+    case TPictureFormat::Psd:
+      return "PSD";
+    case TPictureFormat::Sgi:
+      return "SGI";
+    case TPictureFormat::Other:
+      return "picture";
+    case TPictureFormat::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+namespace {
+
+bool Starts(const std::uint8_t* d, std::size_t n, const void* magic, std::size_t len) {
+  return n >= len && std::memcmp(d, magic, len) == 0;
+}
+
+}  // namespace
+
+TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcept {
+  if (!d || n == 0) return TPictureFormat::Unknown;
+  if (IsJpegData(d, n)) return TPictureFormat::Jpeg;
+  if (Starts(d, n, "\x89PNG\r\n\x1a\n", 8)) return TPictureFormat::Png;
+  if (Starts(d, n, "GIF87a", 6) || Starts(d, n, "GIF89a", 6)) return TPictureFormat::Gif;
+  if (Starts(d, n, "II*\0", 4) || Starts(d, n, "MM\0*", 4) || Starts(d, n, "II+\0", 4) ||
+      Starts(d, n, "MM\0+", 4))
+    return TPictureFormat::Tiff;
+  if (Starts(d, n, "\0\0\0\x0CjP  \r\n\x87\n", 12) || Starts(d, n, "\xFF\x4F\xFF\x51", 4))
+    return TPictureFormat::Jpeg2000;
+  if (Starts(d, n, "BM", 2) && n >= 18) return TPictureFormat::Bmp;
+  if (n >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' &&
+      (d[2] == ' ' || d[2] == '\n' || d[2] == '\r' || d[2] == '\t' || d[2] == '#'))
+    return TPictureFormat::Pnm;
+  if (Starts(d, n, "8BPS", 4)) return TPictureFormat::Psd;
+  if (Starts(d, n, "\xB1\x68\xDE\x3A", 4)) return TPictureFormat::Dcx;
+  if (n >= 128 && d[0] == 0x0A && d[1] <= 5 && d[2] <= 1 &&
+      (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8))
+    return TPictureFormat::Pcx;
+  if (n >= 512 && d[0] == 0x01 && d[1] == 0xDA && d[2] <= 1) return TPictureFormat::Sgi;
+  if (LooksLikeIco(d, n)) return TPictureFormat::Ico;
+  if (LooksLikeWbmp(d, n)) return TPictureFormat::Wbmp;
+  if (LooksLikeTga(d, n)) return TPictureFormat::Tga;
+  if (FfmpegRecognises(d, n)) return TPictureFormat::Other;
+  return TPictureFormat::Unknown;
+}
+
+namespace {
+
+TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
+                 TPictureInfo& info, bool pixels) {
+  const TPictureLimits limits = PictureLimits();
+  info = {};
+  const TPictureFormat format = DetectPictureFormat(data, size);
+  info.Format = format;
+  TBitmap32 out;
+  switch (info.Format) {
+    case TPictureFormat::Jpeg: {
+      TJpegReader r(data, size, limits);
+      info.OriginalWidth = r.Width();
+      info.OriginalHeight = r.Height();
+      info.JpegQuality = r.EstimateQuality();
+      if (const TJpegMarker* exif = FindExifMarker(r.Markers()))
+        ReadExifBlock(exif->Data.data(), exif->Data.size(), info);
+      if (!pixels) return out;
+      if (OrientationSwapsSides(info.Orientation)) std::swap(wantedWidth, wantedHeight);
+      out = r.Decode(r.ScaleFor(wantedWidth, wantedHeight));
+      break;
+    }
+    case TPictureFormat::Png:
+      if (!pixels && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be = [&](int o) {
+          return std::uint32_t(data[o]) << 24 | std::uint32_t(data[o + 1]) << 16 |
+                 std::uint32_t(data[o + 2]) << 8 | data[o + 3];
+        };
+        CheckPictureSize(be(16), be(20), limits, "PNG");
+        info.OriginalWidth = int(be(16));
+        info.OriginalHeight = int(be(20));
+        return out;
+      }
+      out = DecodePng(data, size, limits, info);
+      break;
+    case TPictureFormat::Gif:
+      out = DecodeGif(data, size, limits, info);
+      break;
+    case TPictureFormat::Tiff:
+      out = DecodeTiff(data, size, limits, info);
+      break;
+    case TPictureFormat::Jpeg2000:
+      out = DecodeJpeg2000(data, size, limits, info);
+      break;
+    case TPictureFormat::Bmp:
+      out = DecodeBmp(data, size, limits, info);
+      break;
+    case TPictureFormat::Ico:
+      out = DecodeIco(data, size, limits, info);
+      break;
+    case TPictureFormat::Tga:
+      out = DecodeTga(data, size, limits, info);
+      break;
+    case TPictureFormat::Pnm:
+      out = DecodePnm(data, size, limits, info);
+      break;
+    case TPictureFormat::Wbmp:
+      out = DecodeWbmp(data, size, limits, info);
+      break;
+    case TPictureFormat::Pcx:
+    case TPictureFormat::Dcx:
+    case TPictureFormat::Psd:
+    case TPictureFormat::Sgi:
+    case TPictureFormat::Other:
+      out = DecodeWithFfmpeg(data, size, info.Format, limits, info);
+      break;
+    case TPictureFormat::Unknown:
+      throw EPictureError(size == 0 ? "the file is empty" : "the picture format is not supported");
+  }
+  info.Format = format;  // an icon's PNG image must not rename the file's format
+  if (pixels && info.Orientation != 1) out = ApplyOrientation(out, info.Orientation);
+  return out;
+}
+
+}  // namespace
+
+TBitmap32 LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
+                                TPictureInfo* info) {
+  TPictureInfo local;
+  return Decode(data, size, wantedWidth, wantedHeight, info ? *info : local, true);
+}
+
+TBitmap32 LoadPicture(const std::string& path, int wantedWidth, int wantedHeight, TPictureInfo* info) {
+  const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(path);
+  return LoadPictureFromMemory(bytes.data(), bytes.size(), wantedWidth, wantedHeight, info);
+}
+
+TPictureInfo ReadPictureInfoFromMemory(const std::uint8_t* data, std::size_t size) {
+  TPictureInfo info;
+  Decode(data, size, 0, 0, info, false);
+  return info;
+}
+
+TPictureInfo ReadPictureInfo(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(path);
+  return ReadPictureInfoFromMemory(bytes.data(), bytes.size());
+}
+
+void ReadPictureSize(const std::string& path, int& width, int& height) {
+  const TPictureInfo info = ReadPictureInfo(path);
+  width = info.DisplayWidth();
+  height = info.DisplayHeight();
+}
+
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EPictureError(path + ": " + std::strerror(errno));
+  struct TCloser {
+    int fd;
+    ~TCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EPictureError(path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw EPictureError(path + ": not a file");
+  if (std::uint64_t(st.st_size) > maxBytes) throw EPictureError(path + ": the file is too large");
+  std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EPictureError(path + ": " + std::strerror(errno));
+    if (n == 0) break;  // the file shrank while we read it
+    got += std::size_t(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,85 @@
+// Picture files of every supported format read by their content into TBitmap32, with EXIF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/Bitmap32.h"
+
+namespace lumetra {
+
+enum class TPictureFormat {
+  Unknown,
+  Jpeg,
+  Png,
+  Gif,
+  Tiff,
+  Jpeg2000,  // JP2 box file or bare J2K codestream
+  Bmp,
+  Ico,  // icons and cursors
+  Tga,
+  Pnm,  // P1..P6
+  Wbmp,
+  Pcx,
+  Dcx,  // multi-page PCX: the first page is read
+  Psd,
+  Sgi,
+  Other,  // something the general decoder library recognised
+};
+
+// Short name of a format ("JPEG", "PNG", ...).
+const char* PictureFormatName(TPictureFormat format) noexcept;
+
+// What a loaded picture file says about itself.
+struct TPictureInfo {
+  TPictureFormat Format = TPictureFormat::Unknown;
+  // Size as stored in the file, before DCT scaling and before the EXIF orientation.
+  int OriginalWidth = 0;
+  int OriginalHeight = 0;
+  // EXIF orientation 1..8 (1 when there is none); already applied to the loaded pixels.
+  int Orientation = 1;
+  // The file's pixels need more than 8 bits per sample or hold other data that a
+  // TBitmap32 cannot carry (16-bit samples, several frames, layers).
+  bool MoreThanPixels = false;
+  // EXIF values; texts as the file holds them (UTF-8 when the file is).
+  bool HasExif = false;
+  std::string DateTime;     // "YYYY:MM:DD HH:MM:SS": DateTimeOriginal, else DateTime
+  std::string Comment;      // UserComment
+  std::string Description;  // ImageDescription
+  std::string Make, Model, ExposureTime, FNumber, IsoSpeed, FocalLength, Flash;
+  // Estimated JPEG quality 1..100 (0: not a JPEG).
+  int JpegQuality = 0;
+
+  // The displayed size at full scale: the original size after the orientation.
+  int DisplayWidth() const noexcept { return Orientation >= 5 ? OriginalHeight : OriginalWidth; }
+  int DisplayHeight() const noexcept { return Orientation >= 5 ? OriginalWidth : OriginalHeight; }
+};
+
+// The format of a picture file by its first bytes (and, for the formats without a
+// signature, by a header that must hold together). Unknown when nothing fits.
+TPictureFormat DetectPictureFormat(const std::uint8_t* data, std::size_t size) noexcept;
+
+// Loads a picture: 0xAARRGGBB with straight alpha (255 where the file has none), rows
+// top-down, EXIF orientation applied. wantedWidth x wantedHeight (0 = no wish) lets a JPEG be
+// decoded at a reduced DCT scale that still covers that size; the result may be larger than
+// wanted and the caller resamples. Throws EPictureError for anything it cannot read.
+TBitmap32 LoadPicture(const std::string& path, int wantedWidth = 0, int wantedHeight = 0,
+                      TPictureInfo* info = nullptr);
+TBitmap32 LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, int wantedWidth = 0,
+                                int wantedHeight = 0, TPictureInfo* info = nullptr);
+
+// The format, original size, orientation and EXIF of a picture. JPEG and PNG are read
+// without decoding their pixels; other formats are decoded. Throws EPictureError.
+TPictureInfo ReadPictureInfo(const std::string& path);
+TPictureInfo ReadPictureInfoFromMemory(const std::uint8_t* data, std::size_t size);
+// Width and height as displayed (after the EXIF orientation).
+void ReadPictureSize(const std::string& path, int& width, int& height);
+
+// The bytes of a file; EPictureError when it cannot be read or exceeds maxBytes.
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes = std::size_t(1)
+                                                                                               << 31);
+
+}  // namespace lumetra

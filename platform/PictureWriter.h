@@ -1,0 +1,31 @@
+// Picture files written safely: JPEG, PNG and BMP encoders, and the temporary-file-and-rename save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/Bitmap32.h"
+
+namespace lumetra {
+
+// PNG: RGBA when any pixel is not opaque, else RGB; 8 bits per sample.
+std::vector<std::uint8_t> EncodePng(const TBitmap32& picture);
+// BMP: 24 bits per pixel, bottom-up; 32 bits (BGRA) when any pixel is not opaque.
+std::vector<std::uint8_t> EncodeBmp(const TBitmap32& picture);
+
+// Replaces path with bytes: a temporary file beside it (created exclusively), flushed to the
+// disk, then renamed over path; the old file stays intact when anything fails. Keeps the
+// permission bits of a file it replaces. Throws EPictureError with the system's reason.
+void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Creates path (which must not exist) with bytes, flushed to the disk; mode as for open(2).
+void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, unsigned mode = 0666);
+
+void SavePictureJpeg(const std::string& path, const TBitmap32& picture, int quality,
+                     const std::vector<TJpegMarker>& markers = {});
+void SavePicturePng(const std::string& path, const TBitmap32& picture);
+void SavePictureBmp(const std::string& path, const TBitmap32& picture);
+
+}  // namespace lumetra

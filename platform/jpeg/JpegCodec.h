@@ -1,0 +1,93 @@
+// JPEG reading and writing over libjpeg-turbo: DCT-scaled decoding, size caps, markers kept,
+// lossless transforms. No exit() on bad data: every failure is an EPictureError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/GreyBitmap.h"
+
+namespace lumetra {
+
+// True when data starts like a JPEG file (SOI followed by a marker).
+bool IsJpegData(const std::uint8_t* data, std::size_t size) noexcept;
+
+// An APPn (0xE0..0xEF) or COM (0xFE) marker; Data is the payload without the length field.
+struct TJpegMarker {
+  int Code = 0;
+  std::vector<std::uint8_t> Data;
+};
+
+// The payload of the EXIF APP1 marker after "Exif\0\0" (a TIFF structure), or null.
+const TJpegMarker* FindExifMarker(const std::vector<TJpegMarker>& markers) noexcept;
+
+// Reads one JPEG from memory (the bytes must outlive the reader). The constructor reads the
+// header and the markers only; Decode or DecodeGrey then decodes once.
+class TJpegReader {
+ public:
+  TJpegReader(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits = PictureLimits());
+  ~TJpegReader();
+  TJpegReader(const TJpegReader&) = delete;
+  TJpegReader& operator=(const TJpegReader&) = delete;
+
+  int Width() const noexcept;
+  int Height() const noexcept;
+  int Components() const noexcept;
+  bool IsGrey() const noexcept;
+  bool IsCmyk() const noexcept;
+  const std::vector<TJpegMarker>& Markers() const noexcept;
+
+  // The numerator M of the DCT scale M/8 giving the smallest picture that still covers
+  // wantedWidth x wantedHeight (0 or less: no wish on that side), so that the caller's
+  // resampling stays a reduction. 8 when no smaller scale covers.
+  int ScaleFor(int wantedWidth, int wantedHeight) const noexcept;
+  // The decoded size at M/8.
+  int ScaledWidth(int scale8) const noexcept;
+  int ScaledHeight(int scale8) const noexcept;
+
+  // Decodes at scale8/8 (1..8): 0xFFRRGGBB pixels, or grey samples.
+  TBitmap32 Decode(int scale8 = 8);
+  TGreyBitmap DecodeGrey(int scale8 = 8);
+
+  // The quality (1..100) whose standard tables come closest to the file's luminance table;
+  // 0 when the file has none.
+  int EstimateQuality() const noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Compresses a picture (alpha is dropped). Quality 1..100; 100 keeps full chroma (4:4:4),
+// lower qualities halve it both ways (4:2:0). Markers are written after the headers; when
+// they hold a JFIF APP0 no second one is added.
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& picture, int quality,
+                                     const std::vector<TJpegMarker>& markers = {});
+std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
+                                     const std::vector<TJpegMarker>& markers = {});
+
+// Lossless transform of a JPEG by an EXIF orientation operation (see Orientation.h), every
+// marker copied unchanged. Returns false (with the reason in whyNot) when the transform is
+// not perfect, i.e. a partial block row or column at an edge would stay behind; throws
+// EPictureError when the data is not a readable JPEG.
+bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orientation,
+                           std::vector<std::uint8_t>& out, std::string* whyNot = nullptr);
+
+}  // namespace lumetra
+
+namespace lumetra {
+
+// After the pixels of a picture were turned to their displayed orientation: sets the EXIF
+// orientation to 1 and, when swapSides, exchanges the EXIF pixel width and height. exif is
+// the payload of the EXIF APP1 marker ("Exif\0\0" + TIFF structure); returns false when it
+// is not one. Only values inside the block are touched; its size never changes.
+bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) noexcept;
+// The same on the first EXIF marker of a whole JPEG file in memory.
+bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept;
+
+}  // namespace lumetra

@@ -1,0 +1,32 @@
+// The error every picture reader and writer throws, and the size caps applied before allocation.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace lumetra {
+
+// A picture that cannot be read or written; the message says why. Callers that show
+// pictures turn it into the placeholder picture.
+class EPictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Largest picture any reader accepts. Checked against the sizes a file declares, before
+// anything is allocated for its pixels.
+struct TPictureLimits {
+  int MaxSide = 65535;
+  std::uint64_t MaxPixels = std::uint64_t(1) << 28;  // 268 megapixels, 1 GiB as TBitmap32
+};
+
+// The limits in force for the whole process (set once at start, e.g. lower by fuzz targets).
+TPictureLimits PictureLimits() noexcept;
+void SetPictureLimits(const TPictureLimits& limits) noexcept;
+
+// Throws EPictureError when width x height is empty or beyond the limits.
+void CheckPictureSize(std::int64_t width, std::int64_t height, const TPictureLimits& limits,
+                      const char* format);
+
+}  // namespace lumetra

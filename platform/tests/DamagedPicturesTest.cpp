@@ -1,0 +1,207 @@
+// Damaged, truncated and hostile picture files: every one gives EPictureError or a picture,
+// never a crash, an out-of-bounds access (the sanitizers watch) or another exception.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/PictureLoader.h"
+#include "platform/PictureWriter.h"
+#include "platform/tests/PictureTestUtil.h"
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+enum class TOutcome { Picture, PictureError, OtherError };
+
+TOutcome Load(const std::vector<std::uint8_t>& bytes) {
+  try {
+    const TBitmap32 b = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0);
+    return b.Empty() ? TOutcome::OtherError : TOutcome::Picture;
+  } catch (const EPictureError&) {
+    return TOutcome::PictureError;
+  } catch (...) {
+    return TOutcome::OtherError;
+  }
+}
+
+struct TSample {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<TSample> Samples() {
+  std::vector<TSample> s;
+  s.push_back({"jpeg", EncodeJpeg(QuadrantPicture(40, 24), 90)});
+  s.push_back({"jpeg+exif", JpegWithExif(QuadrantPicture(16, 16),
+                                         TExifValues{6, "2020:01:01 10:00:00", {}, "x", {}, 16, 16})});
+  s.push_back({"png", EncodePng(FixturePicture(true))});
+  s.push_back({"bmp", EncodeBmp(FixturePicture(false))});
+  s.push_back({"wbmp", {0, 0, 10, 2, 0x00, 0xC0, 0xFF, 0xC0}});
+  const std::string p6 = std::string("P6 2 2 255\n") + std::string(12, '\x7f');
+  s.push_back({"ppm", std::vector<std::uint8_t>(p6.begin(), p6.end())});
+  for (const char* f :
+       {"colours.gif", "colours.tif", "alpha.tif", "colours.j2k", "colours.jp2", "colours8.bmp",
+        "alpha32.bmp", "colours.ico", "alpha-png.ico", "colours.tga", "alpha-rle.tga", "colours16bit.png",
+        "colours-palette.png", "grey-alpha.png", "grey.pgm", "colours.pcx", "colours.sgi", "colours.ras"})
+    s.push_back({f, Fixture(f)});
+  return s;
+}
+
+TEST(DamagedPictures, TruncatedFilesAreErrors) {
+  for (const auto& sample : Samples()) {
+    ASSERT_EQ(Load(sample.bytes), TOutcome::Picture) << sample.name;
+    const std::size_t n = sample.bytes.size();
+    for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(8), std::size_t(16),
+                            n / 3, n / 2, n - 8, n - 1}) {
+      if (cut >= n) continue;
+      const std::vector<std::uint8_t> part(sample.bytes.begin(), sample.bytes.begin() + std::ptrdiff_t(cut));
+      const TOutcome got = Load(part);
+      auto is = [&](const char* ext) { return sample.name.find(ext) != std::string::npos; };
+      // A file that lost only its trailer, footer or end padding still holds every pixel;
+      // FFmpeg's Sun raster decoder shows what it has of a cut file.
+      const bool tail =
+          (cut >= n - 8 && (is(".gif") || is(".tga") || is(".ico") || is(".pcx") || is(".sgi"))) ||
+          (cut == n - 1 && is(".tif")) || (cut >= 16 && is(".ras"));
+      if (tail)
+        EXPECT_NE(got, TOutcome::OtherError) << sample.name << " cut at " << cut;
+      else
+        EXPECT_EQ(got, TOutcome::PictureError) << sample.name << " cut at " << cut;
+    }
+  }
+}
+
+TEST(DamagedPictures, CorruptedBytesNeverCrash) {
+  std::mt19937 random(12345);
+  for (const auto& sample : Samples()) {
+    const std::size_t n = sample.bytes.size();
+    // Every header byte set to 0x00 and to 0xFF, then random bytes anywhere.
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 64); ++i)
+      for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF)}) {
+        auto bad = sample.bytes;
+        bad[i] = v;
+        EXPECT_NE(Load(bad), TOutcome::OtherError) << sample.name << " byte " << i << " = " << int(v);
+      }
+    for (int k = 0; k < 60; ++k) {
+      auto bad = sample.bytes;
+      for (int j = 0; j < 1 + k % 4; ++j) bad[random() % n] = std::uint8_t(random());
+      EXPECT_NE(Load(bad), TOutcome::OtherError) << sample.name << " random " << k;
+    }
+  }
+}
+
+std::size_t FindMarker(const std::vector<std::uint8_t>& jpeg, std::uint8_t code) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+  return 0;
+}
+
+void PutBE(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * (n - 1 - i)));
+}
+void PutLE(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+std::vector<std::uint8_t> PngWithSize(std::uint32_t w, std::uint32_t h) {
+  auto png = EncodePng(FixturePicture(false));
+  PutBE(png, 16, w, 4);
+  PutBE(png, 20, h, 4);
+  PutBE(png, 29, std::uint32_t(crc32(0, png.data() + 12, 17)), 4);  // keep the chunk valid
+  return png;
+}
+
+std::size_t GifImageDescriptor(const std::vector<std::uint8_t>& g) {
+  std::size_t i = 13;
+  if (g[10] & 0x80) i += 3u << ((g[10] & 7) + 1);
+  while (i < g.size() && g[i] == 0x21) {
+    i += 2;
+    while (i < g.size() && g[i]) i += g[i] + 1u;
+    ++i;
+  }
+  return i;
+}
+
+TEST(DamagedPictures, HostileAndEmptySizesAreRefusedBeforeAllocation) {
+  std::vector<TSample> cases;
+  auto jpeg = EncodeJpeg(QuadrantPicture(16, 16), 90);
+  const std::size_t sof = FindMarker(jpeg, 0xC0);
+  ASSERT_NE(sof, 0u);
+  for (auto [w, h] : {std::pair{65535u, 65535u}, std::pair{0u, 16u}, std::pair{16u, 0u}}) {
+    auto j = jpeg;
+    PutBE(j, sof + 5, h, 2);
+    PutBE(j, sof + 7, w, 2);
+    cases.push_back({"jpeg " + std::to_string(w) + "x" + std::to_string(h), j});
+  }
+  cases.push_back({"png huge", PngWithSize(1000000, 1000000)});
+  cases.push_back({"png wide", PngWithSize(0x7FFFFFFF, 1)});
+  cases.push_back({"png zero", PngWithSize(0, 6)});
+  auto bmp = EncodeBmp(FixturePicture(false));
+  for (auto [w, h] : {std::pair{0x7FFFFFFFu, 6u}, std::pair{12u, 0x80000000u}, std::pair{0u, 6u},
+                      std::pair{60000u, 60000u}}) {
+    auto b = bmp;
+    PutLE(b, 18, w, 4);
+    PutLE(b, 22, h, 4);
+    cases.push_back({"bmp " + std::to_string(w) + "x" + std::to_string(h), b});
+  }
+  auto gif = Fixture("colours.gif");
+  const std::size_t desc = GifImageDescriptor(gif);
+  ASSERT_EQ(gif[desc], 0x2C);
+  for (auto [w, h] : {std::pair{65535u, 65535u}, std::pair{0u, 0u}}) {
+    auto g = gif;
+    PutLE(g, 6, w, 2), PutLE(g, 8, h, 2), PutLE(g, desc + 5, w, 2), PutLE(g, desc + 7, h, 2);
+    cases.push_back({"gif " + std::to_string(w), g});
+  }
+  auto tga = Fixture("alpha-rle.tga");
+  PutLE(tga, 12, 65535, 2), PutLE(tga, 14, 65535, 2);
+  cases.push_back({"tga huge", tga});
+  auto tif = Fixture("colours.tif");
+  cases.push_back({"tiff", tif});  // control: unchanged
+  for (const char* text : {"P6 60000 60000 255\n", "P6 0 5 255\n", "P5 3 3 0\n", "P2 99999999999 1 255\n",
+                           "P3 2 2 255 1 2 3", "P1 65535 65535 0"})
+    cases.push_back({text, std::vector<std::uint8_t>(text, text + std::strlen(text))});
+  // WBMP whose varint never ends.
+  cases.push_back({"wbmp varint", {0, 0, 0x81, 0x81, 0x81, 0x81, 0x81, 1, 0}});
+  // An icon pointing far outside the file.
+  std::vector<std::uint8_t> ico = {0, 0,  1, 0,    1,    0,    0,    0,  0, 0, 1,
+                                   0, 32, 0, 0xFF, 0xFF, 0xFF, 0x7F, 22, 0, 0, 0};
+  cases.push_back({"ico", ico});
+  auto ico2 = ico;
+  PutLE(ico2, 18, 0xFFFFFF00u, 4);
+  cases.push_back({"ico offset", ico2});
+  cases.push_back({"empty", {}});
+  cases.push_back({"text", {'h', 'e', 'l', 'l', 'o'}});
+
+  for (const auto& c : cases) {
+    const TOutcome got = Load(c.bytes);
+    if (c.name == "tiff")
+      EXPECT_EQ(got, TOutcome::Picture);
+    else
+      EXPECT_EQ(got, TOutcome::PictureError) << c.name;
+  }
+}
+
+TEST(DamagedPictures, WrongContentWithAGoodExtensionAndEmptyFiles) {
+  TTempDir dir;
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {{"empty.jpg", ""}, {"text.jpg", "not a picture"},  {"text.png", "\x89PNG but not"},
+               {"bmp.gif", "BM"}, {"x.tga", "random bytes here"}, {"x.wbmp", std::string("\0\0", 2)},
+               {"x.dcm", "DICM"}, {"x.wmf", "\xD7\xCD\xC6\x9A"},  {"x.all", "whatever"}};
+  for (const auto& c : cases) {
+    WriteBytes(dir / c.name, std::vector<std::uint8_t>(c.content.begin(), c.content.end()));
+    try {
+      LoadPicture(dir / c.name);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const EPictureError& e) {
+      EXPECT_STRNE(e.what(), "") << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra

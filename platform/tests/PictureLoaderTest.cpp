@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+
+#include "platform/PictureLoader.h"
+#include "platform/PictureWriter.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/Orientation.h"
+#include "platform/tests/PictureTestUtil.h"
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+TEST(PictureLoader, EveryFormatDecodesTheKnownPicture) {
+  const struct {
+    const char* file;
+    TPictureFormat format;
+    bool alpha;
+    int tolerance;  // ffmpeg's 8-bit palette stores 255 as 252
+  } cases[] = {
+      {"colours.gif", TPictureFormat::Gif, false, 3},
+      {"colours.tif", TPictureFormat::Tiff, false, 0},
+      {"alpha.tif", TPictureFormat::Tiff, true, 0},
+      {"colours.j2k", TPictureFormat::Jpeg2000, false, 0},
+      {"colours.jp2", TPictureFormat::Jpeg2000, false, 0},
+      {"colours24.bmp", TPictureFormat::Bmp, false, 0},
+      {"colours8.bmp", TPictureFormat::Bmp, false, 3},
+      {"alpha32.bmp", TPictureFormat::Bmp, true, 0},
+      {"colours.ico", TPictureFormat::Ico, false, 3},
+      {"alpha-png.ico", TPictureFormat::Ico, true, 0},
+      {"colours.tga", TPictureFormat::Tga, false, 0},
+      {"alpha-rle.tga", TPictureFormat::Tga, true, 0},
+      {"colours16bit.png", TPictureFormat::Png, false, 1},
+      {"colours-palette.png", TPictureFormat::Png, false, 3},
+      {"colours.ppm", TPictureFormat::Pnm, false, 0},
+      {"colours.pcx", TPictureFormat::Pcx, false, 0},
+      {"colours.sgi", TPictureFormat::Sgi, false, 0},
+      {"colours.ras", TPictureFormat::Other, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto bytes = Fixture(c.file);
+    TPictureInfo info;
+    TBitmap32 got;
+    ASSERT_NO_THROW(got = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info));
+    EXPECT_EQ(info.Format, c.format);
+    EXPECT_EQ(info.OriginalWidth, 12);
+    EXPECT_EQ(info.OriginalHeight, 6);
+    TBitmap32 want = FixturePicture(c.alpha);
+    if (c.format == TPictureFormat::Tiff)  // libtiff premultiplies: no colour survives alpha 0
+      for (std::size_t i = 0; i < want.PixelCount(); ++i)
+        if (AlphaComponent(want.Bits()[i]) == 0) want.Bits()[i] = 0;
+    EXPECT_LE(MaxDifference(got, want), c.tolerance);
+  }
+}
+
+TEST(PictureLoader, GreyFormatsAndGreyWithAlpha) {
+  auto grey = [](TColor32 c) {
+    // ffmpeg's grey of the pure colours (BT.601, limited precision): compare loosely.
+    return std::uint8_t((RedComponent(c) * 77 + GreenComponent(c) * 150 + BlueComponent(c) * 29) >> 8);
+  };
+  for (const char* file : {"grey.pgm", "grey-alpha.png"}) {
+    SCOPED_TRACE(file);
+    const auto bytes = Fixture(file);
+    const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size());
+    ASSERT_EQ(got.Width(), 12);
+    const bool alpha = std::string(file).find("alpha") != std::string::npos;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const TColor32 p = got.Pixel(x, y);
+        EXPECT_EQ(RedComponent(p), GreenComponent(p));
+        EXPECT_NEAR(RedComponent(p), grey(FixtureColour(x, y)), 2);
+        EXPECT_NEAR(AlphaComponent(p), alpha ? FixtureAlpha(x) : 255, 1);
+      }
+  }
+}
+
+TEST(PictureLoader, SmallFormatsBuiltByBytes) {
+  // WBMP 10 x 2: first row white from x = 8 on, second row all white.
+  const std::vector<std::uint8_t> wbmp = {0, 0, 10, 2, 0x00, 0xC0, 0xFF, 0xC0};
+  // PNM in ASCII and binary forms, with a comment.
+  const std::string p1 = "P1\n# c\n3 2\n101\n0 1 0\n";
+  const std::string p3 = "P3 2 1 15 15 0 0 0 0 15";
+  std::string p4 = "P4 3 2\n";
+  p4 += char(0xA0), p4 += char(0x40);
+  auto load = [](const std::vector<std::uint8_t>& b) { return LoadPictureFromMemory(b.data(), b.size()); };
+  auto bytesOf = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+
+  const TBitmap32 w = load(wbmp);
+  ASSERT_EQ(w.Width(), 10);
+  EXPECT_EQ(w.Pixel(7, 0), clBlack32);
+  EXPECT_EQ(w.Pixel(8, 0), clWhite32);
+  EXPECT_EQ(w.Pixel(0, 1), clWhite32);
+  for (const auto& bitmap : {bytesOf(p1), bytesOf(p4)}) {
+    const TBitmap32 b = load(bitmap);
+    ASSERT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Pixel(0, 0), clBlack32);
+    EXPECT_EQ(b.Pixel(1, 0), clWhite32);
+    EXPECT_EQ(b.Pixel(1, 1), clBlack32);
+  }
+  const TBitmap32 c = load(bytesOf(p3));
+  EXPECT_EQ(c.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(c.Pixel(1, 0), 0xFF0000FFu);
+}
+
+// A BMP header for a 4 x 2, 8-bit picture with a palette of four colours.
+std::vector<std::uint8_t> Bmp8(std::uint32_t compression, std::int32_t height,
+                               const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t> b(54 + 16, 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(10, 70, 4), put(14, 40, 4), put(18, 4, 4), put(22, std::uint32_t(height), 4), put(26, 1, 2),
+      put(28, 8, 2);
+  put(30, compression, 4), put(46, 4, 4);
+  const std::uint8_t palette[16] = {0, 0,   0, 0, 0,   0, 255, 0,
+                                    0, 255, 0, 0, 255, 0, 0,   0};  // black, red, green, blue
+  std::copy(palette, palette + 16, b.begin() + 54);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  put(2, std::uint32_t(b.size()), 4);
+  return b;
+}
+
+TEST(PictureLoader, BmpRleAndRowOrder) {
+  // Bottom-up RLE8: bottom row = 2 red, 2 green; top row = 4 blue.
+  const auto rle = Bmp8(1, 2, {2, 1, 2, 2, 0, 0, 4, 3, 0, 1});
+  // Uncompressed, top-down (negative height): top row red..., bottom row blue...
+  const auto topDown = Bmp8(0, -2, {1, 1, 1, 1, 3, 3, 3, 3});
+  const TBitmap32 a = LoadPictureFromMemory(rle.data(), rle.size());
+  ASSERT_EQ(a.Height(), 2);
+  EXPECT_EQ(a.Pixel(0, 1), 0xFFFF0000u);
+  EXPECT_EQ(a.Pixel(3, 1), 0xFF00FF00u);
+  EXPECT_EQ(a.Pixel(2, 0), 0xFF0000FFu);
+  const TBitmap32 b = LoadPictureFromMemory(topDown.data(), topDown.size());
+  EXPECT_EQ(b.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(b.Pixel(0, 1), 0xFF0000FFu);
+}
+
+TEST(PictureLoader, Bmp16WithAndWithoutMasks) {
+  // 2 x 1: red, blue; 5-5-5 by default, 5-6-5 through BI_BITFIELDS.
+  for (bool bitfields : {false, true}) {
+    std::vector<std::uint8_t> b(bitfields ? 66 : 54, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(10, std::uint32_t(b.size()), 4), put(14, 40, 4), put(18, 2, 4), put(22, 1, 4), put(26, 1, 2),
+        put(28, 16, 2);
+    if (bitfields) put(30, 3, 4), put(54, 0xF800, 4), put(58, 0x07E0, 4), put(62, 0x001F, 4);
+    const std::uint16_t red = bitfields ? 0xF800 : 0x7C00, blue = 0x001F;
+    for (std::uint16_t v : {red, blue}) b.push_back(std::uint8_t(v)), b.push_back(std::uint8_t(v >> 8));
+    const TBitmap32 got = LoadPictureFromMemory(b.data(), b.size());
+    ASSERT_EQ(got.Width(), 2);
+    EXPECT_EQ(got.Pixel(0, 0), 0xFFFF0000u) << bitfields;
+    EXPECT_EQ(got.Pixel(1, 0), 0xFF0000FFu) << bitfields;
+  }
+}
+
+TEST(PictureWriter, PngAndBmpRoundTripExactlyWithAlpha) {
+  for (bool alpha : {false, true}) {
+    const TBitmap32 p = FixturePicture(alpha);
+    for (const auto& bytes : {EncodePng(p), EncodeBmp(p)}) {
+      TPictureInfo info;
+      EXPECT_EQ(LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info), p)
+          << PictureFormatName(info.Format) << " alpha " << alpha;
+    }
+  }
+}
+
+TEST(JpegCodec, FullChromaAtQualityHundredOnly) {
+  const TBitmap32 p = QuadrantPicture(32, 16);
+  for (int quality : {100, 90}) {
+    const auto bytes = EncodeJpeg(p, quality);
+    tjhandle h = tjInitDecompress();
+    int w = 0, hh = 0, sub = -1, cs = -1;
+    ASSERT_EQ(tjDecompressHeader3(h, bytes.data(), bytes.size(), &w, &hh, &sub, &cs), 0);
+    tjDestroy(h);
+    EXPECT_EQ(sub, quality == 100 ? TJSAMP_444 : TJSAMP_420);
+    const TBitmap32 back = LoadPictureFromMemory(bytes.data(), bytes.size());
+    if (quality == 100) {
+      EXPECT_LE(MaxDifference(back, p), 2);
+    }
+    for (int y : {4, 12})
+      for (int x : {8, 24})
+        EXPECT_LE(MaxDifference(back.Copy({x, y, x + 1, y + 1}), p.Copy({x, y, x + 1, y + 1})), 12);
+    TJpegReader r(bytes.data(), bytes.size());
+    EXPECT_NEAR(r.EstimateQuality(), quality, 1);
+  }
+}
+
+TEST(JpegCodec, GreyJpegFromGreyBitmap) {
+  TGreyBitmap g(16, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) g.SetPixel(x, y, x < 8 ? 40 : 200);
+  const auto bytes = EncodeJpeg(g, 100);
+  TJpegReader r(bytes.data(), bytes.size());
+  EXPECT_TRUE(r.IsGrey());
+  const TBitmap32 back = LoadPictureFromMemory(bytes.data(), bytes.size());
+  EXPECT_NEAR(RedComponent(back.Pixel(2, 2)), 40, 1);
+  EXPECT_EQ(back.Pixel(12, 5) & 0xFF000000u, 0xFF000000u);
+  EXPECT_NEAR(BlueComponent(back.Pixel(12, 5)), 200, 1);
+}
+
+TEST(JpegCodec, CmykJpegWithAdobeMarker) {
+  // TurboJPEG writes CMYK with an Adobe marker and inverted samples (255 = no ink).
+  std::vector<std::uint8_t> cmyk(16 * 8 * 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint8_t* p = &cmyk[std::size_t(y * 16 + x) * 4];
+      if (x < 8)
+        p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;  // magenta
+      else
+        p[0] = 255, p[1] = 255, p[2] = 255, p[3] = 128;  // grey
+    }
+  tjhandle h = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(h, cmyk.data(), 16, 0, 8, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 100, 0), 0);
+  std::vector<std::uint8_t> bytes(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(h);
+  TJpegReader r(bytes.data(), bytes.size());
+  EXPECT_TRUE(r.IsCmyk());
+  const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size());
+  const TColor32 m = got.Pixel(3, 3), g = got.Pixel(12, 3);
+  EXPECT_NEAR(RedComponent(m), 255, 3);
+  EXPECT_NEAR(GreenComponent(m), 0, 3);
+  EXPECT_NEAR(BlueComponent(m), 255, 3);
+  EXPECT_NEAR(RedComponent(g), 128, 3);
+  EXPECT_EQ(AlphaComponent(g), 255);
+}
+
+TEST(JpegCodec, ScaledDecodePicksTheSmallestCoveringScale) {
+  const TBitmap32 p = QuadrantPicture(800, 600);
+  const auto bytes = EncodeJpeg(p, 85);
+  const struct {
+    int wantW, wantH, w, h;
+  } cases[] = {
+      {0, 0, 800, 600},        // no wish: full size
+      {200, 150, 200, 150},    // exactly 1/4
+      {201, 150, 300, 225},    // just over 1/4: 3/8
+      {100, 10, 100, 75},      // 1/8
+      {0, 400, 600, 450},      // height alone: 6/8
+      {1920, 1080, 800, 600},  // larger than the picture: full size, never enlarged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.wantW) + "x" + std::to_string(c.wantH));
+    const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size(), c.wantW, c.wantH);
+    EXPECT_EQ(got.Width(), c.w);
+    EXPECT_EQ(got.Height(), c.h);
+  }
+  // A quarter turn in EXIF: the wish applies to the picture as shown.
+  const auto turned = JpegWithExif(p, TExifValues{6, {}, {}, {}, {}, 0, 0}, 85);
+  TPictureInfo info;
+  const TBitmap32 got = LoadPictureFromMemory(turned.data(), turned.size(), 150, 200, &info);
+  EXPECT_EQ(got.Width(), 150);
+  EXPECT_EQ(got.Height(), 200);
+  EXPECT_EQ(info.OriginalWidth, 800);
+  EXPECT_EQ(info.DisplayWidth(), 600);
+}
+
+TEST(Orientation, QuarterTurnsAndMirrors) {
+  // 3 x 2: a b c / d e f
+  TBitmap32 s(3, 2);
+  for (int i = 0; i < 6; ++i) s.Bits()[i] = TColor32(i + 1);
+  const struct {
+    int o, w;
+    std::vector<TColor32> want;
+  } cases[] = {
+      {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
+      {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
+      {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
+  };
+  for (const auto& c : cases) {
+    const TBitmap32 d = ApplyOrientation(s, c.o);
+    ASSERT_EQ(d.Width(), c.w) << c.o;
+    EXPECT_EQ(std::vector<TColor32>(d.Bits(), d.Bits() + 6), c.want) << c.o;
+  }
+  EXPECT_EQ(ComposeOrientations(6, 6), 3);
+  EXPECT_EQ(ComposeOrientations(6, 8), 1);
+  EXPECT_EQ(ComposeOrientations(2, 2), 1);
+  EXPECT_EQ(ComposeOrientations(6, 3), 8);
+}
+
+TEST(Exif, EveryOrientationIsAppliedOnLoad) {
+  const TBitmap32 p = QuadrantPicture(32, 16);
+  const auto plain = EncodeJpeg(p, 100);
+  const TBitmap32 stored = LoadPictureFromMemory(plain.data(), plain.size());
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE(o);
+    const auto bytes = JpegWithExif(p, TExifValues{o, {}, {}, {}, {}, 0, 0});
+    TPictureInfo info;
+    const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info);
+    EXPECT_EQ(info.Orientation, o);
+    EXPECT_EQ(info.OriginalWidth, 32);
+    EXPECT_EQ(got, ApplyOrientation(stored, o));
+    int w = 0, h = 0;
+    const TPictureInfo header = ReadPictureInfoFromMemory(bytes.data(), bytes.size());
+    w = header.DisplayWidth(), h = header.DisplayHeight();
+    EXPECT_EQ(w, o >= 5 ? 16 : 32);
+    EXPECT_EQ(h, o >= 5 ? 32 : 16);
+  }
+}
+
+TEST(Exif, DateCommentAndDescription) {
+  TExifValues v;
+  v.DateTime = "2020:01:01 00:00:00";
+  v.DateTimeOriginal = "2019:07:14 18:30:05";
+  v.Description = "Sea";
+  v.UserComment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'i', ' ', ' '};
+  const auto bytes = JpegWithExif(QuadrantPicture(16, 16), v);
+  const TPictureInfo info = ReadPictureInfoFromMemory(bytes.data(), bytes.size());
+  EXPECT_TRUE(info.HasExif);
+  EXPECT_EQ(info.DateTime, "2019:07:14 18:30:05");  // the moment the photo was taken wins
+  EXPECT_EQ(info.Description, "Sea");
+  EXPECT_EQ(info.Comment, "Hi");
+  // A Unicode comment in the block's byte order.
+  v.UserComment = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0, 0x1F, 0x04, 0x40, 0x04, 0x38, 0x04};
+  const auto uni = JpegWithExif(QuadrantPicture(16, 16), v);
+  EXPECT_EQ(ReadPictureInfoFromMemory(uni.data(), uni.size()).Comment, "При");
+  // No EXIF at all.
+  const auto none = EncodeJpeg(QuadrantPicture(16, 16), 90);
+  const TPictureInfo empty = ReadPictureInfoFromMemory(none.data(), none.size());
+  EXPECT_FALSE(empty.HasExif);
+  EXPECT_EQ(empty.Orientation, 1);
+}
+
+TEST(Exif, ResetOrientationSwapsThePixelSize) {
+  TExifValues v;
+  v.Orientation = 6;
+  v.PixelX = 32;
+  v.PixelY = 16;
+  auto exif = BuildExif(v);
+  ASSERT_TRUE(ResetExifOrientation(exif.data(), exif.size(), true));
+  auto bytes = EncodeJpeg(QuadrantPicture(16, 32), 90, {TJpegMarker{0xE1, exif}});
+  const TPictureInfo info = ReadPictureInfoFromMemory(bytes.data(), bytes.size());
+  EXPECT_EQ(info.Orientation, 1);
+  // Damaged blocks are left alone.
+  std::vector<std::uint8_t> junk = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  EXPECT_FALSE(ResetExifOrientation(junk.data(), junk.size(), true));
+}
+
+TEST(PictureWriter, SaveReplacesTheFileAndKeepsItsMode) {
+  TTempDir dir;
+  const std::string path = dir / "a.png";
+  WriteBytes(path, {'o', 'l', 'd'});
+  ::chmod(path.c_str(), 0640);
+  SavePicturePng(path, FixturePicture(true));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.png"});
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(LoadPicture(path), FixturePicture(true));
+  SavePictureBmp(dir / "b.bmp", FixturePicture(false));
+  SavePictureJpeg(dir / "c.jpg", QuadrantPicture(16, 16), 100);
+  EXPECT_EQ(LoadPicture(dir / "b.bmp"), FixturePicture(false));
+  EXPECT_LE(MaxDifference(LoadPicture(dir / "c.jpg"), QuadrantPicture(16, 16)), 2);
+  EXPECT_THROW(SavePictureBmp(dir / "missing/x.bmp", FixturePicture(false)), EPictureError);
+  EXPECT_THROW(SavePicturePng(dir / "e.png", TBitmap32()), EPictureError);
+}
+
+TEST(PictureLoader, MissingFileAndFolderAreErrors) {
+  TTempDir dir;
+  EXPECT_THROW(LoadPicture(dir / "nothing.jpg"), EPictureError);
+  EXPECT_THROW(LoadPicture(dir / ""), EPictureError);
+}
+
+}  // namespace
+}  // namespace lumetra

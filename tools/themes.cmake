@@ -1,0 +1,21 @@
+# Frame themes: three groups of three frames, each for 4:3 and 16:9.
+lumetra_generator(themegen SOURCES themegen.cpp LIBS PkgConfig::LIBPNG PkgConfig::LIBJPEG)
+set(_themes_stamp ${CMAKE_BINARY_DIR}/tools/themes.stamp)
+add_custom_command(OUTPUT ${_themes_stamp}
+  COMMAND themegen ${LUMETRA_BIN_DIR}/Themes
+  COMMAND ${CMAKE_COMMAND} -E touch ${_themes_stamp}
+  DEPENDS themegen
+  COMMENT "Drawing the frame themes")
+add_custom_target(lumetra_themes ALL DEPENDS ${_themes_stamp})
+
+# The photo browser's folder picture.
+lumetra_generator(foldericongen SOURCES foldericongen.cpp LIBS PkgConfig::LIBPNG PkgConfig::LIBJPEG)
+add_custom_command(OUTPUT ${LUMETRA_BIN_DIR}/Resources/Dir.bmp
+  COMMAND foldericongen ${LUMETRA_BIN_DIR}/Resources/Dir.bmp
+  DEPENDS foldericongen
+  COMMENT "Drawing the folder picture")
+add_custom_target(lumetra_folder_picture ALL DEPENDS ${LUMETRA_BIN_DIR}/Resources/Dir.bmp)
+# The core's tests check the shipped data.
+if(TARGET core_tests)
+  add_dependencies(core_tests lumetra_themes lumetra_folder_picture)
+endif()

@@ -1,0 +1,163 @@
+#include "transitions/teTrExpo.h"
+
+#include <algorithm>
+
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+
+TTETransitionExportDevice::~TTETransitionExportDevice() {
+  UnPrepare();
+}
+
+void TTETransitionExportDevice::Prepare(const TBitmap32& Source, const TBitmap32& Target,
+                                        TPixelFormat PixelFormat_, std::uint16_t Fps_, bool ExportSource,
+                                        bool ExportTarget, TTEFrameEvent OnFrame_) {
+  if (!OnFrame_) throw ETransitionEffectError("OnFrame event must be implemented");
+  PixelFormat = PixelFormat_;
+  Fps = Fps_;
+  OnFrame = std::move(OnFrame_);
+  ExportSourceFrame = ExportSource;
+  ExportTargetFrame = ExportTarget;
+  if (!Transition()) throw ETransitionEffectError("Device's transition is not assigned");
+  try {
+    InitializeData();
+    if (Fps == 0) RunCopy()->Milliseconds = 0;
+    Data->Width = std::min(Source.Width(), Target.Width());
+    Data->Height = std::min(Source.Height(), Target.Height());
+    const int w = Data->Width, h = Data->Height;
+    FrameBitmap = std::make_unique<TBitmap32>();
+    InitTransitionBitmap(*FrameBitmap, w, h, PixelFormat);
+    Data->Canvas = FrameBitmap.get();
+    Data->SetExternalTiming(true);
+    Data->PaintTargetAtEnd = false;
+    const int bw = std::max(RunCopy()->GetBitmapsWidth(*Data), w);
+    const TPixelFormat pf = RunCopy()->GetPixelFormat(*this);
+    SourceImage = std::make_unique<TBitmap32>();
+    InitTransitionBitmap(*SourceImage, bw, h, pf);
+    SourceImage->Draw(0, 0, Source);
+    TargetImage = std::make_unique<TBitmap32>();
+    InitTransitionBitmap(*TargetImage, bw, h, pf);
+    TargetImage->Draw(0, 0, Target);
+  } catch (...) {
+    UnPrepare();
+    throw;
+  }
+}
+
+void TTETransitionExportDevice::UnPrepare() {
+  if (Data) FinalizeData();
+  FrameBitmap.reset();
+  SourceImage.reset();
+  Pass2Image.reset();
+  TargetImage.reset();
+}
+
+void TTETransitionExportDevice::SetupFrameCounts() {
+  TTETransitionDevice::SetupFrameCounts();
+  TTETransitionData& D = *Data;
+  if (D.Pass == 1) {
+    noFrames_ = false;
+    const int ms = RunCopy()->Milliseconds;
+    if (Fps == 0 || ms == 0) {
+      TotalFrames = D.TotalFrames;
+      FrameTime = 0;
+      clockBaseMs_ = 0;
+    } else {
+      TotalFrames = Round(double(Fps) * double(ms) / 1000.0);
+      if (TotalFrames <= 0) {
+        // Too short for one frame at this rate: no frames rather than a division by zero.
+        noFrames_ = true;
+        FrameTime = 0;
+        clockBaseMs_ = 0;
+      } else {
+        FrameTime = double(ms) / double(TotalFrames);
+        clockBaseMs_ = ms;
+        if (!ExportTargetFrame) RunCopy()->Milliseconds = ms + Round(FrameTime / 2);
+      }
+    }
+  }
+  if (noFrames_) D.Frames = 0;
+}
+
+void TTETransitionExportDevice::HandOutFrame() {
+  bool abort = false;
+  OnFrame(*this, *FrameBitmap, FrameIndex, TotalFrames, abort);
+  if (abort) Abort();
+  ++FrameIndex;
+}
+
+int TTETransitionExportDevice::GetExternalTime(bool Advance) {
+  if (Fps == 0) {
+    HandOutFrame();
+    return 0;
+  }
+  if (Advance) {
+    // The clock is counted in whole frame steps: summing FrameTime would let rounding error push
+    // the last step past the transition time and lose the last frame.
+    ++ticks_;
+    Clock =
+        TotalFrames > 0 ? double(ticks_) * clockBaseMs_ / double(TotalFrames) : double(ticks_) * FrameTime;
+    if (double(RunCopy()->Milliseconds) >= Clock) HandOutFrame();
+    return Round(Clock);
+  }
+  if (ExportSourceFrame) return 0;
+  if (ExportTargetFrame) return Round(FrameTime);
+  return Round(FrameTime / 2);
+}
+
+void TTETransitionExportDevice::RunTransition() {
+  TTransitionEffect& rc = *RunCopy();
+  TTETransitionData& D = *Data;
+  if (!Pass2Image && rc.GetPassCount(*this) == 2) {
+    if (rc.Pass2Options.SolidColor == clNone) rc.Pass2Options.SolidColor = clWhite;
+    CreateIntermediateBitmap();
+  }
+  FrameIndex = 1;
+  const TRect run{0, 0, D.Width, D.Height};
+  if (D.PassCount != 2) {
+    D.SetSrcBitmap(SourceImage.get());
+    D.DstBmp = TargetImage.get();
+    PrepareWorkBitmap();
+    FrameBitmap->Draw(0, 0, run, *SourceImage);
+    ExecutePass(1, nullptr, rc.Milliseconds);
+    return;
+  }
+  const int total = rc.Milliseconds;
+  if (rc.Pass2Options.DistributedTime && total != 0) rc.Milliseconds = total / 2;
+  D.SetSrcBitmap(SourceImage.get());
+  D.DstBmp = Pass2Image.get();
+  PrepareWorkBitmap();
+  FrameBitmap->Draw(0, 0, run, *SourceImage);
+  ExecutePass(1, nullptr, total);
+  D.SetSrcBitmap(Pass2Image.get());
+  SourceImage.reset();
+  D.DstBmp = TargetImage.get();
+  PrepareWorkBitmap();
+  FrameBitmap->Draw(0, 0, run, *Pass2Image);
+  ExecutePass(2, nullptr, total);
+}
+
+void TTETransitionExport::SetPixelFormat(TPixelFormat Value) {
+  if (Value == pixelFormat_) return;
+  if (Value < pf15bit || Value > pf32bit) throw std::invalid_argument("PixelFormat not supported");
+  pixelFormat_ = Value;
+}
+
+bool TTETransitionExport::Execute(const TBitmap32& Source, const TBitmap32& Target) {
+  TTETransitionExportDevice device;
+  if (RandomFactory) device.SetRandomFactory(RandomFactory);
+  device.SetTransition(Transition);
+  device.Prepare(Source, Target, pixelFormat_, Fps, ExportSourceFrame, ExportTargetFrame, OnFrame);
+  try {
+    device.Execute(true);
+  } catch (...) {
+    device.UnPrepare();
+    throw;
+  }
+  const bool ok = !device.Aborted;
+  device.UnPrepare();
+  return ok;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,77 @@
+// Off-screen transition export: plays a transition between two bitmaps and hands every frame to a callback,
+// with its own frame clock so that the number of frames never depends on the machine's speed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "transitions/TransEff.h"
+
+namespace lumetra {
+
+// Sender: the export device; Frame: the device's frame bitmap, valid only during the call;
+// Abort (false on entry): set to stop the run.
+using TTEFrameEvent = std::function<void(TTETransitionDevice& Sender, const TBitmap32& Frame,
+                                         std::int32_t FrameIndex, std::int32_t TotalFrames, bool& Abort)>;
+
+class TTETransitionExportDevice : public TTETransitionDevice {
+ public:
+  ~TTETransitionExportDevice() override;
+
+  // Builds the run: throws "OnFrame event must be implemented" without a handler and "Device's
+  // transition is not assigned" without a transition. Frames are min(widths) x min(heights).
+  void Prepare(const TBitmap32& Source, const TBitmap32& Target, TPixelFormat PixelFormat, std::uint16_t Fps,
+               bool ExportSource, bool ExportTarget, TTEFrameEvent OnFrame);
+  void UnPrepare();
+
+  void SetupFrameCounts() override;
+  void RunTransition() override;
+  int GetExternalTime(bool Advance) override;
+  bool IsTransitionDisabled(const TTransitionEffect&, bool) const override { return false; }
+  bool UsesPalette() const override { return false; }
+  TPixelFormat GetPixelFormat() const override { return PixelFormat; }
+  bool SupportsTwoPasses() const override { return true; }
+
+  TTEFrameEvent OnFrame;
+  TPixelFormat PixelFormat = pf24bit;
+  std::unique_ptr<TBitmap32> FrameBitmap;
+  std::int32_t FrameIndex = 0;
+  std::int32_t TotalFrames = 0;
+  std::int32_t Fps = 0;
+  double FrameTime = 0;
+  double Clock = 0;
+
+ private:
+  void HandOutFrame();
+  double clockBaseMs_ = 0;  // per-pass time the clock divides into TotalFrames steps
+  std::int64_t ticks_ = 0;
+  bool noFrames_ = false;
+};
+
+// The converter's export component: one device per Execute.
+class TTETransitionExport {
+ public:
+  bool ExportSourceFrame = true;
+  bool ExportTargetFrame = true;
+  std::uint16_t Fps = 0;
+  TTransitionEffect* Transition = nullptr;
+  TTEFrameEvent OnFrame;
+  // Each run's random generator (tests make runs repeatable with it); default: freshly seeded.
+  std::function<std::unique_ptr<IRandom>()> RandomFactory;
+
+  TPixelFormat PixelFormat() const { return pixelFormat_; }
+  // Accepts pf15bit to pf32bit; anything else throws std::invalid_argument "PixelFormat not supported".
+  void SetPixelFormat(TPixelFormat Value);
+  std::string Version() const { return GetTransitionsVersion(); }
+
+  // Plays Transition from Source to Target, every frame through OnFrame before returning, on the
+  // calling thread. True unless the handler aborted the run.
+  bool Execute(const TBitmap32& Source, const TBitmap32& Target);
+
+ private:
+  TPixelFormat pixelFormat_ = pf24bit;
+};
+
+}  // namespace lumetra
