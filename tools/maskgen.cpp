@@ -7,12 +7,9 @@
 // blocks are flat and aligned to the JPEG grid (the file keeps their levels exactly).
 //
 // Usage: maskgen <output folder>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>  // before jpeglib.h, which needs FILE
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -21,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "GenImage.h"
+#include "GenImage.h"  // brings jpeglib.h after <cstdio>, which it needs
 
 namespace {
 
