@@ -1,9 +1,8 @@
 #include "core/MemIniFile.h"
 
-#include <iconv.h>
+#include "core/xml/TextEncoding.h"
 
 #include <QString>
-#include <cerrno>
 #include <fstream>
 
 namespace lumetra {
@@ -20,7 +19,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-const char* IconvName(TLegacyCodePage cp) {
+}  // namespace
+
+const char* LegacyCodePageName(TLegacyCodePage cp) {
   switch (cp) {
     case TLegacyCodePage::Cp1251:
       return "CP1251";
@@ -32,74 +33,12 @@ const char* IconvName(TLegacyCodePage cp) {
   return "CP1252";
 }
 
-}  // namespace
-
 std::string FoldCase(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
 }
 
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage) {
-  std::string out;
-  iconv_t cd = iconv_open("UTF-8", IconvName(codePage));
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // Without the converter, keep ASCII and mark the rest.
-    for (char c : bytes) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
-    return out;
-  }
-  out.reserve(bytes.size() * 2);
-  std::string in(bytes);
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char buffer[4096];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, outPtr);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte the code page leaves undefined (single-byte code pages cannot be cut short).
-      out += "\xEF\xBF\xBD";
-      ++inPtr;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  return out;
+  return LegacyToUtf8(bytes, LegacyCodePageName(codePage));
 }
 
 TMemIniFile::TMemIniFile(std::string_view bytes, TLegacyCodePage legacy) {

@@ -55,9 +55,9 @@ class TMemIniFile {
 
 // Unicode case folding of UTF-8 text, for names compared without regard to case.
 std::string FoldCase(std::string_view text);
-// True when bytes are well-formed UTF-8.
-bool IsValidUtf8(std::string_view bytes);
 // Decodes legacy single-byte text to UTF-8; bytes the code page leaves undefined become U+FFFD.
 std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage);
+// The iconv name of a legacy code page ("CP1251", ...).
+const char* LegacyCodePageName(TLegacyCodePage codePage);
 
 }  // namespace lumetra

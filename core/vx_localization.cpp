@@ -1,5 +1,9 @@
 #include "core/vx_localization.h"
 
+#include "core/vx_textutils.h"
+#include "core/MemIniFile.h"
+#include "core/xml/TextEncoding.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <cctype>
@@ -35,7 +39,6 @@ std::string CAPTION_LABEL_CAPTION7 = "Время снимка (данные из
 std::string CAPTION_LABEL_CAPTION8 = "Дата снимка (данные из Exif)";
 std::string CAPTION_LABEL_CAPTION9 = "Комментарий к снимку (данные из Exif)";
 std::string CAPTION_LABEL_CAPTION10 = "Описание снимка (данные из Exif)";
-std::string CAPTION_INFO_1 = "Для выхода из просмотра нажмите Esc.";
 
 std::string MSG_NOT_CHECK_UPDATES = "Не удалось проверить обновления...";
 std::string MSG_NONE_NEW_VERSION = "Вы используете самую последнюю версию.";
@@ -403,6 +406,17 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_IMG_2_FILTER", &CAPTION_IMG_2_FILTER},
       {"Captions", "CAPTION_ICO_FILTER", &CAPTION_ICO_FILTER},
       {"Captions", "CAPTION_INFO_1", &CAPTION_INFO_1},
+      {"Messages", "MSG_LOAD_IN_PROGRESS", &MSG_LOAD_IN_PROGRESS},
+      {"Captions", "CAPTION_LABEL_CAPTION1", &CAPTION_LABEL_CAPTION1},
+      {"Captions", "CAPTION_LABEL_CAPTION2", &CAPTION_LABEL_CAPTION2},
+      {"Captions", "CAPTION_LABEL_CAPTION3", &CAPTION_LABEL_CAPTION3},
+      {"Captions", "CAPTION_LABEL_CAPTION4", &CAPTION_LABEL_CAPTION4},
+      {"Captions", "CAPTION_LABEL_CAPTION5", &CAPTION_LABEL_CAPTION5},
+      {"Captions", "CAPTION_LABEL_CAPTION6", &CAPTION_LABEL_CAPTION6},
+      {"Captions", "CAPTION_LABEL_CAPTION7", &CAPTION_LABEL_CAPTION7},
+      {"Captions", "CAPTION_LABEL_CAPTION8", &CAPTION_LABEL_CAPTION8},
+      {"Captions", "CAPTION_LABEL_CAPTION9", &CAPTION_LABEL_CAPTION9},
+      {"Captions", "CAPTION_LABEL_CAPTION10", &CAPTION_LABEL_CAPTION10},
       {"Captions", "CAPTION_ITEM_VIMEO_1", &CAPTION_ITEM_VIMEO_1},
       {"Captions", "CAPTION_ITEM_VIMEO_2", &CAPTION_ITEM_VIMEO_2},
       {"Captions", "CAPTION_ITEM_VIMEO_3", &CAPTION_ITEM_VIMEO_3},
@@ -633,6 +647,8 @@ void LoadLanguage(int number) {
   LanguageFile.reset();
   LanguageFile = OpenLanguageFile(number);
   g_loadedLanguage = number;
+  // Older projects and templates were written in the code page of their interface language.
+  SetLegacyCodePage(LegacyCodePageName(LanguageCodePage(number)));
   LoadLanguageStrings();
 }
 
@@ -640,6 +656,7 @@ void LoadLanguageStrings() {
   ResetNamedTexts();
   for (const TNamedText& t : NamedTexts()) *t.Value = ReadLangString(t.Section, t.Key, *t.Value);
   SetWebAddresses(SiteVariantOf(g_loadedLanguage));
+  InitTextFields();
   if (g_initTextFields) g_initTextFields();
 }
 

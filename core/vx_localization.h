@@ -19,10 +19,10 @@ extern std::string SHELL_VIDEO, SHELL_DOC, SHELL_IMAGES, SHELL_MUSIC;
 // Section "Captions"
 extern std::string CAPTION_CLOSE, CAPTION_CANCEL, CAPTION_SLIDE_NUM, CAPTION_STATUS_SLIDE,
     CAPTION_DEF_PROJECT_NAME, CAPTION_FAVORITES_NAME, CAPTION_FAVORITES_PATH, CAPTION_QPZ_FILTER, CAPTION_MAIN;
-// Slide text field captions and the player's hint.
+// Slide text field captions.
 extern std::string CAPTION_LABEL_CAPTION1, CAPTION_LABEL_CAPTION2, CAPTION_LABEL_CAPTION3, CAPTION_LABEL_CAPTION4,
     CAPTION_LABEL_CAPTION5, CAPTION_LABEL_CAPTION6, CAPTION_LABEL_CAPTION7, CAPTION_LABEL_CAPTION8,
-    CAPTION_LABEL_CAPTION9, CAPTION_LABEL_CAPTION10, CAPTION_INFO_1;
+    CAPTION_LABEL_CAPTION9, CAPTION_LABEL_CAPTION10;
 
 // Section "Messages"
 extern std::string MSG_NOT_CHECK_UPDATES, MSG_NONE_NEW_VERSION, MSG_REPLAY_SHOW, MSG_FILE_NOT_FOUND,
@@ -139,7 +139,7 @@ int GetLanguage(ISettingsStore* settings);
 void LoadLanguage(int number);
 // Reloads every named text from LanguageFile, starting from the built-in texts so that a key
 // missing from the file never keeps a previous language's text; sets the web addresses of
-// the loaded language and runs the text-field hook.
+// the loaded language, rebuilds the text-field captions and runs the text-field hook.
 void LoadLanguageStrings();
 // The language number last given to LoadLanguage (Russian, the built-in language, before).
 int LoadedLanguage();

@@ -2,6 +2,7 @@
 
 #include "core/IniLang.h"
 #include "core/MemIniFile.h"
+#include "core/xml/TextEncoding.h"
 
 namespace lumetra {
 namespace {

@@ -29,22 +29,6 @@ bool FileCanHold(const std::string& value) {
 
 }  // namespace
 
-const std::vector<TLanguageKey>& TextFieldCaptionKeys() {
-  static const std::vector<TLanguageKey> keys = {
-      {"Captions", "CAPTION_LABEL_CAPTION1", "Номер слайда"},
-      {"Captions", "CAPTION_LABEL_CAPTION2", "Количество слайдов"},
-      {"Captions", "CAPTION_LABEL_CAPTION3", "Имя слайда"},
-      {"Captions", "CAPTION_LABEL_CAPTION4", "Путь к файлу картинки"},
-      {"Captions", "CAPTION_LABEL_CAPTION5", "Имя файла картинки"},
-      {"Captions", "CAPTION_LABEL_CAPTION6", "Размер картинки в пикселях"},
-      {"Captions", "CAPTION_LABEL_CAPTION7", "Время снимка (данные из Exif)"},
-      {"Captions", "CAPTION_LABEL_CAPTION8", "Дата снимка (данные из Exif)"},
-      {"Captions", "CAPTION_LABEL_CAPTION9", "Комментарий к снимку (данные из Exif)"},
-      {"Captions", "CAPTION_LABEL_CAPTION10", "Описание снимка (данные из Exif)"},
-  };
-  return keys;
-}
-
 std::vector<TLanguageKey> BuiltinLanguageKeys() {
   std::vector<TLanguageKey> keys;
   std::map<std::string, bool> seen;  // folded "section/key"
@@ -63,7 +47,6 @@ std::vector<TLanguageKey> BuiltinLanguageKeys() {
     add(table[i].Section, table[i].Key, NamedTextForFile(BuiltinNamedText(i)));
   }
   // Grouped below at the end of "Captions".
-  for (const TLanguageKey& k : TextFieldCaptionKeys()) add(k.Section, k.Key, k.Value);
   // Keep each section together, in the order sections first appear.
   std::vector<TLanguageKey> grouped;
   std::vector<std::string> order;
@@ -104,7 +87,6 @@ std::vector<std::string> CheckLanguageFile(const TMemIniFile& ini, bool strict) 
       problems.push_back("[" + section + "] " + key + ": no text");
   };
   for (const TNamedText& t : NamedTexts()) requireValue(t.Section, t.Key);
-  for (const TLanguageKey& k : TextFieldCaptionKeys()) requireValue(k.Section, k.Key);
 
   std::map<std::string, std::unique_ptr<QWidget>> forms;  // folded name
   for (const TRegisteredForm& form : RegisteredForms()) {

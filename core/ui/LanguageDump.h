@@ -15,8 +15,6 @@ struct TLanguageKey {
   std::string Value;
 };
 
-// Keys of the text-field captions, which the slide text fields read from "Captions" themselves.
-const std::vector<TLanguageKey>& TextFieldCaptionKeys();
 
 // Every key with its built-in text, grouped by section: the registered forms (each built
 // once) first, then the named texts. Named texts keep their first line break as "|".
