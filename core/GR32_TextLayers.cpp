@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/GlyphOutlines.h"
 #include "core/OutlineRaster.h"
@@ -130,37 +131,46 @@ void TstrLayer::RenderText() {
 
   Bitmap.Clear(clearColor & 0x00FFFFFFu);
 
+  // Glyph by glyph: one outline spanning the whole text costs the rasteriser a pass over
+  // every glyph for each band of rows.
+  std::vector<QPainterPath> shapes;
+  shapes.reserve(text.Shapes.size());
+  for (const QPainterPath& shape : text.Shapes) shapes.push_back(m.map(shape));
+  const auto fill = [&](double ox, double oy, const TOutlinePaint& paint) {
+    for (const QPainterPath& shape : shapes) FillOutline(Bitmap, shape.translated(ox, oy), paint);
+  };
+  const auto stroke = [&](double ox, double oy, double width, const TOutlinePaint& paint) {
+    for (const QPainterPath& shape : shapes) StrokeOutline(Bitmap, shape.translated(ox, oy), width, paint);
+  };
+
   if (Shadow) {
-    const QPainterPath s = path.translated(x0 + dx, y0 + dy);
     const TOutlinePaint black = TOutlinePaint::Solid(0xFF000000u);
-    FillOutline(Bitmap, s, black);
-    if (Outline) StrokeOutline(Bitmap, s, pw, black);
+    fill(x0 + dx, y0 + dy, black);
+    if (Outline) stroke(x0 + dx, y0 + dy, pw, black);
   }
 
-  const QPainterPath f = path.translated(x0, y0);
   const double linePen = fs * double(OutlineWidth) / 100.0;  // not raised to 1 for these fills
   switch (FillMode) {
     case 0:
       if (Outline) {
-        FillOutline(Bitmap, f, TOutlinePaint::Solid(TextColor));
-        StrokeOutline(Bitmap, f, pw, TOutlinePaint::Solid(OutlineColor));
+        fill(x0, y0, TOutlinePaint::Solid(TextColor));
+        stroke(x0, y0, pw, TOutlinePaint::Solid(OutlineColor));
       } else {
-        FillOutline(Bitmap, f, TOutlinePaint::Solid(TextColor | 0xFF000000u));
+        fill(x0, y0, TOutlinePaint::Solid(TextColor | 0xFF000000u));
       }
       break;
     case 1: {
       if (GradientIndex != -1)
         std::copy_n(GradientPresets.begin() + 5 * GradientIndex, 5, GradientColors.begin());
-      const QRectF b = f.boundingRect();
+      const QRectF b = path.translated(x0, y0).boundingRect();
       if (!b.isEmpty()) {
         const double span = (b.width() + b.height()) / 2;
-        FillOutline(Bitmap, f,
-                    LinearGradientPaint(b.left(), b.top(), b.left() + span, b.top() + span,
-                                        GradientColors.data(), 5));
-        if (AlphaComponent(OutlineColor) != 0)
-          StrokeOutline(Bitmap, f, 1.0, TOutlinePaint::Solid(OutlineColor));
+        fill(x0, y0,
+             LinearGradientPaint(b.left(), b.top(), b.left() + span, b.top() + span, GradientColors.data(),
+                                 5));
+        if (AlphaComponent(OutlineColor) != 0) stroke(x0, y0, 1.0, TOutlinePaint::Solid(OutlineColor));
       }
-      if (Outline && linePen > 0) StrokeOutline(Bitmap, f, linePen, TOutlinePaint::Solid(OutlineColor));
+      if (Outline && linePen > 0) stroke(x0, y0, linePen, TOutlinePaint::Solid(OutlineColor));
       break;
     }
     case 2: {
@@ -168,8 +178,8 @@ void TstrLayer::RenderText() {
       tex.kind = TOutlinePaint::Kind::Texture;
       tex.texture = &Texture;
       if (Texture.Empty()) tex = TOutlinePaint::Solid(0xFF000000u);
-      FillOutline(Bitmap, f, tex);
-      if (Outline && linePen > 0) StrokeOutline(Bitmap, f, linePen, TOutlinePaint::Solid(OutlineColor));
+      fill(x0, y0, tex);
+      if (Outline && linePen > 0) stroke(x0, y0, linePen, TOutlinePaint::Solid(OutlineColor));
       break;
     }
     default:

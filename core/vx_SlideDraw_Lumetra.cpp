@@ -79,7 +79,8 @@ void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vect
     const TTextOutline t = BuildTextOutline(line.empty() ? " " : line, "Arial", kEm, 0);
     top += Round(t.Logical.height());
     const int x = (width - Round(t.Logical.width())) / 2;
-    FillOutline(bitmap, t.Path.translated(x, top - t.Logical.top()), grey);
+    for (const QPainterPath& shape : t.Shapes)
+      FillOutline(bitmap, shape.translated(x, top - t.Logical.top()), grey);
   }
 }
 
