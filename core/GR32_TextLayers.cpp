@@ -9,6 +9,7 @@
 
 #include "core/GlyphOutlines.h"
 #include "core/OutlineRaster.h"
+#include "core/vx_SlideShow.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -191,6 +192,30 @@ void TstrLayer::ScaleFont(double newHeight) {
   if (Bitmap.Height() <= 0 || !std::isfinite(newHeight)) return;
   const float r = float(Round(newHeight)) / float(Bitmap.Height());
   FontSize = std::clamp(Round(double(float(FontSize) * r)), 1, MaxCaptionFontSize);
+}
+
+TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer) {
+  TCaptionLayerValues v;
+  v.Left = layer.Location.Left;
+  v.Top = layer.Location.Top;
+  v.Right = layer.Location.Right;
+  v.Tag = layer.Tag;
+  v.FontSize = layer.FontSize;
+  v.SourceText = layer.SourceText;
+  v.FontName = layer.FontName;
+  v.FontStyle = layer.FontStyle;
+  v.Alignment = layer.Alignment;
+  v.Outline = layer.Outline;
+  v.OutlineWidth = layer.OutlineWidth;
+  v.OutlineColor = layer.OutlineColor;
+  v.GradientIndex = layer.GradientIndex;
+  v.FillMode = layer.FillMode;
+  v.TextColor = layer.TextColor;
+  v.GradientColors.assign(layer.GradientColors.begin(), layer.GradientColors.end());
+  v.TextureFileName = layer.TextureFileName;
+  v.Shadow = layer.Shadow;
+  v.Angle = layer.Angle;
+  return v;
 }
 
 }  // namespace lumetra

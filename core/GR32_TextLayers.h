@@ -77,4 +77,8 @@ class TstrLayer : public TBitmapLayer {
   void ScaleFont(double newHeight);
 };
 
+struct TCaptionLayerValues;
+// The layer's fields as the project model's text object takes them (AssignFromLayer).
+TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer);
+
 }  // namespace lumetra

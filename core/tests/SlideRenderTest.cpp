@@ -281,6 +281,32 @@ TEST(SlideRender, CaptionsArePlacedByAlignment) {
   (void)left;
 }
 
+TEST(SlideRender, CaptionLayersGoBackIntoTextObjects) {
+  Fixture f;
+  TTextObject& t = f.Caption("[&SlideNum] sea");
+  t.AlignH = 3;
+  t.L = 40;
+  t.Bold = t.Underline = true;
+  t.Contur = true;
+  t.CnW = 3;
+  t.AT = true;
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  const auto* layer = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+  ASSERT_NE(layer, nullptr);
+  TTextObject back;
+  EXPECT_TRUE(back.AssignFromLayer(CaptionLayerValues(*layer)));
+  EXPECT_EQ(back.Text, "[&SlideNum] sea");
+  EXPECT_EQ(back.L, 40);
+  EXPECT_EQ(back.T, 100);
+  EXPECT_EQ(back.H, 60);
+  EXPECT_TRUE(back.Bold);
+  EXPECT_FALSE(back.Italic);
+  EXPECT_TRUE(back.Underline);
+  EXPECT_TRUE(back.Contur);
+  EXPECT_EQ(back.CnW, 3.0f);
+}
+
 TEST(SlideRender, FieldsOfTheCaptionComeFromTheSlide) {
   Fixture f;
   f.slide->Name = "Beach";
