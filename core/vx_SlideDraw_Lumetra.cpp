@@ -365,9 +365,14 @@ void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, T
   if (!slide) return;
   for (int i = 0; i < slide->GetObjectCount(); ++i) {
     const TSlideObject* o = slide->GetObject(i);
-    if (o->Type == otImage)
-      AddImageObjectLayer(view, show, *slide, params, withTheme, i);
-    else if (o->Type == otText)
+    if (o->Type == otImage) {
+      try {
+        AddImageObjectLayer(view, show, *slide, params, withTheme, i);
+      } catch (const ERangeError&) {
+        // A placement beyond any bitmap (sizes from a damaged file): that picture is left
+        // out and the rest of the slide still draws.
+      }
+    } else if (o->Type == otText)
       AddTextObjectLayer(view, *slide, slideCount, params, i);
   }
   if (withTheme && slide->Enabled && show) ApplyThemeToView(show->Theme, view);

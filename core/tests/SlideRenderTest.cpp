@@ -229,6 +229,27 @@ TEST(SlideRender, MissingOrBrokenPicturesBecomeTheMessagePicture) {
   EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);  // the background still draws around it
 }
 
+TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
+  TempDir dir;
+  SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
+  Fixture f;
+  f.Background(0x0000FF);
+  TImageObject& pic = f.Picture(dir / "wide.png");
+  pic.UserPosition = true;
+  pic.Width = 1;
+  pic.Height = 2000000000;  // covering it would need a picture 4e9 wide
+  f.Caption("still here");
+  TSlideView v = f.View();
+  EXPECT_THROW(AddImageObjectLayer(v, &f.show, *f.slide, nullptr, false, 1), ERangeError);
+  v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 2);
+  EXPECT_NE(dynamic_cast<TstrLayer*>(v.Layers.Layer(1)), nullptr);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+}
+
 TEST(SlideRender, PicturesAreDecodedForTheOutputOrTheCanvas) {
   TempDir dir;
   SavePictureJpeg(dir / "big.jpg", Solid(4000, 3000, 0xFF808080u), 90);
