@@ -1,6 +1,7 @@
 // The show's output file, the icon check, and the show file writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -328,6 +329,29 @@ TEST_F(ShowWriter, FailuresGiveTheErrorTextAndLeaveTheTargetAlone) {
   EXPECT_EQ(test::ReadFileBytes(dir_.File("show")), "old");
   EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"Playvane1.dat", "Playvane2.dat", "Resources",
                                                             "plain", "show", "taken", "track.mp3"}));
+}
+
+TEST_F(ShowWriter, NoFreeTemporaryNameIsAnErrorAndTheTargetStays) {
+  AddSlide(-1);
+  const std::string target = dir_.File("show");
+  WriteFile(target, "old");
+  for (int n = 1; n <= 999; ++n) WriteFile(target + ".tmp" + std::to_string(n), "");
+  std::string error;
+  EXPECT_FALSE(WriteShowExe(show_, target, error, env_));
+  EXPECT_EQ(error.rfind(MSG_NOT_SAVE_FILE + "\r\n", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFileBytes(target), "old");
+  EXPECT_EQ(test::ReadFileBytes(target + ".tmp999"), "");
+}
+
+TEST_F(ShowWriter, WrittenShowRuns) {
+  // A stub that is a script: it runs and ends before the appended pieces.
+  WriteFile(dir_.File("Playvane1.dat"), "#!/bin/sh\nexit 7\n");
+  AddSlide(-1);
+  std::string error;
+  ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_)) << error;
+  const int status = std::system(("'" + dir_.File("show") + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST_F(ShowWriter, ProjectWithoutSlidesIsRefused) {
