@@ -231,7 +231,9 @@ int Compare(int slides, std::string dir) {
          ":offset=", offset, "[", out, "];"});
     last = out;
   }
-  graph.pop_back();
+  // xfade may hand on a fuller chroma format than the profile takes.
+  add({"[", last, "]format=yuv420p[out]"});
+  last = "out";
   for (const std::string& a : {std::string("-filter_complex"),
                                graph,
                                std::string("-map"),
