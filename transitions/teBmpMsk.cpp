@@ -1,0 +1,296 @@
+#include "transitions/teBmpMsk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pixels/Resample.h"
+
+namespace lumetra {
+
+void RegisterTeBmpMsk();
+void RegisterTeBmpMsk() {
+  RegisterTransitionClass<TBmpMaskTransition>();
+}
+
+namespace {
+
+const char* const kDepthError = "Transition mask should have 8 bits per pixel";
+constexpr std::uint32_t kMaxMaskSide = 16384;
+constexpr std::uint64_t kMaxMaskPixels = 64ull << 20;
+
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+std::uint32_t Get16(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+[[noreturn]] void BadMask(const char* Why) {
+  throw ETransitionEffectError(std::string("Invalid transition mask: ") + Why);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MaskToBmpStream(const TGreyBitmap& Mask) {
+  std::vector<std::uint8_t> b;
+  if (Mask.Empty()) return b;
+  const std::uint32_t w = std::uint32_t(Mask.Width()), h = std::uint32_t(Mask.Height());
+  const std::uint32_t stride = (w + 3) & ~3u;
+  const std::uint32_t offBits = 14 + 40 + 256 * 4;
+  b.reserve(offBits + std::size_t(stride) * h);
+  b.push_back('B');
+  b.push_back('M');
+  Put32(b, offBits + stride * h);
+  Put32(b, 0);
+  Put32(b, offBits);
+  Put32(b, 40);
+  Put32(b, w);
+  Put32(b, h);
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 0);  // uncompressed
+  Put32(b, stride * h);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 256);
+  Put32(b, 0);
+  for (std::uint32_t i = 0; i < 256; ++i) Put32(b, i | i << 8 | i << 16);
+  for (std::uint32_t y = h; y-- > 0;) {
+    const std::uint8_t* row = Mask.ScanLine(int(y));
+    b.insert(b.end(), row, row + w);
+    b.insert(b.end(), stride - w, 0);
+  }
+  return b;
+}
+
+TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size) {
+  if (Size == 0) return {};
+  if (Size < 14 + 40 || Data[0] != 'B' || Data[1] != 'M') BadMask("not a BMP image");
+  const std::uint32_t offBits = Get32(Data + 10);
+  const std::uint32_t headerSize = Get32(Data + 14);
+  if (headerSize < 40 || headerSize > Size - 14) BadMask("unsupported BMP header");
+  const auto width = std::int32_t(Get32(Data + 18));
+  const auto height = std::int32_t(Get32(Data + 22));
+  const std::uint32_t planes = Get16(Data + 26), bits = Get16(Data + 28), compression = Get32(Data + 30);
+  if (bits != 8) throw ETransitionEffectError(kDepthError);
+  if (planes != 1 || compression != 0) BadMask("unsupported BMP encoding");
+  if (width <= 0 || height == 0 || height == INT32_MIN) BadMask("bad picture size");
+  const bool bottomUp = height > 0;
+  const std::uint32_t w = std::uint32_t(width), h = std::uint32_t(bottomUp ? height : -height);
+  if (w > kMaxMaskSide || h > kMaxMaskSide || std::uint64_t(w) * h > kMaxMaskPixels)
+    BadMask("picture too large");
+  const std::uint64_t stride = (std::uint64_t(w) + 3) & ~std::uint64_t(3);
+  if (offBits < 14 + headerSize || offBits > Size || stride * h > Size - offBits)
+    BadMask("truncated pixel data");
+  TGreyBitmap mask(static_cast<int>(w), static_cast<int>(h));
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* src = Data + offBits + stride * (bottomUp ? h - 1 - y : y);
+    std::memcpy(mask.ScanLine(int(y)), src, w);
+  }
+  return mask;
+}
+
+void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictureMode Mode, bool Invert) {
+  W = std::min(W, Dst.Width());
+  H = std::min(H, Dst.Height());
+  if (W <= 0 || H <= 0 || Mask.Empty()) return;
+  const int mw = Mask.Width(), mh = Mask.Height();
+  if (Mode == fcpmTile) {
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* s = Mask.ScanLine(y % mh);
+      std::uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < W; x += mw) std::memcpy(d + x, s, std::size_t(std::min(mw, W - x)));
+    }
+  } else {
+    // Scaled through the picture resampler (box down, bilinear up) on a grey 32-bit copy.
+    TBitmap32 src(mw, mh);
+    for (int y = 0; y < mh; ++y) {
+      const std::uint8_t* s = Mask.ScanLine(y);
+      TColor32* d = src.ScanLine(y);
+      for (int x = 0; x < mw; ++x) d[x] = 0xFF000000u | TColor32(s[x]) * 0x010101u;
+    }
+    TFloatRect r{0, 0, double(W), double(H)};
+    if (Mode == fcpmZoom) {
+      if (std::int64_t(W) * mh >= std::int64_t(H) * mw) {
+        const int sh = int((std::int64_t(mh) * W + mw - 1) / mw);
+        const int top = (H - sh) / 2;
+        r = {0, double(top), double(W), double(top + sh)};
+      } else {
+        const int sw = int((std::int64_t(mw) * H + mh - 1) / mh);
+        const int left = (W - sw) / 2;
+        r = {double(left), 0, double(left + sw), double(H)};
+      }
+    }
+    TBitmap32 out(W, H);
+    StretchDraw(out, r, src, TResamplerKind::Draft, TDrawMode::Opaque);
+    for (int y = 0; y < H; ++y) {
+      const TColor32* s = out.ScanLine(y);
+      std::uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < W; ++x) d[x] = std::uint8_t(s[x]);
+    }
+  }
+  if (Invert)
+    for (int y = 0; y < H; ++y) {
+      std::uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < W; ++x) d[x] = std::uint8_t(255 - d[x]);
+    }
+}
+
+bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {
+  if (smoothingLevel_ == 0 || !CpuHasMMX) return false;
+  TPixelFormat pf = Device.GetPixelFormat();
+  if (pf == pfDevice) pf = GetDisplayPixelFormat();
+  return pf == pf15bit || pf == pf16bit || pf == pf24bit || pf == pf32bit;
+}
+
+void TBmpMaskTransition::Assign(const TTransitionEffect& Source) {
+  TTimedTransitionEffect::Assign(Source);
+  if (auto* s = dynamic_cast<const TBmpMaskTransition*>(&Source)) {
+    SetMask(s->mask_);
+    SetMaskMode(s->maskMode_);
+    SetSmoothingLevel(s->smoothingLevel_);
+  }
+}
+
+int TBmpMaskTransition::GetBitmapsWidth(const TTETransitionData& Data) const {
+  const int grain = (UsesSmoothing(Data.Device) || Data.PixelFormat == pf4bit) ? 8 : 4;
+  return (std::max(Data.Width, 0) + grain - 1) / grain * grain;
+}
+
+TPixelFormat TBmpMaskTransition::GetPixelFormat(TTETransitionDevice& Device) const {
+  return UsesSmoothing(Device) ? pf32bit : Device.GetPixelFormat();
+}
+
+void TBmpMaskTransition::Initialize(TTETransitionData& Data, int& Frames) {
+  TTimedTransitionEffect::Initialize(Data, Frames);
+  Frames = 254;
+  auto data = std::make_unique<TBmpMaskData>(Data);
+  data->Smoothing = UsesSmoothing(Data.Device);
+  if (data->Smoothing) {
+    const int S = SmoothSteps(smoothingLevel_);
+    Frames += S - 1;
+    data->SmoothRoutine = BuildRampBlend(S, false);
+    data->SmoothTailRoutine = BuildRampBlend(S, true);
+  }
+  data->MaskBitmap.SetSize(GetBitmapsWidth(Data), Data.Height);
+  DrawMask(data->MaskBitmap, mask_, Data.Width, Data.Height, maskMode_, Reversed);
+  Data.CustomData = std::move(data);
+}
+
+void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/,
+                                      int PrevFrame) {
+  Data.UpdateRect = {0, 0, Data.Width, Data.Height};
+  auto* data = static_cast<TBmpMaskData*>(Data.CustomData.get());
+  TBitmap32* work = Data.Bitmap();
+  const TBitmap32* target = Data.DstBmp;
+  if (!data || !work || !target) return;
+  const TGreyBitmap& mask = data->MaskBitmap;
+  if (data->Smoothing) {
+    const TBitmap32* source = Data.SrcBmp();
+    if (!source) return;
+    RampBlendRegion(data->SmoothRoutine, data->SmoothTailRoutine, 255 - CurrentFrame, *work, *target, *source,
+                    mask, TRect{}, TRect{0, 0, Data.Width, Data.Height});
+    return;
+  }
+  const int low = 255 - CurrentFrame, high = 255 - PrevFrame;
+  const int W = Data.Width, H = Data.Height;
+  if (work->Width() == mask.Width() && target->Width() == mask.Width() && work->Height() >= H &&
+      target->Height() >= H && mask.Height() >= H) {
+    // Rows follow each other without gaps: the picture is one run.
+    RangeCopy(work->Bits(), target->Bits(), mask.Bits(), low, high,
+              std::size_t(mask.Width()) * std::size_t(H));
+    return;
+  }
+  const int w = std::min({W, work->Width(), target->Width(), mask.Width()});
+  const int h = std::min({H, work->Height(), target->Height(), mask.Height()});
+  for (int y = 0; y < h; ++y)
+    RangeCopy(work->ScanLine(y), target->ScanLine(y), mask.ScanLine(y), low, high,
+              std::size_t(std::max(w, 0)));
+}
+
+std::uint16_t TBmpMaskTransition::GetCapabilities(TTETransitionDevice* Device) const {
+  return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
+                       tecDrawsWholeFrames | tecWorkBitmap | tecSourceFromScreen | tecThreadSafe);
+}
+
+void TBmpMaskTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
+  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
+  std::string v = Strings.GetValue(Prefix + "MaskMode");
+  if (!v.empty()) SetMaskMode(TextToPictureMode(v));
+  v = Strings.GetValue(Prefix + "SmoothingLevel");
+  if (!v.empty()) {
+    const int level = TEStrToInt(v);
+    if (level >= 0) SetSmoothingLevel(std::uint16_t(std::min(level, 0xFFFF)));
+  }
+  v = Strings.GetValue(Prefix + "Mask");
+  if (!v.empty()) {
+    const std::size_t n = (v.size() - 1) / 2;
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int hi = HexDigit(v[1 + 2 * i]), lo = HexDigit(v[2 + 2 * i]);
+      if (hi < 0 || lo < 0) BadMask("not hexadecimal");
+      bytes[i] = std::uint8_t(hi << 4 | lo);
+    }
+    SetMask(MaskFromBmpStream(bytes.data(), bytes.size()));
+  }
+}
+
+void TBmpMaskTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
+                                       const std::string& Prefix) const {
+  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
+  if (!OmitDefaults || maskMode_ != fcpmStretch)
+    Strings.SetValue(Prefix + "MaskMode", PictureModeToText(maskMode_));
+  if (!OmitDefaults || smoothingLevel_ != 0)
+    Strings.SetValue(Prefix + "SmoothingLevel", std::to_string(smoothingLevel_));
+  if (!OmitDefaults || !mask_.Empty()) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::vector<std::uint8_t> bmp = MaskToBmpStream(mask_);
+    std::string text = "0";
+    text.reserve(1 + bmp.size() * 2);
+    for (std::uint8_t b : bmp) {
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    }
+    Strings.SetValue(Prefix + "Mask", text);
+  }
+}
+
+std::unique_ptr<TTransitionEffect> TBmpMaskTransition::GetRunTransition(TTETransitionDevice& Device) {
+  if (mask_.Empty()) {
+    auto cut = std::make_unique<TFlickerFreeTransition>();
+    cut->Assign(*this);
+    return cut;
+  }
+  return TTimedTransitionEffect::GetRunTransition(Device);
+}
+
+std::string MaskFileName(const std::string& MasksFolder, int MaskNumber) {
+  std::string path = MasksFolder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::to_string(MaskNumber) + ".jpg";
+}
+
+void LoadSlideMask(TBmpMaskTransition& Transition, int MaskNumber, const std::string& MasksFolder,
+                   const TMaskLoader& Loader) {
+  Transition.Tag = MaskNumber;
+  Transition.SetSmoothingLevel(MaskNumber == 43 ? 0 : 5);
+  TGreyBitmap mask;
+  if (Loader && MaskNumber >= 0) Loader(MaskFileName(MasksFolder, MaskNumber), mask);
+  Transition.SetMask(std::move(mask));
+}
+
+}  // namespace lumetra
