@@ -5,6 +5,10 @@
 
 #include "platform/pixels/Resample.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumetra {
 
 void RegisterTeBmpMsk();
@@ -150,6 +154,20 @@ void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictur
     }
 }
 
+bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
+  const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
+#if defined(__SSE2__)
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
+  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
+  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (std::uint8_t(Mask[k] - lo) <= span) return true;
+  return false;
+#endif
+}
+
 bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {
   if (smoothingLevel_ == 0 || !CpuHasMMX) return false;
   TPixelFormat pf = Device.GetPixelFormat();
@@ -199,20 +217,43 @@ void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame,
   const TBitmap32* target = Data.DstBmp;
   if (!data || !work || !target) return;
   const TGreyBitmap& mask = data->MaskBitmap;
+  const int W = Data.Width, H = Data.Height;
+  const TBitmap32* source = Data.SrcBmp();
+  // The pixels are taken as one run over the rows: the bitmaps must have the mask's shape.
+  auto sameShape = [&mask](const TBitmap32* b) {
+    return b && b->Width() == mask.Width() && b->Height() == mask.Height();
+  };
+  const bool oneRun = sameShape(work) && sameShape(target) && mask.Height() == H;
+  const std::size_t count = std::size_t(mask.Width()) * std::size_t(mask.Height());
   if (data->Smoothing) {
-    const TBitmap32* source = Data.SrcBmp();
     if (!source) return;
-    RampBlendRegion(data->SmoothRoutine, data->SmoothTailRoutine, 255 - CurrentFrame, *work, *target, *source,
-                    mask, TRect{}, TRect{0, 0, Data.Width, Data.Height});
+    const int L = 255 - CurrentFrame;
+    if (oneRun && sameShape(source)) {
+      // The work bitmap holds the previous frame (the source at first). A pixel's weight changes
+      // only while its level m passes L + 1 .. L + S - 1 of the previous frame: the others keep
+      // the value they have, so only the runs holding such levels are blended again.
+      std::uint16_t weights[256];
+      if (L >= 0)
+        RampWeights(data->SmoothRoutine, L, weights);
+      else
+        RampWeights(data->SmoothTailRoutine, -L, weights);
+      const int prevL = 255 - PrevFrame;
+      ForEachLevelRun(mask.Bits(), count, L + 1, prevL + data->SmoothRoutine.Ramp - 1,
+                      [&](std::size_t i, std::size_t n) {
+                        WeightedBlendRow(work->Bits() + i, target->Bits() + i, source->Bits() + i,
+                                         mask.Bits() + i, weights, n);
+                      });
+    } else {
+      RampBlendRegion(data->SmoothRoutine, data->SmoothTailRoutine, L, *work, *target, *source, mask, TRect{},
+                      TRect{0, 0, W, H});
+    }
     return;
   }
   const int low = 255 - CurrentFrame, high = 255 - PrevFrame;
-  const int W = Data.Width, H = Data.Height;
-  if (work->Width() == mask.Width() && target->Width() == mask.Width() && work->Height() >= H &&
-      target->Height() >= H && mask.Height() >= H) {
-    // Rows follow each other without gaps: the picture is one run.
-    RangeCopy(work->Bits(), target->Bits(), mask.Bits(), low, high,
-              std::size_t(mask.Width()) * std::size_t(H));
+  if (oneRun) {
+    ForEachLevelRun(mask.Bits(), count, low, high, [&](std::size_t i, std::size_t n) {
+      RangeCopy(work->Bits() + i, target->Bits() + i, mask.Bits() + i, low, high, n);
+    });
     return;
   }
   const int w = std::min({W, work->Width(), target->Width(), mask.Width()});

@@ -26,6 +26,38 @@ TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size);
 void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int Width, int Height, TFCPictureMode Mode,
               bool Invert);
 
+// Whether any of the 16 mask bytes at Mask holds a level in Low..High (0 <= Low <= High <= 255).
+bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High);
+
+// Calls Fn(first, count) for the runs of pixels, in groups of 16 along the picture taken as one
+// run of Count mask bytes, that hold a level in Low..High (a run may also hold other pixels of
+// its groups). Groups without such a level are skipped after reading their mask bytes only.
+template <class Fn>
+void ForEachLevelRun(const std::uint8_t* Mask, std::size_t Count, int Low, int High, Fn&& fn) {
+  Low = Low < 0 ? 0 : Low;
+  High = High > 255 ? 255 : High;
+  if (Low > High || Count == 0) return;
+  constexpr std::size_t G = 16;
+  std::size_t runStart = 0;
+  bool inRun = false;
+  for (std::size_t i = 0; i < Count; i += G) {
+    bool hit = false;
+    if (Count - i >= G) {
+      hit = LevelGroupHit(Mask + i, Low, High);
+    } else {
+      for (std::size_t k = i; k < Count && !hit; ++k) hit = Mask[k] >= Low && Mask[k] <= High;
+    }
+    if (hit && !inRun) {
+      runStart = i;
+      inRun = true;
+    } else if (!hit && inRun) {
+      fn(runStart, i - runStart);
+      inRun = false;
+    }
+  }
+  if (inRun) fn(runStart, Count - runStart);
+}
+
 // Per-run state.
 class TBmpMaskData : public TTECustomData {
  public:

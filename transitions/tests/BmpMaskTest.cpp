@@ -132,6 +132,75 @@ TEST(BmpMask, APixelThatShowsTheTargetKeepsIt) {
   }
 }
 
+// The frame only touches the runs of pixels whose level it passes; the picture must equal the
+// plain whole-picture routines (RangeCopy from the source for levels at or above the frame's
+// low end; RampBlendRegion at the frame's level) after every frame, for steps of any size.
+TEST(BmpMask, SkippingUntouchedRunsEqualsTheWholePictureRoutines) {
+  const int W = 37, H = 23;
+  TGreyBitmap mask(W, H);
+  TRandom rnd(5);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      mask.SetPixel(x, y, std::uint8_t(y < 8 ? rnd.Random(256) : (x * 7 + y) & 255));
+  const TBitmap32 src = CoordPicture(W, H, 1), dst = CoordPicture(W, H, 2);
+  for (std::uint16_t level : {0, 1, 3, 5})
+    for (int step : {1, 3, 17}) {
+      TBmpMaskTransition t;
+      t.SetMask(mask);
+      t.SetSmoothingLevel(level);
+      t.SetMaskMode(fcpmTile);
+      testkit::TRecordingDevice dev;
+      TManualClock clock;
+      dev.SetClock(clock);
+      dev.Prepare(t, src, dst);
+      TTransitionEffect& rc = *dev.RunCopy();
+      TTETransitionData& D = *dev.Data;
+      D.SetSrcBitmap(dev.SourceImage.get());
+      D.DstBmp = dev.TargetImage.get();
+      int frames = 0;
+      rc.Initialize(D, frames);
+      dev.PrepareWorkBitmap();
+      const auto& data = static_cast<const TBmpMaskData&>(*D.CustomData);
+      const TBitmap32& S = *dev.SourceImage;
+      const TBitmap32& T = *dev.TargetImage;
+      ASSERT_EQ(data.MaskBitmap.Width(), D.Bitmap()->Width());
+      for (int k = std::min(step, frames), prev = 0; prev < frames;
+           prev = k, k = std::min(k + step, frames)) {
+        rc.ExecuteFrame(D, k, k - prev, prev);
+        TBitmap32 want = S;
+        if (data.Smoothing)
+          RampBlendRegion(data.SmoothRoutine, data.SmoothTailRoutine, 255 - k, want, T, S, data.MaskBitmap,
+                          TRect{}, TRect{0, 0, W, H});
+        else
+          RangeCopy(want.Bits(), T.Bits(), data.MaskBitmap.Bits(), 255 - k, 255, want.PixelCount());
+        ASSERT_TRUE(testkit::SameArea(*D.Bitmap(), 0, 0, want, W, H))
+            << "smoothing " << level << " step " << step << " frame " << k;
+      }
+      rc.Finalize(D);
+    }
+}
+
+TEST(BmpMask, LevelRunsCoverEveryPixelOfTheLevels) {
+  std::vector<std::uint8_t> m(100);
+  for (std::size_t i = 0; i < m.size(); ++i) m[i] = std::uint8_t(i < 40 ? 10 : (i < 70 ? 200 : 250));
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  auto collect = [&](std::size_t i, std::size_t n) { runs.emplace_back(i, n); };
+  ForEachLevelRun(m.data(), m.size(), 150, 210, collect);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].first, 40u);
+  EXPECT_GE(runs[0].first + runs[0].second, 70u);
+  runs.clear();
+  ForEachLevelRun(m.data(), m.size(), 251, 255, collect);
+  EXPECT_TRUE(runs.empty());
+  ForEachLevelRun(m.data(), m.size(), 250, 300, collect);  // tail group shorter than 16
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].first + runs[0].second, 100u);
+  runs.clear();
+  ForEachLevelRun(m.data(), m.size(), -5, 10, collect);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].first, 0u);
+}
+
 TEST(BmpMask, ReversedBringsDarkPixelsFirst) {
   TGreyBitmap mask(2, 1);
   mask.SetPixel(0, 0, 10);
