@@ -161,8 +161,12 @@ void TFuseTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
 }
 
 std::uint16_t TFuseTransition::GetCapabilities(TTETransitionDevice* Device) const {
-  return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
-                       tecDrawsWholeFrames | tecWorkBitmap | tecSourceFromScreen | tecThreadSafe);
+  auto c = std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
+                         tecDrawsWholeFrames | tecWorkBitmap | tecSourceFromScreen | tecThreadSafe);
+  // Only cells of the target are ever written, so a run on the caller's thread may draw into the
+  // source copy itself; a worker's run may not (the window paints that copy meanwhile).
+  if (Device && !Device->AsyncExecuting) c |= tecDrawsInSource;
+  return c;
 }
 
 void TFuseTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {

@@ -172,6 +172,10 @@ TEST(Fuse, SettersReversedStylesAndStrings) {
   d.SaveToStrings(empty, true, "");
   EXPECT_FALSE(empty.HasName("Style"));
   EXPECT_EQ(d.GetCapabilities(nullptr), 0x033F);
+  testkit::TRecordingDevice dev;
+  EXPECT_EQ(d.GetCapabilities(&dev), 0x03BF);
+  dev.AsyncExecuting = true;
+  EXPECT_EQ(d.GetCapabilities(&dev), 0x033F);
   EXPECT_EQ(d.GetEditorClassName(), "TFuseTransitionEditor");
 }
 
