@@ -266,6 +266,25 @@ TEST(BmpMask, MaskDrawnInEveryMode) {
   EXPECT_EQ(s.Pixel(39, 0), 80);
   EXPECT_EQ(s.Pixel(0, 39), 160);
   EXPECT_EQ(s.Pixel(39, 39), 240);
+  // A ramp keeps its order when stretched up; fine detail is averaged (not skipped) going down.
+  TGreyBitmap ramp(256, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 256; ++x) ramp.SetPixel(x, y, std::uint8_t(x));
+  TGreyBitmap up(1000, 7);
+  DrawMask(up, ramp, 1000, 7, fcpmStretch, false);
+  for (int x = 1; x < 1000; ++x) ASSERT_GE(up.Pixel(x, 3), up.Pixel(x - 1, 3));
+  EXPECT_EQ(up.Pixel(0, 0), 0);
+  EXPECT_EQ(up.Pixel(999, 6), 255);
+  TGreyBitmap checker(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) checker.SetPixel(x, y, (x + y) % 2 ? 255 : 0);
+  TGreyBitmap down(5, 3);
+  DrawMask(down, checker, 5, 3, fcpmStretch, false);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_GT(down.Pixel(x, y), 100);
+      EXPECT_LT(down.Pixel(x, y), 155);
+    }
   // Zoom: a 2 x 1 mask on a square covers it by height (scaled to 20 x 10, centred): the square
   // shows the middle of the scaled mask, the overflow cut.
   TGreyBitmap wide(2, 1);
