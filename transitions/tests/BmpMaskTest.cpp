@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -516,6 +517,41 @@ TEST(BmpMask, ShippedMasks) {
             for (int x = bx * 40; x < bx * 40 + 40; x += 13) ASSERT_EQ(g.Pixel(x, y), v);
         }
     }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Every class of this group runs on the engine's worker thread (they claim thread safety) and
+// ends on the target; the fuse then works on its own work bitmap, not the painted source copy.
+TEST(CatalogueThreads, EachClassRunsOnAWorker) {
+  TGreyBitmap mask(5, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) mask.SetPixel(x, y, std::uint8_t(x * 50 + y));
+  for (const char* name :
+       {"TBlendTransition", "TFuseTransition", "TPushTransition", "TDripTransition", "TBmpMaskTransition"}) {
+    auto t = CreateTransitionByClassName(name);
+    ASSERT_NE(t, nullptr) << name;
+    if (auto* b = dynamic_cast<TBmpMaskTransition*>(t.get())) {
+      b->SetMask(mask);
+      b->SetSmoothingLevel(2);
+    }
+    std::atomic<int> after{0};
+    t->OnAfterTransition = [&after](TTETransitionDevice&) { ++after; };
+    TQueuedEventPoster poster;
+    testkit::TRecordingDevice dev;
+    dev.SetEventPoster(&poster);
+    const TBitmap32 src = CoordPicture(19, 11, 1), dst = CoordPicture(19, 11, 2);
+    dev.Prepare(*t, src, dst);
+    dev.Execute(false);
+    for (int i = 0; i < 500 && after == 0; ++i) poster.ProcessEvents(20);
+    EXPECT_EQ(after, 1) << name;
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, dev.Margin(), dev.Margin(), dst, 19, 11)) << name;
+    EXPECT_TRUE(testkit::SameArea(*dev.SourceImage, 0, 0, src, 19, 11)) << name;
   }
 }
 
