@@ -30,9 +30,43 @@ const std::array<TColor32, 5 * GradientPresetCount> GradientPresets = {
 };
 
 TstrLayer::TstrLayer() {
+  Resampler = TResamplerKind::Linear;
+  DrawMode = TDrawMode::Blend;
   Texture.SetSize(1, 1);
   Texture.Clear(0xFF000000u);
   std::copy_n(GradientPresets.begin(), 5, GradientColors.begin());
+}
+
+TstrLayer::TstrLayer(const TstrLayer& o) : TBitmapLayer() {
+  Location = o.Location;
+  Tag = o.Tag;
+  Visible = o.Visible;
+  Bitmap = o.Bitmap;
+  Resampler = o.Resampler;
+  DrawMode = o.DrawMode;
+  Text = o.Text;
+  SourceText = o.SourceText;
+  Alignment = o.Alignment;
+  FontName = o.FontName;
+  FontSize = o.FontSize;
+  FontStyle = o.FontStyle;
+  TextHeight = o.TextHeight;
+  TextWidth = o.TextWidth;
+  Angle = o.Angle;
+  SkewX = o.SkewX;
+  SkewY = o.SkewY;
+  FillMode = o.FillMode;
+  TextColor = o.TextColor;
+  GradientIndex = o.GradientIndex;
+  GradientColors = o.GradientColors;
+  Texture = o.Texture;
+  TextureFileName = o.TextureFileName;
+  Outline = o.Outline;
+  OutlineWidth = o.OutlineWidth;
+  OutlineColor = o.OutlineColor;
+  Shadow = o.Shadow;
+  ShadowAngle = o.ShadowAngle;
+  ShadowDistance = o.ShadowDistance;
 }
 
 namespace {
@@ -118,11 +152,11 @@ void TstrLayer::RenderText() {
   if (std::int64_t(tw) * th > MaxCaptionPixels) throw ERangeError("caption too large");
   TextHeight = th;
   TextWidth = tw;
-  bitmap_.SetSize(tw, th);
+  Bitmap.SetSize(tw, th);
   const TColor32 clearColor = Shadow ? 0u : (Outline ? OutlineColor : TextColor);
-  if (bitmap_.Empty()) return;
+  if (Bitmap.Empty()) return;
 
-  QImage img(reinterpret_cast<uchar*>(bitmap_.Bits()), tw, th, qsizetype(tw) * 4,
+  QImage img(reinterpret_cast<uchar*>(Bitmap.Bits()), tw, th, qsizetype(tw) * 4,
              QImage::Format_ARGB32_Premultiplied);
   {
     QPainter p(&img);
@@ -175,12 +209,12 @@ void TstrLayer::RenderText() {
         break;  // shadow only
     }
   }
-  Unpremultiply(bitmap_, clearColor);
+  Unpremultiply(Bitmap, clearColor);
 }
 
 void TstrLayer::ScaleFont(double newHeight) {
-  if (bitmap_.Height() <= 0 || !std::isfinite(newHeight)) return;
-  const float r = float(Round(newHeight)) / float(bitmap_.Height());
+  if (Bitmap.Height() <= 0 || !std::isfinite(newHeight)) return;
+  const float r = float(Round(newHeight)) / float(Bitmap.Height());
   FontSize = std::clamp(Round(double(float(FontSize) * r)), 1, MaxCaptionFontSize);
 }
 
