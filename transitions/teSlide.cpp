@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/pixels/Rounding.h"
-#include "transitions/teFrameTarget.h"
+#include "transitions/teDrawKit.h"
 
 namespace lumetra {
 
@@ -20,14 +20,6 @@ bool IsDiagonal(TTEEffectDirection d) {
 
 int Proportional(int Size, int Frames, int Frame) {
   return int(RoundHalfEven(double(Size) / double(Frames + 1) * double(Frame)));
-}
-
-bool TextIsTrue(const std::string& v) {
-  if (v.size() != 4) return false;
-  const char* t = "true";
-  for (int i = 0; i < 4; ++i)
-    if ((v[std::size_t(i)] | 0x20) != t[i]) return false;
-  return true;
 }
 
 class TSlideData : public TTECustomData {
@@ -251,7 +243,7 @@ void TSlideTransition::LoadFromStrings(const TValueList& Strings, const std::str
   TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
   auto read = [&](const char* Name, bool& Value) {
     const std::string v = Strings.GetValue(Prefix + Name);
-    if (!v.empty()) Value = TextIsTrue(v);
+    if (!v.empty()) Value = TETextIsTrue(v);
   };
   read("ElasticDst", ElasticDst);
   read("ElasticSrc", ElasticSrc);

@@ -68,6 +68,7 @@ class TSteppedRun {
   void Frame(int Current, int Prev) {
     TTETransitionData& D = *dev_.Data;
     dev_.RunCopy()->ExecuteFrame(D, Current, Current - Prev, Prev);
+    LastUpdateRect = D.UpdateRect;
     const TRect r = IntersectRect(D.UpdateRect, TRect{0, 0, D.Width, D.Height});
     if (D.Bitmap() && !r.IsEmpty()) dev_.Canvas.Draw(D.OriginX + r.Left, D.OriginY + r.Top, r, *D.Bitmap());
     D.PrevUpdateRect = D.UpdateRect;
@@ -82,6 +83,8 @@ class TSteppedRun {
   }
   ::testing::AssertionResult GuardIntact() const { return dev_.GuardIntact(); }
   const TBitmap32& Source() const { return src_; }
+  // The update rectangle of the last frame.
+  TRect LastUpdateRect;
   const TBitmap32& Target() const { return dst_; }
 
  private:

@@ -1,13 +1,18 @@
-// Where a transition that may run without a work bitmap draws its frame: the work bitmap, or the
-// output canvas at the run's origin; copies and moves of run rectangles onto it, clipped.
+// Drawing kit of the catalogue transitions: where a frame is drawn (the work bitmap, or the output
+// canvas at the run's origin), clipped copies and moves of run rectangles, rectangle sums and
+// differences, and the Boolean values of the strings format.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pixels/Bitmap32.h"
 #include "transitions/TransEff.h"
 
 namespace lumetra {
+
+// "True" in any letter case; any other text is False.
+bool TETextIsTrue(std::string_view Text);
 
 // Bounding rectangle of two rectangles; an empty one does not count.
 TRect UnionRect(const TRect& A, const TRect& B);

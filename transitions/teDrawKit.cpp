@@ -1,9 +1,17 @@
-#include "transitions/teFrameTarget.h"
+#include "transitions/teDrawKit.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace lumetra {
+
+bool TETextIsTrue(std::string_view Text) {
+  if (Text.size() != 4) return false;
+  const char* t = "true";
+  for (std::size_t i = 0; i < 4; ++i)
+    if ((Text[i] | 0x20) != t[i]) return false;
+  return true;
+}
 
 TRect UnionRect(const TRect& A, const TRect& B) {
   if (A.IsEmpty()) return B.IsEmpty() ? TRect{} : B;
