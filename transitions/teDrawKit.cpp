@@ -13,6 +13,18 @@ bool TETextIsTrue(std::string_view Text) {
   return true;
 }
 
+int ProportionalPosition(int Size, int Frames, int Frame) {
+  const std::int64_t num = std::int64_t(Size) * Frame, den = std::int64_t(Frames) + 1;
+  if (den <= 0) return 0;
+  std::int64_t q = num / den, r = num % den;
+  if (r < 0) {
+    r += den;
+    --q;
+  }
+  if (2 * r > den || (2 * r == den && (q & 1))) ++q;
+  return int(q);
+}
+
 TRect UnionRect(const TRect& A, const TRect& B) {
   if (A.IsEmpty()) return B.IsEmpty() ? TRect{} : B;
   if (B.IsEmpty()) return A;

@@ -14,6 +14,10 @@ namespace lumetra {
 // "True" in any letter case; any other text is False.
 bool TETextIsTrue(std::string_view Text);
 
+// The proportional position of frame Frame of Frames along Size pixels, nearest(Size / (Frames + 1)
+// * Frame), from exact integers so that halves go to the even neighbour without float error.
+int ProportionalPosition(int Size, int Frames, int Frame);
+
 // Bounding rectangle of two rectangles; an empty one does not count.
 TRect UnionRect(const TRect& A, const TRect& B);
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pixels/Rounding.h"
 #include "transitions/teDrawKit.h"
 
 namespace lumetra {
@@ -16,10 +15,6 @@ bool IsSide(TTEEffectDirection d) {
 }
 bool IsDiagonal(TTEEffectDirection d) {
   return d == tedDownRight || d == tedDownLeft || d == tedUpRight || d == tedUpLeft;
-}
-
-int Proportional(int Size, int Frames, int Frame) {
-  return int(RoundHalfEven(double(Size) / double(Frames + 1) * double(Frame)));
 }
 
 class TSlideData : public TTECustomData {
@@ -128,8 +123,8 @@ TSlideGeometry TSlideTransition::GetGeometry(TTEEffectDirection Dir, int W, int 
     }
     return g;
   }
-  const int x = std::clamp(Proportional(W, F, f), 0, W);
-  const int y = std::clamp(Proportional(H, F, f), 0, H);
+  const int x = std::clamp(ProportionalPosition(W, F, f), 0, W);
+  const int y = std::clamp(ProportionalPosition(H, F, f), 0, H);
   switch (Dir) {
     case tedDownRight:
       t = {{0, 0, x, y}, x - W, y - H};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,12 +48,16 @@ class TWorkBitmapDevice : public TRecordingDevice {
 // update rectangle is presented on the canvas as the device would.
 class TSteppedRun {
  public:
+  // Each run's generator: TRandom(Seed), or what Random makes when given.
   TSteppedRun(TTransitionEffect& T, int Width, int Height, bool WorkBitmap, std::uint32_t Seed = 1,
-              TPixelFormat Format = pf32bit)
+              TPixelFormat Format = pf32bit, std::function<std::unique_ptr<IRandom>()> Random = nullptr)
       : src_(CoordPicture(Width, Height, 1)), dst_(CoordPicture(Width, Height, 2)) {
     dev_.WantWorkBitmap = WorkBitmap;
     dev_.Format = Format;
-    dev_.SetRandomFactory([Seed] { return std::make_unique<TRandom>(Seed); });
+    if (Random)
+      dev_.SetRandomFactory(std::move(Random));
+    else
+      dev_.SetRandomFactory([Seed] { return std::make_unique<TRandom>(Seed); });
     dev_.Prepare(T, src_, dst_);
     TTETransitionData& D = *dev_.Data;
     D.SetSrcBitmap(dev_.SourceImage.get());
