@@ -163,7 +163,9 @@ int TRadialTransition::CountFrames(TTETransitionData& Data) {
     case 2:
       return Smoothing ? P / 2 : P;
     case 3:
-      return P / 4 + (Smoothing && sub >= 5 ? 1 : 0);
+      // Four hands of which two share a start: one more step, or the position where the other
+      // two meet would never be reached.
+      return P / 4 + (sub >= 5 ? 1 : 0);
     case 4:
       return sub <= 4 ? P - Hp : P - Wp;
     case 5: {
@@ -193,7 +195,9 @@ void TRadialTransition::CollectHands(std::uint16_t Style, std::uint16_t Sub, int
     case 2: {
       int s = Sub;
       if (hard && s % 2 == 0) {
-        plan.Reflect = P + 3;  // the backward sub-styles play the one before them backwards
+        // The backward sub-styles play the one before them exactly backwards, so both hands
+        // still reach every position.
+        plan.Reflect = P + 1;
         --s;
       }
       const int p1 = hard ? 1 : 0, p2 = hard ? 2 : 0;
@@ -277,7 +281,9 @@ void TRadialTransition::CollectHands(std::uint16_t Style, std::uint16_t Sub, int
                                               pkForward, pkConverging, pkForward,  pkConverging};
       const int s = std::clamp<int>(Sub, 1, 16);
       const TPairKind kind = Style == 5 ? pairs5[s] : pairs7[(s - 1) / 2];
-      if (Style == 5 ? reflected5[s] : s % 2 == 0) plan.Reflect = F + 2;
+      // Played backwards: with a hard edge exactly backwards (every position is still reached
+      // by the two alternating hands); while smoothing, shifted by the frame the grey scale adds.
+      if (Style == 5 ? reflected5[s] : s % 2 == 0) plan.Reflect = hard ? F + 1 : F + 2;
       const THandKind k = CentreKind(Style, Sub);
       const bool corner = Style == 7;
       if (hard) {
