@@ -76,6 +76,7 @@ class Templates : public ::testing::Test {
     caption.SourceText = "Caption";
     caption.Location = TFloatRect{100, 200.5, 700, 300};
     caption.FontSize = 60;
+    caption.TextureFileName = dir.File("photos/back.png");
     return view;
   }
   std::unique_ptr<TSlide> EditedSlide(const std::string& picture) {
@@ -200,6 +201,8 @@ TEST_F(Templates, SaveAndLoadRoundTripWithBareNames) {
   EXPECT_EQ(p->Width, 100);
   EXPECT_EQ(p->Height, 201);
   EXPECT_EQ(static_cast<TTextObject*>(loaded->GetObject(2))->Text, "Caption");
+  // A caption's texture stays where it is, named by its full path.
+  EXPECT_EQ(static_cast<TTextObject*>(loaded->GetObject(2))->TextureName, dir.File("photos/back.png"));
 }
 
 TEST_F(Templates, SavingAgainKeepsItsPicturesAndDistinctNames) {
