@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lumetra {
 
 void RegisterTeBmpMsk();
@@ -225,20 +221,6 @@ void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictur
       std::uint8_t* d = Dst.ScanLine(y);
       for (int x = 0; x < W; ++x) d[x] = std::uint8_t(255 - d[x]);
     }
-}
-
-bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
-  const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
-#if defined(__SSE2__)
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
-  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
-  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
-#else
-  for (int k = 0; k < 16; ++k)
-    if (std::uint8_t(Mask[k] - lo) <= span) return true;
-  return false;
-#endif
 }
 
 bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {

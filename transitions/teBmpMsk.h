@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,10 @@
 #include "transitions/TransEff.h"
 #include "transitions/teBkgrnd.h"
 #include "transitions/teMskWk.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumetra {
 
@@ -27,7 +30,19 @@ void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int Width, int Height, 
               bool Invert);
 
 // Whether any of the 16 mask bytes at Mask holds a level in Low..High (0 <= Low <= High <= 255).
-bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High);
+inline bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
+  const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
+#if defined(__SSE2__)
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
+  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
+  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (std::uint8_t(Mask[k] - lo) <= span) return true;
+  return false;
+#endif
+}
 
 // Calls Fn(first, count) for the runs of pixels, in groups of 16 along the picture taken as one
 // run of Count mask bytes, that hold a level in Low..High (a run may also hold other pixels of
