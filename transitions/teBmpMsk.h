@@ -29,6 +29,18 @@ TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size);
 void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int Width, int Height, TFCPictureMode Mode,
               bool Invert);
 
+// Copies Src into Dst where Low <= mask <= High over Count pixels (what RangeCopy does, sixteen
+// pixels at a time).
+void RangeCopyRun(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask, int Low, int High,
+                  std::size_t Count);
+
+// The ramp blend of a run: with ramp width Ramp (8..128) and level Level, mask value m gives
+// x = clamp(m - Level, 0, Ramp), w = x * 256 / Ramp and Dst = B + floor((A - B) * w / 256) on each
+// byte (what RampBlendRegion gives with the subtracting routine for Level >= 0 and the adding one
+// with -Level below 0).
+void RampBlendRun(TColor32* Dst, const TColor32* A, const TColor32* B, const std::uint8_t* Mask, int Level,
+                  int Ramp, std::size_t Count);
+
 // Whether any of the 16 mask bytes at Mask holds a level in Low..High (0 <= Low <= High <= 255).
 inline bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
   const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
