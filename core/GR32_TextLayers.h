@@ -31,8 +31,10 @@ extern const std::array<TColor32, 5 * GradientPresetCount> GradientPresets;
 
 // Largest font size a caption is rendered at.
 constexpr int MaxCaptionFontSize = 2000;
-// Largest caption bitmap, in pixels; a larger caption throws ERangeError and is not drawn.
+// Largest caption bitmap, in pixels and along a side; a larger caption throws ERangeError
+// and is not drawn.
 constexpr std::int64_t MaxCaptionPixels = 64ll * 1024 * 1024;
+constexpr int MaxCaptionSide = 32000;
 
 // A layer of the slide's layer stack: Bitmap holds the rendered caption (straight alpha,
 // drawn blended with the linear resampler); the slide drawing sets Location and Tag.
@@ -74,5 +76,9 @@ class TstrLayer : public TBitmapLayer {
   // bitmap is empty. A render must follow.
   void ScaleFont(double newHeight);
 };
+
+struct TCaptionLayerValues;
+// The layer's fields as the project model's text object takes them (AssignFromLayer).
+TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer);
 
 }  // namespace lumetra

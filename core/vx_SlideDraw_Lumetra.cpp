@@ -1,7 +1,5 @@
 #include "core/vx_SlideDraw_Lumetra.h"
 
-#include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "core/GR32_TextLayers.h"
 #include "core/GlyphOutlines.h"
 #include "core/Gradient.h"
+#include "core/OutlineRaster.h"
 #include "core/ThemeIni.h"
 #include "core/vx_filesystem.h"
 #include "core/vx_localization.h"
@@ -74,17 +73,14 @@ void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vect
   bitmap.Clear(0xFF000000u);
   if (bitmap.Empty()) return;
   constexpr double kEm = 19;  // 14 points at 96 dots per inch, as the dialogs' fonts are sized
-  QImage img(reinterpret_cast<uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-             qsizetype(bitmap.Width()) * 4, QImage::Format_ARGB32_Premultiplied);
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing, true);
+  const TOutlinePaint grey = TOutlinePaint::Solid(0xFF808080u);
   double top = 0;
   for (const std::string& line : lines) {
     const TTextOutline t = BuildTextOutline(line.empty() ? " " : line, "Arial", kEm, 0);
-    const double lineHeight = Round(t.Logical.height());
-    top += lineHeight;
-    const double x = (width - Round(t.Logical.width())) / 2;  // integer division, as placed on a grid
-    p.fillPath(t.Path.translated(std::floor(x), top - t.Logical.top()), QColor(0x80, 0x80, 0x80));
+    top += Round(t.Logical.height());
+    const int x = (width - Round(t.Logical.width())) / 2;
+    for (const QPainterPath& shape : t.Shapes)
+      FillOutline(bitmap, shape.translated(x, top - t.Logical.top()), grey);
   }
 }
 
@@ -369,9 +365,14 @@ void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, T
   if (!slide) return;
   for (int i = 0; i < slide->GetObjectCount(); ++i) {
     const TSlideObject* o = slide->GetObject(i);
-    if (o->Type == otImage)
-      AddImageObjectLayer(view, show, *slide, params, withTheme, i);
-    else if (o->Type == otText)
+    if (o->Type == otImage) {
+      try {
+        AddImageObjectLayer(view, show, *slide, params, withTheme, i);
+      } catch (const ERangeError&) {
+        // A placement beyond any bitmap (sizes from a damaged file): that picture is left
+        // out and the rest of the slide still draws.
+      }
+    } else if (o->Type == otText)
       AddTextObjectLayer(view, *slide, slideCount, params, i);
   }
   if (withTheme && slide->Enabled && show) ApplyThemeToView(show->Theme, view);

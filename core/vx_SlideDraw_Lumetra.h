@@ -75,7 +75,8 @@ void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const T
                         int index);
 
 // Every picture and caption of the slide in order; then, with withTheme and the slide's
-// Enabled flag, the show's frame theme.
+// Enabled flag, the show's frame theme. A picture whose placement is out of range is left
+// out (AddImageObjectLayer itself throws ERangeError for it).
 void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
                       bool withTheme, int slideCount);
 

@@ -229,6 +229,27 @@ TEST(SlideRender, MissingOrBrokenPicturesBecomeTheMessagePicture) {
   EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);  // the background still draws around it
 }
 
+TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
+  TempDir dir;
+  SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
+  Fixture f;
+  f.Background(0x0000FF);
+  TImageObject& pic = f.Picture(dir / "wide.png");
+  pic.UserPosition = true;
+  pic.Width = 1;
+  pic.Height = 2000000000;  // covering it would need a picture 4e9 wide
+  f.Caption("still here");
+  TSlideView v = f.View();
+  EXPECT_THROW(AddImageObjectLayer(v, &f.show, *f.slide, nullptr, false, 1), ERangeError);
+  v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 2);
+  EXPECT_NE(dynamic_cast<TstrLayer*>(v.Layers.Layer(1)), nullptr);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+}
+
 TEST(SlideRender, PicturesAreDecodedForTheOutputOrTheCanvas) {
   TempDir dir;
   SavePictureJpeg(dir / "big.jpg", Solid(4000, 3000, 0xFF808080u), 90);
@@ -279,6 +300,32 @@ TEST(SlideRender, CaptionsArePlacedByAlignment) {
   EXPECT_EQ(l->Tag, 0);
   EXPECT_EQ(x->Location, (TFloatRect{321, 222, 321.0 + x->TextWidth, 222.0 + x->TextHeight}));
   (void)left;
+}
+
+TEST(SlideRender, CaptionLayersGoBackIntoTextObjects) {
+  Fixture f;
+  TTextObject& t = f.Caption("[&SlideNum] sea");
+  t.AlignH = 3;
+  t.L = 40;
+  t.Bold = t.Underline = true;
+  t.Contur = true;
+  t.CnW = 3;
+  t.AT = true;
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  const auto* layer = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+  ASSERT_NE(layer, nullptr);
+  TTextObject back;
+  EXPECT_TRUE(back.AssignFromLayer(CaptionLayerValues(*layer)));
+  EXPECT_EQ(back.Text, "[&SlideNum] sea");
+  EXPECT_EQ(back.L, 40);
+  EXPECT_EQ(back.T, 100);
+  EXPECT_EQ(back.H, 60);
+  EXPECT_TRUE(back.Bold);
+  EXPECT_FALSE(back.Italic);
+  EXPECT_TRUE(back.Underline);
+  EXPECT_TRUE(back.Contur);
+  EXPECT_EQ(back.CnW, 3.0f);
 }
 
 TEST(SlideRender, FieldsOfTheCaptionComeFromTheSlide) {
