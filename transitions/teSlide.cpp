@@ -219,7 +219,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
   TRect update;
 
   auto slide = [&](const TBitmap32* image, const TSlidePart& p0, const TSlidePart& p1) {
-    update = UnionRect(update, p1.Rect);
+    update = BoundsUnion(update, p1.Rect);
     if (!image || !T.CanDraw()) return;
     TRect moved;
     if (d->CanScroll && !p0.Rect.IsEmpty()) {
@@ -233,7 +233,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
     for (int i = 0; i < n; ++i) T.CopyShifted(*image, rest[i], p1.DX, p1.DY);
   };
   auto stretch = [&](const TBitmap32* image, const TSlidePart& p1) {
-    update = UnionRect(update, p1.Rect);
+    update = BoundsUnion(update, p1.Rect);
     if (image && T.CanDraw()) StretchInto(T, *image, W, H, p1.Rect, d->Columns);
   };
 
@@ -248,7 +248,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
     TRect strips[4];
     const int n = SubtractRect(g0.Source.Rect, g1.Source.Rect, strips);
     for (int i = 0; i < n; ++i) {
-      update = UnionRect(update, strips[i]);
+      update = BoundsUnion(update, strips[i]);
       if (dst) T.CopyInPlace(*dst, strips[i]);
     }
   }
