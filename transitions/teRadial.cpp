@@ -400,7 +400,8 @@ void TRadialTransition::PaintWedge(TTEMask& Mask, const THandRange& Hand, TTETra
       const int d = ((CornerPosition(TCorner(c)) - s) % P + P) % P;
       if (d >= 1 && d <= k - 1) corners[n++] = d;
     }
-    std::sort(corners, corners + n);
+    for (int i = 1; i < n; ++i)  // at most four: insertion
+      for (int j = i; j > 0 && corners[j - 1] > corners[j]; --j) std::swap(corners[j - 1], corners[j]);
     for (int i = 0; i < n; ++i) poly_.push_back(PointOf(s + corners[i]));
     poly_.push_back(PointOf(e));
   }

@@ -68,10 +68,13 @@ class TMaskCanvas {
   void FillEllipse(const TRect& bounds) noexcept;
   void FillDisc(int cx, int cy, int r) noexcept;
   void FillEllipseRing(const TRect& outer, const TRect& inner) noexcept;
+  // The columns [x0, x1) of row y that FillEllipse(bounds) covers (before clipping); false when
+  // the row has none. For callers that paint many ellipses row by row.
+  static bool EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept;
+  // Fills [x0, x1) of row y, clipped.
+  void FillSpan(int y, std::int64_t x0, std::int64_t x1) noexcept;
 
  private:
-  // The columns [x0, x1) of row y inside the ellipse of bounds; false when the row has none.
-  static bool EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept;
   void Span(int y, int x0, int x1) noexcept;  // [x0, x1) of row y, clipped
 
   TGreyBitmap* mask_;
