@@ -163,17 +163,15 @@ void TCircleTransition::FlushDiscs() {
     }
     top = std::max(top, 0);
     bottom = std::min(bottom, canvas.Mask().Height());
-    auto bounds = [&](std::size_t i) {
-      const int r = pending_[i].Radius;
-      return TRect{centre_.X - r, centre_.Y - r, centre_.X + r, centre_.Y + r};
-    };
+    const int cx = centre_.X, cy = centre_.Y;
     for (int y = top; y < bottom; ++y) {
       std::int64_t x0 = 0, x1 = 0;
-      bool has = pending_[from].Radius > 0 && TMaskCanvas::EllipseRowSpan(bounds(from), y, x0, x1);
+      bool has =
+          pending_[from].Radius > 0 && TMaskCanvas::DiscRowSpan(cx, cy, pending_[from].Radius, y, x0, x1);
       for (std::size_t i = from; i < to; ++i) {
         std::int64_t n0 = 0, n1 = 0;
-        const bool next =
-            i + 1 < to && pending_[i + 1].Radius > 0 && TMaskCanvas::EllipseRowSpan(bounds(i + 1), y, n0, n1);
+        const bool next = i + 1 < to && pending_[i + 1].Radius > 0 &&
+                          TMaskCanvas::DiscRowSpan(cx, cy, pending_[i + 1].Radius, y, n0, n1);
         if (has) {
           canvas.Value = pending_[i].Grey;
           if (!next) {

@@ -383,3 +383,24 @@ TEST(MaskRasterRing, RingEqualsEllipseLessTheOneOverIt) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(MaskRasterRing, DiscRowSpanIsTheEllipseRowSpanOfTheDisc) {
+  for (int r : {1, 2, 3, 7, 50, 1103})
+    for (TPoint c : {TPoint{0, 0}, TPoint{5, 9}, TPoint{-3, 40}, TPoint{960, 540}})
+      for (int y = c.Y - r - 2; y <= c.Y + r + 2; ++y) {
+        std::int64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        const bool a = TMaskCanvas::DiscRowSpan(c.X, c.Y, r, y, a0, a1);
+        const bool b = TMaskCanvas::EllipseRowSpan({c.X - r, c.Y - r, c.X + r, c.Y + r}, y, b0, b1);
+        ASSERT_EQ(a, b) << r << " " << y;
+        if (a) {
+          ASSERT_EQ(a0, b0) << r << " " << y;
+          ASSERT_EQ(a1, b1) << r << " " << y;
+        }
+      }
+}
+
+}  // namespace
+}  // namespace lumetra
