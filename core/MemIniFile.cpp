@@ -19,7 +19,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-const char* IconvName(TLegacyCodePage cp) {
+}  // namespace
+
+const char* LegacyCodePageName(TLegacyCodePage cp) {
   switch (cp) {
     case TLegacyCodePage::Cp1251:
       return "CP1251";
@@ -31,14 +33,12 @@ const char* IconvName(TLegacyCodePage cp) {
   return "CP1252";
 }
 
-}  // namespace
-
 std::string FoldCase(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
 }
 
 std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage) {
-  return LegacyToUtf8(bytes, IconvName(codePage));
+  return LegacyToUtf8(bytes, LegacyCodePageName(codePage));
 }
 
 TMemIniFile::TMemIniFile(std::string_view bytes, TLegacyCodePage legacy) {

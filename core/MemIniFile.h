@@ -57,5 +57,7 @@ class TMemIniFile {
 std::string FoldCase(std::string_view text);
 // Decodes legacy single-byte text to UTF-8; bytes the code page leaves undefined become U+FFFD.
 std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage);
+// The iconv name of a legacy code page ("CP1251", ...).
+const char* LegacyCodePageName(TLegacyCodePage codePage);
 
 }  // namespace lumetra

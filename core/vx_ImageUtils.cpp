@@ -50,7 +50,12 @@ int TurnOf(int transform) {
 // every APPn and COM marker kept and the EXIF orientation reset (the pixels now carry it).
 std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes, int turn) {
   TJpegReader reader(bytes.data(), bytes.size());
+  if (reader.IsCmyk()) throw EPictureError("JPEG: a CMYK picture cannot be turned without losing its inks");
   std::vector<TJpegMarker> markers = reader.Markers();
+  // The encoder writes its own colour-space marker: an old Adobe one would contradict it.
+  std::erase_if(markers, [](const TJpegMarker& m) {
+    return m.Code == 0xEE && m.Data.size() >= 5 && std::memcmp(m.Data.data(), "Adobe", 5) == 0;
+  });
   int orientation = 1;
   TPictureInfo info;
   if (FindExifMarker(markers)) {

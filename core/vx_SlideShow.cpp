@@ -44,11 +44,6 @@ TRandom& DefaultRandom() {
   return r;
 }
 
-TLangTextLookup g_langLookup = nullptr;
-std::string LangText(const char* section, const char* key, const std::string& builtIn) {
-  return g_langLookup ? g_langLookup(section, key, builtIn) : builtIn;
-}
-
 // Thrown for a document that is not a project of ours.
 class EProjectFormat : public std::runtime_error {
  public:
@@ -60,10 +55,6 @@ class ELoadInProgress : public std::runtime_error {
  public:
   ELoadInProgress() : std::runtime_error(MSG_LOAD_IN_PROGRESS) {}
 };
-
-std::string ToLower(const std::string& s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size())).toLower().toStdString();
-}
 
 std::string BareName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -104,9 +95,6 @@ IRandom& ModelRandom() {
 }
 void SetModelRandom(IRandom* random) {
   g_random = random;
-}
-void SetLangTextLookup(TLangTextLookup lookup) {
-  g_langLookup = lookup;
 }
 
 int ProportionHeight(int code) {
@@ -389,27 +377,27 @@ bool TDVDMenuObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
 
 void TLocalizationObject::LoadCurrentTexts() {
   CAPTION_TITLE = lumetra::CAPTION_MAIN;
-  CAPTION_DLG_PASS = LangText("PasswordForm", "PasswordForm.Caption", "Пароль");
-  CAPTION_DLG_PASS_EDIT = LangText("PasswordForm", "PasswordForm.Label1.Caption", "Введите пароль:");
+  CAPTION_DLG_PASS = PasswordForm_Caption;
+  CAPTION_DLG_PASS_EDIT = PasswordForm_Label1_Caption;
   CAPTION_CANCEL = lumetra::CAPTION_CANCEL;
-  CAPTION_ABOUT = LangText("AboutForm", "AboutForm.Caption", "О программе");
+  CAPTION_ABOUT = AboutForm_Caption;
   CAPTION_CLOSE = lumetra::CAPTION_CLOSE;
-  CAPTION_SITE = LangText("AboutForm", "AboutForm.Label8.Caption", "Сайт программы");
-  CAPTION_SUPPORT = LangText("AboutForm", "AboutForm.Label9.Caption", "Служба поддержки");
+  CAPTION_SITE = AboutForm_Label8_Caption;
+  CAPTION_SUPPORT = AboutForm_Label9_Caption;
   CAPTION_INFO_1 = lumetra::CAPTION_INFO_1;
-  CAPTION_INFO_2 =
-      LangText("AboutForm", "AboutForm.Label4.Caption", "Слайд-шоу создано в программе Lumetra.");
-  WWW_MAIN = LangText("Web", "WWW_MAIN", "https://lumetra.invalid/");
-  WWW_SUPPORT = LangText("Web", "WWW_SUPPORT", "https://lumetra.invalid/support/");
+  CAPTION_INFO_2 = AboutForm_Label4_Caption;
+  WWW_MAIN = URL_MAIN;
+  WWW_SUPPORT = URL_SUPPORT;
   MSG_BAD_PROJECT_FORMAT = lumetra::MSG_BAD_PROJECT_FORMAT;
+  // The players' wrong-password text is fixed; no language file changes it.
   MSG_ERROR_PASSWORD = "Неверный пароль!";
   MSG_REPLAY_SHOW = lumetra::MSG_REPLAY_SHOW;
 }
 
 namespace {
 // The fifteen texts in the order they are written.
-template <typename Fn>
-void ForEachPlayerText(TLocalizationObject& o, Fn fn) {
+template <typename Obj, typename Fn>
+void ForEachPlayerText(Obj& o, Fn fn) {
   fn("CAPTION_TITLE", o.CAPTION_TITLE);
   fn("CAPTION_DLG_PASS", o.CAPTION_DLG_PASS);
   fn("CAPTION_DLG_PASS_EDIT", o.CAPTION_DLG_PASS_EDIT);
@@ -432,7 +420,7 @@ bool TLocalizationObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
   TSlideObject::LoadFromXml(e, mode);
   // A missing text takes the current interface text of the same field.
   LoadCurrentTexts();
-  ForEachPlayerText(*this, [&](const char* name, std::string& field) {
+  ForEachPlayerText(*this, [&](const char* name, auto& field) {
     if (const TElementDocXML* c = e.FindChild(name)) field = c->Text;
   });
   return true;
@@ -440,8 +428,7 @@ bool TLocalizationObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
 
 bool TLocalizationObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
   TSlideObject::SaveToXml(e, mode);
-  auto& self = const_cast<TLocalizationObject&>(*this);
-  ForEachPlayerText(self, [&](const char* name, std::string& field) { WriteXmlString(&e, name, field); });
+  ForEachPlayerText(*this, [&](const char* name, const auto& field) { WriteXmlString(&e, name, field); });
   return true;
 }
 
@@ -735,7 +722,7 @@ std::unique_ptr<TBackgroundObject> TSlideShow::NewBackgroundObject() const {
 }
 
 void TSlideShow::SetThemeName(const std::string& name) {
-  if (SameText(name, Theme.FileName)) return;
+  if (name == Theme.FileName) return;
   Theme.FileName = name;
   Theme.Update(Renderer);
   Modified = true;
@@ -887,7 +874,7 @@ int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
   s.Index = index;
   if (!GetThemeName().empty()) FitSlideToTheme(s);
   const TImageObject* img = s.FirstImage();
-  SlideFiles.push_back(img ? ToLower(img->FileName) : std::string());
+  SlideFiles.push_back(img ? img->FileName : std::string());
   UpdateAutoText(index);
   if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
   Modified = true;
@@ -1021,7 +1008,8 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
   WriteXmlInt(&s, "BorderWidth", BorderWidth);
   WriteXmlInt(&s, "BorderHeight", BorderHeight);
   WriteXmlString(&s, "WindowTitle", WindowTitle);
-  WriteXmlString(&s, "IconName", IconName);
+  // A show file goes to other machines: it names no local file.
+  WriteXmlString(&s, "IconName", mode == xmShow ? std::string() : IconName);
   WriteXmlBool(&s, "ImageBorder", ImageBorder);
   WriteXmlInt(&s, "ImageBorderColor", ImageBorderColor);
   WriteXmlInt(&s, "ImageBorderWidth", ImageBorderWidth);
@@ -1056,6 +1044,8 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
     WriteXmlInt(&s, "EffectT", Round(r.Top));
     WriteXmlInt(&s, "EffectR", Round(r.Right));
     WriteXmlInt(&s, "EffectB", Round(r.Bottom));
+    WriteXmlInt(&s, "IconStartPos", options.IconStartPos);
+    WriteXmlInt(&s, "IconEndPos", options.IconEndPos);
   } else {
     WriteXmlString(&s, "ThemeName", Theme.FileName);
     WriteXmlBool(&s, "AutoText", AutoText);
@@ -1080,6 +1070,11 @@ std::string TSlideShow::SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& 
   std::string text = NormalizeLineBreaks(SaveToXmlText(mode, options));
   text += "\r\n";
   return text;
+}
+
+void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options) {
+  const std::string text = SaveToStreamText(mode, options);
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool TSlideShow::SaveToFile(const std::string& fileName) {

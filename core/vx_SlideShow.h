@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,12 +212,6 @@ class TLocalizationObject : public TSlideObject {
   }
 };
 
-// Where the player texts that come from form captions and web addresses are looked up: the
-// language code installs a lookup (section, key) -> text; without one the built-in texts are used.
-using TLangTextLookup = std::string (*)(const std::string& section, const std::string& key,
-                                        const std::string& builtIn);
-void SetLangTextLookup(TLangTextLookup lookup);
-
 class TSlide {
  public:
   // A new slide gets a random transition from random (the model's source when nullptr).
@@ -261,6 +256,10 @@ struct TXmlWriteOptions {
   int ExportFrameHeight = 0;
   // The stored password hash goes only into project files; the slide server's text leaves it out.
   bool WithPassword = true;
+  // Show files: the byte range of the project's icon inside the show (-1: none), for the
+  // player's window icon; the icon's own path is not written there.
+  std::int64_t IconStartPos = -1;
+  std::int64_t IconEndPos = -1;
 };
 
 // The stored form of a project password: a salted, iterated SHA-256, tagged so that a clear
@@ -312,7 +311,9 @@ class TSlideShow {
   bool AutoText = false;
   int AutoTextPos = 0;
   TTextObject AutoTextObject;
-  std::vector<std::string> SlideFiles;  // lower-cased picture of each slide
+  // The picture file of each slide ("" for none), same index as Slides. Linux file names are
+  // case-sensitive, so they are kept and compared exactly.
+  std::vector<std::string> SlideFiles;
   TThemeObject Theme;
   TLocalizationObject Localization;
 
@@ -361,6 +362,7 @@ class TSlideShow {
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
   // The text with every line break as CR LF and one CR LF at the end: the bytes of a file.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
+  void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
   bool SaveToFile(const std::string& fileName);
   // Raises on a bad document (message MSG_BAD_PROJECT_FORMAT, range errors); returns false when
   // the user cancelled (the project is then empty).

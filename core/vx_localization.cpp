@@ -1,6 +1,8 @@
 #include "core/vx_localization.h"
 
 #include "core/vx_textutils.h"
+#include "core/MemIniFile.h"
+#include "core/xml/TextEncoding.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -645,6 +647,8 @@ void LoadLanguage(int number) {
   LanguageFile.reset();
   LanguageFile = OpenLanguageFile(number);
   g_loadedLanguage = number;
+  // Older projects and templates were written in the code page of their interface language.
+  SetLegacyCodePage(LegacyCodePageName(LanguageCodePage(number)));
   LoadLanguageStrings();
 }
 

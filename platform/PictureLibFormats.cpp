@@ -95,6 +95,18 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
     throw EPictureError(std::string("PNG: ") + state.message);
   (void)passes;
   CheckPictureSize(w, h, limits, "PNG");
+  {
+    // Deflate packs at most 1032 bytes into one: a short file cannot hold a huge picture.
+    const std::uint64_t bitsPerPixel = std::uint64_t(depth) * (colour == PNG_COLOR_TYPE_PALETTE      ? 1
+                                                               : colour == PNG_COLOR_TYPE_GRAY       ? 1
+                                                               : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                               : colour == PNG_COLOR_TYPE_RGB        ? 3
+                                                                                                     : 4);
+    const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * bitsPerPixel + 7) / 8);
+    if (raw > std::uint64_t(size) * 1032 + 4096)
+      throw EPictureError("PNG: the file is too short for a picture of " + std::to_string(w) + " x " +
+                          std::to_string(h));
+  }
   info.OriginalWidth = int(w);
   info.OriginalHeight = int(h);
   info.MoreThanPixels = depth == 16;
@@ -294,9 +306,19 @@ TBitmap32 DecodeTiff(const std::uint8_t* data, std::size_t size, const TPictureL
   std::uint16_t* extra = nullptr;
   if (TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extra)
     associated = extraCount > 0;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  info.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
   TBitmap32 out{int(w), int(h)};
-  if (!TIFFReadRGBAImageOriented(tif.get(), w, h, out.Bits(), ORIENTATION_TOPLEFT, 1))
-    throw EPictureError("TIFF: " + (message.empty() ? std::string("damaged data") : message));
+  // Read the rows as stored (the RGBA interface turns only some orientations) and apply the
+  // orientation like an EXIF one afterwards: TIFF numbers them the same way.
+  TIFFRGBAImage img{};
+  if (!TIFFRGBAImageBegin(&img, tif.get(), 1, why)) throw EPictureError(std::string("TIFF: ") + why);
+  img.orientation = ORIENTATION_TOPLEFT;
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  const int got = TIFFRGBAImageGet(&img, out.Bits(), w, h);
+  TIFFRGBAImageEnd(&img);
+  if (!got) throw EPictureError("TIFF: " + (message.empty() ? std::string("damaged data") : message));
   // The RGBA interface packs R in the low byte: swap R and B, and undo premultiplication.
   for (std::size_t i = 0, n = out.PixelCount(); i < n; ++i) {
     const std::uint32_t v = out.Bits()[i];

@@ -148,6 +148,7 @@ void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) SystemFail(path);
   try {
+    if (::fchmod(fd, mode_t(mode)) != 0) SystemFail(path);  // exactly, not masked by the umask
     WriteAll(fd, bytes, path);
   } catch (...) {
     ::close(fd);

@@ -20,7 +20,8 @@ std::vector<std::uint8_t> EncodeBmp(const TBitmap32& picture);
 // disk, then renamed over path; the old file stays intact when anything fails. Keeps the
 // permission bits of a file it replaces. Throws EPictureError with the system's reason.
 void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// Creates path (which must not exist) with bytes, flushed to the disk; mode as for open(2).
+// Creates path (which must not exist) with bytes and exactly the permission bits mode,
+// flushed to the disk.
 void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, unsigned mode = 0666);
 
 void SavePictureJpeg(const std::string& path, const TBitmap32& picture, int quality,

@@ -5,6 +5,7 @@
 #include "ModelFakes.h"
 #include "core/vx_SlideShow.h"
 #include "core/vx_localization.h"
+#include "core/xml/SimploXML.h"
 #include "platform/pixels/Rounding.h"
 
 using namespace lumetra;
@@ -203,9 +204,11 @@ TEST(Model, ThemeNameAndPositions) {
   EXPECT_TRUE(s.Modified);
   EXPECT_EQ(r.themesLoaded.size(), 1u);
   s.Modified = false;
-  s.SetThemeName("/T/FRAME.PNG");  // the same name in other letters changes nothing
+  s.SetThemeName("/t/Frame.png");  // the same name changes nothing
   EXPECT_FALSE(s.Modified);
-  EXPECT_EQ(s.GetThemeName(), "/t/Frame.png");
+  s.SetThemeName("/t/frame.png");  // file names are case-sensitive: another theme
+  EXPECT_TRUE(s.Modified);
+  EXPECT_EQ(r.themesLoaded.size(), 2u);
   s.SetThemeName("");
   EXPECT_FALSE(s.Theme.FrameBitmap);
 
@@ -252,4 +255,25 @@ TEST(Model, AutomaticTextFollowsTheTemplate) {
   s.AutoText = false;
   s.UpdateAutoText(-1);
   EXPECT_EQ(s.GetSlide(0)->GetObjectCount(), 0);
+}
+
+TEST(Model, PlayerTexts) {
+  TSimploXML x;
+  ASSERT_TRUE(x.LoadFromString("<L><Type>7</Type><CAPTION_TITLE>T</CAPTION_TITLE><WWW_MAIN></WWW_MAIN></L>"));
+  TLocalizationObject o;
+  o.LoadFromXml(*x.GetRoot(), xmShow);
+  EXPECT_EQ(o.CAPTION_TITLE, "T");
+  EXPECT_EQ(o.WWW_MAIN, "");
+  EXPECT_EQ(o.CAPTION_CANCEL, CAPTION_CANCEL);  // missing: the current interface text
+  EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");
+
+  // The player texts follow the interface texts of the moment.
+  const std::string saved = PasswordForm_Caption;
+  PasswordForm_Caption = "Password request";
+  o.LoadCurrentTexts();
+  EXPECT_EQ(o.CAPTION_DLG_PASS, "Password request");
+  EXPECT_EQ(o.CAPTION_INFO_2, AboutForm_Label4_Caption);
+  EXPECT_EQ(o.WWW_SUPPORT, URL_SUPPORT);
+  EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");  // no language file changes it
+  PasswordForm_Caption = saved;
 }

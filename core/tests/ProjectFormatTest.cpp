@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <functional>
+#include <locale>
 #include <sstream>
 
 #include "ModelFakes.h"
@@ -583,4 +585,33 @@ TEST_F(ProjectFormat, ThemeIsLoadedAndSlidesFitIt) {
   EXPECT_EQ(b->Effect, 5);
   EXPECT_EQ(b->EffectMask, -1);
   EXPECT_FALSE(b->TwoPasses);
+}
+
+namespace {
+struct TCommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return ' '; }
+  std::string do_grouping() const override { return "\3"; }
+};
+}  // namespace
+
+// A process whose C++ locale writes "1,5" and "1 000" still writes and reads the file format.
+TEST_F(ProjectFormat, NumbersDoNotFollowTheLocale) {
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new TCommaPunct));
+  std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");  // where the system has it
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  show->CursorMode = 1234567;
+  const std::string text = show->SaveToXmlText(xmProject);
+  EXPECT_NE(text.find("<CnW>1.5</CnW>"), std::string::npos);
+  EXPECT_NE(text.find("<CursorMode>1234567</CursorMode>"), std::string::npos);
+  TSlideShow loaded;
+  ASSERT_TRUE(loaded.LoadFromXmlText(text, xmProject));
+  EXPECT_EQ(loaded.CursorMode, 1234567);
+  // A value written with a comma by a program that followed its locale reads the same.
+  std::string comma = text;
+  comma.replace(comma.find("<CnW>1.5</CnW>"), 14, "<CnW>1,5</CnW>");
+  ASSERT_TRUE(loaded.LoadFromXmlText(comma, xmProject));
+  EXPECT_FLOAT_EQ(static_cast<const TTextObject*>(loaded.GetSlide(0)->GetObject(1))->CnW, 1.5f);
+  std::setlocale(LC_NUMERIC, "C");
+  std::locale::global(saved);
 }

@@ -156,6 +156,11 @@ TEST(SimploXML, DeepNestingAndLongSiblingListsNeedNoStack) {
   for (int i = 0; i < depth; ++i) unclosed.replace(size_t(i) * 3, 3, "<a>");
   EXPECT_FALSE(x.LoadFromString(unclosed));
 
+  std::string huge = "<R>";
+  for (size_t i = 0; i < TSimploXML::kMaxElements; ++i) huge += "<c>";
+  EXPECT_FALSE(x.LoadFromString(huge));
+  EXPECT_EQ(x.GetRoot(), nullptr);
+
   std::string wide = "<R>";
   for (int i = 0; i < 200000; ++i) wide += "<c>1</c>";
   wide += "</R>";

@@ -32,6 +32,16 @@ TElementDocXML* TElementDocXML::FindChild(std::string_view name) const {
 
 void TElementDocXML::ClearChildren() {
   if (Children.empty()) return;
+  bool nested = false;
+  for (const auto& c : Children)
+    if (!c->Children.empty()) {
+      nested = true;
+      break;
+    }
+  if (!nested) {  // leaves only: nothing deep to unwind
+    Children.clear();
+    return;
+  }
   std::vector<std::unique_ptr<TElementDocXML>> pending = std::move(Children);
   Children.clear();
   while (!pending.empty()) {
@@ -135,32 +145,41 @@ bool TSimploXML::Fail() {
 bool TSimploXML::LoadFromString(std::string_view text) {
   if (text.empty()) return Fail();
   Clear();
-  TTagList tokens = SplitXmlTags(text);
-  size_t pos = 0;
-  while (pos < tokens.size() && !tokens[pos].IsTag) ++pos;
-  if (pos == tokens.size()) return true;  // no element at all: an empty document
-
-  auto closes = [](const std::string& tok, const std::string& name) {
-    return tok.size() == name.size() + 1 && tok[0] == '/' && tok.compare(1, std::string::npos, name) == 0;
-  };
-  // The document element reads exactly one child, the root.
-  if (closes(tokens[pos].Text, doc_->Name)) return true;
+  // Built token by token: the document element takes the first tag as its one child (the
+  // root) and stops when that closes; tokens before the first tag and after the root are ignored.
+  enum { kBeforeRoot, kInRoot, kDone, kTooBig } state = kBeforeRoot;
+  std::size_t elements = 0;
   std::vector<TElementDocXML*> stack;
-  stack.push_back(doc_->AddChild(std::move(tokens[pos].Text)));
-  ++pos;
-  while (!stack.empty()) {
-    if (pos >= tokens.size()) return Fail();
-    TTagRecord& tok = tokens[pos++];
-    TElementDocXML* top = stack.back();
-    if (tok.IsTag) {
-      if (closes(tok.Text, top->Name))
-        stack.pop_back();
-      else
-        stack.push_back(top->AddChild(std::move(tok.Text)));
-    } else {
-      top->Text = std::move(tok.Text);
+  auto closes = [](std::string_view tok, const std::string& name) {
+    return tok.size() == name.size() + 1 && tok[0] == '/' && tok.substr(1) == name;
+  };
+  ForEachXmlToken(text, [&](bool isTag, std::string_view tok) {
+    if (state == kDone || state == kTooBig) return;
+    if (state == kBeforeRoot) {
+      if (!isTag) return;
+      if (closes(tok, doc_->Name)) {
+        state = kDone;
+        return;
+      }
+      stack.push_back(doc_->AddChild(std::string(tok)));
+      state = kInRoot;
+      return;
     }
-  }
+    TElementDocXML* top = stack.back();
+    if (isTag) {
+      if (closes(tok, top->Name)) {
+        stack.pop_back();
+        if (stack.empty()) state = kDone;
+      } else if (++elements >= kMaxElements) {
+        state = kTooBig;
+      } else {
+        stack.push_back(top->AddChild(std::string(tok)));
+      }
+    } else {
+      top->Text.assign(tok);
+    }
+  });
+  if (state == kInRoot || state == kTooBig) return Fail();  // unclosed root, or too many elements
   return true;
 }
 

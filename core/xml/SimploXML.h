@@ -58,6 +58,9 @@ class TSimploXML {
   static constexpr std::string_view kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
   // Files beyond this size are refused before they are read.
   static constexpr std::size_t kMaxFileSize = std::size_t(256) << 20;
+  // A document with more elements fails to load, so that a hostile text of empty tags cannot
+  // take memory out of proportion (a project of 1000 slides has about 70 000).
+  static constexpr std::size_t kMaxElements = 2'000'000;
 
  private:
   bool Fail();

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace lumetra {
@@ -165,17 +166,21 @@ TElementDocXML* WriteXmlFloat(TElementDocXML* parent, std::string name, float va
 std::string NormalizeLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* run = p;  // start of the bytes not yet copied
+  while (p < end) {
+    const char c = *p;
+    if (c != '\r' && c != '\n') {
+      ++p;
+      continue;
     }
+    out.append(run, p);
+    out += "\r\n";
+    p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    run = p;
   }
+  out.append(run, end);
   return out;
 }
 

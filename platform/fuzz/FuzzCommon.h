@@ -1,4 +1,6 @@
 // Shared set-up of the picture fuzz targets: small size caps so memory stays in bounds.
+// Long runs: add ASAN_OPTIONS=quarantine_size_mb=64 (freed picture buffers otherwise pile up
+// in the quarantine and look like growth to -rss_limit_mb).
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "platform/jpeg/Orientation.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -125,6 +130,13 @@ TJpegReader::TJpegReader(const std::uint8_t* data, std::size_t size, const TPict
       s.cinfo.image_width == 0 || s.cinfo.image_height == 0 ||
       std::uint64_t(s.cinfo.image_width) * s.cinfo.image_height > limits.MaxPixels * 64)
     CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height, limits, "JPEG");
+  // Huffman coding spends at least one bit on every 8 x 8 block, so a small file cannot hold a
+  // huge picture: refuse such bombs before the caller allocates the pixels.
+  if (!s.cinfo.arith_code &&
+      (std::uint64_t(s.cinfo.image_width) + 7) / 8 * ((std::uint64_t(s.cinfo.image_height) + 7) / 8) >
+          std::uint64_t(size) * 8)
+    throw EPictureError("JPEG: the file is too short for a picture of " +
+                        std::to_string(s.cinfo.image_width) + " x " + std::to_string(s.cinfo.image_height));
   for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next)
     s.markers.push_back({m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
   if (const JQUANT_TBL* t = s.cinfo.quant_tbl_ptrs[0]) {
@@ -448,6 +460,36 @@ bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) n
     i += 2 + len;
   }
   return false;
+}
+
+int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept {
+  if (size < 6 + 8 || std::memcmp(exif, kExifHeader, 6) != 0) return 1;
+  TTiffView t{const_cast<std::uint8_t*>(exif) + 6, size - 6, exif[6] == 'I'};
+  if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return 1;
+  int o = 1;
+  ForEachEntry(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
+    if (tag == 0x0112 && type == 3) o = NormalOrientation(int(t.U16(e + 8)));
+  });
+  return o;
+}
+
+TBitmap32 LoadJpeg(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight) {
+  TJpegReader r(data, size);
+  int o = 1;
+  if (const TJpegMarker* exif = FindExifMarker(r.Markers()))
+    o = ExifOrientation(exif->Data.data(), exif->Data.size());
+  if (OrientationSwapsSides(o)) std::swap(wantedWidth, wantedHeight);
+  TBitmap32 b = r.Decode(r.ScaleFor(wantedWidth, wantedHeight));
+  return o == 1 ? b : ApplyOrientation(b, o);
+}
+
+TBitmap32 LoadJpegFile(const std::string& path, int wantedWidth, int wantedHeight) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw EPictureError(path + ": cannot open the file");
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                        std::istreambuf_iterator<char>());
+  if (f.bad()) throw EPictureError(path + ": cannot read the file");
+  return LoadJpeg(bytes.data(), bytes.size(), wantedWidth, wantedHeight);
 }
 
 }  // namespace lumetra

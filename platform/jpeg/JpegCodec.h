@@ -90,4 +90,13 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
 // The same on the first EXIF marker of a whole JPEG file in memory.
 bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept;
 
+// The EXIF orientation (1..8) in an EXIF APP1 payload; 1 when it has none or is damaged.
+int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept;
+
+// A JPEG from memory or from a file, EXIF orientation applied, DCT-scaled to cover
+// wantedWidth x wantedHeight as shown (0 = no wish). For programs that read only JPEG (the
+// players); the general loader is LoadPicture. Throws EPictureError.
+TBitmap32 LoadJpeg(const std::uint8_t* data, std::size_t size, int wantedWidth = 0, int wantedHeight = 0);
+TBitmap32 LoadJpegFile(const std::string& path, int wantedWidth = 0, int wantedHeight = 0);
+
 }  // namespace lumetra

@@ -130,7 +130,8 @@ TEST(DamagedPictures, HostileAndEmptySizesAreRefusedBeforeAllocation) {
   auto jpeg = EncodeJpeg(QuadrantPicture(16, 16), 90);
   const std::size_t sof = FindMarker(jpeg, 0xC0);
   ASSERT_NE(sof, 0u);
-  for (auto [w, h] : {std::pair{65535u, 65535u}, std::pair{0u, 16u}, std::pair{16u, 0u}}) {
+  for (auto [w, h] :
+       {std::pair{65535u, 65535u}, std::pair{0u, 16u}, std::pair{16u, 0u}, std::pair{8000u, 8000u}}) {
     auto j = jpeg;
     PutBE(j, sof + 5, h, 2);
     PutBE(j, sof + 7, w, 2);
@@ -139,6 +140,7 @@ TEST(DamagedPictures, HostileAndEmptySizesAreRefusedBeforeAllocation) {
   cases.push_back({"png huge", PngWithSize(1000000, 1000000)});
   cases.push_back({"png wide", PngWithSize(0x7FFFFFFF, 1)});
   cases.push_back({"png zero", PngWithSize(0, 6)});
+  cases.push_back({"png bomb", PngWithSize(8000, 8000)});  // within the caps, but no file this short holds it
   auto bmp = EncodeBmp(FixturePicture(false));
   for (auto [w, h] : {std::pair{0x7FFFFFFFu, 6u}, std::pair{12u, 0x80000000u}, std::pair{0u, 6u},
                       std::pair{60000u, 60000u}}) {

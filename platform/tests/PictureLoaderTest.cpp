@@ -1,5 +1,7 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 
 #include "platform/PictureLoader.h"
@@ -366,6 +368,116 @@ TEST(PictureLoader, MissingFileAndFolderAreErrors) {
   TTempDir dir;
   EXPECT_THROW(LoadPicture(dir / "nothing.jpg"), EPictureError);
   EXPECT_THROW(LoadPicture(dir / ""), EPictureError);
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+int GifWrite(GifFileType* g, const GifByteType* data, int len) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
+  out->insert(out->end(), data, data + len);
+  return len;
+}
+
+// A 4 x 8 GIF: row y holds palette index y % 4 in every pixel; index 2 is transparent.
+std::vector<std::uint8_t> MakeGif(bool interlaced) {
+  std::vector<std::uint8_t> out;
+  int err = 0;
+  GifFileType* g = EGifOpen(&out, GifWrite, &err);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(g, 4, 8, 8, 0, map);
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = 2;
+  GifByteType ext[4];
+  EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+  EGifPutImageDesc(g, 0, 0, 4, 8, interlaced, nullptr);
+  std::vector<int> order;
+  if (interlaced) {
+    for (int pass = 0, starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2}; pass < 4; ++pass)
+      for (int y = starts[pass]; y < 8; y += steps[pass]) order.push_back(y);
+  } else {
+    for (int y = 0; y < 8; ++y) order.push_back(y);
+  }
+  for (int y : order) {
+    GifPixelType row[4];
+    std::fill_n(row, 4, GifPixelType(y % 4));
+    EGifPutLine(g, row, 4);
+  }
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(PictureLoader, GifTransparencyAndInterlace) {
+  const TColor32 want[4] = {0xFFFF0000u, 0xFF00FF00u, 0u, 0xFFFFFFFFu};
+  for (bool interlaced : {false, true}) {
+    const auto bytes = MakeGif(interlaced);
+    const TBitmap32 got = LoadPictureFromMemory(bytes.data(), bytes.size());
+    ASSERT_EQ(got.Height(), 8);
+    for (int y = 0; y < 8; ++y)
+      EXPECT_EQ(got.Pixel(1, y), want[y % 4]) << "row " << y << " interlaced " << interlaced;
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(PictureLoader, TiffOrientationTagIsApplied) {
+  TTempDir dir;
+  const TBitmap32 stored = QuadrantPicture(8, 4);
+  for (int o = 1; o <= 8; ++o) {
+    const std::string path = dir / ("o" + std::to_string(o) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, o);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    for (int y = 0; y < 4; ++y) {
+      std::uint8_t row[24];
+      for (int x = 0; x < 8; ++x) {
+        const TColor32 c = stored.Pixel(x, y);
+        row[x * 3] = RedComponent(c), row[x * 3 + 1] = GreenComponent(c), row[x * 3 + 2] = BlueComponent(c);
+      }
+      TIFFWriteScanline(t, row, std::uint32_t(y), 0);
+    }
+    TIFFClose(t);
+    TPictureInfo info;
+    EXPECT_EQ(LoadPicture(path, 0, 0, &info), ApplyOrientation(stored, o)) << o;
+    EXPECT_EQ(info.Orientation, o);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(JpegCodec, JpegOnlyLoaderMatchesTheGeneralOne) {
+  TTempDir dir;
+  const TBitmap32 p = QuadrantPicture(64, 32);
+  for (int o : {1, 3, 6, 7}) {
+    const auto bytes = JpegWithExif(p, TExifValues{o, {}, {}, {}, {}, 0, 0}, 90);
+    WriteBytes(dir / "a.jpg", bytes);
+    EXPECT_EQ(LoadJpegFile(dir / "a.jpg", 16, 32), LoadPicture(dir / "a.jpg", 16, 32)) << o;
+    EXPECT_EQ(ExifOrientation(BuildExif({o, {}, {}, {}, {}, 0, 0}).data(),
+                              BuildExif({o, {}, {}, {}, {}, 0, 0}).size()),
+              o);
+  }
+  EXPECT_THROW(LoadJpegFile(dir / "none.jpg"), EPictureError);
 }
 
 }  // namespace
