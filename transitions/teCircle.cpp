@@ -226,7 +226,7 @@ void TCircleTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int
   }
 }
 
-void RegisterteCircle() {
+void RegisterTeCircle() {
   RegisterTransitionClass<TCircleTransition>();
 }
 

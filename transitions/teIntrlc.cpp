@@ -239,7 +239,7 @@ void TInterlacedTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step,
     AddRingRects(*Data.DirtyRects, lines_, W, H);
 }
 
-void RegisterteIntrlc() {
+void RegisterTeIntrlc() {
   RegisterTransitionClass<TInterlacedTransition>();
 }
 

@@ -481,7 +481,7 @@ void TRadialTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int
   Data.UnUpdateRect = {};
 }
 
-void RegisterteRadial() {
+void RegisterTeRadial() {
   RegisterTransitionClass<TRadialTransition>();
 }
 
