@@ -11,9 +11,9 @@
 
 #include "converter/MusicTrack.h"
 #include "converter/VideoEncoder.h"
-#include "converter/vx_videoTexts.h"
 #include "converter/wavefader.h"
 #include "core/Notifier.h"
+#include "core/vx_localization.h"
 
 namespace lumetra {
 namespace {
@@ -188,7 +188,7 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
     encoderThread_ = std::thread(&TImage2Avi::EncoderLoop, this);
     return TEncodeResult::erOk;
   } catch (const std::bad_alloc&) {
-    SetFailed(VideoText("MSG_OUT_OF_RESOURCES"));
+    SetFailed(MSG_OUT_OF_RESOURCES);
   } catch (const std::exception& e) {
     SetFailed(FailureText(e.what()));
   }
@@ -222,7 +222,7 @@ void TImage2Avi::AudioStage(std::vector<std::string> files, std::int64_t lengthM
     }
     progress_.store(100);
   } catch (const std::bad_alloc&) {
-    SetFailed(VideoText("MSG_OUT_OF_RESOURCES"));
+    SetFailed(MSG_OUT_OF_RESOURCES);
   } catch (const std::exception& e) {
     SetFailed(FailureText(e.what()));
   } catch (...) {
@@ -254,7 +254,7 @@ void TImage2Avi::EncoderLoop() {
     }
     encoder_->Finish();
   } catch (const std::bad_alloc&) {
-    SetFailed(VideoText("MSG_OUT_OF_RESOURCES"));
+    SetFailed(MSG_OUT_OF_RESOURCES);
   } catch (const std::exception& e) {
     SetFailed(FailureText(e.what()));
   } catch (...) {
@@ -271,7 +271,7 @@ TEncodeResult TImage2Avi::AddFrame(const TBitmap32& Bitmap) {
     // The slot is empty here: the previous AddFrame returned only once it was taken.
     slot_ = Bitmap;
   } catch (const std::bad_alloc&) {
-    SetFailed(VideoText("MSG_OUT_OF_RESOURCES"));
+    SetFailed(MSG_OUT_OF_RESOURCES);
     return ReportFailure();
   }
   {

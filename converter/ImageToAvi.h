@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,9 @@
 namespace lumetra {
 
 class TVideoEncoder;
+
+// The bridge's own message when a video cannot be written; it has no language key.
+inline constexpr std::string_view kVideoStreamErrorText = "Ошибка создания видео потока!";
 
 // What Start, AddFrame and Stop report.
 enum class TEncodeResult {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "converter/vx_videoTexts.h"
+#include "core/vx_localization.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -91,10 +91,10 @@ int AviFrameHeight(int Width, int ScreenProportion) {
 
 void TVideo::LoadPresets(int ScreenProportion) {
   const int p = ScreenProportion;
-  const std::string xvid = VideoText("CAPTION_MEMO_XVID_1") + VideoText("CAPTION_MEMO_XVID_2");
-  const std::string divx = VideoText("CAPTION_MEMO_DIVX_1") + VideoText("CAPTION_MEMO_DIVX_2");
-  const std::string x264 = VideoText("CAPTION_MEMO_X264_1") + VideoText("CAPTION_MEMO_X264_2");
-  const std::string user = VideoText("CAPTION_MEMO_USER_VIDEO_1");
+  const std::string xvid = CAPTION_MEMO_XVID_1 + CAPTION_MEMO_XVID_2;
+  const std::string divx = CAPTION_MEMO_DIVX_1 + CAPTION_MEMO_DIVX_2;
+  const std::string x264 = CAPTION_MEMO_X264_1 + CAPTION_MEMO_X264_2;
+  const std::string user = CAPTION_MEMO_USER_VIDEO_1;
   constexpr auto def = kX264DefaultPreset;
   constexpr auto mob = kX264MobilePreset;
 
@@ -113,9 +113,9 @@ void TVideo::LoadPresets(int ScreenProportion) {
   avi_.clear();
   for (const auto& r : avi) avi_.push_back(MakePreset(okAvi, r, p));
 
-  const std::string hd1080 = VideoText("CAPTION_MEMO_HD_1080");
-  const std::string hd7201 = VideoText("CAPTION_MEMO_HD_7201");
-  const std::string hd7202 = VideoText("CAPTION_MEMO_HD_7202");
+  const std::string hd1080 = CAPTION_MEMO_HD_1080;
+  const std::string hd7201 = CAPTION_MEMO_HD_7201;
+  const std::string hd7202 = CAPTION_MEMO_HD_7202;
   hd_.clear();
   const struct {
     int w, h;
@@ -137,45 +137,37 @@ void TVideo::LoadPresets(int ScreenProportion) {
 
   // The NTSC discs run at 29.97 frames a second; a 30.00 source would drift from the disc's clock.
   dvd_ = {
-      MakeDvdPreset(nmPAL, 720, 536, "25.00", 9000, 5000, "mp2", VideoText("CAPTION_MEMO_DVD_1")),
-      MakeDvdPreset(nmPAL, 720, 536, "25.00", 7000, 5000, "ac3", VideoText("CAPTION_MEMO_DVD_2")),
-      MakeDvdPreset(nmPAL, 720, 536, "25.00", 5000, 3000, "ac3", VideoText("CAPTION_MEMO_DVD_3")),
-      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 9000, 7000, "ac3", VideoText("CAPTION_MEMO_DVD_1")),
-      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 7000, 5000, "ac3", VideoText("CAPTION_MEMO_DVD_2")),
-      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 5000, 3000, "ac3", VideoText("CAPTION_MEMO_DVD_3")),
+      MakeDvdPreset(nmPAL, 720, 536, "25.00", 9000, 5000, "mp2", CAPTION_MEMO_DVD_1),
+      MakeDvdPreset(nmPAL, 720, 536, "25.00", 7000, 5000, "ac3", CAPTION_MEMO_DVD_2),
+      MakeDvdPreset(nmPAL, 720, 536, "25.00", 5000, 3000, "ac3", CAPTION_MEMO_DVD_3),
+      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 9000, 7000, "ac3", CAPTION_MEMO_DVD_1),
+      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 7000, 5000, "ac3", CAPTION_MEMO_DVD_2),
+      MakeDvdPreset(nmNTSC, 720, 408, "29.97", 5000, 3000, "ac3", CAPTION_MEMO_DVD_3),
   };
   dvd_.emplace_back();
   dvd_.back().OutputKind = okDVD;
 
   const TPresetRow web[] = {
-      {320, 240, "30.00", "libx264", def, "", 1000, "libfaac", 2, 128000, 44100,
-       VideoText("CAPTION_MEMO_YOU_TUBE_1")},
-      {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 128000, 44100,
-       VideoText("CAPTION_MEMO_YOU_TUBE_2")},
-      {1280, 720, "30.00", "libx264", def, "", 4000, "libfaac", 2, 256000, 44100,
-       VideoText("CAPTION_MEMO_YOU_TUBE_3")},
+      {320, 240, "30.00", "libx264", def, "", 1000, "libfaac", 2, 128000, 44100, CAPTION_MEMO_YOU_TUBE_1},
+      {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 128000, 44100, CAPTION_MEMO_YOU_TUBE_2},
+      {1280, 720, "30.00", "libx264", def, "", 4000, "libfaac", 2, 256000, 44100, CAPTION_MEMO_YOU_TUBE_3},
       {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 128000, 44100, user},
   };
   web_.clear();
   for (const auto& r : web) web_.push_back(MakePreset(okWeb, r, p));
 
   const TPresetRow vimeo[] = {
-      {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_YOU_VIMEO_1")},
-      {854, 480, "30.00", "libx264", def, "", 3000, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_YOU_VIMEO_2")},
-      {1280, 720, "30.00", "libx264", def, "", 4000, "libfaac", 2, 256000, 44100,
-       VideoText("CAPTION_MEMO_YOU_VIMEO_3")},
+      {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 192000, 44100, CAPTION_MEMO_YOU_VIMEO_1},
+      {854, 480, "30.00", "libx264", def, "", 3000, "libfaac", 2, 192000, 44100, CAPTION_MEMO_YOU_VIMEO_2},
+      {1280, 720, "30.00", "libx264", def, "", 4000, "libfaac", 2, 256000, 44100, CAPTION_MEMO_YOU_VIMEO_3},
       {640, 480, "30.00", "libx264", def, "", 2000, "libfaac", 2, 192000, 44100, user},
   };
   vimeo_.clear();
   for (const auto& r : vimeo) vimeo_.push_back(MakePreset(okVimeo, r, p));
 
   const TPresetRow apple[] = {
-      {320, 240, "25.00", "libx264", mob, "", 512, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_IPOD")},
-      {480, 320, "25.00", "libx264", mob, "", 1000, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_IPHONE")},
+      {320, 240, "25.00", "libx264", mob, "", 512, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPOD},
+      {480, 320, "25.00", "libx264", mob, "", 1000, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPHONE},
       {960, 640, "25.00", "libx264", mob, "", 2200, "libfaac", 2, 192000, 44100,
        "Видео размером 960x640 точек для iPhone 4. Соотношение сторон 15:10."},
       {1280, 720, "25.00", "libx264", mob, "", 3000, "libfaac", 2, 192000, 44100,
@@ -186,19 +178,15 @@ void TVideo::LoadPresets(int ScreenProportion) {
   for (const auto& r : apple) apple_.push_back(MakePreset(okApple, r, p));
 
   const TPresetRow mobile[] = {
-      {176, 144, "15.00", "mpeg4", "", "", 128, "libfaac", 2, 128000, 44100,
-       VideoText("CAPTION_MEMO_PHONE_176")},
-      {320, 240, "15.00", "mpeg4", "", "", 512, "libfaac", 2, 128000, 44100,
-       VideoText("CAPTION_MEMO_PHONE_320")},
-      {320, 240, "25.00", "libx264", mob, "", 512, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_PHONE_320_2")},
-      {640, 360, "25.00", "mpeg4", "", "", 1200, "libfaac", 2, 192000, 44100,
-       VideoText("CAPTION_MEMO_PHONE_640")},
-      {128, 96, "15.00", "h263", "", "", 96, "", 1, 12200, 8000, VideoText("CAPTION_MEMO_3GP_128")},
-      {176, 144, "15.00", "h263", "", "", 128, "", 1, 12200, 8000, VideoText("CAPTION_MEMO_3GP_176")},
-      {352, 288, "15.00", "h263", "", "", 256, "", 1, 12200, 8000, VideoText("CAPTION_MEMO_3GP_352")},
+      {176, 144, "15.00", "mpeg4", "", "", 128, "libfaac", 2, 128000, 44100, CAPTION_MEMO_PHONE_176},
+      {320, 240, "15.00", "mpeg4", "", "", 512, "libfaac", 2, 128000, 44100, CAPTION_MEMO_PHONE_320},
+      {320, 240, "25.00", "libx264", mob, "", 512, "libfaac", 2, 192000, 44100, CAPTION_MEMO_PHONE_320_2},
+      {640, 360, "25.00", "mpeg4", "", "", 1200, "libfaac", 2, 192000, 44100, CAPTION_MEMO_PHONE_640},
+      {128, 96, "15.00", "h263", "", "", 96, "", 1, 12200, 8000, CAPTION_MEMO_3GP_128},
+      {176, 144, "15.00", "h263", "", "", 128, "", 1, 12200, 8000, CAPTION_MEMO_3GP_176},
+      {352, 288, "15.00", "h263", "", "", 256, "", 1, 12200, 8000, CAPTION_MEMO_3GP_352},
       {320, 240, "15.00", "mpeg4", "", "", 768, "libfaac", 2, 128000, 44100,
-       user + "\r\n" + VideoText("CAPTION_MEMO_USER_VIDEO_2")},
+       user + "\r\n" + CAPTION_MEMO_USER_VIDEO_2},
   };
   mobile_.clear();
   for (const auto& r : mobile) mobile_.push_back(MakePreset(okMobile, r, p));

@@ -1,16 +1,15 @@
 #include "core/GR32_TextLayers.h"
 
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/GlyphOutlines.h"
+#include "core/OutlineRaster.h"
+#include "core/vx_SlideShow.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -30,40 +29,48 @@ const std::array<TColor32, 5 * GradientPresetCount> GradientPresets = {
 };
 
 TstrLayer::TstrLayer() {
+  Resampler = TResamplerKind::Linear;
+  DrawMode = TDrawMode::Blend;
   Texture.SetSize(1, 1);
   Texture.Clear(0xFF000000u);
   std::copy_n(GradientPresets.begin(), 5, GradientColors.begin());
 }
 
+TstrLayer::TstrLayer(const TstrLayer& o) : TBitmapLayer() {
+  Location = o.Location;
+  Tag = o.Tag;
+  Visible = o.Visible;
+  Bitmap = o.Bitmap;
+  Resampler = o.Resampler;
+  DrawMode = o.DrawMode;
+  Text = o.Text;
+  SourceText = o.SourceText;
+  Alignment = o.Alignment;
+  FontName = o.FontName;
+  FontSize = o.FontSize;
+  FontStyle = o.FontStyle;
+  TextHeight = o.TextHeight;
+  TextWidth = o.TextWidth;
+  Angle = o.Angle;
+  SkewX = o.SkewX;
+  SkewY = o.SkewY;
+  FillMode = o.FillMode;
+  TextColor = o.TextColor;
+  GradientIndex = o.GradientIndex;
+  GradientColors = o.GradientColors;
+  Texture = o.Texture;
+  TextureFileName = o.TextureFileName;
+  Outline = o.Outline;
+  OutlineWidth = o.OutlineWidth;
+  OutlineColor = o.OutlineColor;
+  Shadow = o.Shadow;
+  ShadowAngle = o.ShadowAngle;
+  ShadowDistance = o.ShadowDistance;
+}
+
 namespace {
 
 constexpr double kPi = 3.1415926535897932385;
-
-QColor Q(TColor32 c) {
-  return QColor::fromRgba(c);
-}
-
-QPen Pen(TColor32 c, double width) {
-  return QPen(QBrush(Q(c)), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-// The painter works premultiplied; the layer keeps straight alpha, and its fully
-// transparent pixels carry the colour the caption's edges should fade towards.
-void Unpremultiply(TBitmap32& b, TColor32 clearColor) {
-  const TColor32 clear = clearColor & 0x00FFFFFFu;
-  TColor32* p = b.Bits();
-  for (std::size_t i = 0, n = b.PixelCount(); i < n; ++i) {
-    const TColor32 c = p[i];
-    const std::uint32_t a = c >> 24;
-    if (a == 255) continue;
-    if (a == 0) {
-      p[i] = clear;
-      continue;
-    }
-    const auto un = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a / 2) / a); };
-    p[i] = (a << 24) | (un((c >> 16) & 0xFF) << 16) | (un((c >> 8) & 0xFF) << 8) | un(c & 0xFF);
-  }
-}
 
 }  // namespace
 
@@ -115,73 +122,100 @@ void TstrLayer::RenderText() {
     }
   }
   const int tw = Round(w), th = Round(h);  // throws on sizes beyond 32 bits (or NaN)
-  if (std::int64_t(tw) * th > MaxCaptionPixels) throw ERangeError("caption too large");
+  if (std::int64_t(tw) * th > MaxCaptionPixels || tw > MaxCaptionSide || th > MaxCaptionSide)
+    throw ERangeError("caption too large");
   TextHeight = th;
   TextWidth = tw;
-  bitmap_.SetSize(tw, th);
+  Bitmap.SetSize(tw, th);
   const TColor32 clearColor = Shadow ? 0u : (Outline ? OutlineColor : TextColor);
-  if (bitmap_.Empty()) return;
+  if (Bitmap.Empty()) return;
 
-  QImage img(reinterpret_cast<uchar*>(bitmap_.Bits()), tw, th, qsizetype(tw) * 4,
-             QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
+  Bitmap.Clear(clearColor & 0x00FFFFFFu);
 
-    if (Shadow) {
-      const QPainterPath s = path.translated(x0 + dx, y0 + dy);
-      p.fillPath(s, Q(0xFF000000u));
-      if (Outline) p.strokePath(s, Pen(0xFF000000u, pw));
-    }
+  // Glyph by glyph: one outline spanning the whole text costs the rasteriser a pass over
+  // every glyph for each band of rows.
+  std::vector<QPainterPath> shapes;
+  shapes.reserve(text.Shapes.size());
+  for (const QPainterPath& shape : text.Shapes) shapes.push_back(m.map(shape));
+  const auto fill = [&](double ox, double oy, const TOutlinePaint& paint) {
+    for (const QPainterPath& shape : shapes) FillOutline(Bitmap, shape.translated(ox, oy), paint);
+  };
+  const auto stroke = [&](double ox, double oy, double width, const TOutlinePaint& paint) {
+    for (const QPainterPath& shape : shapes) StrokeOutline(Bitmap, shape.translated(ox, oy), width, paint);
+  };
 
-    const QPainterPath f = path.translated(x0, y0);
-    const double linePen = fs * double(OutlineWidth) / 100.0;  // not raised to 1 for these fills
-    switch (FillMode) {
-      case 0:
-        if (Outline) {
-          p.fillPath(f, Q(TextColor));
-          p.strokePath(f, Pen(OutlineColor, pw));
-        } else {
-          p.fillPath(f, Q(TextColor | 0xFF000000u));
-        }
-        break;
-      case 1: {
-        if (GradientIndex != -1)
-          std::copy_n(GradientPresets.begin() + 5 * GradientIndex, 5, GradientColors.begin());
-        const QRectF b = f.boundingRect();
-        if (!b.isEmpty()) {
-          const double span = (b.width() + b.height()) / 2;
-          QLinearGradient g(b.topLeft(), b.topLeft() + QPointF(span, span));
-          for (int i = 0; i < 5; ++i) g.setColorAt(i / 4.0, Q(GradientColors[std::size_t(i)]));
-          p.fillPath(f, QBrush(g));
-          if (AlphaComponent(OutlineColor) != 0) p.strokePath(f, Pen(OutlineColor, 1.0));
-        }
-        if (Outline && linePen > 0) p.strokePath(f, Pen(OutlineColor, linePen));
-        break;
-      }
-      case 2: {
-        if (!Texture.Empty()) {
-          const QImage tex(reinterpret_cast<const uchar*>(Texture.Bits()), Texture.Width(), Texture.Height(),
-                           qsizetype(Texture.Width()) * 4, QImage::Format_ARGB32);
-          p.fillPath(f, QBrush(tex.copy()));
-        } else {
-          p.fillPath(f, Q(0xFF000000u));
-        }
-        if (Outline && linePen > 0) p.strokePath(f, Pen(OutlineColor, linePen));
-        break;
-      }
-      default:
-        break;  // shadow only
-    }
+  if (Shadow) {
+    const TOutlinePaint black = TOutlinePaint::Solid(0xFF000000u);
+    fill(x0 + dx, y0 + dy, black);
+    if (Outline) stroke(x0 + dx, y0 + dy, pw, black);
   }
-  Unpremultiply(bitmap_, clearColor);
+
+  const double linePen = fs * double(OutlineWidth) / 100.0;  // not raised to 1 for these fills
+  switch (FillMode) {
+    case 0:
+      if (Outline) {
+        fill(x0, y0, TOutlinePaint::Solid(TextColor));
+        stroke(x0, y0, pw, TOutlinePaint::Solid(OutlineColor));
+      } else {
+        fill(x0, y0, TOutlinePaint::Solid(TextColor | 0xFF000000u));
+      }
+      break;
+    case 1: {
+      if (GradientIndex != -1)
+        std::copy_n(GradientPresets.begin() + 5 * GradientIndex, 5, GradientColors.begin());
+      const QRectF b = path.translated(x0, y0).boundingRect();
+      if (!b.isEmpty()) {
+        const double span = (b.width() + b.height()) / 2;
+        fill(x0, y0,
+             LinearGradientPaint(b.left(), b.top(), b.left() + span, b.top() + span, GradientColors.data(),
+                                 5));
+        if (AlphaComponent(OutlineColor) != 0) stroke(x0, y0, 1.0, TOutlinePaint::Solid(OutlineColor));
+      }
+      if (Outline && linePen > 0) stroke(x0, y0, linePen, TOutlinePaint::Solid(OutlineColor));
+      break;
+    }
+    case 2: {
+      TOutlinePaint tex;
+      tex.kind = TOutlinePaint::Kind::Texture;
+      tex.texture = &Texture;
+      if (Texture.Empty()) tex = TOutlinePaint::Solid(0xFF000000u);
+      fill(x0, y0, tex);
+      if (Outline && linePen > 0) stroke(x0, y0, linePen, TOutlinePaint::Solid(OutlineColor));
+      break;
+    }
+    default:
+      break;  // shadow only
+  }
 }
 
 void TstrLayer::ScaleFont(double newHeight) {
-  if (bitmap_.Height() <= 0 || !std::isfinite(newHeight)) return;
-  const float r = float(Round(newHeight)) / float(bitmap_.Height());
+  if (Bitmap.Height() <= 0 || !std::isfinite(newHeight)) return;
+  const float r = float(Round(newHeight)) / float(Bitmap.Height());
   FontSize = std::clamp(Round(double(float(FontSize) * r)), 1, MaxCaptionFontSize);
+}
+
+TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer) {
+  TCaptionLayerValues v;
+  v.Left = layer.Location.Left;
+  v.Top = layer.Location.Top;
+  v.Right = layer.Location.Right;
+  v.Tag = layer.Tag;
+  v.FontSize = layer.FontSize;
+  v.SourceText = layer.SourceText;
+  v.FontName = layer.FontName;
+  v.FontStyle = layer.FontStyle;
+  v.Alignment = layer.Alignment;
+  v.Outline = layer.Outline;
+  v.OutlineWidth = layer.OutlineWidth;
+  v.OutlineColor = layer.OutlineColor;
+  v.GradientIndex = layer.GradientIndex;
+  v.FillMode = layer.FillMode;
+  v.TextColor = layer.TextColor;
+  v.GradientColors.assign(layer.GradientColors.begin(), layer.GradientColors.end());
+  v.TextureFileName = layer.TextureFileName;
+  v.Shadow = layer.Shadow;
+  v.Angle = layer.Angle;
+  return v;
 }
 
 }  // namespace lumetra

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Layers.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -30,12 +31,18 @@ extern const std::array<TColor32, 5 * GradientPresetCount> GradientPresets;
 
 // Largest font size a caption is rendered at.
 constexpr int MaxCaptionFontSize = 2000;
-// Largest caption bitmap, in pixels; a larger caption throws ERangeError and is not drawn.
+// Largest caption bitmap, in pixels and along a side; a larger caption throws ERangeError
+// and is not drawn.
 constexpr std::int64_t MaxCaptionPixels = 64ll * 1024 * 1024;
+constexpr int MaxCaptionSide = 32000;
 
-class TstrLayer {
+// A layer of the slide's layer stack: Bitmap holds the rendered caption (straight alpha,
+// drawn blended with the linear resampler); the slide drawing sets Location and Tag.
+class TstrLayer : public TBitmapLayer {
  public:
   TstrLayer();
+  // A copy of every field and of the rendered bitmap.
+  TstrLayer(const TstrLayer& other);
 
   std::string Text = "Text";   // displayed text (slide-text fields already replaced)
   std::string SourceText;      // as typed, fields included; not drawn
@@ -60,15 +67,6 @@ class TstrLayer {
   int ShadowAngle = 45;
   float ShadowDistance = 4.0f;  // percent of FontSize
 
-  // Where the slide drawing places the caption, in canvas pixels, and how it finds it again.
-  TFloatRect Location;
-  int Tag = 0;
-  bool Visible = true;
-
-  // The rendered caption (straight alpha, drawn blended).
-  TBitmap32& Bitmap() noexcept { return bitmap_; }
-  const TBitmap32& Bitmap() const noexcept { return bitmap_; }
-
   // Renders Text into Bitmap and sets TextWidth and TextHeight. FontSize is clamped into
   // 1 .. MaxCaptionFontSize and GradientIndex into -1 .. 10 (both written back), an empty
   // Text becomes " ". Throws ERangeError when the caption would exceed MaxCaptionPixels.
@@ -77,9 +75,10 @@ class TstrLayer {
   // FontSize := Round(FontSize * Round(newHeight) / bitmap height); nothing when the
   // bitmap is empty. A render must follow.
   void ScaleFont(double newHeight);
-
- private:
-  TBitmap32 bitmap_;
 };
+
+struct TCaptionLayerValues;
+// The layer's fields as the project model's text object takes them (AssignFromLayer).
+TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer);
 
 }  // namespace lumetra

@@ -201,12 +201,12 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   funcs.cubic_to = CubicTo;
 
   const std::vector<std::u32string> lines = SplitLines(utf8);
-  std::vector<QPainterPath> linePaths(lines.size());
+  std::vector<std::vector<QPainterPath>> lineShapes(lines.size());
   std::vector<double> widths(lines.size(), 0.0);
   for (std::size_t li = 0; li < lines.size(); ++li) {
     double pen = 0;  // font units
     FT_UInt prev = 0;
-    PathSink sink{&linePaths[li], scale, 0, li * lineHeight, shear};
+    PathSink sink{nullptr, scale, 0, li * lineHeight, shear};
     for (char32_t c : lines[li]) {
       const FT_UInt gi = FT_Get_Char_Index(face, FT_ULong(c));
       if (prev && gi && FT_HAS_KERNING(face)) {
@@ -222,8 +222,12 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
       if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
         if (bolden) FT_Outline_Embolden(&slot->outline, bolden);
         sink.ox = pen * scale;
+        QPainterPath glyph;
+        glyph.setFillRule(Qt::WindingFill);
+        sink.path = &glyph;
         FT_Outline_Decompose(&slot->outline, &funcs, &sink);
-        linePaths[li].closeSubpath();
+        glyph.closeSubpath();
+        lineShapes[li].push_back(std::move(glyph));
       }
       pen += double(slot->metrics.horiAdvance) + double(bolden);
     }
@@ -237,8 +241,8 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
     double dx = 0;
     if (align == TLineAlign::Right) dx = width - widths[li];
     if (align == TLineAlign::Center) dx = (width - widths[li]) / 2;
-    QPainterPath lp = linePaths[li];
-    lp.translate(dx, 0);
+    std::vector<QPainterPath> shapes = std::move(lineShapes[li]);
+    for (QPainterPath& g : shapes) g.translate(dx, 0);
     if ((style & fsUnderline) && widths[li] > 0) {
       double thick = face->underline_thickness > 0 ? face->underline_thickness : em / 20;
       double pos = face->underline_thickness > 0 ? face->underline_position : -em / 10;
@@ -246,12 +250,25 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
       QPainterPath bar;
       const double top = li * lineHeight - (pos + thick / 2) * scale;
       bar.addRect(QRectF(dx, top, widths[li], thick * scale));
-      // A union, not an added contour: glyph contours may wind either way.
-      lp = lp.isEmpty() ? bar : lp.united(bar);
+      // A union, not an added contour: glyph contours may wind either way. Glyphs that
+      // cross the bar join it as one shape.
+      std::vector<QPainterPath> apart;
+      for (QPainterPath& g : shapes) {
+        if (g.intersects(bar))
+          bar = bar.united(g);
+        else
+          apart.push_back(std::move(g));
+      }
+      bar.setFillRule(Qt::WindingFill);
+      apart.push_back(std::move(bar));
+      shapes = std::move(apart);
     }
-    lp.setFillRule(Qt::WindingFill);
-    path.addPath(lp);
+    for (QPainterPath& g : shapes) {
+      path.addPath(g);
+      out.Shapes.push_back(std::move(g));
+    }
   }
+  path.setFillRule(Qt::WindingFill);
   out.Path = path;
   out.Logical = QRectF(0, -ascent * scale, width, lineHeight * double(lines.size()));
   out.Ok = true;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -31,6 +32,9 @@ struct TTextOutline {
   // The text's cell: advance widths by ascent + descent of every line (a space has a cell
   // but no outline).
   QRectF Logical;
+  // The same outlines shape by shape (a glyph; an underlined line is one shape): each can
+  // be rasterised on its own, which is much faster than one outline spanning the text.
+  std::vector<QPainterPath> Shapes;
   bool Ok = false;  // false when no face could be loaded (Path and Logical then empty)
 };
 

@@ -1008,7 +1008,8 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
   WriteXmlInt(&s, "BorderWidth", BorderWidth);
   WriteXmlInt(&s, "BorderHeight", BorderHeight);
   WriteXmlString(&s, "WindowTitle", WindowTitle);
-  WriteXmlString(&s, "IconName", IconName);
+  // A show file goes to other machines: it names no local file.
+  WriteXmlString(&s, "IconName", mode == xmShow ? std::string() : IconName);
   WriteXmlBool(&s, "ImageBorder", ImageBorder);
   WriteXmlInt(&s, "ImageBorderColor", ImageBorderColor);
   WriteXmlInt(&s, "ImageBorderWidth", ImageBorderWidth);
@@ -1043,6 +1044,8 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
     WriteXmlInt(&s, "EffectT", Round(r.Top));
     WriteXmlInt(&s, "EffectR", Round(r.Right));
     WriteXmlInt(&s, "EffectB", Round(r.Bottom));
+    WriteXmlInt(&s, "IconStartPos", options.IconStartPos);
+    WriteXmlInt(&s, "IconEndPos", options.IconEndPos);
   } else {
     WriteXmlString(&s, "ThemeName", Theme.FileName);
     WriteXmlBool(&s, "AutoText", AutoText);

@@ -256,6 +256,10 @@ struct TXmlWriteOptions {
   int ExportFrameHeight = 0;
   // The stored password hash goes only into project files; the slide server's text leaves it out.
   bool WithPassword = true;
+  // Show files: the byte range of the project's icon inside the show (-1: none), for the
+  // player's window icon; the icon's own path is not written there.
+  std::int64_t IconStartPos = -1;
+  std::int64_t IconEndPos = -1;
 };
 
 // The stored form of a project password: a salted, iterated SHA-256, tagged so that a clear

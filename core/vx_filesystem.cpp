@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "core/vx_localization.h"
+#include "platform/PictureLoader.h"
+#include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -420,40 +422,10 @@ int ShellCopy(const std::string& from, const std::string& to) {
 // ---------------------------------------------------------------------------------------
 // Folder thumbnails
 
-namespace {
-
-// Area-average stretch of src into the rectangle r of dst (shrinking; enlarging repeats).
-void StretchInto(TBitmap32& dst, const TRect& r, const TBitmap32& src) {
-  const TRect c = IntersectRect(r, dst.BoundsRect());
-  if (c.IsEmpty() || src.Empty()) return;
-  const int rw = r.Width(), rh = r.Height(), sw = src.Width(), sh = src.Height();
-  for (int y = c.Top; y < c.Bottom; ++y) {
-    const int sy0 = int(std::int64_t(y - r.Top) * sh / rh);
-    const int sy1 = std::max(sy0 + 1, int(std::int64_t(y - r.Top + 1) * sh / rh));
-    TColor32* out = dst.ScanLine(y);
-    for (int x = c.Left; x < c.Right; ++x) {
-      const int sx0 = int(std::int64_t(x - r.Left) * sw / rw);
-      const int sx1 = std::max(sx0 + 1, int(std::int64_t(x - r.Left + 1) * sw / rw));
-      std::uint64_t a = 0, rr = 0, g = 0, b = 0;
-      for (int sy = sy0; sy < sy1; ++sy) {
-        const TColor32* row = src.ScanLine(sy);
-        for (int sx = sx0; sx < sx1; ++sx) {
-          const TColor32 p = row[sx];
-          a += AlphaComponent(p);
-          rr += RedComponent(p);
-          g += GreenComponent(p);
-          b += BlueComponent(p);
-        }
-      }
-      const std::uint64_t n = std::uint64_t(sy1 - sy0) * std::uint64_t(sx1 - sx0);
-      const TColor32 avg =
-          Color32(std::uint8_t(rr / n), std::uint8_t(g / n), std::uint8_t(b / n), std::uint8_t(a / n));
-      out[x] = BlendOver(avg | 0xFF000000u, out[x]);
-    }
-  }
+bool LoadPictureFile(const std::string& path, int wantW, int wantH, TBitmap32& out) {
+  out = LoadPicture(path, wantW, wantH);
+  return !out.Empty();
 }
-
-}  // namespace
 
 TBitmap32 MakeFolderThumbnail(const std::string& folder, const TBitmap32& folderPicture,
                               const TPictureLoadFn& load) {
@@ -477,7 +449,8 @@ TBitmap32 MakeFolderThumbnail(const std::string& folder, const TBitmap32& folder
     else
       dw = std::max(1, Round(ch * a));
     const int left = cell.Left + (cw - dw) / 2, top = cell.Top + (ch - dh) / 2;
-    StretchInto(thumb, {left, top, left + dw, top + dh}, pic);
+    StretchDraw(thumb, TFloatRect{double(left), double(top), double(left + dw), double(top + dh)}, pic,
+                TResamplerKind::Draft, TDrawMode::Opaque);
   }
   return thumb;
 }

@@ -73,13 +73,16 @@ bool FileNameLess(const std::string& a, const std::string& b);
 constexpr std::array<TRect, 4> FolderThumbnailCells = {TRect{12, 21, 91, 79}, TRect{96, 21, 175, 79},
                                                        TRect{12, 85, 91, 143}, TRect{96, 85, 175, 143}};
 
-// Decodes a picture file, when possible near the wanted size (0 = full size).
+// Decodes a picture file, when possible near the wanted size (0 = full size); false or an
+// exception when it cannot.
 using TPictureLoadFn = std::function<bool(const std::string& path, int wantW, int wantH, TBitmap32& out)>;
+// The picture loader's.
+bool LoadPictureFile(const std::string& path, int wantW, int wantH, TBitmap32& out);
 
 // A copy of the folder picture with up to four pictures of folder (ListImageFiles with
 // max 4) drawn into the four cells, each fitted with its aspect kept and centred.
 // Pictures that cannot be loaded leave their cell as it is.
 TBitmap32 MakeFolderThumbnail(const std::string& folder, const TBitmap32& folderPicture,
-                              const TPictureLoadFn& load);
+                              const TPictureLoadFn& load = LoadPictureFile);
 
 }  // namespace lumetra

@@ -313,6 +313,7 @@ class TTEDirtyRects {
   const TRect& GetRect(int Index) const { return rects_.at(std::size_t(Index)); }
   void SetRect(int Index, const TRect& Rect) { rects_.at(std::size_t(Index)) = Rect; }
   void Clear() { rects_.clear(); }
+  const std::vector<TRect>& Rects() const { return rects_; }
 
   bool CheckBounds = false;
   bool AutoClear = true;
@@ -325,7 +326,8 @@ class TTEDirtyRects {
 // One run's data, from InitializeData to FinalizeData.
 class TTETransitionData {
  public:
-  TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock);
+  // BitmapLock guards every change of the visible bitmap against GetPaintBitmap.
+  TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock, std::mutex& BitmapLock);
   ~TTETransitionData();
   TTETransitionData(const TTETransitionData&) = delete;
   TTETransitionData& operator=(const TTETransitionData&) = delete;
@@ -337,7 +339,7 @@ class TTETransitionData {
   void SetSrcBitmap(TBitmap32* Value);
   TBitmap32* SrcBmp() const { return srcBmp_; }
   TBitmap32* VisibleBitmap() const { return visibleBitmap_; }
-  void SetVisibleBitmap(TBitmap32* Value) { visibleBitmap_ = Value; }
+  void SetVisibleBitmap(TBitmap32* Value);
   // False: real time (FrameChrono made); True: the device's own frame clock.
   void SetExternalTiming(bool Value);
   bool ExternalTiming() const { return externalTiming_; }
@@ -378,6 +380,7 @@ class TTETransitionData {
  private:
   IClock& clock_;
   IRandom* random_;
+  std::mutex& bitmapLock_;
   bool externalTiming_ = true;
   std::unique_ptr<TTEChrono> frameChrono_;
   TBitmap32* bitmap_ = nullptr;

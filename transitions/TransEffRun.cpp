@@ -33,24 +33,33 @@ void TTEDirtyRects::AddRect(const TRect& Rect) {
 
 // ---- TTETransitionData
 
-TTETransitionData::TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock)
-    : Device(Device), clock_(Clock), random_(&Random) {}
+TTETransitionData::TTETransitionData(TTETransitionDevice& Device, IRandom& Random, IClock& Clock,
+                                     std::mutex& BitmapLock)
+    : Device(Device), clock_(Clock), random_(&Random), bitmapLock_(BitmapLock) {}
 
 TTETransitionData::~TTETransitionData() = default;
 
 void TTETransitionData::SetBitmap(std::unique_ptr<TBitmap32> Owned) {
+  std::lock_guard lock(bitmapLock_);
   ownedBitmap_ = std::move(Owned);
   bitmap_ = ownedBitmap_.get();
   visibleBitmap_ = bitmap_;
 }
 
 void TTETransitionData::SetBitmapShared(TBitmap32* NotOwned) {
+  std::lock_guard lock(bitmapLock_);
   bitmap_ = NotOwned;
   visibleBitmap_ = bitmap_;
   ownedBitmap_.reset();
 }
 
+void TTETransitionData::SetVisibleBitmap(TBitmap32* Value) {
+  std::lock_guard lock(bitmapLock_);
+  visibleBitmap_ = Value;
+}
+
 void TTETransitionData::SetSrcBitmap(TBitmap32* Value) {
+  std::lock_guard lock(bitmapLock_);
   if (visibleBitmap_ == srcBmp_) visibleBitmap_ = Value;
   // A work bitmap that was the old source itself goes with it: that bitmap may be freed next.
   if (bitmap_ == srcBmp_ && !ownedBitmap_) bitmap_ = nullptr;
@@ -230,7 +239,7 @@ void TTETransitionDevice::InitializeData() {
     runCopy_->OnEndTransition = transition_->OnEndTransition;
     runCopy_->OnAbortQuery = transition_->OnAbortQuery;
   }
-  Data = std::make_unique<TTETransitionData>(*this, *runRandom_, *clock_);
+  Data = std::make_unique<TTETransitionData>(*this, *runRandom_, *clock_, BitmapLock);
   TTETransitionData& D = *Data;
   D.AllowPaint = true;
   D.Height = 0;
@@ -259,7 +268,6 @@ void TTETransitionDevice::PrepareWorkBitmap() {
   const unsigned C = runCopy_->GetCapabilities(this) & 0xFFu;
   if (!(C & tecWorkBitmap) || !((C & tecDrawsWholeFrames) || NeedsWorkBitmap())) return;
   if ((C & tecDrawsInSource) && D.SrcBmp()) {
-    std::lock_guard lock(BitmapLock);
     D.SetBitmapShared(D.SrcBmp());
     return;
   }
@@ -267,7 +275,6 @@ void TTETransitionDevice::PrepareWorkBitmap() {
   InitTransitionBitmap(*bmp, runCopy_->GetBitmapsWidth(D), D.Height, runCopy_->GetPixelFormat(*this));
   if (D.SrcBmp() && ((C & tecNeedsSource) || !(C & tecDrawsWholeFrames)))
     bmp->Draw(0, 0, TRect{0, 0, D.Width, D.Height}, *D.SrcBmp());
-  std::lock_guard lock(BitmapLock);
   D.SetBitmap(std::move(bmp));
 }
 
@@ -723,10 +730,7 @@ void TTETransitionDevice::PresentFrame(TTEChrono& PassChrono) {
   D.UnUpdateRect = {};
   D.UpdateRect = {};
   if (D.DirtyRects && D.DirtyRects->AutoClear) D.DirtyRects->Clear();
-  if (!Aborted && !D.Bitmap() && D.VisibleBitmap() == D.SrcBmp()) {
-    std::lock_guard lock(BitmapLock);
-    D.SetVisibleBitmap(nullptr);
-  }
+  if (!Aborted && !D.Bitmap() && D.VisibleBitmap() == D.SrcBmp()) D.SetVisibleBitmap(nullptr);
 }
 
 void TTETransitionDevice::EndPass(int Pass) {

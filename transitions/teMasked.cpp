@@ -149,13 +149,10 @@ void TMaskedTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, 
     MaskFrame(Data, CurrentFrame, Step, PrevFrame, *Mask, SecondMask.get(), false, true, true);
 }
 
-template <class Fn>
-void TMaskedTransition::ForRegion(TTETransitionData& Data, const TRect& Outer, const TRect& Inner, Fn&& fn) {
-  if (Data.DirtyRects && Data.DirtyRects->Count() > 1) {
-    for (int i = 0; i < Data.DirtyRects->Count(); ++i) fn(Data.DirtyRects->GetRect(i), TRect{});
-  } else {
-    fn(Outer, Inner);
-  }
+// A frame that reported more than one dirty rectangle is processed by them (their union, each
+// pixel once), otherwise by its update region.
+static bool UseDirtyRects(const TTETransitionData& Data) {
+  return Data.DirtyRects && Data.DirtyRects->Count() > 1;
 }
 
 void TMaskedTransition::MaskFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame,
@@ -171,13 +168,19 @@ void TMaskedTransition::MaskFrame(TTETransitionData& Data, int CurrentFrame, int
     Data.UnUpdateRect = IntersectRect(Data.UnUpdateRect, Data.UpdateRect);
     if (!MaskOnly) {
       if (InvertsMask()) InvertMask(M.Bitmap);
-      if (UsesSecondMask() && Second)
-        ForRegion(Data, Data.UpdateRect, Data.UnUpdateRect,
-                  [&](const TRect& o, const TRect& i) { CombineMasks(M.Bitmap, Second->Bitmap, i, o); });
-      if (Data.Bitmap() && Data.DstBmp)
-        ForRegion(Data, Data.UpdateRect, Data.UnUpdateRect, [&](const TRect& o, const TRect& i) {
-          MaskCopyRegion(*Data.Bitmap(), *Data.DstBmp, M.Bitmap, i, o);
-        });
+      const bool rects = UseDirtyRects(Data);
+      if (UsesSecondMask() && Second) {
+        if (rects)
+          CombineMasks(M.Bitmap, Second->Bitmap, Data.DirtyRects->Rects());
+        else
+          CombineMasks(M.Bitmap, Second->Bitmap, Data.UnUpdateRect, Data.UpdateRect);
+      }
+      if (Data.Bitmap() && Data.DstBmp) {
+        if (rects)
+          MaskCopyRegion(*Data.Bitmap(), *Data.DstBmp, M.Bitmap, Data.DirtyRects->Rects());
+        else
+          MaskCopyRegion(*Data.Bitmap(), *Data.DstBmp, M.Bitmap, Data.UnUpdateRect, Data.UpdateRect);
+      }
     }
   }
   if (!MaskOnly && FillsMaskAfterFrame(Data.Device)) {
@@ -213,9 +216,12 @@ void TMaskedTransition::SmoothFrame(TTETransitionData& Data, int CurrentFrame, i
   const int Last = f;
   const int First = std::max(p - n, 0);
 
-  if (D > 0 && !second)
-    ForRegion(Data, Data.PrevUpdateRect, Data.PrevUnUpdateRect,
-              [&](const TRect& o, const TRect& i) { FadeMask(SmoothMask->Bitmap, i, o, D); });
+  if (D > 0 && !second) {
+    if (UseDirtyRects(Data))  // they still hold the previous frame's rectangles
+      FadeMask(SmoothMask->Bitmap, Data.DirtyRects->Rects(), D);
+    else
+      FadeMask(SmoothMask->Bitmap, Data.PrevUnUpdateRect, Data.PrevUpdateRect, D);
+  }
   if (Data.DirtyRects) Data.DirtyRects->Clear();
 
   if (second) {
@@ -253,14 +259,21 @@ void TMaskedTransition::SmoothFrame(TTETransitionData& Data, int CurrentFrame, i
     Data.UpdateRect = {};
     Data.UnUpdateRect = {};
   }
-  if (D > 0 && second)
-    ForRegion(Data, Data.UpdateRect, Data.UnUpdateRect, [&](const TRect& o, const TRect& i) {
-      FadeMaskFrom(SmoothMask->Bitmap, SecondSmoothMask->Bitmap, i, o, D);
-    });
-  if (Data.Bitmap() && Data.DstBmp && Data.SrcBmp())
-    ForRegion(Data, Data.UpdateRect, Data.UnUpdateRect, [&](const TRect& o, const TRect& i) {
-      SmoothBlendRegion(BlendRoutine, *Data.Bitmap(), *Data.DstBmp, *Data.SrcBmp(), SmoothMask->Bitmap, i, o);
-    });
+  const bool rects = UseDirtyRects(Data);
+  if (D > 0 && second) {
+    if (rects)
+      FadeMaskFrom(SmoothMask->Bitmap, SecondSmoothMask->Bitmap, Data.DirtyRects->Rects(), D);
+    else
+      FadeMaskFrom(SmoothMask->Bitmap, SecondSmoothMask->Bitmap, Data.UnUpdateRect, Data.UpdateRect, D);
+  }
+  if (Data.Bitmap() && Data.DstBmp && Data.SrcBmp()) {
+    if (rects)
+      SmoothBlendRegion(BlendRoutine, *Data.Bitmap(), *Data.DstBmp, *Data.SrcBmp(), SmoothMask->Bitmap,
+                        Data.DirtyRects->Rects());
+    else
+      SmoothBlendRegion(BlendRoutine, *Data.Bitmap(), *Data.DstBmp, *Data.SrcBmp(), SmoothMask->Bitmap,
+                        Data.UnUpdateRect, Data.UpdateRect);
+  }
 }
 
 void TMaskedTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {

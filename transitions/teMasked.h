@@ -94,8 +94,6 @@ class TMaskedTransition : public TTimedTransitionEffect {
   std::unique_ptr<TTEMask> NewMask(const TTETransitionData& Data, std::uint8_t Fill, std::uint8_t Pen) const;
   // Paints steps A + 1 to B (clamped to the mask steps) in grey G on the smoothing mask.
   void PaintSmoothSteps(TTETransitionData& Data, int A, int B, std::uint8_t G);
-  template <class Fn>
-  void ForRegion(TTETransitionData& Data, const TRect& Outer, const TRect& Inner, Fn&& fn);
 
   std::uint16_t style_ = 1;
   std::uint16_t subStyle_ = 1;

@@ -68,10 +68,10 @@ inline __m128i Mix4(__m128i a, __m128i b, __m128i wlo, __m128i whi) {
 
 }  // namespace
 
-void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask, const TRect& Inner,
-                    const TRect& Outer) {
-  const TBounds b = CommonBounds(Dst, Src, Mask);
-  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, b.Contiguous, [&](int y, int x, std::size_t n) {
+namespace {
+
+auto MaskCopyRun(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask) {
+  return [&](int y, int x, std::size_t n) {
     TColor32* d = Dst.ScanLine(y) + x;
     const TColor32* s = Src.ScanLine(y) + x;
     const std::uint8_t* m = Mask.ScanLine(y) + x;
@@ -89,12 +89,11 @@ void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mas
     }
     for (; i < n; ++i)
       if (m[i] == 0) d[i] = s[i];
-  });
+  };
 }
 
-void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const TRect& Inner, const TRect& Outer) {
-  const TBounds b = CommonBounds(Mask, History);
-  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 32, b.Contiguous, [&](int y, int x, std::size_t n) {
+auto CombineRun(TGreyBitmap& Mask, TGreyBitmap& History) {
+  return [&](int y, int x, std::size_t n) {
     std::uint8_t* m = Mask.ScanLine(y) + x;
     std::uint8_t* h = History.ScanLine(y) + x;
     for (std::size_t i = 0; i < n; ++i) {
@@ -102,7 +101,54 @@ void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const TRect& Inner, c
       h[i] = std::uint8_t(m[i] & old);
       m[i] = std::uint8_t(m[i] | ~old);
     }
-  });
+  };
+}
+
+auto FadeRun(TGreyBitmap& Mask, int D) {
+  const int d = std::clamp(D, 0, 255);
+  return [&Mask, d](int y, int x, std::size_t n) {
+    std::uint8_t* m = Mask.ScanLine(y) + x;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int v = m[i];
+      m[i] = v == 255 ? std::uint8_t(255) : std::uint8_t(v > d ? v - d : 0);
+    }
+  };
+}
+
+auto FadeFromRun(TGreyBitmap& Mask, const TGreyBitmap& PrevMask, int D) {
+  const int d = std::clamp(D, 0, 255);
+  return [&Mask, &PrevMask, d](int y, int x, std::size_t n) {
+    std::uint8_t* m = Mask.ScanLine(y) + x;
+    const std::uint8_t* p = PrevMask.ScanLine(y) + x;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int v = p[i];
+      if (v != 255) m[i] = std::uint8_t(v > d ? v - d : 0);
+    }
+  };
+}
+
+}  // namespace
+
+void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask, const TRect& Inner,
+                    const TRect& Outer) {
+  const TBounds b = CommonBounds(Dst, Src, Mask);
+  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, b.Contiguous, MaskCopyRun(Dst, Src, Mask));
+}
+
+void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask,
+                    const std::vector<TRect>& Rects) {
+  const TBounds b = CommonBounds(Dst, Src, Mask);
+  ForEachRectsRun(Rects, b.Width, b.Height, 8, MaskCopyRun(Dst, Src, Mask));
+}
+
+void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const TRect& Inner, const TRect& Outer) {
+  const TBounds b = CommonBounds(Mask, History);
+  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 32, b.Contiguous, CombineRun(Mask, History));
+}
+
+void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const std::vector<TRect>& Rects) {
+  const TBounds b = CommonBounds(Mask, History);
+  ForEachRectsRun(Rects, b.Width, b.Height, 32, CombineRun(Mask, History));
 }
 
 void InvertMask(TGreyBitmap& Mask) {
@@ -119,28 +165,23 @@ void RangeCopy(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask, int
 
 void FadeMask(TGreyBitmap& Mask, const TRect& Inner, const TRect& Outer, int D) {
   const TBounds b = CommonBounds(Mask);
-  const int d = std::clamp(D, 0, 255);
-  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, true, [&](int y, int x, std::size_t n) {
-    std::uint8_t* m = Mask.ScanLine(y) + x;
-    for (std::size_t i = 0; i < n; ++i) {
-      const int v = m[i];
-      m[i] = v == 255 ? std::uint8_t(255) : std::uint8_t(v > d ? v - d : 0);
-    }
-  });
+  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, true, FadeRun(Mask, D));
+}
+
+void FadeMask(TGreyBitmap& Mask, const std::vector<TRect>& Rects, int D) {
+  const TBounds b = CommonBounds(Mask);
+  ForEachRectsRun(Rects, b.Width, b.Height, 8, FadeRun(Mask, D));
 }
 
 void FadeMaskFrom(TGreyBitmap& Mask, const TGreyBitmap& PrevMask, const TRect& Inner, const TRect& Outer,
                   int D) {
   const TBounds b = CommonBounds(Mask, PrevMask);
-  const int d = std::clamp(D, 0, 255);
-  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, b.Contiguous, [&](int y, int x, std::size_t n) {
-    std::uint8_t* m = Mask.ScanLine(y) + x;
-    const std::uint8_t* p = PrevMask.ScanLine(y) + x;
-    for (std::size_t i = 0; i < n; ++i) {
-      const int v = p[i];
-      if (v != 255) m[i] = std::uint8_t(v > d ? v - d : 0);
-    }
-  });
+  ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, b.Contiguous, FadeFromRun(Mask, PrevMask, D));
+}
+
+void FadeMaskFrom(TGreyBitmap& Mask, const TGreyBitmap& PrevMask, const std::vector<TRect>& Rects, int D) {
+  const TBounds b = CommonBounds(Mask, PrevMask);
+  ForEachRectsRun(Rects, b.Width, b.Height, 8, FadeFromRun(Mask, PrevMask, D));
 }
 
 void SmoothBlendRowReference(TColor32* Dst, const TColor32* Tgt, const TColor32* Src,
@@ -195,6 +236,15 @@ void SmoothBlendRegion(const TTESmoothBlend& Routine, TBitmap32& Dst, const TBit
   if (!Routine) return;
   const TBounds b = CommonBounds(Dst, Tgt, Src, Mask);
   ForEachRegionRun(Outer, Inner, b.Width, b.Height, 8, b.Contiguous, [&](int y, int x, std::size_t n) {
+    Routine.Row(Dst.ScanLine(y) + x, Tgt.ScanLine(y) + x, Src.ScanLine(y) + x, Mask.ScanLine(y) + x, n);
+  });
+}
+
+void SmoothBlendRegion(const TTESmoothBlend& Routine, TBitmap32& Dst, const TBitmap32& Tgt,
+                       const TBitmap32& Src, const TGreyBitmap& Mask, const std::vector<TRect>& Rects) {
+  if (!Routine) return;
+  const TBounds b = CommonBounds(Dst, Tgt, Src, Mask);
+  ForEachRectsRun(Rects, b.Width, b.Height, 8, [&](int y, int x, std::size_t n) {
     Routine.Row(Dst.ScanLine(y) + x, Tgt.ScanLine(y) + x, Src.ScanLine(y) + x, Mask.ScanLine(y) + x, n);
   });
 }

@@ -2,8 +2,10 @@
 // grey masks, combining and inverting masks, and splitting an update region into runs of rows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/GreyBitmap.h"
@@ -22,12 +24,23 @@ namespace lumetra {
 template <class Fn>
 void ForEachRegionRun(TRect Outer, TRect Inner, int Width, int Height, int Grain, bool Contiguous, Fn&& fn);
 
+// The union of Rects (each aligned to Grain like an outer rectangle), clipped to Width x Height:
+// Fn(y, x, count) for each run, every pixel once even where the rectangles overlap.
+template <class Fn>
+void ForEachRectsRun(const std::vector<TRect>& Rects, int Width, int Height, int Grain, Fn&& fn);
+
+// Each region routine also exists for a list of rectangles (a transition's dirty rectangles):
+// their union is processed, each pixel once, since fading or combining twice would not be the same.
+
 // Where Mask is 0, Src's pixel is copied into Dst.
 void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask, const TRect& Inner,
                     const TRect& Outer);
+void MaskCopyRegion(TBitmap32& Dst, const TBitmap32& Src, const TGreyBitmap& Mask,
+                    const std::vector<TRect>& Rects);
 // Over the region (32-pixel grain): History := Mask and History; Mask := Mask or not old History.
 // Afterwards Mask is 0 only where a pixel turned 0 since the last call.
 void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const TRect& Inner, const TRect& Outer);
+void CombineMasks(TGreyBitmap& Mask, TGreyBitmap& History, const std::vector<TRect>& Rects);
 // Every byte of the mask inverted.
 void InvertMask(TGreyBitmap& Mask);
 // Over a run of Count pixels: copy Src into Dst where Low <= mask <= High.
@@ -35,9 +48,11 @@ void RangeCopy(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask, int
                std::size_t Count);
 // In the region every value other than 255 becomes max(v - D, 0).
 void FadeMask(TGreyBitmap& Mask, const TRect& Inner, const TRect& Outer, int D);
+void FadeMask(TGreyBitmap& Mask, const std::vector<TRect>& Rects, int D);
 // In the region, where the previous mask's value p is not 255, the value becomes max(p - D, 0).
 void FadeMaskFrom(TGreyBitmap& Mask, const TGreyBitmap& PrevMask, const TRect& Inner, const TRect& Outer,
                   int D);
+void FadeMaskFrom(TGreyBitmap& Mask, const TGreyBitmap& PrevMask, const std::vector<TRect>& Rects, int D);
 
 // Smooth blend of a row: w = 0 for m = 0, else m + 1; Dst = Tgt + floor((Src - Tgt) * w / 256)
 // on each byte (255 gives the source exactly, 0 the target).
@@ -56,6 +71,8 @@ struct TTESmoothBlend {
 TTESmoothBlend BuildSmoothBlend();
 void SmoothBlendRegion(const TTESmoothBlend& Routine, TBitmap32& Dst, const TBitmap32& Tgt,
                        const TBitmap32& Src, const TGreyBitmap& Mask, const TRect& Inner, const TRect& Outer);
+void SmoothBlendRegion(const TTESmoothBlend& Routine, TBitmap32& Dst, const TBitmap32& Tgt,
+                       const TBitmap32& Src, const TGreyBitmap& Mask, const std::vector<TRect>& Rects);
 
 // Ramp blend: with ramp width R (8, 16, 32, 64 or 128; 16 otherwise) and level L, mask value m
 // gives x = min(max(m - L, 0), R) (subtracting form) or min(m + L, R) (adding form), weight
@@ -115,6 +132,41 @@ void ForEachRegionRun(TRect Outer, TRect Inner, int Width, int Height, int Grain
   rect({o.Left, ex.Bottom, o.Right, o.Bottom});
   rect({o.Left, ex.Top, ex.Left, ex.Bottom});
   rect({ex.Right, ex.Top, o.Right, ex.Bottom});
+}
+
+template <class Fn>
+void ForEachRectsRun(const std::vector<TRect>& Rects, int Width, int Height, int Grain, Fn&& fn) {
+  if (Width <= 0 || Height <= 0 || Grain <= 0) return;
+  const TRect bounds{0, 0, Width, Height};
+  std::vector<TRect> rs;
+  rs.reserve(Rects.size());
+  int top = Height, bottom = 0;
+  for (const TRect& r0 : Rects) {
+    const TRect r =
+        IntersectRect(TRect{AlignDown(r0.Left, Grain), r0.Top, AlignUp(r0.Right, Grain), r0.Bottom}, bounds);
+    if (r.IsEmpty()) continue;
+    rs.push_back(r);
+    top = std::min(top, r.Top);
+    bottom = std::max(bottom, r.Bottom);
+  }
+  std::vector<std::pair<int, int>> spans;
+  for (int y = top; y < bottom; ++y) {
+    spans.clear();
+    for (const TRect& r : rs)
+      if (y >= r.Top && y < r.Bottom) spans.emplace_back(r.Left, r.Right);
+    std::sort(spans.begin(), spans.end());
+    int l = 0, rgt = -1;
+    for (const auto& sp : spans) {
+      if (sp.first > rgt) {
+        if (rgt > l) fn(y, l, std::size_t(rgt - l));
+        l = sp.first;
+        rgt = sp.second;
+      } else {
+        rgt = std::max(rgt, sp.second);
+      }
+    }
+    if (rgt > l) fn(y, l, std::size_t(rgt - l));
+  }
 }
 
 }  // namespace lumetra

@@ -9,7 +9,6 @@
 #include "converter/ImageToAvi.h"
 #include "converter/MusicTrack.h"
 #include "converter/vx_video.h"
-#include "converter/vx_videoTexts.h"
 
 namespace lumetra {
 namespace {

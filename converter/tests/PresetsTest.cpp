@@ -2,7 +2,7 @@
 
 #include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
-#include "converter/vx_videoTexts.h"
+#include "core/vx_localization.h"
 
 namespace lumetra {
 namespace {
@@ -97,13 +97,13 @@ TEST(Presets, ListsAndTheirEntries) {
   EXPECT_EQ(hd.AudioSampleRate, 44100);
   EXPECT_EQ(hd.AudioCodec, "libfaac");
   EXPECT_EQ(hd.VideoPreset, kX264DefaultPreset);
-  EXPECT_EQ(hd.Description, VideoText("CAPTION_MEMO_HD_1080"));
+  EXPECT_EQ(hd.Description, CAPTION_MEMO_HD_1080);
 
   const auto divx = v.GetPreset(okAvi, 4);
   EXPECT_EQ(divx.VideoCodec, "mpeg4");
   EXPECT_EQ(divx.VideoTag, "DIVX");
   EXPECT_EQ(divx.FrameRate, "29.97");
-  EXPECT_EQ(divx.Description, VideoText("CAPTION_MEMO_DIVX_1") + VideoText("CAPTION_MEMO_DIVX_2"));
+  EXPECT_EQ(divx.Description, CAPTION_MEMO_DIVX_1 + CAPTION_MEMO_DIVX_2);
 
   const auto pal = v.GetPreset(okDVD, 0);
   EXPECT_EQ(pal.Target, tgDVD);
@@ -127,7 +127,7 @@ TEST(Presets, ListsAndTheirEntries) {
     EXPECT_EQ(g.AudioSampleRate, 8000);
   }
   EXPECT_EQ(v.GetPreset(okMobile, 7).Description,
-            VideoText("CAPTION_MEMO_USER_VIDEO_1") + "\r\n" + VideoText("CAPTION_MEMO_USER_VIDEO_2"));
+            CAPTION_MEMO_USER_VIDEO_1 + "\r\n" + CAPTION_MEMO_USER_VIDEO_2);
   EXPECT_EQ(v.GetPreset(okPSP, 42).Description, "PSP Video");  // PSP has one record
   EXPECT_EQ(v.GetPreset(okApple, 2).Description,
             "Видео размером 960x640 точек для iPhone 4. Соотношение сторон 15:10.");
@@ -222,15 +222,11 @@ TEST(EncoderSetup, ProfilesEvenSizesAndSubstitutes) {
   EXPECT_THROW(ResolveEncoderSetup(bad, true), EEncoderError);
 }
 
-TEST(VideoTexts, KnownKeysCanBeReplaced) {
-  const std::string before = VideoText("CAPTION_MEMO_IPOD");
-  EXPECT_FALSE(before.empty());
-  EXPECT_TRUE(SetVideoText("CAPTION_MEMO_IPOD", "iPod video"));
+TEST(Presets, DescriptionsFollowTheLanguage) {
+  const std::string before = CAPTION_MEMO_IPOD;
+  CAPTION_MEMO_IPOD = "iPod video";
   EXPECT_EQ(TVideo().GetPreset(okApple, 0).Description, "iPod video");
-  EXPECT_TRUE(SetVideoText("CAPTION_MEMO_IPOD", before));
-  EXPECT_FALSE(SetVideoText("NO_SUCH_KEY", "x"));
-  EXPECT_EQ(VideoText("NO_SUCH_KEY"), "");
-  for (auto k : VideoTextKeys()) EXPECT_FALSE(VideoText(k).empty()) << k;
+  CAPTION_MEMO_IPOD = before;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(CaptionLayer, FacesAreFoundAndStylesSynthesised) {
   widened.FontStyle = 1;
   regular.RenderText();
   widened.RenderText();
-  EXPECT_GT(CentroidOf(widened.Bitmap(), Alpha).weight, 1.3 * CentroidOf(regular.Bitmap(), Alpha).weight);
+  EXPECT_GT(CentroidOf(widened.Bitmap, Alpha).weight, 1.3 * CentroidOf(regular.Bitmap, Alpha).weight);
 }
 
 TEST(CaptionLayer, FontSizeIsTheEmHeight) {
@@ -85,7 +85,7 @@ TEST(CaptionLayer, FontSizeIsTheEmHeight) {
   int top = -1, bottom = -1;
   for (int y = 0; y < l.TextHeight; ++y)
     for (int x = 0; x < l.TextWidth; ++x)
-      if (AlphaComponent(l.Bitmap().Pixel(x, y)) > 127) {
+      if (AlphaComponent(l.Bitmap.Pixel(x, y)) > 127) {
         if (top < 0) top = y;
         bottom = y;
       }
@@ -109,12 +109,12 @@ TEST(CaptionLayer, ShadowIsOffsetByAngleAndDistance) {
   EXPECT_NEAR(both.TextWidth - none.TextWidth, 2.83, 1.0);
   EXPECT_NEAR(both.TextHeight - none.TextHeight, 2.83, 1.0);
 
-  const Centroid s = CentroidOf(shadowOnly.Bitmap(), Alpha);
-  const Centroid f = CentroidOf(none.Bitmap(), Alpha);
+  const Centroid s = CentroidOf(shadowOnly.Bitmap, Alpha);
+  const Centroid f = CentroidOf(none.Bitmap, Alpha);
   EXPECT_NEAR(s.x - f.x, 2.83, 0.3);
   EXPECT_NEAR(s.y - f.y, 2.83, 0.3);
   // The shadow is black, and the background transparent black.
-  EXPECT_EQ(shadowOnly.Bitmap().Pixel(0, 0), 0u);
+  EXPECT_EQ(shadowOnly.Bitmap.Pixel(0, 0), 0u);
 
   // 225 degrees: the offset is negative, the text moves right and down instead.
   TstrLayer back = Plain("Lumetra", 100);
@@ -126,8 +126,8 @@ TEST(CaptionLayer, ShadowIsOffsetByAngleAndDistance) {
   backFill.Shadow = false;
   backFill.FillMode = 0;
   backFill.RenderText();
-  const Centroid bs = CentroidOf(back.Bitmap(), Alpha);
-  const Centroid bf = CentroidOf(backFill.Bitmap(), Alpha);
+  const Centroid bs = CentroidOf(back.Bitmap, Alpha);
+  const Centroid bf = CentroidOf(backFill.Bitmap, Alpha);
   EXPECT_NEAR(bs.x - bf.x, 0.0, 0.3);  // the shadow sits where the text would be unshadowed
   EXPECT_NEAR(bs.y - bf.y, 0.0, 0.3);
   EXPECT_NEAR(back.TextWidth - backFill.TextWidth, 2.83, 1.0);
@@ -152,8 +152,7 @@ TEST(CaptionLayer, FontSizeIsClampedAndEmptyTextIsASpace) {
   // A space is 569/2048 em wide in Liberation Sans, plus the half pixel.
   EXPECT_NEAR(empty.TextWidth, 100 * 569.0 / 2048 + 0.5, 1.0);
   // Outline and shadow off: every pixel is the text colour with alpha 0.
-  for (std::size_t i = 0; i < empty.Bitmap().PixelCount(); ++i)
-    ASSERT_EQ(empty.Bitmap().Bits()[i], 0x00FFFFFFu);
+  for (std::size_t i = 0; i < empty.Bitmap.PixelCount(); ++i) ASSERT_EQ(empty.Bitmap.Bits()[i], 0x00FFFFFFu);
 }
 
 TEST(CaptionLayer, GradientPresetOverridesColours) {
@@ -189,7 +188,7 @@ TEST(CaptionLayer, GradientRunsFromTopLeftToBottomRight) {
   l.RenderText();
   const auto red = [](TColor32 c) { return AlphaComponent(c) == 255 && RedComponent(c) > 200 ? 1.0 : 0.0; };
   const auto blue = [](TColor32 c) { return AlphaComponent(c) == 255 && BlueComponent(c) > 200 ? 1.0 : 0.0; };
-  const Centroid r = CentroidOf(l.Bitmap(), red), b = CentroidOf(l.Bitmap(), blue);
+  const Centroid r = CentroidOf(l.Bitmap, red), b = CentroidOf(l.Bitmap, blue);
   ASSERT_GT(r.weight, 0);
   ASSERT_GT(b.weight, 0);
   EXPECT_LT(r.x, b.x);
@@ -209,8 +208,8 @@ TEST(CaptionLayer, AngleTurnsCounterClockwise) {
   tilt.Angle = 30;
   tilt.RenderText();
   const int half = tilt.TextWidth / 2;
-  const Centroid left = CentroidOf(tilt.Bitmap().Copy({0, 0, half, tilt.TextHeight}), Alpha);
-  const Centroid right = CentroidOf(tilt.Bitmap().Copy({half, 0, tilt.TextWidth, tilt.TextHeight}), Alpha);
+  const Centroid left = CentroidOf(tilt.Bitmap.Copy({0, 0, half, tilt.TextHeight}), Alpha);
+  const Centroid right = CentroidOf(tilt.Bitmap.Copy({half, 0, tilt.TextWidth, tilt.TextHeight}), Alpha);
   EXPECT_GT(left.y, right.y + 20);  // the end of the line is higher on the screen
 }
 
@@ -218,14 +217,14 @@ TEST(CaptionLayer, SolidOutlineAndTextureFills) {
   TstrLayer l = Plain("I", 300);
   l.TextColor = 0xFF102030u;
   l.RenderText();
-  const Centroid c = CentroidOf(l.Bitmap(), Alpha);
-  EXPECT_EQ(l.Bitmap().Pixel(int(c.x), int(c.y)), 0xFF102030u);
+  const Centroid c = CentroidOf(l.Bitmap, Alpha);
+  EXPECT_EQ(l.Bitmap.Pixel(int(c.x), int(c.y)), 0xFF102030u);
 
   l.Outline = true;  // 5 % of 300 = 15 pixel pen
   l.OutlineColor = 0xFF00FF00u;
   l.RenderText();
-  EXPECT_EQ(l.Bitmap().Pixel(0, 0) & 0x00FFFFFFu, 0x0000FF00u);  // outline colour, alpha 0
-  const Centroid o = CentroidOf(l.Bitmap(), [](TColor32 p) { return p == 0xFF00FF00u ? 1.0 : 0.0; });
+  EXPECT_EQ(l.Bitmap.Pixel(0, 0) & 0x00FFFFFFu, 0x0000FF00u);  // outline colour, alpha 0
+  const Centroid o = CentroidOf(l.Bitmap, [](TColor32 p) { return p == 0xFF00FF00u ? 1.0 : 0.0; });
   EXPECT_GT(o.weight, 1000);
 
   l.Outline = false;
@@ -234,7 +233,7 @@ TEST(CaptionLayer, SolidOutlineAndTextureFills) {
   l.Texture.SetPixel(0, 0, 0xFFFF0000u);
   l.Texture.SetPixel(1, 0, 0xFF0000FFu);
   l.RenderText();
-  const TColor32 a = l.Bitmap().Pixel(int(c.x), int(c.y)), b = l.Bitmap().Pixel(int(c.x) + 1, int(c.y));
+  const TColor32 a = l.Bitmap.Pixel(int(c.x), int(c.y)), b = l.Bitmap.Pixel(int(c.x) + 1, int(c.y));
   EXPECT_NE(a, b);
   EXPECT_TRUE((a == 0xFFFF0000u && b == 0xFF0000FFu) || (a == 0xFF0000FFu && b == 0xFFFF0000u));
 }
@@ -245,7 +244,7 @@ TEST(CaptionLayer, UnderlineAddsABarBelowTheBaseline) {
   plain.RenderText();
   under.RenderText();
   EXPECT_EQ(plain.TextHeight, under.TextHeight);
-  const Centroid p = CentroidOf(plain.Bitmap(), Alpha), u = CentroidOf(under.Bitmap(), Alpha);
+  const Centroid p = CentroidOf(plain.Bitmap, Alpha), u = CentroidOf(under.Bitmap, Alpha);
   EXPECT_GT(u.weight, p.weight);
   EXPECT_GT(u.y, p.y);
 }

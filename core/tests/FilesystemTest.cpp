@@ -9,6 +9,9 @@
 
 #include "core/vx_filesystem.h"
 #include "core/vx_localization.h"
+#include "platform/PictureLoader.h"
+#include "platform/PictureWriter.h"
+#include "platform/ProgramPaths.h"
 
 namespace lumetra {
 namespace {
@@ -202,6 +205,20 @@ TEST(Filesystem, FolderThumbnailFillsCellsInOrder) {
   EXPECT_EQ(thumb.Pixel(142, 50), 0xFF808080u);
   // The broken third picture leaves its cell alone.
   EXPECT_EQ(thumb.Pixel(50, 110), 0xFF808080u);
+}
+
+TEST(Filesystem, FolderThumbnailWithTheShippedFolderPicture) {
+  const TBitmap32 folder = LoadPicture(ProgramDataDir() + "Resources/Dir.bmp");
+  ASSERT_EQ(folder.Width(), 188);
+  ASSERT_EQ(folder.Height(), 156);
+  TempFolder t;
+  TBitmap32 red(300, 200);
+  red.Clear(0xFFFF0000u);
+  SavePicturePng(t / "a.png", red);
+  const TBitmap32 thumb = MakeFolderThumbnail(t.path(), folder);
+  EXPECT_EQ(thumb.Pixel(51, 50), 0xFFFF0000u);             // the first cell shows the picture
+  EXPECT_EQ(thumb.Pixel(135, 50), folder.Pixel(135, 50));  // the second is empty
+  EXPECT_EQ(MakeFolderThumbnail(t / "missing", folder), folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The forms of the shared user-interface library, for the language dump and checks.
 #include <memory>
 
+#include "core/ui/FinalSaveDlg.h"
 #include "core/ui/IniLang.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/ProgressDlg.h"
@@ -11,6 +12,7 @@ void RegisterCoreUiForms() {
   RegisterForm("ProgressForm", [] { return std::make_unique<TProgressForm>(); });
   RegisterForm("MessageBoxForm",
                [] { return std::make_unique<TMessageBoxForm>(nullptr, std::string(), -1); });
+  RegisterForm("MessageForm", [] { return std::make_unique<TMessageForm>(); });
 }
 
 }  // namespace lumetra

@@ -166,29 +166,55 @@ void TMaskCanvas::Polygon(std::span<const TPoint> points, TFillRule rule) {
   for (std::size_t i = 0; i < points.size(); ++i) Line(points[i], points[(i + 1) % points.size()], true);
 }
 
-void TMaskCanvas::FillEllipse(const TRect& bounds) noexcept {
+bool TMaskCanvas::EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept {
   const std::int64_t l = ClampCoord(bounds.Left), t = ClampCoord(bounds.Top);
   const std::int64_t rgt = ClampCoord(bounds.Right), b = ClampCoord(bounds.Bottom);
   const std::int64_t a = rgt - l, h = b - t;  // full width and height
-  if (a <= 0 || h <= 0) return;
-  const int y0 = int(std::max<std::int64_t>(t, clip_.Top)), y1 = int(std::min<std::int64_t>(b, clip_.Bottom));
+  if (a <= 0 || h <= 0 || y < t || y >= b) return false;
   // In doubled coordinates about the centre, pixel (x, y) is X = 2x + 1 - (l + r),
   // Y = 2y + 1 - (t + b), and it is inside when X^2 h^2 + Y^2 a^2 <= a^2 h^2.
   using i128 = __int128;
   const i128 a2 = i128(a) * a, h2 = i128(h) * h, lim = a2 * h2;
+  const std::int64_t Y = 2 * std::int64_t(y) + 1 - (t + b);
+  const i128 rest = lim - i128(Y) * Y * a2;  // X^2 h^2 must not exceed this
+  if (rest < 0) return false;
+  // Largest X >= 0 with X^2 h2 <= rest: estimate, then correct exactly.
+  std::int64_t m = std::int64_t(std::sqrt(double(rest) / double(h2)));
+  while (m > 0 && i128(m) * m * h2 > rest) --m;
+  while (i128(m + 1) * (m + 1) * h2 <= rest) ++m;
+  // Columns with |2x + 1 - (l + r)| <= m.
+  x0 = CeilDiv(l + rgt - m - 1, 2);
+  x1 = FloorDiv(l + rgt + m - 1, 2) + 1;
+  return x0 < x1;
+}
+
+void TMaskCanvas::FillEllipse(const TRect& bounds) noexcept {
+  const int y0 = std::max(ClampCoord(bounds.Top), clip_.Top);
+  const int y1 = std::min(ClampCoord(bounds.Bottom), clip_.Bottom);
+  std::int64_t x0, x1;
+  for (int y = y0; y < y1; ++y)
+    if (EllipseRowSpan(bounds, y, x0, x1))
+      Span(y, int(std::clamp<std::int64_t>(x0, clip_.Left, clip_.Right)),
+           int(std::clamp<std::int64_t>(x1, clip_.Left, clip_.Right)));
+}
+
+void TMaskCanvas::FillEllipseRing(const TRect& outer, const TRect& inner) noexcept {
+  const int y0 = std::max(ClampCoord(outer.Top), clip_.Top);
+  const int y1 = std::min(ClampCoord(outer.Bottom), clip_.Bottom);
+  std::int64_t x0, x1, i0, i1;
   for (int y = y0; y < y1; ++y) {
-    const std::int64_t Y = 2 * std::int64_t(y) + 1 - (t + b);
-    const i128 rest = lim - i128(Y) * Y * a2;  // X^2 h^2 must not exceed this
-    if (rest < 0) continue;
-    // Largest X >= 0 with X^2 h2 <= rest: estimate, then correct exactly.
-    std::int64_t m = std::int64_t(std::sqrt(double(rest) / double(h2)));
-    while (m > 0 && i128(m) * m * h2 > rest) --m;
-    while (i128(m + 1) * (m + 1) * h2 <= rest) ++m;
-    // Columns with |2x + 1 - (l + r)| <= m.
-    const std::int64_t x0 = CeilDiv(l + rgt - m - 1, 2), x1 = FloorDiv(l + rgt + m - 1, 2) + 1;
-    if (x0 >= x1) continue;
-    Span(y, int(std::clamp<std::int64_t>(x0, clip_.Left, clip_.Right)),
-         int(std::clamp<std::int64_t>(x1, clip_.Left, clip_.Right)));
+    if (!EllipseRowSpan(outer, y, x0, x1)) continue;
+    auto put = [&](std::int64_t a, std::int64_t b) {
+      if (a < b)
+        Span(y, int(std::clamp<std::int64_t>(a, clip_.Left, clip_.Right)),
+             int(std::clamp<std::int64_t>(b, clip_.Left, clip_.Right)));
+    };
+    if (!EllipseRowSpan(inner, y, i0, i1)) {
+      put(x0, x1);
+      continue;
+    }
+    put(x0, std::min(x1, i0));
+    put(std::max(x0, i1), x1);
   }
 }
 

@@ -43,6 +43,9 @@ enum class TFillRule { EvenOdd, NonZero };
 // - FillDisc(cx, cy, r): FillEllipse(cx - r, cy - r, cx + r, cy + r): the disc of radius r
 //   about the pixel corner (cx, cy); disc(r) lies inside disc(r + 1), so a growing circle
 //   never un-draws a pixel. r <= 0 draws nothing.
+// - FillEllipseRing(outer, inner): the pixels FillEllipse(outer) covers and FillEllipse(inner)
+//   does not: painting a large ellipse and then a smaller one over it needs only this ring for
+//   the large one. An empty inner rectangle leaves the whole ellipse.
 class TMaskCanvas {
  public:
   explicit TMaskCanvas(TGreyBitmap& mask) noexcept : mask_(&mask), clip_{0, 0, mask.Width(), mask.Height()} {}
@@ -64,8 +67,11 @@ class TMaskCanvas {
   void Polygon(std::span<const TPoint> points, TFillRule rule = TFillRule::EvenOdd);
   void FillEllipse(const TRect& bounds) noexcept;
   void FillDisc(int cx, int cy, int r) noexcept;
+  void FillEllipseRing(const TRect& outer, const TRect& inner) noexcept;
 
  private:
+  // The columns [x0, x1) of row y inside the ellipse of bounds; false when the row has none.
+  static bool EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept;
   void Span(int y, int x0, int x1) noexcept;  // [x0, x1) of row y, clipped
 
   TGreyBitmap* mask_;

@@ -538,3 +538,124 @@ TEST(TEChrono, StartPauseReset) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A frame clock that never moves: the timed loop must still end, one frame per step.
+class TStuckClockDevice : public TRecordingDevice {
+ public:
+  int GetExternalTime(bool) override {
+    ++Calls;
+    return 0;
+  }
+  int Calls = 0;
+};
+
+TEST(DeviceRun, TimedLoopsEndWhateverTheClockSays) {
+  {
+    TTestWipeTransition t;
+    TRunLog log;
+    t.Log = &log;
+    t.FrameCount = 7;
+    t.Milliseconds = 1000;
+    TStuckClockDevice dev;
+    dev.ExportTargetFrame = true;
+    dev.Prepare(t, CoordPicture(14, 2, 1), CoordPicture(14, 2, 2));
+    dev.Data->SetExternalTiming(true);
+    dev.Execute(true);
+    EXPECT_EQ(FramesIn(log), 7);
+    EXPECT_LT(dev.Calls, 100);
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, CoordPicture(14, 2, 2), 14, 2));
+  }
+  {
+    // Real-time pacing that has run out of time on the extra target frame (nothing left to
+    // share the time with) ends too.
+    TSlowWipe t;
+    TRunLog log;
+    TManualClock clock;
+    t.Log = &log;
+    t.FrameCount = 5;
+    t.Milliseconds = 100;
+    t.Clock = &clock;
+    t.CostUs = 50000;
+    TRecordingDevice dev;
+    dev.SetClock(clock);
+    dev.ExportTargetFrame = true;
+    dev.Prepare(t, CoordPicture(10, 2, 1), CoordPicture(10, 2, 2));
+    dev.Execute(true);
+    EXPECT_LE(FramesIn(log), 5);
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, CoordPicture(10, 2, 2), 10, 2));
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Draws the whole target into the work bitmap but reports only part of it as changed; the next
+// frame looks at what reached the canvas.
+class TPartialReport : public TTestWipeTransition {
+ public:
+  std::unique_ptr<TTransitionEffect> NewInstance() const override {
+    return std::make_unique<TPartialReport>();
+  }
+  void Assign(const TTransitionEffect& Source) override {
+    TTestWipeTransition::Assign(Source);
+    if (auto* s = dynamic_cast<const TPartialReport*>(&Source)) {
+      Dirty = s->Dirty;
+      Seen = s->Seen;
+    }
+  }
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int, int) override {
+    if (CurrentFrame == 2) {
+      *Seen = *Data.Canvas;
+      return;
+    }
+    Data.Bitmap()->Draw(0, 0, *Data.DstBmp);
+    Data.UpdateRect = {2, 1, 10, 5};
+    Data.UnUpdateRect = {4, 2, 6, 4};
+    if (Dirty && Data.DirtyRects) {
+      Data.DirtyRects->AddRect({0, 0, 1, 1});
+      Data.DirtyRects->AddRect({11, 5, 20, 6});
+    }
+  }
+  std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override {
+    return std::uint16_t(TTestWipeTransition::GetCapabilities(Device) | (Dirty ? tecDirtyRects : 0));
+  }
+  bool Dirty = false;
+  TBitmap32* Seen = nullptr;
+};
+
+TEST(DeviceRun, PresentFrameCopiesOnlyTheChangedArea) {
+  for (bool dirty : {false, true}) {
+    TPartialReport t;
+    TBitmap32 seen;
+    t.Dirty = dirty;
+    t.Seen = &seen;
+    t.FrameCount = 2;
+    TRecordingDevice dev;
+    const TBitmap32 src = CoordPicture(20, 6, 1), dst = CoordPicture(20, 6, 2);
+    dev.Prepare(t, src, dst, 2);
+    dev.Execute(true);
+    ASSERT_EQ(seen.Width(), 24);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 20; ++x) {
+        bool changed;
+        if (dirty)
+          changed = (x == 0 && y == 0) || (x >= 11 && y == 5);
+        else
+          changed = x >= 2 && x < 10 && y >= 1 && y < 5 && !(x >= 4 && x < 6 && y >= 2 && y < 4);
+        const bool excluded = x >= 4 && x < 6 && y >= 2 && y < 4;
+        if (dirty && excluded) changed = false;
+        ASSERT_EQ(seen.Pixel(x + 2, y + 2), changed ? dst.Pixel(x, y) : src.Pixel(x, y))
+            << x << "," << y << " " << dirty;
+      }
+    EXPECT_TRUE(dev.GuardIntact());
+  }
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -222,6 +223,28 @@ TEST(Kernels, FadeToColor) {
   c.Clear(0xFF102030u);
   FadeToColor(c, 255, c.BoundsRect(), clBlack);
   EXPECT_EQ(c.Pixel(0, 0), 0xFF102030u);  // unchanged
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(Kernels, RectangleListsAreProcessedOncePerPixel) {
+  std::map<std::pair<int, int>, int> hits;
+  const std::vector<TRect> rects = {{3, 0, 5, 2}, {4, 1, 20, 3}, {-4, 2, 2, 3}, {60, 0, 99, 1}};
+  ForEachRectsRun(rects, 64, 3, 8, [&](int y, int x, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) ++hits[{x + int(i), y}];
+  });
+  for (const auto& [cell, n] : hits) EXPECT_EQ(n, 1) << cell.first << "," << cell.second;
+  // row 0: 0..8 and 56..64; row 1: 0..24; row 2: 0..24
+  EXPECT_EQ(hits.size(), std::size_t(16 + 24 + 24));
+  // Fading twice would fade by 2 D: overlapping dirty rectangles fade once.
+  TGreyBitmap m(16, 1);
+  m.Clear(100);
+  FadeMask(m, std::vector<TRect>{{0, 0, 2, 1}, {1, 0, 3, 1}}, 10);
+  EXPECT_EQ(m.Pixel(1, 0), 90);
 }
 
 }  // namespace

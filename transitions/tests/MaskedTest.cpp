@@ -225,3 +225,53 @@ TEST(Masked, RandomStyleIsKeptForBothPassesAndDrawnAgainPerRun) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// The same columns, reported as one dirty rectangle per step.
+class TColumnDirtyTransition : public TColumnTransition {
+ public:
+  std::unique_ptr<TTransitionEffect> NewInstance() const override {
+    return std::make_unique<TColumnDirtyTransition>();
+  }
+  void PaintMask(TTEMask& M, int CurrentFrame, int Step, int PrevFrame, TTETransitionData& Data, bool Draw,
+                 bool RecordRects) override {
+    TColumnTransition::PaintMask(M, CurrentFrame, Step, PrevFrame, Data, Draw, false);
+    if (RecordRects && Data.DirtyRects)
+      for (int x = PrevFrame; x < CurrentFrame; ++x) Data.DirtyRects->AddRect({x, 0, x + 1, Data.Height});
+  }
+  std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override {
+    return std::uint16_t(TColumnTransition::GetCapabilities(Device) | tecDirtyRects);
+  }
+};
+
+std::vector<TBitmap32> AllFrames(TTransitionEffect& t, int w, int h, std::uint16_t fps) {
+  std::vector<TBitmap32> frames;
+  TTETransitionExport ex;
+  ex.Transition = &t;
+  ex.Fps = fps;
+  ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& f, std::int32_t, std::int32_t, bool&) {
+    frames.push_back(f);
+  };
+  ex.Execute(CoordPicture(w, h, 1), CoordPicture(w, h, 2));
+  return frames;
+}
+
+TEST(Masked, DirtyRectanglesGiveTheSameFramesAsTheUpdateRegion) {
+  for (int level : {0, 1, 5})
+    for (std::uint16_t fps : {0, 25}) {
+      TColumnTransition plain;
+      TColumnDirtyTransition dirty;
+      plain.Milliseconds = dirty.Milliseconds = 1000;
+      plain.SetSmoothingLevel(std::uint16_t(level));
+      dirty.SetSmoothingLevel(std::uint16_t(level));
+      const auto a = AllFrames(plain, 37, 3, fps);
+      const auto b = AllFrames(dirty, 37, 3, fps);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "level " << level << " frame " << i;
+    }
+}
+
+}  // namespace
+}  // namespace lumetra

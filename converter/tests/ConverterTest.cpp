@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "TestMedia.h"
+#include "TestTransitions.h"
+#include "converter/vx_AviConverter.h"
+#include "core/Notifier.h"
+#include "core/vx_SlideShow.h"
+#include "core/vx_localization.h"
+
+namespace lumetra {
+namespace {
+
+using test::Probe;
+using test::TScratchDir;
+
+// Slides drawn as plain colours; a theme opening when asked; out of memory on one slide.
+class TFakeRenderer : public ISlideRenderer {
+ public:
+  void RenderSlide(TSlideShow&, int index, TBitmap32& target, int width, int height, bool) override {
+    ++calls;
+    if (index == outOfMemoryAt) throw std::bad_alloc();
+    if (index == failAt) throw std::runtime_error("picture");
+    target.SetSize(width, height);
+    target.Clear(Color32(std::uint8_t(40 * (index + 1)), 100, 200));
+    sizes.emplace_back(width, height);
+  }
+  void LoadTheme(TThemeObject&) override {}
+  bool GetFrameRect(const TThemeObject&, int w, int h, TFloatRect& rect) override {
+    if (!theme) return false;
+    rect = {w * 0.1, h * 0.1, w * 0.9, h * 0.9};
+    return true;
+  }
+  int ThemeCompatibleEffect(int effect, IRandom&) override { return effect; }
+
+  bool theme = false;
+  int outOfMemoryAt = -1;
+  int failAt = -1;
+  int calls = 0;
+  std::vector<std::pair<int, int>> sizes;
+};
+
+class TRecorder : public INotifier {
+ public:
+  int ShowMessageBox(const std::string& text, int flags) override {
+    messages.push_back(text);
+    this->flags.push_back(flags);
+    return IDOK;
+  }
+  std::vector<std::string> messages;
+  std::vector<int> flags;
+};
+
+class AviConverter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetNotifier(&notifier);
+    show.Renderer = &renderer;
+    show.DefaultInterval = 1000;
+    show.DefaultEffectInterval = 500;
+    for (int i = 0; i < 3; ++i) AddSlide(-1, 0);
+  }
+  void TearDown() override { SetNotifier(nullptr); }
+
+  TSlide& AddSlide(int timeMs, int effect, int effectMs = -1) {
+    auto s = std::make_unique<TSlide>(&random);
+    s->TimeInterval = timeMs;
+    s->SetEffect(effect);
+    s->EffectInterval = effectMs;
+    s->EffectMask = -1;
+    show.Slides.push_back(std::move(s));
+    return *show.Slides.back();
+  }
+  static TVideoOutputOptions SmallPreset(const char* codec = "mpeg4") {
+    auto o = TVideo().GetPreset(okWeb, 0);
+    o.VideoCodec = codec;
+    o.FrameWidth = 160;
+    o.FrameHeight = 120;
+    return o;
+  }
+
+  TScratchDir dir;
+  TRandom random{5};
+  TFakeRenderer renderer;
+  TRecorder notifier;
+  TSlideShow show;
+  std::shared_ptr<TTransitionList> table = test::MakeTestTransitionTable();
+};
+
+TEST_F(AviConverter, AProjectBecomesAVideoOfItsLengthWithMusic) {
+  test::WriteSineWav(dir.File("music.wav"), 3.0);
+  auto track = std::make_unique<TSoundObject>();
+  track->FileName = dir.File("music.wav");
+  track->Duration = 3000;
+  show.Music.push_back(std::move(track));
+  show.FaderEnabled = true;
+  show.FaderIn = show.FaderOut = 500;
+  show.Slides[1]->TwoPasses = true;
+
+  TAviConverter conv(show, *table);
+  conv.Random = &random;
+  TImage2Avi enc;
+  ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
+  EXPECT_EQ(conv.ShowLengthMs(), 4500);
+  EXPECT_EQ(conv.TotalVideoFrames, 135);
+  const auto p = Probe(dir.File("show.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  ASSERT_NE(p.First("audio"), nullptr);
+  const int frames = std::stoi(p.First("video")->at("nb_read_frames"));
+  EXPECT_LE(std::abs(frames - 135), 1);
+  EXPECT_EQ(conv.Times().Frames, frames);
+  // Each slide is drawn once, at the size it takes in the 4:3 frame.
+  EXPECT_EQ(renderer.calls, 3);
+  EXPECT_EQ(renderer.sizes[0], (std::pair<int, int>{160, 120}));
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(AviConverter, H264EndsWithTwoSecondsOfBlack) {
+  TAviConverter conv(show, *table);
+  TImage2Avi enc;
+  auto o = SmallPreset("libx264");
+  o.VideoPreset = std::string(kX264DefaultPreset);
+  ASSERT_EQ(conv.ConvertSlideShow(enc, o, dir.File("show.mp4")), TPipelineResult::prDone);
+  const auto p = Probe(dir.File("show.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_EQ(p.First("audio"), nullptr);  // no music
+  EXPECT_LE(std::abs(std::stoi(p.First("video")->at("nb_read_frames")) - (135 + 60)), 1);
+}
+
+TEST_F(AviConverter, SlidePlans) {
+  show.Slides.clear();
+  AddSlide(2000, CutEffectIndex, 300);  // the cut: its time joins the hold
+  AddSlide(-1, -1);                     // a random transition, never the mask
+  AddSlide(-1, MaskEffectIndex());      // the mask transition without a mask plays a cut
+  AddSlide(3000, 7, 800).TwoPasses = true;
+  show.Slides[1]->Effect = -1;
+  renderer.theme = true;
+  show.Theme.FrameBitmap = std::make_unique<TBitmap32>(10, 10);
+  show.Slides[1]->Enabled = false;
+
+  TAviConverter conv(show, *table);
+  conv.Random = &random;
+  TImage2Avi enc;
+  ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
+  EXPECT_EQ(conv.FrameWindow, (TRect{16, 12, 144, 108}));
+  auto plan = conv.PrepareSlide(0);
+  EXPECT_TRUE(plan.Cut);
+  EXPECT_EQ(plan.SlideDuration, 2300);
+  EXPECT_EQ(plan.TransitionDuration, 0);
+  EXPECT_TRUE(plan.FullFrameTransition);  // the next slide hides the theme
+  for (int i = 0; i < 50; ++i) {
+    plan = conv.PrepareSlide(1);
+    EXPECT_GE(plan.TransitionIndex, 0);
+    EXPECT_LT(plan.TransitionIndex, MaskEffectIndex());
+  }
+  plan = conv.PrepareSlide(2);
+  EXPECT_TRUE(plan.Cut);
+  EXPECT_EQ(plan.SlideDuration, 1500);
+  EXPECT_FALSE(plan.FullFrameTransition);  // both slides show the theme: only its opening changes
+  plan = conv.PrepareSlide(3);
+  EXPECT_TRUE(plan.TwoPassTransition);
+  EXPECT_EQ(plan.TransitionIndex, 7);
+  EXPECT_EQ(plan.TransitionDuration, 800);
+  EXPECT_TRUE(plan.FullFrameTransition);  // the last slide goes to black over the whole frame
+
+  // With a mask the mask transition plays.
+  show.Slides[2]->EffectMask = 4;
+  int asked = -1;
+  conv.OnPrepareMask = [&](TTransitionEffect&, int number) {
+    asked = number;
+    return true;
+  };
+  plan = conv.PrepareSlide(2);
+  EXPECT_FALSE(plan.Cut);
+  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex());
+}
+
+TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {
+  renderer.outOfMemoryAt = 2;
+  TAviConverter conv(show, *table);
+  TImage2Avi enc;
+  EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prOutOfMemory);
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_EQ(notifier.messages[0], MSG_OUT_OF_RESOURCES);
+  EXPECT_TRUE(enc.Stoped());
+  // Slide 0 and the hold of slide 1: what was made before stays playable.
+  const auto p = Probe(dir.File("show.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_EQ(p.First("video")->at("nb_read_frames"), std::to_string(30 + 15 + 30));
+}
+
+TEST_F(AviConverter, APictureThatFailsLeavesWhatWasDrawn) {
+  renderer.failAt = 1;
+  TAviConverter conv(show, *table);
+  TImage2Avi enc;
+  EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
+}
+
+TEST_F(AviConverter, StopEndsTheLoopAndTheFilePlays) {
+  std::atomic<bool> stop{false};
+  TAviConverter conv(show, *table);
+  conv.StopConverting = &stop;
+  TImage2Avi enc;
+  int frames = 0;
+  enc.OnProcessMessages = [&] {
+    if (++frames == 40) stop = true;
+  };
+  EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prStopped);
+  const auto p = Probe(dir.File("show.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_LT(std::stoi(p.First("video")->at("nb_read_frames")), 135);
+}
+
+TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
+  test::WriteFileBytes(dir.File("here.jpg"), "x");
+  auto img = std::make_unique<TImageObject>();
+  img->FileName = dir.File("here.jpg");
+  show.Slides[0]->AddObject(std::move(img));
+  img = std::make_unique<TImageObject>();
+  img->FileName = dir.File("Gone.JPG");
+  show.Slides[1]->AddObject(std::move(img));
+  show.FillStyle = 2;
+  show.PictureName = dir.File("bg.png");
+  auto track = std::make_unique<TSoundObject>();
+  track->FileName = dir.File("song.mp3");
+  show.Music.push_back(std::move(track));
+  TAviConverter conv(show, *table);
+  EXPECT_TRUE(conv.CheckProjectFiles());
+  EXPECT_EQ(conv.MissingFiles(),
+            (std::vector<std::string>{dir.File("bg.png"), dir.File("Gone.JPG"), dir.File("song.mp3")}));
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_EQ(notifier.messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("bg.png") + "\r\n" +
+                                      dir.File("Gone.JPG") + "\r\n" + dir.File("song.mp3"));
+  EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
+}
+
+TEST(FitSlideToFrame, LetterboxesAndSnapsNearFits) {
+  TBitmap32 view(160, 90);
+  view.Clear(clWhite32);
+  TBitmap32 frame(160, 120);
+  frame.Clear(0xFF123456u);
+  FitSlideToFrame(view, frame);
+  EXPECT_EQ(frame.Pixel(80, 14), clBlack32);
+  EXPECT_EQ(frame.Pixel(80, 15), clWhite32);
+  EXPECT_EQ(frame.Pixel(80, 104), clWhite32);
+  EXPECT_EQ(frame.Pixel(80, 105), clBlack32);
+  // 4:3 into 720x536: the fit is 715 wide, within 8 pixels, so it fills the width.
+  TBitmap32 canvas(1600, 1200);
+  canvas.Clear(clWhite32);
+  TBitmap32 dvd(720, 536);
+  FitSlideToFrame(canvas, dvd);
+  EXPECT_EQ(dvd.Pixel(0, 268), clWhite32);
+  EXPECT_EQ(dvd.Pixel(719, 0), clWhite32);
+}
+
+}  // namespace
+}  // namespace lumetra

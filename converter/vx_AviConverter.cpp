@@ -1,0 +1,285 @@
+#include "converter/vx_AviConverter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <utility>
+
+#include "core/Notifier.h"
+#include "core/vx_SlideDraw_Lumetra.h"
+#include "core/vx_SlideShow.h"
+#include "core/vx_localization.h"
+#include "platform/pixels/Resample.h"
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+namespace {
+
+bool PlayableTrack(const TMusicTrackInfo& t) {
+  if (t.FileName.empty()) return false;
+  std::string ext = std::filesystem::path(t.FileName).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".mid" || ext == ".midi") return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(t.FileName, ec);
+}
+
+// Repeating the music never makes a list longer than this, whatever the durations claim.
+constexpr std::size_t kMaxMusicItems = 10000;
+
+using TSteady = std::chrono::steady_clock;
+double Seconds(TSteady::time_point since) {
+  return std::chrono::duration<double>(TSteady::now() - since).count();
+}
+
+bool FileExists(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(name, ec);
+}
+
+// Where a picture of w x h lands in a frame of fw x fh: fitted, centred, sides rounded; within
+// 8 pixels of a side it fills that side.
+TRect FittedRect(int w, int h, int fw, int fh) {
+  const TFloatRect f = CalcFitRect(TFloatRect{0, 0, double(fw), double(fh)}, h, w);
+  TRect r{Round(f.Left), Round(f.Top), Round(f.Right), Round(f.Bottom)};
+  if (std::abs(r.Width() - fw) < 8) r.Left = 0, r.Right = fw;
+  if (std::abs(r.Height() - fh) < 8) r.Top = 0, r.Bottom = fh;
+  return r;
+}
+
+}  // namespace
+
+void FitSlideToFrame(const TBitmap32& view, TBitmap32& frame) {
+  const int fw = frame.Width(), fh = frame.Height();
+  if (fw <= 0 || fh <= 0) return;
+  if (view.Empty()) {
+    frame.Clear(clBlack32);
+    return;
+  }
+  const TRect r = FittedRect(view.Width(), view.Height(), fw, fh);
+  // Only the bars are painted black; the picture covers the rest.
+  frame.FillRect({0, 0, fw, r.Top}, clBlack32);
+  frame.FillRect({0, r.Bottom, fw, fh}, clBlack32);
+  frame.FillRect({0, r.Top, r.Left, r.Bottom}, clBlack32);
+  frame.FillRect({r.Right, r.Top, fw, r.Bottom}, clBlack32);
+  if (r.Width() == view.Width() && r.Height() == view.Height())
+    frame.Draw(r.Left, r.Top, view);
+  else
+    StretchDraw(frame, TFloatRect{double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)}, view,
+                TResamplerKind::Draft, TDrawMode::Opaque);
+}
+
+std::vector<int> BuildSlideOrder(int count, bool randomSlides, IRandom& random) {
+  std::vector<int> order(std::size_t(std::max(count, 0)));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  if (randomSlides)
+    for (std::size_t i = 0; i < order.size(); ++i)
+      std::swap(order[i], order[std::size_t(random.Random(count))]);
+  return order;
+}
+
+std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& tracks, bool repeat,
+                                        bool randomMusic, std::int64_t showLengthMs, IRandom& random) {
+  std::vector<std::string> list;
+  std::vector<const TMusicTrackInfo*> valid;
+  std::int64_t total = 0;
+  for (const auto& t : tracks)
+    if (PlayableTrack(t)) {
+      valid.push_back(&t);
+      list.push_back(t.FileName);
+      total += std::max<std::int64_t>(t.Duration, 0);
+    }
+  if (repeat && total > 0) {
+    // Each round adds at least one whole positive duration, so the loop ends.
+    while (list.size() < kMaxMusicItems) {
+      bool done = false;
+      for (const auto* t : valid) {
+        if (total >= showLengthMs || list.size() >= kMaxMusicItems) {
+          done = true;
+          break;
+        }
+        list.push_back(t->FileName);
+        total += std::max<std::int64_t>(t->Duration, 0);
+      }
+      if (done) break;
+    }
+  }
+  if (randomMusic && list.size() > 1) {
+    const int count = int(list.size());
+    for (int i = 0; i <= count / 2; ++i)
+      std::swap(list[std::size_t(i)], list[std::size_t(random.Random(count))]);
+  }
+  return list;
+}
+
+}  // namespace lumetra
+
+namespace lumetra {
+
+TAviConverter::TAviConverter(TSlideShow& Show, TTransitionList& Transitions)
+    : show_(Show), exporter_(std::make_unique<TTransitionExportFrames>(Transitions)) {}
+
+TAviConverter::~TAviConverter() = default;
+
+IRandom& TAviConverter::Rand() {
+  if (Random) return *Random;
+  if (!ownRandom_) ownRandom_ = std::make_unique<TRandom>();
+  return *ownRandom_;
+}
+
+int TAviConverter::SlideCount() const {
+  return int(SlideOrder.size());
+}
+
+std::int64_t TAviConverter::ShowLengthMs() const {
+  std::int64_t total = 0;
+  for (const auto& s : show_.Slides) {
+    total += s->TimeInterval > 0 ? s->TimeInterval : std::max(show_.DefaultInterval, 0);
+    total += s->EffectInterval > 0 ? s->EffectInterval : std::max(show_.DefaultEffectInterval, 0);
+  }
+  return total;
+}
+
+bool TAviConverter::CheckProjectFiles() {
+  missing_.clear();
+  if (show_.FillStyle == 2 && !show_.PictureName.empty() && !FileExists(show_.PictureName))
+    missing_.push_back(show_.PictureName);
+  for (const auto& s : show_.Slides)
+    for (const auto& o : s->Objects)
+      if (o->Type == otImage) {
+        const auto& name = static_cast<const TImageObject&>(*o).FileName;
+        if (!name.empty() && !FileExists(name)) missing_.push_back(name);
+      }
+  if (!show_.Theme.FileName.empty() && !FileExists(show_.Theme.FileName))
+    missing_.push_back(show_.Theme.FileName);
+  for (const auto& m : show_.Music)
+    if (!m->FileName.empty() && !FileExists(m->FileName)) missing_.push_back(m->FileName);
+  if (!missing_.empty()) {
+    std::string text = MSG_NOT_ALL_FILES;
+    for (const auto& f : missing_) text += "\r\n" + f;
+    ShowMessageBox(text, MB_ICONWARNING);
+  }
+  return true;
+}
+
+TSlidePlan TAviConverter::PrepareSlide(int Position) {
+  TSlidePlan plan;
+  if (Position < 0 || Position >= int(SlideOrder.size())) return plan;
+  const TSlide* slide = show_.GetSlide(SlideOrder[std::size_t(Position)]);
+  if (!slide) return plan;
+  const int count = exporter_->Count();
+  const int cut = count - 2, mask = count - 1;
+  plan.SlideDuration = slide->TimeInterval > 0 ? slide->TimeInterval : std::max(show_.DefaultInterval, 0);
+  const bool last = Position + 1 == int(SlideOrder.size());
+  const TSlide* next = last ? nullptr : show_.GetSlide(SlideOrder[std::size_t(Position) + 1]);
+  plan.FullFrameTransition = !haveTheme_ || !slide->Enabled || last || !next || !next->Enabled;
+  plan.TransitionIndex = slide->Effect == -1 ? Rand().Random(count - 1) : slide->Effect;
+  plan.TransitionDuration =
+      slide->EffectInterval > 0 ? slide->EffectInterval : std::max(show_.DefaultEffectInterval, 0);
+  plan.TwoPassTransition = slide->TwoPasses;
+  bool isCut = plan.TransitionIndex == cut || plan.TransitionIndex < 0 || plan.TransitionIndex >= count;
+  if (!isCut && plan.TransitionIndex == mask) {
+    // The mask transition without its mask plays a cut.
+    isCut = slide->EffectMask < 0 || !OnPrepareMask ||
+            !OnPrepareMask(*exporter_->Entry(mask), slide->EffectMask + 1);
+  }
+  if (isCut) {
+    plan.Cut = true;
+    plan.SlideDuration += plan.TransitionDuration;
+    plan.TransitionDuration = 0;
+  }
+  return plan;
+}
+
+void TAviConverter::ComposeSlide(int Position, TBitmap32& Frame) {
+  const auto start = TSteady::now();
+  const int index =
+      Position >= 0 && Position < int(SlideOrder.size()) ? SlideOrder[std::size_t(Position)] : -1;
+  const TSlide* slide = show_.GetSlide(index);
+  if (!slide || !show_.Renderer) {
+    Frame.Clear(clBlack32);
+  } else {
+    // The slide is drawn straight at the size it takes in the frame: one pass, and sharper
+    // than drawing the design canvas and stretching it.
+    const TRect r = FittedRect(1600, ProportionHeight(show_.ScreenProportion), Frame.Width(), Frame.Height());
+    try {
+      show_.Renderer->RenderSlide(show_, index, view_, r.Width(), r.Height(), true);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // A picture that cannot be drawn leaves what was drawn; the slide drawing shows its own
+      // placeholder for missing files.
+    }
+    if (view_.Width() != r.Width() || view_.Height() != r.Height()) view_.SetSize(r.Width(), r.Height());
+    FitSlideToFrame(view_, Frame);
+  }
+  times_.Drawing += Seconds(start);
+}
+
+TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVideoOutputOptions& Preset,
+                                                const std::string& OutputFile) {
+  const auto start = TSteady::now();
+  times_ = {};
+  const std::int64_t length = ShowLengthMs();
+
+  std::vector<TMusicTrackInfo> tracks;
+  for (const auto& m : show_.Music) tracks.push_back({m->FileName, m->Duration});
+  const auto music = BuildMusicList(tracks, show_.RepeatMusic, show_.RandomMusic, length, Rand());
+  if (!show_.FaderEnabled) {
+    Encoder.FaderUp = Encoder.FaderDown = 0;
+  } else if (length < std::int64_t(show_.FaderIn) + show_.FaderOut) {
+    Encoder.FaderUp = Encoder.FaderDown = int(length / 3);
+  } else {
+    Encoder.FaderUp = show_.FaderIn;
+    Encoder.FaderDown = show_.FaderOut;
+  }
+
+  const auto audioStart = TSteady::now();
+  const TEncodeResult started = Encoder.Start(music, OutputFile, Preset, length);
+  times_.Audio = Seconds(audioStart);
+  if (started == TEncodeResult::erFailed) return TPipelineResult::prEncoderFailed;
+  if (started == TEncodeResult::erStopped) return TPipelineResult::prStopped;
+
+  const TRational rational = FrameRateToRational(Preset.FrameRate);
+  const double rate = double(rational.Numerator) / rational.Denominator;
+  TotalVideoFrames = Round64(double(length) / 1000.0 * rate);
+  TotalMenuFrames = Round64(MenuDuration * rate);
+  SlideOrder = BuildSlideOrder(show_.GetSlideCount(), show_.RandomSlides, Rand());
+
+  const int w = Preset.FrameWidth, h = Preset.FrameHeight;
+  TFloatRect opening;
+  haveTheme_ =
+      show_.Renderer && show_.Theme.FrameBitmap && show_.Renderer->GetFrameRect(show_.Theme, w, h, opening);
+  FrameWindow =
+      haveTheme_ ? TRect{Round(opening.Left), Round(opening.Top), Round(opening.Right), Round(opening.Bottom)}
+                 : TRect{0, 0, w, h};
+
+  const int tail = Preset.VideoCodec == "libx264" ? Round(2 * rate) : 0;
+  TFramePipeline pipeline(w, h, rate, FrameWindow, tail);
+  exporter_->Seconds = 0;
+  const std::atomic<bool> never{false};
+  TPipelineResult result;
+  try {
+    result = pipeline.Run(*this, *exporter_, Encoder, StopConverting ? *StopConverting : never);
+  } catch (...) {
+    // The file written so far is finished before the failure goes on to the window.
+    Encoder.Stop();
+    throw;
+  }
+  times_.Frames = Encoder.FrameAdded();
+  times_.Transitions = exporter_->Seconds;
+  if (result == TPipelineResult::prOutOfMemory) {
+    Encoder.Stop();
+    ShowMessageBox(MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
+  } else if (Encoder.Stop() == TEncodeResult::erFailed) {
+    result = TPipelineResult::prEncoderFailed;
+  } else if (result == TPipelineResult::prDone && StopConverting && StopConverting->load()) {
+    result = TPipelineResult::prStopped;
+  }
+  times_.Total = Seconds(start);
+  return result;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,106 @@
+// The frame pipeline of the converter: play order, music list, and a saved project turned into
+// the frames and the sound track of one video file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/FramePipeline.h"
+#include "converter/ImageToAvi.h"
+#include "converter/TransitionFrames.h"
+#include "converter/vx_video.h"
+#include "platform/pixels/Clock.h"
+
+namespace lumetra {
+
+class TSlideShow;
+class TTransitionEffect;
+class TTransitionList;
+
+// Play position -> slide index: 0, 1, ..., count - 1, shuffled when randomSlides by swapping
+// each position with a random one.
+std::vector<int> BuildSlideOrder(int count, bool randomSlides, IRandom& random);
+
+// A music track as the pipeline sees it.
+struct TMusicTrackInfo {
+  std::string FileName;
+  std::int64_t Duration = -1;  // ms; unknown below 0
+};
+
+// The files of the sound track in play order: tracks whose file is missing and MIDI files are
+// left out; with repeat the valid tracks are taken again and again until their durations
+// cover showLengthMs; with randomMusic the list is shuffled.
+std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& tracks, bool repeat,
+                                        bool randomMusic, std::int64_t showLengthMs, IRandom& random);
+
+// Draws view (a slide at any size) into frame, fitted with its aspect kept and centred; a fit
+// within 8 pixels of a side fills that side. The bars stay opaque black.
+void FitSlideToFrame(const TBitmap32& view, TBitmap32& frame);
+
+// Where the time of a conversion went.
+struct TConvertTimes {
+  double Total = 0;        // s, the whole conversion
+  double Drawing = 0;      // s, slides drawn and fitted
+  double Transitions = 0;  // s, transition frames made (not counting the hand-over)
+  double Audio = 0;        // s, the sound track made and faded
+  std::int64_t Frames = 0;
+};
+
+// Turns the project into one video. Runs on the owner's thread; the encoder's thread takes
+// the frames.
+class TAviConverter : private ISlideFrames {
+ public:
+  // transitions: the program's transition table (every entry's Milliseconds is set to 1000).
+  TAviConverter(TSlideShow& Show, TTransitionList& Transitions);
+  ~TAviConverter() override;
+
+  // The files of the project that are missing: the background picture, slide pictures, the
+  // theme, music. A warning lists them; the conversion goes on. Always true.
+  bool CheckProjectFiles();
+  const std::vector<std::string>& MissingFiles() const { return missing_; }
+
+  // Writes the show to OutputFile with the preset through Encoder (Start, frames, Stop).
+  TPipelineResult ConvertSlideShow(TImage2Avi& Encoder, const TVideoOutputOptions& Preset,
+                                   const std::string& OutputFile);
+
+  // Length of the show in ms: every slide's display time plus its transition time.
+  std::int64_t ShowLengthMs() const;
+
+  // The user's stop (the converter window's StopConverting).
+  const std::atomic<bool>* StopConverting = nullptr;
+  // Random choices (play order, music order, random transitions); a seeded generator when null.
+  IRandom* Random = nullptr;
+  // Gives the mask transition the mask of a slide (maskNumber = EffectMask + 1); false when
+  // there is none, and the slide plays a cut.
+  std::function<bool(TTransitionEffect& MaskTransition, int MaskNumber)> OnPrepareMask;
+  // Length of the DVD menu video in s (TotalMenuFrames).
+  int MenuDuration = 30;
+
+  std::vector<int> SlideOrder;
+  std::int64_t TotalVideoFrames = 0;
+  std::int64_t TotalMenuFrames = 0;
+  TRect FrameWindow;
+  const TConvertTimes& Times() const { return times_; }
+
+  // What the pipeline does at a play position (public for tests).
+  TSlidePlan PrepareSlide(int Position) override;
+
+ private:
+  int SlideCount() const override;
+  void ComposeSlide(int Position, TBitmap32& Frame) override;
+  IRandom& Rand();
+
+  TSlideShow& show_;
+  std::unique_ptr<TTransitionExportFrames> exporter_;
+  std::unique_ptr<IRandom> ownRandom_;
+  std::vector<std::string> missing_;
+  TBitmap32 view_;
+  bool haveTheme_ = false;
+  TConvertTimes times_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,461 @@
+// Slides drawn through the layer stack: backgrounds, pictures, borders, captions, themes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/GR32_TextLayers.h"
+#include "core/Gradient.h"
+#include "core/vx_SlideDraw_Lumetra.h"
+#include "core/vx_SlideShow.h"
+#include "core/vx_localization.h"
+#include "core/vx_themes.h"
+#include "platform/PictureWriter.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "lumetra-draw-XXXXXX").string();
+    path_ = mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+class RecordingNotifier : public INotifier {
+ public:
+  RecordingNotifier() { SetNotifier(this); }
+  ~RecordingNotifier() override { SetNotifier(nullptr); }
+  int ShowMessageBox(const std::string& text, int) override {
+    messages.push_back(text);
+    return IDOK;
+  }
+  std::vector<std::string> messages;
+};
+
+TBitmap32 Solid(int w, int h, TColor32 c) {
+  TBitmap32 b(w, h);
+  b.Clear(c);
+  return b;
+}
+
+// A show with one slide holding the given objects; no picture borders, 4:3.
+struct Fixture {
+  TSlideShow show;
+  TSlideRenderer renderer;
+  TSlide* slide = nullptr;
+  Fixture() {
+    show.ScreenProportion = 0;
+    show.Renderer = &renderer;
+    show.AddSlide(std::make_unique<TSlide>());
+    slide = show.GetSlide(0);
+  }
+  TBackgroundObject& Background(TColor color) {
+    auto b = std::make_unique<TBackgroundObject>();
+    b->FillStyle = 0;
+    b->FillColor1 = color;
+    TBackgroundObject& ref = *b;
+    slide->AddObject(std::move(b));
+    return ref;
+  }
+  TImageObject& Picture(const std::string& file) {
+    auto p = std::make_unique<TImageObject>();
+    p->FileName = file;
+    TImageObject& ref = *p;
+    slide->AddObject(std::move(p));
+    return ref;
+  }
+  TTextObject& Caption(const std::string& text) {
+    auto t = std::make_unique<TTextObject>();
+    t->Text = text;
+    t->H = 60;
+    t->T = 100;
+    TTextObject& ref = *t;
+    slide->AddObject(std::move(t));
+    return ref;
+  }
+  TSlideView View(int w = 400, int h = 300) {
+    TSlideView v;
+    v.Width = w;
+    v.Height = h;
+    PrepareSlideView(v, -1, &show, slide);
+    return v;
+  }
+};
+
+TEST(SlideRender, BackgroundColoursKeepTheirByteOrder) {
+  Fixture f;
+  f.Background(0x0000FF);  // a Windows colour: red
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  ASSERT_EQ(out.Width(), 160);
+  EXPECT_EQ(out.Pixel(80, 60), 0xFFFF0000u);
+  EXPECT_EQ(out.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(out.Pixel(159, 119), 0xFFFF0000u);
+
+  // A horizontal gradient from black to blue (0xFF0000 in Windows order).
+  auto& g = *dynamic_cast<TBackgroundObject*>(f.slide->GetObject(0));
+  g.FillStyle = 1;
+  g.FillColor1 = 0x000000;
+  g.FillColor2 = 0xFF0000;
+  g.GradientStyle = gsLinearH;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  EXPECT_LT(BlueComponent(out.Pixel(2, 60)), 16);
+  EXPECT_GT(BlueComponent(out.Pixel(157, 60)), 240);
+  EXPECT_EQ(RedComponent(out.Pixel(157, 60)), 0);
+  // A gradient style out of the table paints the two-colour checker, not garbage.
+  g.GradientStyle = 200;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  EXPECT_EQ(AlphaComponent(out.Pixel(10, 10)), 255);
+}
+
+TEST(SlideRender, BackgroundWithoutAnySourceIsStretchedAndBlack) {
+  TSlide slide;
+  TSlideView v;
+  PrepareSlideView(v, 900, nullptr, &slide);
+  ASSERT_EQ(v.Layers.Count(), 1);
+  const TBitmapLayer* bg = v.Layers.Layer(0);
+  EXPECT_EQ(bg->Tag, ltBackground);
+  EXPECT_EQ(bg->Location, (TFloatRect{0, 0, 1600, 900}));
+  EXPECT_EQ(v.Layers.CanvasHeight(), 900);
+}
+
+TEST(SlideRender, TiledBackgroundRepeatsThePicture) {
+  TempDir dir;
+  TBitmap32 tile(100, 50);
+  tile.Clear(0xFF00FF00u);
+  tile.FillRect({0, 0, 10, 10}, 0xFFFF0000u);
+  SavePicturePng(dir / "tile.png", tile);
+  TBackgroundObject b;
+  b.FillStyle = 2;
+  b.PictureStyle = 1;
+  b.PictureName = dir / "tile.png";
+  bool stretched = true;
+  const TBitmap32 bmp = CreateBackgroundBitmap(1600, 1200, b, stretched);
+  EXPECT_FALSE(stretched);
+  ASSERT_EQ(bmp.Width(), 1600);
+  ASSERT_EQ(bmp.Height(), 1200);
+  EXPECT_EQ(bmp.Pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(bmp.Pixel(1500, 1150), 0xFFFF0000u);
+  EXPECT_EQ(bmp.Pixel(1509, 1159), 0xFFFF0000u);
+  EXPECT_EQ(bmp.Pixel(1515, 1165), 0xFF00FF00u);
+  EXPECT_EQ(bmp.Pixel(1599, 1199), 0xFF00FF00u);
+  // Centred at its own size for any other style; an unreadable picture leaves it unpainted.
+  b.PictureStyle = 2;
+  EXPECT_EQ(CreateBackgroundBitmap(1600, 1200, b, stretched).Width(), 100);
+  b.PictureName = dir / "missing.png";
+  const TBitmap32 none = CreateBackgroundBitmap(1600, 1200, b, stretched);
+  EXPECT_EQ(none.Width(), 1599);
+  EXPECT_EQ(none.Pixel(5, 5), 0u);
+}
+
+TEST(SlideRender, PicturesFitWithBordersBeneath) {
+  TempDir dir;
+  SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
+  Fixture f;
+  f.show.ImageBorder = true;
+  f.show.ImageBorderWidth = 10;
+  f.show.ImageBorderColor = 0x00FF00;
+  TImageObject& pic = f.Picture(dir / "wide.png");
+  pic.Width = pic.Height = 0;  // no size: the whole canvas, minus the border
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 3);
+  const TBitmapLayer* border = v.Layers.Layer(1);
+  const TBitmapLayer* picture = v.Layers.Layer(2);
+  EXPECT_EQ(border->Tag, ltPictureBorder);
+  EXPECT_EQ(picture->Tag, ltPicture);
+  // Fitted into (10, 10, 1590, 1190): 1580 wide, 790 high, centred vertically.
+  EXPECT_EQ(picture->Location,
+            (TFloatRect{10, 10 + (1180 - 790) / 2.0, 1590, 10 + (1180 - 790) / 2.0 + 790}));
+  EXPECT_EQ(border->Location,
+            (TFloatRect{0, picture->Location.Top - 10, 1600, picture->Location.Bottom + 10}));
+  EXPECT_EQ(border->Bitmap.Pixel(0, 0), 0xFF00FF00u);
+
+  // Stretched: covers the canvas, its border lies outside it.
+  pic.Stretch = true;
+  v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  EXPECT_EQ(v.Layers.Layer(2)->Location, (TFloatRect{-400, 0, 2000, 1200}));
+  EXPECT_EQ(v.Layers.Layer(1)->Location, (TFloatRect{-410, -10, 2010, 1210}));
+
+  // Placed by the user without a stored size: the canvas size stands in for it.
+  pic.Stretch = false;
+  pic.UserPosition = true;
+  pic.Left = 100;
+  pic.Top = 50;
+  pic.Width = pic.Height = -1;
+  v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  EXPECT_EQ(v.Layers.Layer(2)->Location,
+            (TFloatRect{100 + (1600 - 2400) / 2.0, 50, 100 + (1600 - 2400) / 2.0 + 2400, 1250}));
+}
+
+TEST(SlideRender, MissingOrBrokenPicturesBecomeTheMessagePicture) {
+  TempDir dir;
+  { std::ofstream(dir / "broken.jpg") << "not a picture"; }
+  Fixture f;
+  f.Background(0x0000FF);
+  f.Picture(dir / "gone.jpg");
+  f.Picture(dir / "broken.jpg");
+  f.Caption("still here");
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 4);
+  for (int i : {1, 2}) {
+    const TBitmapLayer* p = v.Layers.Layer(i);
+    EXPECT_EQ(p->Tag, ltPicture);
+    EXPECT_EQ(p->Bitmap.Width(), 480);
+    EXPECT_EQ(p->Bitmap.Height(), 320);
+  }
+  // The two texts differ by their last lines ("damaged" against "moved or deleted").
+  EXPECT_FALSE(v.Layers.Layer(1)->Bitmap == v.Layers.Layer(2)->Bitmap);
+  EXPECT_NE(dynamic_cast<TstrLayer*>(v.Layers.Layer(3)), nullptr);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 320, 240, true);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);  // the background still draws around it
+}
+
+TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
+  TempDir dir;
+  SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
+  Fixture f;
+  f.Background(0x0000FF);
+  TImageObject& pic = f.Picture(dir / "wide.png");
+  pic.UserPosition = true;
+  pic.Width = 1;
+  pic.Height = 2000000000;  // covering it would need a picture 4e9 wide
+  f.Caption("still here");
+  TSlideView v = f.View();
+  EXPECT_THROW(AddImageObjectLayer(v, &f.show, *f.slide, nullptr, false, 1), ERangeError);
+  v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 2);
+  EXPECT_NE(dynamic_cast<TstrLayer*>(v.Layers.Layer(1)), nullptr);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 160, 120, false);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+}
+
+TEST(SlideRender, PicturesAreDecodedForTheOutputOrTheCanvas) {
+  TempDir dir;
+  SavePictureJpeg(dir / "big.jpg", Solid(4000, 3000, 0xFF808080u), 90);
+  Fixture f;
+  f.Picture(dir / "big.jpg");
+  TSlideView v = f.View(400, 300);
+  AddImageObjectLayer(v, &f.show, *f.slide, nullptr, true, 0);
+  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 500);  // the smallest DCT scale covering 400 x 300
+  v = f.View(400, 300);
+  v.DecodeForCanvas = true;
+  AddImageObjectLayer(v, &f.show, *f.slide, nullptr, true, 0);
+  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 2000);  // covering 1600 x 1200
+  v = f.View(400, 300);
+  TPictureFields params;
+  AddImageObjectLayer(v, &f.show, *f.slide, &params, false, 0);  // for the box: the canvas
+  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 2000);
+  EXPECT_EQ(params.Width, 4000);
+  EXPECT_EQ(params.Height, 3000);
+}
+
+TEST(SlideRender, CaptionsArePlacedByAlignment) {
+  Fixture f;
+  TTextObject& left = f.Caption("left");
+  TTextObject& right = f.Caption("right");
+  right.AlignH = 1;
+  TTextObject& centre = f.Caption("centre");
+  centre.AlignH = 2;
+  centre.L = 5;
+  centre.AT = true;
+  TTextObject& free = f.Caption("free");
+  free.AlignH = 3;
+  free.L = 321;
+  free.T = 222;
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  ASSERT_EQ(v.Layers.Count(), 5);
+  const auto* l = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+  const auto* r = dynamic_cast<TstrLayer*>(v.Layers.Layer(2));
+  const auto* c = dynamic_cast<TstrLayer*>(v.Layers.Layer(3));
+  const auto* x = dynamic_cast<TstrLayer*>(v.Layers.Layer(4));
+  ASSERT_TRUE(l && r && c && x);
+  EXPECT_EQ(l->Location.Left, 10);
+  EXPECT_EQ(l->Location.Top, 100);
+  EXPECT_EQ(r->Location.Right, 1590);
+  EXPECT_EQ(c->Location.Left, (1600 - c->TextWidth) / 2);
+  EXPECT_EQ(centre.L, (1600 - c->TextWidth) / 2);  // written back into the object
+  EXPECT_EQ(c->Tag, ltAutoCaption);
+  EXPECT_EQ(l->Tag, 0);
+  EXPECT_EQ(x->Location, (TFloatRect{321, 222, 321.0 + x->TextWidth, 222.0 + x->TextHeight}));
+  (void)left;
+}
+
+TEST(SlideRender, CaptionLayersGoBackIntoTextObjects) {
+  Fixture f;
+  TTextObject& t = f.Caption("[&SlideNum] sea");
+  t.AlignH = 3;
+  t.L = 40;
+  t.Bold = t.Underline = true;
+  t.Contur = true;
+  t.CnW = 3;
+  t.AT = true;
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+  const auto* layer = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+  ASSERT_NE(layer, nullptr);
+  TTextObject back;
+  EXPECT_TRUE(back.AssignFromLayer(CaptionLayerValues(*layer)));
+  EXPECT_EQ(back.Text, "[&SlideNum] sea");
+  EXPECT_EQ(back.L, 40);
+  EXPECT_EQ(back.T, 100);
+  EXPECT_EQ(back.H, 60);
+  EXPECT_TRUE(back.Bold);
+  EXPECT_FALSE(back.Italic);
+  EXPECT_TRUE(back.Underline);
+  EXPECT_TRUE(back.Contur);
+  EXPECT_EQ(back.CnW, 3.0f);
+}
+
+TEST(SlideRender, FieldsOfTheCaptionComeFromTheSlide) {
+  Fixture f;
+  f.slide->Name = "Beach";
+  f.Caption("[&SlideNum]");
+  TSlideView v = f.View();
+  DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 7);
+  const auto* c = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->SourceText, "[&SlideNum]");
+  EXPECT_NE(c->Text, c->SourceText);
+}
+
+// A theme of our own: a blue 160 x 120 frame, opaque 20 pixels round an opening.
+struct ThemeFixture {
+  TempDir dir;
+  std::string file;
+  ThemeFixture() {
+    file = dir / "Blue.png";
+    SavePicturePng(file, Solid(160, 120, 0xFF0000FFu));
+    TBitmap32 mask(160, 120);
+    mask.Clear(0xFFFFFFFFu);
+    mask.FillRect({20, 20, 140, 100}, 0xFF000000u);
+    SavePicturePng(ThemeMaskPath(file), mask);
+    WriteIni("[Frame]\r\nL=20\r\nT=20\r\nR=140\r\nB=100\r\nE=0\r\n");
+  }
+  void WriteIni(const std::string& text) const {
+    std::ofstream(ThemeIniPath(file), std::ios::binary) << text;
+  }
+};
+
+TEST(SlideRender, ThemeFramesTheSlide) {
+  ThemeFixture t;
+  RecordingNotifier notes;
+  Fixture f;
+  f.Background(0x0000FF);
+  f.show.SetThemeName(t.file);
+  ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
+  EXPECT_TRUE(notes.messages.empty());
+  EXPECT_EQ(f.show.Theme.FrameRect, (TFloatRect{20, 20, 140, 100}));
+  TFloatRect r;
+  EXPECT_TRUE(f.renderer.GetFrameRect(f.show.Theme, 1600, 1200, r));
+  EXPECT_EQ(r, (TFloatRect{200, 200, 1400, 1000}));
+
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 320, 240, true);
+  EXPECT_EQ(out.Pixel(160, 120), 0xFFFF0000u);  // the slide in the opening
+  EXPECT_EQ(out.Pixel(2, 2), 0xFF0000FFu);      // the frame in the corners
+  EXPECT_EQ(out.Pixel(317, 237), 0xFF0000FFu);
+  // Without the theme, or on a slide that does not show it, the slide fills the output.
+  f.show.RenderSlide(out, 0, 320, 240, false);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+  f.slide->Enabled = false;
+  f.show.RenderSlide(out, 0, 320, 240, true);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+}
+
+TEST(SlideRender, BrokenThemesGiveNoFrameAndAreReported) {
+  ThemeFixture t;
+  RecordingNotifier notes;
+  Fixture f;
+  f.Background(0x0000FF);
+  f.show.SetThemeName(t.file);
+  ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
+
+  // A hostile INI: no frame (the previous one is gone), one message.
+  t.WriteIni("[Frame]\r\nL=999999\r\nR=-5\r\n");
+  LoadThemeFiles(f.show.Theme);
+  EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
+  ASSERT_EQ(notes.messages.size(), 1u);
+  EXPECT_NE(notes.messages[0].find(MSG_NOT_LOAD_THEME), std::string::npos);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 320, 240, true);
+  EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
+  TFloatRect r;
+  EXPECT_FALSE(f.renderer.GetFrameRect(f.show.Theme, 1600, 1200, r));
+
+  // A missing mask or a missing theme: the same.
+  t.WriteIni("[Frame]\r\nE=1\r\n");
+  LoadThemeFiles(f.show.Theme);
+  ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
+  EXPECT_TRUE(f.show.Theme.E);
+  EXPECT_EQ(f.show.Theme.FrameRect, (TFloatRect{0, 0, 160, 120}));  // only E: the whole picture
+  fs::remove(ThemeMaskPath(t.file));
+  LoadThemeFiles(f.show.Theme);
+  EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
+  f.show.SetThemeName(t.dir / "Nothing.png");
+  EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
+  EXPECT_EQ(notes.messages.size(), 3u);
+}
+
+TEST(SlideRender, ShippedThemeOverASlide) {
+  RecordingNotifier notes;
+  Fixture f;
+  f.Background(0x00FFFF);  // yellow
+  f.show.SetThemeName(ThemesFolder() + "Classic/Wood 4x3.jpg");
+  ASSERT_NE(f.show.Theme.FrameBitmap, nullptr) << (notes.messages.empty() ? "" : notes.messages[0]);
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 800, 600, true);
+  EXPECT_EQ(out.Pixel(400, 300), 0xFFFFFF00u);
+  const TColor32 corner = out.Pixel(5, 5);
+  EXPECT_GT(RedComponent(corner), BlueComponent(corner));  // wood, not the slide
+  EXPECT_NE(corner, 0xFFFFFF00u);
+}
+
+TEST(SlideRender, OutputIsOpaque) {
+  TempDir dir;
+  TBitmap32 half(200, 100);
+  half.FillRect({0, 0, 100, 100}, 0xFFFFFFFFu);  // right half transparent
+  SavePicturePng(dir / "half.png", half);
+  Fixture f;  // no background object: the show's black solid one
+  f.show.FillColor1 = 0x000000;
+  f.show.FillStyle = 0;
+  f.Picture(dir / "half.png").Stretch = true;
+  TBitmap32 out;
+  f.show.RenderSlide(out, 0, 200, 150, false);
+  for (std::size_t i = 0; i < out.PixelCount(); ++i) ASSERT_EQ(AlphaComponent(out.Bits()[i]), 255);
+  EXPECT_EQ(out.Pixel(150, 75), 0xFF000000u);
+  EXPECT_EQ(out.Pixel(50, 75), 0xFFFFFFFFu);
+}
+
+TEST(SlideRender, ScreenProportions) {
+  EXPECT_EQ(DetectScreenProportion(1920, 1080), 2);
+  EXPECT_EQ(DetectScreenProportion(1280, 1024), 1);
+  EXPECT_EQ(DetectScreenProportion(1440, 900), 3);
+  EXPECT_EQ(DetectScreenProportion(1024, 768), 0);
+  EXPECT_EQ(ProportionHeight(2), 900);
+  EXPECT_EQ(ProportionHeight(129), 1280);  // taken modulo 128
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,0 +1,81 @@
+#include "core/ui/FinalSaveDlg.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/ui/IniLang.h"
+
+namespace lumetra {
+
+bool StartShowProgram(const std::string& path, const std::string& folder) {
+  return QProcess::startDetached(QString::fromStdString(path), {}, QString::fromStdString(folder));
+}
+
+bool ShowFileInFolder(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+}
+
+TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("MessageForm"));
+  setWindowTitle(QString::fromUtf8("Слайд-шоу"));
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+  Label1 = new QLabel(QString::fromUtf8("Файл успешно сохранен. Хотите его открыть для просмотра?"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setWordWrap(true);
+  Button1 = new QPushButton(QString::fromUtf8("Открыть папку с файлом"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2 = new QPushButton(QString::fromUtf8("Открыть файл"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setDefault(true);
+
+  auto* text = new QHBoxLayout;
+  text->addWidget(Image1, 0, Qt::AlignTop);
+  text->addWidget(Label1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button2);
+  buttons->addWidget(Button1);
+  auto* all = new QVBoxLayout(this);
+  all->addLayout(text);
+  all->addLayout(buttons);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  TranslateForm(this);
+}
+
+void TMessageForm::Button1Click() {
+  if (OpenFolder) OpenFolder(FileName);
+  accept();
+}
+
+void TMessageForm::Button2Click() {
+  if (StartProgram) {
+    const QString folder = QFileInfo(QString::fromStdString(FileName)).absolutePath();
+    StartProgram(FileName, folder.toStdString());
+  }
+  accept();
+}
+
+}  // namespace lumetra

@@ -1,0 +1,42 @@
+// The dialog after a show file was written: open the new show program, or its folder.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace lumetra {
+
+// Starts the program `path` directly (argument vector, no shell) in `folder`; false when it
+// could not be started.
+bool StartShowProgram(const std::string& path, const std::string& folder);
+// Asks the file manager (org.freedesktop.FileManager1 over D-Bus) to show `path` selected in its
+// folder; without one, opens the folder itself. False when neither worked.
+bool ShowFileInFolder(const std::string& path);
+
+// The form "MessageForm": the question whether to open the file just written. Both buttons
+// close it; Button2 "Открыть файл" starts FileName, Button1 "Открыть папку с файлом" shows it
+// in its folder.
+class TMessageForm : public QDialog {
+ public:
+  explicit TMessageForm(QWidget* owner = nullptr);
+
+  std::string FileName;
+  // What the buttons do (tests replace them).
+  std::function<bool(const std::string& path, const std::string& folder)> StartProgram = &StartShowProgram;
+  std::function<bool(const std::string& path)> OpenFolder = &ShowFileInFolder;
+
+  QLabel* Image1;
+  QLabel* Label1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+
+ private:
+  void Button1Click();
+  void Button2Click();
+};
+
+}  // namespace lumetra

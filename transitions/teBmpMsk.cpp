@@ -1,0 +1,410 @@
+#include "transitions/teBmpMsk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumetra {
+
+void RegisterTeBmpMsk();
+void RegisterTeBmpMsk() {
+  RegisterTransitionClass<TBmpMaskTransition>();
+}
+
+namespace {
+
+const char* const kDepthError = "Transition mask should have 8 bits per pixel";
+constexpr std::uint32_t kMaxMaskSide = 16384;
+constexpr std::uint64_t kMaxMaskPixels = 64ull << 20;
+
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+std::uint32_t Get16(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+[[noreturn]] void BadMask(const char* Why) {
+  throw ETransitionEffectError(std::string("Invalid transition mask: ") + Why);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MaskToBmpStream(const TGreyBitmap& Mask) {
+  std::vector<std::uint8_t> b;
+  if (Mask.Empty()) return b;
+  const std::uint32_t w = std::uint32_t(Mask.Width()), h = std::uint32_t(Mask.Height());
+  const std::uint32_t stride = (w + 3) & ~3u;
+  const std::uint32_t offBits = 14 + 40 + 256 * 4;
+  b.reserve(offBits + std::size_t(stride) * h);
+  b.push_back('B');
+  b.push_back('M');
+  Put32(b, offBits + stride * h);
+  Put32(b, 0);
+  Put32(b, offBits);
+  Put32(b, 40);
+  Put32(b, w);
+  Put32(b, h);
+  Put16(b, 1);
+  Put16(b, 8);
+  Put32(b, 0);  // uncompressed
+  Put32(b, stride * h);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 256);
+  Put32(b, 0);
+  for (std::uint32_t i = 0; i < 256; ++i) Put32(b, i | i << 8 | i << 16);
+  for (std::uint32_t y = h; y-- > 0;) {
+    const std::uint8_t* row = Mask.ScanLine(int(y));
+    b.insert(b.end(), row, row + w);
+    b.insert(b.end(), stride - w, 0);
+  }
+  return b;
+}
+
+TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size) {
+  if (Size == 0) return {};
+  if (Size < 14 + 40 || Data[0] != 'B' || Data[1] != 'M') BadMask("not a BMP image");
+  const std::uint32_t offBits = Get32(Data + 10);
+  const std::uint32_t headerSize = Get32(Data + 14);
+  if (headerSize < 40 || headerSize > Size - 14) BadMask("unsupported BMP header");
+  const auto width = std::int32_t(Get32(Data + 18));
+  const auto height = std::int32_t(Get32(Data + 22));
+  const std::uint32_t planes = Get16(Data + 26), bits = Get16(Data + 28), compression = Get32(Data + 30);
+  if (bits != 8) throw ETransitionEffectError(kDepthError);
+  if (planes != 1 || compression != 0) BadMask("unsupported BMP encoding");
+  if (width <= 0 || height == 0 || height == INT32_MIN) BadMask("bad picture size");
+  const bool bottomUp = height > 0;
+  const std::uint32_t w = std::uint32_t(width), h = std::uint32_t(bottomUp ? height : -height);
+  if (w > kMaxMaskSide || h > kMaxMaskSide || std::uint64_t(w) * h > kMaxMaskPixels)
+    BadMask("picture too large");
+  const std::uint64_t stride = (std::uint64_t(w) + 3) & ~std::uint64_t(3);
+  if (offBits < 14 + headerSize || offBits > Size || stride * h > Size - offBits)
+    BadMask("truncated pixel data");
+  TGreyBitmap mask(static_cast<int>(w), static_cast<int>(h));
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* src = Data + offBits + stride * (bottomUp ? h - 1 - y : y);
+    std::memcpy(mask.ScanLine(int(y)), src, w);
+  }
+  return mask;
+}
+
+namespace {
+
+// One axis of a grey stretch: destination pixel i (0..Count-1) takes Taps source samples from
+// Start[i] on, weights in units of 1/16384. The destination span [Pos, Pos + Size) shows the n
+// source pixels; pixel centres are mapped, bilinear when the span grows the source, area (box)
+// weights when it shrinks it; samples beyond the source take the nearest edge pixel.
+struct TGreyAxis {
+  int Taps = 0;
+  std::vector<int> Start;
+  std::vector<int> Weight;
+};
+
+TGreyAxis GreyAxis(int Count, int n, double Pos, double Size) {
+  TGreyAxis a;
+  const double scale = double(n) / Size;
+  a.Taps = scale <= 1 ? 2 : int(std::ceil(scale)) + 1;
+  a.Start.resize(std::size_t(Count));
+  a.Weight.assign(std::size_t(Count) * std::size_t(a.Taps), 0);
+  std::vector<double> w(std::size_t(a.Taps));
+  for (int i = 0; i < Count; ++i) {
+    int first;
+    std::fill(w.begin(), w.end(), 0.0);
+    if (scale <= 1) {
+      const double q = (i + 0.5 - Pos) * scale - 0.5;
+      first = int(std::floor(q));
+      const double f = q - first;
+      w[0] = 1 - f;
+      w[1] = f;
+    } else {
+      const double s0 = (i - Pos) * scale, s1 = s0 + scale;
+      first = int(std::floor(s0));
+      for (int t = 0; t < a.Taps; ++t) {
+        const double lo = std::max(s0, double(first + t)), hi = std::min(s1, double(first + t + 1));
+        w[std::size_t(t)] = hi > lo ? (hi - lo) / scale : 0.0;
+      }
+    }
+    // Clamp sample positions into the source by folding the weight of outside taps onto the edge.
+    a.Start[std::size_t(i)] = std::clamp(first, 0, std::max(n - a.Taps, 0));
+    int* out = &a.Weight[std::size_t(i) * std::size_t(a.Taps)];
+    int sum = 0, last = -1;
+    for (int t = 0; t < a.Taps; ++t) {
+      const int src = std::clamp(first + t, 0, n - 1);
+      const int slot = std::min(src - a.Start[std::size_t(i)], a.Taps - 1);
+      const int v = int(std::lround(w[std::size_t(t)] * 16384));
+      out[slot] += v;
+      sum += v;
+      if (v > 0) last = slot;
+    }
+    if (last >= 0) out[last] += 16384 - sum;  // weights sum to exactly 1
+  }
+  return a;
+}
+
+// Mask stretched so that it covers (Left, Top, Width x Height) of the destination, written into
+// Dst's part W x H.
+void StretchGrey(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, double Left, double Top,
+                 double Width, double Height) {
+  const int mw = Mask.Width(), mh = Mask.Height();
+  const TGreyAxis ax = GreyAxis(W, mw, Left, Width), ay = GreyAxis(H, mh, Top, Height);
+  std::vector<std::uint32_t> column(std::size_t(mw) + std::size_t(ax.Taps));
+  for (int y = 0; y < H; ++y) {
+    // Vertical pass into a row of the source width with 8 fractional bits.
+    const int* wy = &ay.Weight[std::size_t(y) * std::size_t(ay.Taps)];
+    const int sy = ay.Start[std::size_t(y)];
+    std::fill(column.begin(), column.end(), 0u);
+    for (int t = 0; t < ay.Taps && sy + t < mh; ++t) {
+      if (wy[t] == 0) continue;
+      const std::uint8_t* s = Mask.ScanLine(sy + t);
+      const auto wt = std::uint32_t(wy[t]);
+      for (int x = 0; x < mw; ++x) column[std::size_t(x)] += wt * s[x];
+    }
+    for (int x = 0; x < mw; ++x) column[std::size_t(x)] = (column[std::size_t(x)] + 32) >> 6;
+    // Horizontal pass.
+    std::uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x < W; ++x) {
+      const int* wx = &ax.Weight[std::size_t(x) * std::size_t(ax.Taps)];
+      const int sx = ax.Start[std::size_t(x)];
+      std::uint32_t acc = 0;
+      for (int t = 0; t < ax.Taps && sx + t < mw; ++t)
+        acc += std::uint32_t(wx[t]) * column[std::size_t(sx + t)];
+      d[x] = std::uint8_t(std::min<std::uint32_t>((acc + (1u << 21)) >> 22, 255));
+    }
+  }
+}
+
+}  // namespace
+
+void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictureMode Mode, bool Invert) {
+  W = std::min(W, Dst.Width());
+  H = std::min(H, Dst.Height());
+  if (W <= 0 || H <= 0 || Mask.Empty()) return;
+  const int mw = Mask.Width(), mh = Mask.Height();
+  if (Mode == fcpmTile) {
+    for (int y = 0; y < H; ++y) {
+      const std::uint8_t* s = Mask.ScanLine(y % mh);
+      std::uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < W; x += mw) std::memcpy(d + x, s, std::size_t(std::min(mw, W - x)));
+    }
+  } else {
+    double left = 0, top = 0, width = W, height = H;
+    if (Mode == fcpmZoom) {
+      if (std::int64_t(W) * mh >= std::int64_t(H) * mw) {
+        const int sh = int((std::int64_t(mh) * W + mw - 1) / mw);
+        top = (H - sh) / 2;
+        height = sh;
+      } else {
+        const int sw = int((std::int64_t(mw) * H + mh - 1) / mh);
+        left = (W - sw) / 2;
+        width = sw;
+      }
+    }
+    StretchGrey(Dst, Mask, W, H, left, top, width, height);
+  }
+  if (Invert)
+    for (int y = 0; y < H; ++y) {
+      std::uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < W; ++x) d[x] = std::uint8_t(255 - d[x]);
+    }
+}
+
+bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
+  const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
+#if defined(__SSE2__)
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
+  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
+  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (std::uint8_t(Mask[k] - lo) <= span) return true;
+  return false;
+#endif
+}
+
+bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {
+  if (smoothingLevel_ == 0 || !CpuHasMMX) return false;
+  TPixelFormat pf = Device.GetPixelFormat();
+  if (pf == pfDevice) pf = GetDisplayPixelFormat();
+  return pf == pf15bit || pf == pf16bit || pf == pf24bit || pf == pf32bit;
+}
+
+void TBmpMaskTransition::Assign(const TTransitionEffect& Source) {
+  TTimedTransitionEffect::Assign(Source);
+  if (auto* s = dynamic_cast<const TBmpMaskTransition*>(&Source)) {
+    SetMask(s->mask_);
+    SetMaskMode(s->maskMode_);
+    SetSmoothingLevel(s->smoothingLevel_);
+  }
+}
+
+int TBmpMaskTransition::GetBitmapsWidth(const TTETransitionData& Data) const {
+  const int grain = (UsesSmoothing(Data.Device) || Data.PixelFormat == pf4bit) ? 8 : 4;
+  return (std::max(Data.Width, 0) + grain - 1) / grain * grain;
+}
+
+TPixelFormat TBmpMaskTransition::GetPixelFormat(TTETransitionDevice& Device) const {
+  return UsesSmoothing(Device) ? pf32bit : Device.GetPixelFormat();
+}
+
+void TBmpMaskTransition::Initialize(TTETransitionData& Data, int& Frames) {
+  TTimedTransitionEffect::Initialize(Data, Frames);
+  Frames = 254;
+  auto data = std::make_unique<TBmpMaskData>(Data);
+  data->Smoothing = UsesSmoothing(Data.Device);
+  if (data->Smoothing) {
+    const int S = SmoothSteps(smoothingLevel_);
+    Frames += S - 1;
+    data->SmoothRoutine = BuildRampBlend(S, false);
+    data->SmoothTailRoutine = BuildRampBlend(S, true);
+  }
+  data->MaskBitmap.SetSize(GetBitmapsWidth(Data), Data.Height);
+  DrawMask(data->MaskBitmap, mask_, Data.Width, Data.Height, maskMode_, Reversed);
+  Data.CustomData = std::move(data);
+}
+
+void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/,
+                                      int PrevFrame) {
+  Data.UpdateRect = {0, 0, Data.Width, Data.Height};
+  auto* data = static_cast<TBmpMaskData*>(Data.CustomData.get());
+  TBitmap32* work = Data.Bitmap();
+  const TBitmap32* target = Data.DstBmp;
+  if (!data || !work || !target) return;
+  const TGreyBitmap& mask = data->MaskBitmap;
+  const int W = Data.Width, H = Data.Height;
+  const TBitmap32* source = Data.SrcBmp();
+  // The pixels are taken as one run over the rows: the bitmaps must have the mask's shape.
+  auto sameShape = [&mask](const TBitmap32* b) {
+    return b && b->Width() == mask.Width() && b->Height() == mask.Height();
+  };
+  const bool oneRun = sameShape(work) && sameShape(target) && mask.Height() == H;
+  const std::size_t count = std::size_t(mask.Width()) * std::size_t(mask.Height());
+  if (data->Smoothing) {
+    if (!source) return;
+    const int L = 255 - CurrentFrame;
+    if (oneRun && sameShape(source)) {
+      // The work bitmap holds the previous frame (the source at first). A pixel's weight changes
+      // only while its level m passes L + 1 .. L + S - 1 of the previous frame: the others keep
+      // the value they have, so only the runs holding such levels are blended again.
+      std::uint16_t weights[256];
+      if (L >= 0)
+        RampWeights(data->SmoothRoutine, L, weights);
+      else
+        RampWeights(data->SmoothTailRoutine, -L, weights);
+      const int prevL = 255 - PrevFrame;
+      ForEachLevelRun(mask.Bits(), count, L + 1, prevL + data->SmoothRoutine.Ramp - 1,
+                      [&](std::size_t i, std::size_t n) {
+                        WeightedBlendRow(work->Bits() + i, target->Bits() + i, source->Bits() + i,
+                                         mask.Bits() + i, weights, n);
+                      });
+    } else {
+      RampBlendRegion(data->SmoothRoutine, data->SmoothTailRoutine, L, *work, *target, *source, mask, TRect{},
+                      TRect{0, 0, W, H});
+    }
+    return;
+  }
+  const int low = 255 - CurrentFrame, high = 255 - PrevFrame;
+  if (oneRun) {
+    ForEachLevelRun(mask.Bits(), count, low, high, [&](std::size_t i, std::size_t n) {
+      RangeCopy(work->Bits() + i, target->Bits() + i, mask.Bits() + i, low, high, n);
+    });
+    return;
+  }
+  const int w = std::min({W, work->Width(), target->Width(), mask.Width()});
+  const int h = std::min({H, work->Height(), target->Height(), mask.Height()});
+  for (int y = 0; y < h; ++y)
+    RangeCopy(work->ScanLine(y), target->ScanLine(y), mask.ScanLine(y), low, high,
+              std::size_t(std::max(w, 0)));
+}
+
+std::uint16_t TBmpMaskTransition::GetCapabilities(TTETransitionDevice* Device) const {
+  return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
+                       tecDrawsWholeFrames | tecWorkBitmap | tecSourceFromScreen | tecThreadSafe);
+}
+
+void TBmpMaskTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
+  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
+  std::string v = Strings.GetValue(Prefix + "MaskMode");
+  if (!v.empty()) SetMaskMode(TextToPictureMode(v));
+  v = Strings.GetValue(Prefix + "SmoothingLevel");
+  if (!v.empty()) {
+    const int level = TEStrToInt(v);
+    if (level >= 0) SetSmoothingLevel(std::uint16_t(std::min(level, 0xFFFF)));
+  }
+  v = Strings.GetValue(Prefix + "Mask");
+  if (!v.empty()) {
+    const std::size_t n = (v.size() - 1) / 2;
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int hi = HexDigit(v[1 + 2 * i]), lo = HexDigit(v[2 + 2 * i]);
+      if (hi < 0 || lo < 0) BadMask("not hexadecimal");
+      bytes[i] = std::uint8_t(hi << 4 | lo);
+    }
+    SetMask(MaskFromBmpStream(bytes.data(), bytes.size()));
+  }
+}
+
+void TBmpMaskTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
+                                       const std::string& Prefix) const {
+  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
+  if (!OmitDefaults || maskMode_ != fcpmStretch)
+    Strings.SetValue(Prefix + "MaskMode", PictureModeToText(maskMode_));
+  if (!OmitDefaults || smoothingLevel_ != 0)
+    Strings.SetValue(Prefix + "SmoothingLevel", std::to_string(smoothingLevel_));
+  if (!OmitDefaults || !mask_.Empty()) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::vector<std::uint8_t> bmp = MaskToBmpStream(mask_);
+    std::string text = "0";
+    text.reserve(1 + bmp.size() * 2);
+    for (std::uint8_t b : bmp) {
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    }
+    Strings.SetValue(Prefix + "Mask", text);
+  }
+}
+
+std::unique_ptr<TTransitionEffect> TBmpMaskTransition::GetRunTransition(TTETransitionDevice& Device) {
+  if (mask_.Empty()) {
+    auto cut = std::make_unique<TFlickerFreeTransition>();
+    cut->Assign(*this);
+    return cut;
+  }
+  return TTimedTransitionEffect::GetRunTransition(Device);
+}
+
+std::string MaskFileName(const std::string& MasksFolder, int MaskNumber) {
+  std::string path = MasksFolder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::to_string(MaskNumber) + ".jpg";
+}
+
+void LoadSlideMask(TBmpMaskTransition& Transition, int MaskNumber, const std::string& MasksFolder,
+                   const TMaskLoader& Loader) {
+  Transition.Tag = MaskNumber;
+  Transition.SetSmoothingLevel(MaskNumber == 43 ? 0 : 5);
+  TGreyBitmap mask;
+  if (Loader && MaskNumber >= 0) Loader(MaskFileName(MasksFolder, MaskNumber), mask);
+  Transition.SetMask(std::move(mask));
+}
+
+}  // namespace lumetra

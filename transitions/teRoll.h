@@ -1,0 +1,43 @@
+// Roll transition: the target is unrolled over the source like a sheet of paper, or the source is
+// rolled up and away; the roll shows the rolled part of the sheet mirrored, shaded like a cylinder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transitions/TransEff.h"
+
+namespace lumetra {
+
+class TRollTransition : public TTimedTransitionEffect {
+  TE_TRANSITION_CLASS(TRollTransition)
+  TRollTransition();
+
+  // Shade of each position across a roll of diameter D (entry 0 at the side where the movement
+  // started): -110 at the ends rising linearly to +110 in the middle.
+  static std::vector<std::int8_t> BuildShadeTable(int D);
+  // The diameter a run uses: Size, but never below 0 nor beyond the picture along the movement.
+  static int EffectiveSize(int Size, int Length) { return Size < 0 ? 0 : Size > Length ? Length : Size; }
+  bool EffectiveUnroll() const { return Unroll != Reversed; }
+  bool UsesShading(TTETransitionDevice& Device) const;
+
+  void Assign(const TTransitionEffect& Source) override;
+  void Initialize(TTETransitionData& Data, int& Frames) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
+  std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
+  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
+  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
+  std::string GetDisplayName() const override { return "Roll"; }
+  std::string GetEditorClassName() const override { return "TRollTransitionEditor"; }
+  bool PublishesDirection(TTEEffectDirection& Default) const override {
+    Default = tedDown;
+    return true;
+  }
+
+  int Size = 60;
+  bool Unroll = true;
+  bool Use3D = true;
+};
+
+}  // namespace lumetra
