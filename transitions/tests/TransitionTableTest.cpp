@@ -6,12 +6,13 @@
 
 #include "TransitionTestKit.h"
 #include "transitions/TransitionTable.h"
+#include "transitions/teBmpMsk.h"
 
 namespace lumetra {
 namespace {
 
 // Every catalogue class has landed: a missing one fails the table tests instead of skipping.
-constexpr bool kTableComplete = false;
+constexpr bool kTableComplete = true;
 
 bool Registered(const char* ClassName) {
   return CreateTransitionByClassName(ClassName) != nullptr;
@@ -112,6 +113,13 @@ TEST(TransitionTable, EveryEntryPlaysAndEndsOnTheTarget) {
         if (kTableComplete) ADD_FAILURE() << "entry " << i << " not registered";
         break;
       }
+      // The mask transition plays a cut without a mask (checked below), so the run gets one.
+      if (auto* m = dynamic_cast<TBmpMaskTransition*>(t.get())) {
+        TGreyBitmap mask(40, 30);
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 40; ++x) mask.SetPixel(x, y, std::uint8_t((x * 7 + y * 3) & 255));
+        m->SetMask(mask);
+      }
       for (auto [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {37, 23}, {64, 4}}) {
         SCOPED_TRACE("entry " + std::to_string(i) + " at " + std::to_string(w) + "x" + std::to_string(h));
         t->PassSetting = teOnePass;
@@ -126,7 +134,14 @@ TEST(TransitionTable, EveryEntryPlaysAndEndsOnTheTarget) {
       ++played;
     }
   }
-  EXPECT_GT(played, 0);
+  EXPECT_EQ(played, 2 * 47);
+}
+
+TEST(TransitionTable, MaskEntryWithoutAMaskPlaysACut) {
+  auto t = CreateTransitionTableEntry(TableMaskEffectIndex, TTransitionTableKind::Player);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(testkit::ExportAndCheck(*t, 37, 23, 25, 2));
+  EXPECT_TRUE(testkit::PlayAndCheck(*t, 37, 23));
 }
 
 }  // namespace
