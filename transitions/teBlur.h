@@ -23,6 +23,9 @@ class TBlurTransition : public TTimedTransitionEffect {
   // On a device below 15 bits per pixel the run plays a fuse (style 1) with these settings.
   std::unique_ptr<TTransitionEffect> GetRunTransition(TTETransitionDevice& Device) override;
 
+  // Threads a frame's rows are split over; 0: by picture size and processor count. Not stored.
+  int Threads = 0;
+
   std::uint8_t Radius() const { return radius_; }
   // Only 1 to 50 are stored.
   void SetRadius(int Value) {
@@ -41,11 +44,12 @@ void BlurRows(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, i
 void BlurPicture(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, int R, int Threads);
 // The plain per-pixel square sum the fast path is checked against.
 void BlurReference(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, int R);
-// Quotient of N / D by multiplication, exact for D <= 101 * 101 and N <= 255 * D.
-struct TBoxDivider {
-  explicit TBoxDivider(std::uint32_t D) : M(((std::uint64_t(1) << 40) + D - 1) / D) {}
-  std::uint32_t operator()(std::uint32_t N) const { return std::uint32_t((std::uint64_t(N) * M) >> 40); }
-  std::uint64_t M;
-};
+// N / D for the box sums of the blur (D = (2r + 1)^2 with r <= 50, N <= 255 * D) by one float
+// multiplication: (N + 0.5) * (1 / D) stays clear of the next integer by more than the float error,
+// so the truncation is the exact quotient (checked for every N and D by the tests). The row kernel
+// does the same operations four lanes at a time.
+inline std::uint32_t BoxQuotient(std::uint32_t N, float InvD) {
+  return std::uint32_t((float(N) + 0.5f) * InvD);
+}
 
 }  // namespace lumetra

@@ -144,12 +144,12 @@ TEST(Blur, FastPathMatchesSquareSums) {
       }
 }
 
-TEST(Blur, DividerIsExactForEverySquare) {
+TEST(Blur, QuotientIsExactForEverySquare) {
   for (int r = 0; r <= 50; ++r) {
     const std::uint32_t d = std::uint32_t(2 * r + 1) * std::uint32_t(2 * r + 1);
-    const TBoxDivider div(d);
+    const float inv = 1.0f / float(d);
     for (std::uint32_t n = 0; n <= 255 * d; ++n)
-      if (div(n) != n / d) FAIL() << n << " / " << d;
+      if (BoxQuotient(n, inv) != n / d) FAIL() << n << " / " << d;
   }
 }
 
