@@ -95,7 +95,7 @@ void BM_TableEntry(benchmark::State& state) {
 BENCHMARK(BM_TableEntry)
     ->DenseRange(0, TransitionTableCount - 1)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.3);
+    ;
 
 void BM_BlurOneThread(benchmark::State& state) {
   TBlurTransition t;
@@ -103,7 +103,7 @@ void BM_BlurOneThread(benchmark::State& state) {
   t.Threads = 1;
   Run(state, t);
 }
-BENCHMARK(BM_BlurOneThread)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_BlurOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_PageFullRedraw(benchmark::State& state) {
   TPageTransition t;
@@ -111,7 +111,7 @@ void BM_PageFullRedraw(benchmark::State& state) {
   t.FullRedraw = true;
   Run(state, t);
 }
-BENCHMARK(BM_PageFullRedraw)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_PageFullRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumetra
