@@ -95,6 +95,13 @@ TTEEffectDirection Opposite(TTEEffectDirection d) {
 // What a page-space position shows in a frame.
 enum TPosKind : std::uint8_t { pkOther, pkPage, pkLighten, pkDarken };
 
+// Columns Dst, Dst + step, ... taking source columns Src, Src + SrcStep, ... of one picture.
+struct TPageRun {
+  int Dst, Src, Count, SrcStep;
+  TPosKind Kind;
+  unsigned Amount;
+};
+
 class TPageData : public TTECustomData {
  public:
   using TTECustomData::TTECustomData;
@@ -110,6 +117,7 @@ class TPageData : public TTECustomData {
   std::vector<TPosKind> Kind;
   std::vector<int> Index;
   std::vector<std::uint8_t> Amount;
+  std::vector<TPageRun> Runs;
 
   bool AlongX() const { return D == tedRight || D == tedLeft; }
   // Picture column (along x) or row (along y) of position u.
@@ -264,17 +272,46 @@ void TPageTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
   const TBitmap32& page = *d.Page;
   const TBitmap32& other = *d.Other;
   if (d.AlongX()) {
-    // Positions are picture columns: every row gets the same gather.
+    // Positions are picture columns: every row gets the same gather, done as runs of columns
+    // whose source moves by one column per column (the flat part mirrored, the rest in place;
+    // curl columns mostly runs of one).
+    const int dstStep = d.D == tedRight ? 1 : -1;
+    std::vector<TPageRun>& runs = d.Runs;
+    runs.clear();
+    for (int i = 0; i < n; ++i) {
+      const TPosKind k = d.Kind[std::size_t(i)];
+      const int src = d.Map(k == pkOther ? lo + i : d.Index[std::size_t(i)]);
+      const unsigned a = d.Amount[std::size_t(i)];
+      if (!runs.empty()) {
+        TPageRun& r = runs.back();
+        const int step = src - (r.Src + (r.Count - 1) * r.SrcStep);
+        if (r.Kind == k && r.Amount == a && (step == 1 || step == -1) &&
+            (r.Count == 1 || step == r.SrcStep)) {
+          r.SrcStep = step;
+          ++r.Count;
+          continue;
+        }
+      }
+      runs.push_back({d.Map(lo + i), src, 1, 1, k, a});
+    }
     const int H = d.A;
     const int x0 = std::min(d.Map(lo), d.Map(hi - 1));
     for (int y = 0; y < H; ++y) {
       const TColor32* pg = page.ScanLine(y);
       const TColor32* ot = other.ScanLine(y);
       TColor32* o = out.ScanLine(y + oy) + ox;
-      for (int i = 0; i < n; ++i) {
-        const int x = d.Map(lo + i);
-        const TPosKind k = d.Kind[std::size_t(i)];
-        o[x] = k == pkOther ? ot[x] : Apply(k, pg[d.Map(d.Index[std::size_t(i)])], d.Amount[std::size_t(i)]);
+      for (const TPageRun& r : runs) {
+        const TColor32* src = r.Kind == pkOther ? ot : pg;
+        if (r.Kind <= pkPage && r.SrcStep == dstStep) {
+          const int first = dstStep > 0 ? r.Dst : r.Dst - r.Count + 1;
+          const int firstSrc = dstStep > 0 ? r.Src : r.Src - r.Count + 1;
+          std::memcpy(o + first, src + firstSrc, std::size_t(r.Count) * sizeof(TColor32));
+        } else {
+          TColor32* dp = o + r.Dst;
+          const TColor32* sp = src + r.Src;
+          for (int c = 0; c < r.Count; ++c, dp += dstStep, sp += r.SrcStep)
+            *dp = Apply(r.Kind, *sp, r.Amount);
+        }
       }
     }
     Data.UpdateRect = {x0, 0, x0 + n, H};
