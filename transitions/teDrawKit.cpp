@@ -25,7 +25,7 @@ int ProportionalPosition(int Size, int Frames, int Frame) {
   return int(q);
 }
 
-TRect UnionRect(const TRect& A, const TRect& B) {
+TRect BoundsUnion(const TRect& A, const TRect& B) {
   if (A.IsEmpty()) return B.IsEmpty() ? TRect{} : B;
   if (B.IsEmpty()) return A;
   return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),

@@ -19,7 +19,7 @@ bool TETextIsTrue(std::string_view Text);
 int ProportionalPosition(int Size, int Frames, int Frame);
 
 // Bounding rectangle of two rectangles; an empty one does not count.
-TRect UnionRect(const TRect& A, const TRect& B);
+TRect BoundsUnion(const TRect& A, const TRect& B);
 
 class TTEFrameTarget {
  public:

@@ -177,7 +177,7 @@ void TRollTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
       }
     }
   }
-  Data.UpdateRect = IntersectRect(UnionRect(flat, roll), TRect{0, 0, W, H});
+  Data.UpdateRect = IntersectRect(BoundsUnion(flat, roll), TRect{0, 0, W, H});
 }
 
 void TRollTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {

@@ -1,8 +1,13 @@
 #include "transitions/teSlide.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "transitions/teDrawKit.h"
 
@@ -26,6 +31,21 @@ class TSlideData : public TTECustomData {
   bool CanScroll = false;
   std::vector<int> Columns;  // stretch scratch: source column of each part column
 };
+
+// Dst[i] = Src[Columns[i]]. A stretched frame is written whole every frame and not read again by
+// this run, so the stores bypass the cache: without the line fills they cost half the memory traffic.
+void GatherRow(TColor32* Dst, const TColor32* Src, const int* Columns, int Count) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i < Count && (reinterpret_cast<std::uintptr_t>(Dst + i) & 15) != 0; ++i) Dst[i] = Src[Columns[i]];
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i v = _mm_set_epi32(int(Src[Columns[i + 3]]), int(Src[Columns[i + 2]]),
+                                    int(Src[Columns[i + 1]]), int(Src[Columns[i]]));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(Dst + i), v);
+  }
+#endif
+  for (; i < Count; ++i) Dst[i] = Src[Columns[i]];
+}
 
 // The whole of Image (Width x Height) scaled into Part by the nearest-neighbour rule.
 void StretchInto(TTEFrameTarget& T, const TBitmap32& Image, int Width, int Height, const TRect& Part,
@@ -54,11 +74,12 @@ void StretchInto(TTEFrameTarget& T, const TBitmap32& Image, int Width, int Heigh
     if (sameWidth) {
       std::memcpy(d, s + (r.Left - Part.Left), bytes);
     } else {
-      const int* c = Columns.data();
-      const int n = r.Width();
-      for (int i = 0; i < n; ++i) d[i] = s[c[i]];
+      GatherRow(d, s, Columns.data(), r.Width());
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -198,7 +219,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
   TRect update;
 
   auto slide = [&](const TBitmap32* image, const TSlidePart& p0, const TSlidePart& p1) {
-    update = UnionRect(update, p1.Rect);
+    update = BoundsUnion(update, p1.Rect);
     if (!image || !T.CanDraw()) return;
     TRect moved;
     if (d->CanScroll && !p0.Rect.IsEmpty()) {
@@ -212,7 +233,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
     for (int i = 0; i < n; ++i) T.CopyShifted(*image, rest[i], p1.DX, p1.DY);
   };
   auto stretch = [&](const TBitmap32* image, const TSlidePart& p1) {
-    update = UnionRect(update, p1.Rect);
+    update = BoundsUnion(update, p1.Rect);
     if (image && T.CanDraw()) StretchInto(T, *image, W, H, p1.Rect, d->Columns);
   };
 
@@ -227,7 +248,7 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
     TRect strips[4];
     const int n = SubtractRect(g0.Source.Rect, g1.Source.Rect, strips);
     for (int i = 0; i < n; ++i) {
-      update = UnionRect(update, strips[i]);
+      update = BoundsUnion(update, strips[i]);
       if (dst) T.CopyInPlace(*dst, strips[i]);
     }
   }

@@ -23,6 +23,9 @@ class TWaterfallTransition : public TMaskedTransition {
   void PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int PrevFrame, TTETransitionData& Data, bool Draw,
                  bool RecordRects) override;
   bool UsesSmoothing(TTETransitionDevice&) const override { return false; }
+  // The hard-edge frame, copying only the pixels this frame uncovers (the base would copy every
+  // uncovered pixel of the update rectangle again); the same pixels result.
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
     Default = tedDown;
     return true;
@@ -34,6 +37,9 @@ class TWaterfallTransition : public TMaskedTransition {
 
  private:
   TTEEffectDirection RunDirection() const;
+  // Per run: the pixels uncovered in the current frame (0), else 255.
+  TGreyBitmap newPixels_;
+  bool paintNew_ = false;
 };
 
 }  // namespace lumetra

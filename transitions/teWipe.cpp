@@ -334,7 +334,7 @@ void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
         }
       }
     }
-    update = UnionRect(update, Band);
+    update = BoundsUnion(update, Band);
     // The uncovered strip with its right and bottom edge, which meets the band.
     if (dst) T.CopyInPlace(*dst, {Done.Left, Done.Top, Done.Right + 1, Done.Bottom + 1});
   } else if (dst) {
@@ -345,7 +345,7 @@ void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
     }
   }
   // 3. What changed.
-  Data.UpdateRect = IntersectRect(UnionRect(update, Done), picture);
+  Data.UpdateRect = IntersectRect(BoundsUnion(update, Done), picture);
 }
 
 void TWipeTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {

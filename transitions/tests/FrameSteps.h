@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "AllFrames.h"
 #include "TransitionTestKit.h"
 
 namespace lumetra::testkit {
@@ -17,7 +18,8 @@ inline int SaltOf(TColor32 c) {
   return int(BlueComponent(c) >> 6);
 }
 
-// Every frame handed out by an export of T from CoordPicture salt 1 to salt 2.
+// Every frame handed out by an export of T (timed or not, with or without the target picture) from
+// CoordPicture salt 1 to salt 2.
 inline std::vector<TBitmap32> ExportFrames(TTransitionEffect& T, int Width, int Height, std::uint16_t Fps,
                                            bool ExportTarget = true, std::uint32_t Seed = 1) {
   std::vector<TBitmap32> frames;
@@ -35,15 +37,6 @@ inline std::vector<TBitmap32> ExportFrames(TTransitionEffect& T, int Width, int 
   return frames;
 }
 
-// A recording device that may ask for a work bitmap (as the control device does on its worker).
-class TWorkBitmapDevice : public TRecordingDevice {
- public:
-  bool NeedsWorkBitmap() override { return WantWorkBitmap; }
-  TPixelFormat GetPixelFormat() const override { return Format; }
-  bool WantWorkBitmap = true;
-  TPixelFormat Format = pf32bit;
-};
-
 // One pass driven frame by frame: ExecuteFrame with the steps the test chooses; a work bitmap's
 // update rectangle is presented on the canvas as the device would.
 class TSteppedRun {
@@ -52,7 +45,7 @@ class TSteppedRun {
   TSteppedRun(TTransitionEffect& T, int Width, int Height, bool WorkBitmap, std::uint32_t Seed = 1,
               TPixelFormat Format = pf32bit, std::function<std::unique_ptr<IRandom>()> Random = nullptr)
       : src_(CoordPicture(Width, Height, 1)), dst_(CoordPicture(Width, Height, 2)) {
-    dev_.WantWorkBitmap = WorkBitmap;
+    dev_.NeedsWork = WorkBitmap;
     dev_.Format = Format;
     if (Random)
       dev_.SetRandomFactory(std::move(Random));

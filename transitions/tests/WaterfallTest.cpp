@@ -150,3 +150,41 @@ TEST(Waterfall, SettingsAndCapabilities) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// The base's frame: every uncovered pixel of the update rectangle copied again.
+class TReferenceWaterfall : public TWaterfallTransition {
+ public:
+  const char* ClassName() const override { return "TReferenceWaterfall"; }
+  std::unique_ptr<TTransitionEffect> NewInstance() const override {
+    return std::make_unique<TReferenceWaterfall>();
+  }
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override {
+    TMaskedTransition::ExecuteFrame(Data, CurrentFrame, Step, PrevFrame);
+  }
+};
+
+TEST(Waterfall, CopyingNewPixelsOnlyMatchesTheBaseFrame) {
+  for (TTEEffectDirection dir : kDirections) {
+    TWaterfallTransition fast;
+    TReferenceWaterfall ref;
+    fast.SetDirection(dir);
+    ref.SetDirection(dir);
+    testkit::TSteppedRun a(fast, 37, 23, true, 4), b(ref, 37, 23, true, 4);
+    int prev = 0;
+    for (int k : {1, 2, 1, 4, 1, 1, 3, 5, 2, 9}) {
+      const int cur = std::min(prev + k, a.Frames());
+      a.Frame(cur, prev);
+      b.Frame(cur, prev);
+      EXPECT_EQ(a.LastUpdateRect, b.LastUpdateRect);
+      ASSERT_TRUE(testkit::SameArea(a.Shown(), 0, 0, b.Shown(), 37, 23))
+          << DirectionToText(dir) << " " << cur;
+      prev = cur;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra

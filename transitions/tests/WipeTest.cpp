@@ -92,6 +92,17 @@ TEST(Wipe, DitherPatternIsFixedAndUsesTheClampedBand) {
   }
   // Column 0 of a band from the left always shows the target.
   for (int j = 0; j < 1075; ++j) ASSERT_EQ(a.Pixel(0, j), 0);
+
+  // A band of 50 on a picture 37 wide is 37 deep throughout: its far columns are almost all source.
+  // (Thresholds from the unclamped 50 would show the target in about 30 % of them.)
+  TWipeTransition t;
+  testkit::TSteppedRun run(t, 37, 400, true);
+  ASSERT_EQ(run.Frames(), 73);
+  run.Frame(1, 0);  // band columns -35..1: positions 35 and 36 of 37
+  int target = 0;
+  for (int y = 0; y < 400; ++y)
+    target += (SaltOf(run.Shown().Pixel(0, y)) == 2) + (SaltOf(run.Shown().Pixel(1, y)) == 2);
+  EXPECT_LT(target, 800 * 12 / 100);
 }
 
 // Within a dithered band every pixel is the source's or the target's own pixel; before the band the
