@@ -28,32 +28,15 @@
 #include "converter/vx_video.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "transitions/TransEff.h"
-#include "transitions/teBlndWk.h"
+#include "transitions/teBlend.h"
 
 namespace lumetra {
 namespace {
 
-// Until the catalogue's alpha blend is registered the bench fades with the engine's blend rows
-// in the same way: 254 levels, the whole frame each time.
-class TBenchCrossFade : public TTimedTransitionEffect {
-  TE_TRANSITION_CLASS(TBenchCrossFade)
-  void Initialize(TTETransitionData& Data, int& Frames) override {
-    TTimedTransitionEffect::Initialize(Data, Frames);
-    Frames = 254;
-  }
-  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int, int) override {
-    BlendBitmaps(*Data.Bitmap(), *Data.DstBmp, *Data.SrcBmp(), 0, CurrentFrame);
-    Data.UpdateRect = {0, 0, Data.Width, Data.Height};
-  }
-  std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override {
-    return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
-                         tecDrawsWholeFrames | tecWorkBitmap | tecThreadSafe);
-  }
-};
-
+// The catalogue's alpha blend (a direct instance when the registry does not know it).
 std::unique_ptr<TTransitionEffect> CrossFade() {
   if (auto t = CreateTransitionByClassName("TBlendTransition")) return t;
-  return std::make_unique<TBenchCrossFade>();
+  return std::make_unique<TBlendTransition>();
 }
 
 // Entry 0 is the cross-fade, the cut at its place, the others cross-fades as well.
@@ -295,7 +278,7 @@ void BM_ConvertSmallShow(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ConvertSmallShow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertSmallShow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra

@@ -135,7 +135,7 @@ void BM_BmpMaskSmoothing5(benchmark::State& s) {
   });
 }
 
-#define CAT1_BENCH(fn) BENCHMARK(fn)->Arg(25)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(0.5)
+#define CAT1_BENCH(fn) BENCHMARK(fn)->Arg(25)->Arg(0)->Unit(benchmark::kMillisecond)
 CAT1_BENCH(BM_EngineOnly);
 CAT1_BENCH(BM_Blend);
 CAT1_BENCH(BM_FuseStyle1);

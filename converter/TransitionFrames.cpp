@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/vx_ImageUtils.h"
 #include "transitions/TransEff.h"
+#include "transitions/teBmpMsk.h"
 #include "transitions/teTrExpo.h"
 
 namespace lumetra {
@@ -27,6 +29,13 @@ int TTransitionExportFrames::Count() const {
 
 TTransitionEffect* TTransitionExportFrames::Entry(int index) const {
   return index >= 0 && index < list_.GetTransitionCount() ? &list_.GetTransition(index) : nullptr;
+}
+
+bool TTransitionExportFrames::PrepareMask(int index, int maskNumber, const std::string& masksFolder) {
+  auto* mask = dynamic_cast<TBmpMaskTransition*>(Entry(index));
+  if (!mask || maskNumber < 0) return false;
+  LoadSlideMask(*mask, maskNumber, masksFolder, &LoadMaskBitmap);
+  return !mask->Mask().Empty();
 }
 
 void TTransitionExportFrames::Export(int index, const TBitmap32& source, const TBitmap32& target, int frames,

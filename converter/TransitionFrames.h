@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "converter/FramePipeline.h"
 
@@ -20,6 +21,10 @@ class TTransitionExportFrames final : public ITransitionExport {
   int Count() const;
   // Entry index of the table; nullptr outside it.
   TTransitionEffect* Entry(int index) const;
+
+  // Readies entry index, when it is the bitmap mask transition, with mask maskNumber from
+  // masksFolder; false when it has no mask then (the slide plays a cut).
+  bool PrepareMask(int index, int maskNumber, const std::string& masksFolder);
 
   // Plays entry index for exactly the frames asked (every entry runs for one second at that
   // rate). An index outside the table gives no frames.

@@ -11,6 +11,7 @@
 #include "core/vx_SlideDraw_Lumetra.h"
 #include "core/vx_SlideShow.h"
 #include "core/vx_localization.h"
+#include "platform/ProgramPaths.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
 
@@ -119,7 +120,9 @@ std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& trac
 namespace lumetra {
 
 TAviConverter::TAviConverter(TSlideShow& Show, TTransitionList& Transitions)
-    : show_(Show), exporter_(std::make_unique<TTransitionExportFrames>(Transitions)) {}
+    : MasksFolder(ProgramDataDir() + "Resources/Masks"),
+      show_(Show),
+      exporter_(std::make_unique<TTransitionExportFrames>(Transitions)) {}
 
 TAviConverter::~TAviConverter() = default;
 
@@ -182,8 +185,9 @@ TSlidePlan TAviConverter::PrepareSlide(int Position) {
   bool isCut = plan.TransitionIndex == cut || plan.TransitionIndex < 0 || plan.TransitionIndex >= count;
   if (!isCut && plan.TransitionIndex == mask) {
     // The mask transition without its mask plays a cut.
-    isCut = slide->EffectMask < 0 || !OnPrepareMask ||
-            !OnPrepareMask(*exporter_->Entry(mask), slide->EffectMask + 1);
+    isCut = slide->EffectMask < 0 ||
+            !(OnPrepareMask ? OnPrepareMask(*exporter_->Entry(mask), slide->EffectMask)
+                            : exporter_->PrepareMask(mask, slide->EffectMask, MasksFolder));
   }
   if (isCut) {
     plan.Cut = true;

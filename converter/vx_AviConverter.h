@@ -74,8 +74,10 @@ class TAviConverter : private ISlideFrames {
   const std::atomic<bool>* StopConverting = nullptr;
   // Random choices (play order, music order, random transitions); a seeded generator when null.
   IRandom* Random = nullptr;
-  // Gives the mask transition the mask of a slide (maskNumber = EffectMask + 1); false when
-  // there is none, and the slide plays a cut.
+  // The folder of the mask pictures ("<number>.jpg", the number being a slide's EffectMask).
+  std::string MasksFolder;
+  // Gives the mask transition the mask of a slide; false when there is none, and the slide
+  // plays a cut. Unset: the mask picture of MasksFolder, when the entry is the bitmap mask.
   std::function<bool(TTransitionEffect& MaskTransition, int MaskNumber)> OnPrepareMask;
   // Length of the DVD menu video in s (TotalMenuFrames).
   int MenuDuration = 30;

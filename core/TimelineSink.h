@@ -29,6 +29,8 @@ class ITimelineSink {
   // Scrolls back to the first frame.
   virtual void ScrollToStart() = 0;
   virtual bool Focused() const { return false; }
+  // Gives the timeline the input focus.
+  virtual void TakeFocus() {}
   virtual bool TransitionCellSelected() const { return false; }
   // Fires the timeline's OnSelectFrame for index.
   virtual void NotifySelectFrame(int /*index*/) {}

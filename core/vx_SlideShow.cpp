@@ -63,25 +63,55 @@ std::string BareName(const std::string& path) {
   return name;
 }
 
-// Copies a picture into the template folder under its own name; "" when that fails.
+bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const auto size = std::filesystem::file_size(a, ec);
+  if (ec || size != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  char ba[65536], bb[65536];
+  while (fa && fb) {
+    fa.read(ba, sizeof ba);
+    fb.read(bb, sizeof bb);
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba, bb, static_cast<size_t>(fa.gcount())) != 0)
+      return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+// Copies a picture into the template folder under its own name; "" when that fails. A
+// picture already there (a template saved again) is not copied onto itself, and another
+// picture of the same name gets a numbered name of its own rather than replacing it.
 std::string CopyIntoTemplate(const std::string& file) {
-  if (file.empty()) return {};
+  if (file.empty() || TemplateFolder.empty()) return {};
   try {
     namespace fs = std::filesystem;
     const std::string name = BareName(file);
-    if (name.empty()) return {};
-    const fs::path target = fs::path(TemplateFolder) / name;
-    std::error_code ec;
-    if (!fs::exists(target, ec) || !fs::equivalent(file, target, ec))
-      fs::copy_file(file, target, fs::copy_options::overwrite_existing);
-    return name;
+    if (name.empty() || !fs::is_regular_file(file)) return {};
+    const fs::path bare(name);
+    const std::string stem = bare.stem().string(), ext = bare.extension().string();
+    for (int n = 1; n < 1000; ++n) {
+      const std::string candidate = n == 1 ? name : stem + " (" + std::to_string(n) + ")" + ext;
+      const fs::path target = fs::path(TemplateFolder) / candidate;
+      std::error_code ec;
+      const fs::file_status st = fs::symlink_status(target, ec);
+      if (ec || !fs::exists(st)) {
+        fs::copy_file(file, target);
+        return candidate;
+      }
+      if (fs::is_regular_file(st) && SameFileContents(file, target)) return candidate;
+    }
+    return {};
   } catch (...) {
     return {};
   }
 }
 
+// A name read from a template, as a file of the template folder; "" for none or a name
+// that is no file name at all.
 std::string FromTemplate(const std::string& stored) {
-  return TemplateFolder + BareName(stored);
+  const std::string name = BareName(stored);
+  return name.empty() ? std::string() : TemplateFolder + name;
 }
 
 int CheckedTableValue(int value, int min, int max, int def) {
@@ -879,6 +909,223 @@ int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
   if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
   Modified = true;
   return index;
+}
+
+namespace {
+bool IsExistingFile(const std::string& fileName) {
+  std::error_code ec;
+  return !fileName.empty() && std::filesystem::exists(fileName, ec) &&
+         !std::filesystem::is_directory(fileName, ec);
+}
+
+std::unique_ptr<TSlide> NewImageSlide(const std::string& fileName, bool stretch) {
+  auto slide = std::make_unique<TSlide>();
+  auto img = std::make_unique<TImageObject>();
+  img->FileName = fileName;
+  img->Stretch = stretch;
+  slide->AddObject(std::move(img));
+  slide->Name = BareName(fileName);
+  return slide;
+}
+}  // namespace
+
+int TSlideShow::AddImageFile(const std::string& fileName) {
+  if (!IsExistingFile(fileName)) {
+    ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
+    return -1;
+  }
+  auto slide = NewImageSlide(fileName, !GetThemeName().empty());
+  TSlide& s = *slide;
+  Slides.push_back(std::move(slide));
+  const int index = GetSlideCount() - 1;
+  s.Index = index;
+  UpdateAutoText(index);
+  if (!GetThemeName().empty()) FitSlideToTheme(s);
+  SlideFiles.push_back(fileName);
+  if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
+  Modified = true;
+  return index;
+}
+
+void TSlideShow::RenumberFrom(int index) {
+  for (int i = std::max(index, 0); i < GetSlideCount(); ++i) Slides[static_cast<size_t>(i)]->Index = i;
+}
+
+int TSlideShow::InsertPrepared(int index, std::unique_ptr<TSlide> slide) {
+  TSlide& s = *slide;
+  Slides.insert(Slides.begin() + index, std::move(slide));
+  RenumberFrom(index);
+  UpdateAutoText(index);
+  if (!GetThemeName().empty()) FitSlideToTheme(s);
+  const TImageObject* img = s.FirstImage();
+  SlideFiles.insert(SlideFiles.begin() + index, img ? img->FileName : std::string());
+  if (VideoLine) VideoLine->InsertFrame(index, RenderThumbnail(index), GetEffectIcon(s), s.Name);
+  Modified = true;
+  return index;
+}
+
+int TSlideShow::InsertImageFile(int index, const std::string& fileName) {
+  if (index < 0 || index >= GetSlideCount() || !IsExistingFile(fileName)) return -1;
+  // An inserted picture keeps its own shape even under a theme.
+  return InsertPrepared(index, NewImageSlide(fileName, false));
+}
+
+int TSlideShow::InsertSlide(int index, std::unique_ptr<TSlide> slide) {
+  if (!slide || index < 0 || index > GetSlideCount()) return -1;
+  return InsertPrepared(index, std::move(slide));
+}
+
+bool TSlideShow::DeleteSlide(int index) {
+  if (index < 0 || index >= GetSlideCount()) return false;
+  if (VideoLine) VideoLine->DeleteFrame(index);
+  if (static_cast<size_t>(index) < SlideFiles.size()) SlideFiles.erase(SlideFiles.begin() + index);
+  Slides.erase(Slides.begin() + index);
+  RenumberFrom(index);
+  Modified = true;
+  return true;
+}
+
+void TSlideShow::MoveSlide(int from, int before) {
+  const int count = GetSlideCount();
+  if (from == before || before == from + 1 || from < 0 || from >= count || before < 0 || before > count)
+    return;
+  if (VideoLine) VideoLine->MoveFrame(from, before);
+  const int to = from < before ? before - 1 : before;
+  auto moveItem = [from, to](auto& list) {
+    auto item = std::move(list[static_cast<size_t>(from)]);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, std::move(item));
+  };
+  SlideFiles.resize(Slides.size());
+  moveItem(SlideFiles);
+  moveItem(Slides);
+  RenumberFrom(0);
+  Modified = true;
+}
+
+void TSlideShow::SetSlideEffect(int index, int effect, bool twoPasses, int mask) {
+  TSlide* s = GetSlide(index);
+  if (!s) return;
+  s->EffectMask = mask;
+  s->TwoPasses = twoPasses;
+  s->SetEffect(effect);
+  if (VideoLine) VideoLine->SetEffectPicture(index, GetEffectIcon(*s));
+  Modified = true;
+}
+
+void TSlideShow::SetEffectForAll(int effect, bool twoPasses, int mask) {
+  if (effect < 0 || !EffectImages || !EffectImages->HasList(IEffectIcons::Standard) ||
+      !EffectImages->HasList(IEffectIcons::Mask) || !EffectImages->HasList(IEffectIcons::TwoPass))
+    return;
+  const bool modified = Modified;
+  for (int i = 0; i < GetSlideCount(); ++i) SetSlideEffect(i, effect, twoPasses, mask);
+  Modified = modified;
+}
+
+void TSlideShow::FitEffectsToTheme() {
+  for (auto& s : Slides) FitSlideToTheme(*s);
+}
+
+void TSlideShow::ResetSlideDurations() {
+  for (auto& s : Slides) s->TimeInterval = -1;
+}
+
+void TSlideShow::ResetEffectDurations() {
+  for (auto& s : Slides) s->EffectInterval = s->Effect == CutEffectIndex ? 300 : -1;
+}
+
+int TSlideShow::SlideDisplayTime(const TSlide& s) const {
+  return s.TimeInterval > 0 ? s.TimeInterval : DefaultInterval;
+}
+
+int TSlideShow::SlideEffectTime(const TSlide& s) const {
+  return s.EffectInterval > 0 ? s.EffectInterval : DefaultEffectInterval;
+}
+
+std::int64_t TSlideShow::GetSlideStartTime(int n) const {
+  const int last = n < 0 ? GetSlideCount() : std::min(n, GetSlideCount());
+  std::int64_t total = 0;
+  for (int i = 0; i < last; ++i) {
+    const TSlide& s = *Slides[static_cast<size_t>(i)];
+    total += std::int64_t(SlideDisplayTime(s)) + SlideEffectTime(s);
+  }
+  return total;
+}
+
+void TSlideShow::FitDurationsToMusic() {
+  if (Slides.empty()) return;
+  std::int64_t total = 0;
+  for (const auto& m : Music) total += std::max<std::int64_t>(m->Duration, 0);
+  ResetSlideDurations();
+  ResetEffectDurations();
+  const double perSlide = double(total) / double(GetSlideCount());
+  auto toInt = [](double v) { return static_cast<int>(std::min<double>(RoundHalfEven(v), INT32_MAX)); };
+  DefaultInterval = toInt(perSlide * 0.75);
+  DefaultEffectInterval = toInt(perSlide * 0.25);
+}
+
+int TSlideShow::AddMusicFile(const std::string& fileName, std::int64_t duration) {
+  if (!IsExistingFile(fileName)) {
+    ShowMessageBox(MSG_FILE_NOT_FOUND + "\r\n" + fileName, MB_ICONERROR);
+    return -1;
+  }
+  auto m = std::make_unique<TSoundObject>();
+  m->FileName = fileName;
+  m->Duration = duration;
+  Music.push_back(std::move(m));
+  Modified = true;
+  return GetMusicCount() - 1;
+}
+
+bool TSlideShow::ContainsFile(const std::string& fileName) const {
+  return std::find(SlideFiles.begin(), SlideFiles.end(), fileName) != SlideFiles.end();
+}
+
+void TSlideShow::RefreshSlideFrame(int index) {
+  TSlide* s = GetSlide(index);
+  if (!s || !VideoLine) return;
+  VideoLine->SetFramePicture(index, RenderThumbnail(index));
+  VideoLine->SetEffectPicture(index, GetEffectIcon(*s));
+}
+
+void TSlideShow::RefreshImageFile(const std::string& fileName) {
+  for (int i = 0; i < GetSlideCount() && static_cast<size_t>(i) < SlideFiles.size(); ++i) {
+    if (SlideFiles[static_cast<size_t>(i)] != fileName) continue;
+    RefreshSlideFrame(i);
+    // The main window shows the selected slide again, now with the changed picture.
+    if (VideoLine && VideoLine->Focused() && VideoLine->GetSelectedIndex() != -1 &&
+        !VideoLine->TransitionCellSelected())
+      VideoLine->NotifySelectFrame(VideoLine->GetSelectedIndex());
+  }
+}
+
+void TSlideShow::StretchAllImages(bool force) {
+  Modified = true;
+  for (auto& s : Slides) {
+    TImageObject* img = s->FirstImage();
+    if (img && (!img->UserPosition || force)) {
+      img->Stretch = true;
+      img->UserPosition = false;
+    }
+  }
+}
+
+void TSlideShow::FitAllImages() {
+  Modified = true;
+  for (auto& s : Slides) {
+    if (TImageObject* img = s->FirstImage()) {
+      img->Stretch = false;
+      img->UserPosition = false;
+    }
+  }
+}
+
+void TSlideShow::SetScreenProportion(int code) {
+  if (code < 0 || code > 5 || code == ScreenProportion) return;
+  const double factor = double(ProportionHeight(code)) / double(ProportionHeight(ScreenProportion));
+  ScreenProportion = static_cast<std::uint8_t>(code);
+  AutoTextObject.H = Round(AutoTextObject.H * factor);
+  for (auto& s : Slides) s->ScaleHeight(factor);
 }
 
 void TSlideShow::ResetAutoText() {

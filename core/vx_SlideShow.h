@@ -343,11 +343,46 @@ class TSlideShow {
   bool CheckPassword(const std::string& typed) const;
   bool HasPassword() const { return !Password.empty(); }
 
-  // Slide list operations the reader relies on.
+  // Slide list operations. Each keeps Slides (with every Index), SlideFiles and the timeline
+  // in step; a slide handed over belongs to the model, also when it is refused.
   void NewProject();
   void ClearSlides();
   void ClearMusic();
   int AddSlide(std::unique_ptr<TSlide> slide);
+  // Appends a new slide holding the picture; -1 (with a message) when the file is missing.
+  int AddImageFile(const std::string& fileName);
+  // Inserts a new slide holding the picture before slide index (0..count - 1); -1 otherwise.
+  int InsertImageFile(int index, const std::string& fileName);
+  // Inserts slide before slide index (0..count; count appends); -1 otherwise.
+  int InsertSlide(int index, std::unique_ptr<TSlide> slide);
+  bool DeleteSlide(int index);
+  // Moves slide from so that it stands before the slide now at before (0..count).
+  void MoveSlide(int from, int before);
+  void SetSlideEffect(int index, int effect, bool twoPasses, int mask);
+  void SetEffectForAll(int effect, bool twoPasses, int mask);
+  // Every slide made usable with a frame theme, whether one is set or not; the caller
+  // refreshes the timeline.
+  void FitEffectsToTheme();
+  void ResetSlideDurations();
+  void ResetEffectDurations();
+  // Display and transition time of a slide, in ms.
+  int SlideDisplayTime(const TSlide& slide) const;
+  int SlideEffectTime(const TSlide& slide) const;
+  // Start of slide n in ms (n beyond the count is taken as the count); the show's whole
+  // length for n < 0.
+  std::int64_t GetSlideStartTime(int n) const;
+  // Default times from the length of the music: three quarters shown, one quarter in
+  // transition. Nothing without slides.
+  void FitDurationsToMusic();
+  // Appends a track; -1 (with a message) when the file is missing.
+  int AddMusicFile(const std::string& fileName, std::int64_t duration);
+  bool ContainsFile(const std::string& fileName) const;
+  void RefreshSlideFrame(int index);
+  void RefreshImageFile(const std::string& fileName);
+  void StretchAllImages(bool force);
+  void FitAllImages();
+  // New frame shape (codes 0..5; others are ignored), every slide rescaled to it.
+  void SetScreenProportion(int code);
   void ResetAutoText();
   void ApplyAutoText(TTextObject* textObject) const;
   void UpdateAutoText(int index);
@@ -377,6 +412,8 @@ class TSlideShow {
   bool Loading() const { return loading_; }
 
  private:
+  void RenumberFrom(int index);
+  int InsertPrepared(int index, std::unique_ptr<TSlide> slide);
   void SetNewProjectDefaults();
   void SaveSettings(TElementDocXML& settings, TXmlMode mode, const TXmlWriteOptions& options);
   bool loading_ = false;

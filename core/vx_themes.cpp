@@ -6,6 +6,7 @@
 
 #include "core/ThemeIni.h"
 #include "core/vx_filesystem.h"
+#include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -36,6 +37,26 @@ std::string ThemesFolder() {
 void ListThemeFolders(std::vector<std::string>& list) {
   list.clear();
   ListSubfolders(ThemesFolder(), list);
+}
+
+std::vector<std::string> ListThemeFiles(const std::string& folder) {
+  std::vector<std::string> folders, names, out;
+  const std::string dir = ThemesFolder() + folder + "/";
+  if (!ListImageFiles(dir, folders, names, -1)) return out;
+  for (const std::string& n : names) out.push_back(dir + n);
+  return out;
+}
+
+bool LoadThemePreview(TBitmap32& picture, int width, int height, const std::string& themeFile) {
+  if (!IsFile(themeFile)) return false;
+  try {
+    TBitmap32 b = LoadPicture(themeFile, std::max(width, 0), std::max(height, 0));
+    if (b.Empty()) return false;
+    picture = std::move(b);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int ThemeFolderIndex(std::string_view themeFile, const std::vector<std::string>& items) {

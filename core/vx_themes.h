@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
 
 namespace lumetra {
@@ -26,6 +27,13 @@ std::string ThemesFolder();
 
 // The group names: the sub-folders of the theme folder, sorted.
 void ListThemeFolders(std::vector<std::string>& list);
+
+// The theme pictures of group folder (full paths, sorted): what the theme browser shows.
+std::vector<std::string> ListThemeFiles(const std::string& folder);
+
+// The theme picture decoded near width x height for a preview; false (picture untouched)
+// when the file is missing or unreadable.
+bool LoadThemePreview(TBitmap32& picture, int width, int height, const std::string& themeFile);
 
 // Index in items of the name of the folder holding themeFile, compared without regard to
 // case; -1 when absent.

@@ -264,10 +264,11 @@ class TTransitionList {
   std::vector<std::unique_ptr<TTransitionEffect>> items_;
 };
 
-// Index rules of the programs' 47-entry transition table.
+// Index rules of the programs' 47-entry transition table. The model keeps its own CutEffectIndex
+// (core/vx_SlideShow); a test checks that the two agree.
 constexpr int TransitionTableCount = 47;
-constexpr int CutEffectIndex = TransitionTableCount - 2;   // 45, the plain cut
-constexpr int MaskEffectIndex = TransitionTableCount - 1;  // 46, the mask transition
+constexpr int TableCutEffectIndex = TransitionTableCount - 2;   // 45, the plain cut
+constexpr int TableMaskEffectIndex = TransitionTableCount - 1;  // 46, the mask transition
 // A slide's random transition: 0 to Count - 2, so the cut can be drawn and the mask transition never.
 inline int RandomTransitionIndex(IRandom& Random, int Count = TransitionTableCount) {
   return Random.Random(Count - 1);
@@ -483,6 +484,9 @@ class TTETransitionDevice {
     randomFactory_ = std::move(Factory);
   }
   IClock& Clock() const { return *clock_; }
+  // The generator of the run being set up or played (null before the first InitializeData); a
+  // transition that picks its run transition draws from it.
+  IRandom* RunRandom() const { return runRandom_.get(); }
 
   // Binds a transition; throws "Transition is busy" while run data exist.
   void SetTransition(TTransitionEffect* Value);

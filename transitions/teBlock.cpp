@@ -406,7 +406,7 @@ void TBlockTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
   if (!OmitDefaults || Puzzle) Strings.SetValue(Prefix + "Puzzle", BoolToText(Puzzle));
 }
 
-void RegisterteBlock() {
+void RegisterTeBlock() {
   RegisterTransitionClass<TBlockTransition>();
 }
 

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lumetra {
 
 void RegisterTeBmpMsk();
@@ -227,18 +223,80 @@ void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictur
     }
 }
 
-bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
+void RangeCopyRun(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask, int Low, int High,
+                  std::size_t Count) {
+  Low = std::max(Low, 0);
+  High = std::min(High, 255);
+  if (Low > High) return;
   const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
+  std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
-  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
-  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
-#else
-  for (int k = 0; k < 16; ++k)
-    if (std::uint8_t(Mask[k] - lo) <= span) return true;
-  return false;
+  const __m128i vlo = _mm_set1_epi8(char(lo)), vspan = _mm_set1_epi8(char(span));
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask + i)), vlo);
+    const __m128i in8 = _mm_cmpeq_epi8(_mm_min_epu8(d, vspan), d);
+    if (_mm_movemask_epi8(in8) == 0) continue;
+    // Widen the byte flags to one flag per 32-bit pixel.
+    const __m128i in16lo = _mm_unpacklo_epi8(in8, in8), in16hi = _mm_unpackhi_epi8(in8, in8);
+    const __m128i sel[4] = {_mm_unpacklo_epi16(in16lo, in16lo), _mm_unpackhi_epi16(in16lo, in16lo),
+                            _mm_unpacklo_epi16(in16hi, in16hi), _mm_unpackhi_epi16(in16hi, in16hi)};
+    for (int q = 0; q < 4; ++q) {
+      auto* dp = reinterpret_cast<__m128i*>(Dst + i + std::size_t(q) * 4);
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i + std::size_t(q) * 4));
+      const __m128i dv = _mm_loadu_si128(dp);
+      _mm_storeu_si128(dp, _mm_or_si128(_mm_and_si128(sel[q], sv), _mm_andnot_si128(sel[q], dv)));
+    }
+  }
 #endif
+  for (; i < Count; ++i)
+    if (std::uint8_t(Mask[i] - lo) <= span) Dst[i] = Src[i];
+}
+
+void RampBlendRun(TColor32* Dst, const TColor32* A, const TColor32* B, const std::uint8_t* Mask, int Level,
+                  int Ramp, std::size_t Count) {
+  int shift = 0;
+  while ((Ramp << shift) < 256) ++shift;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Weights are computed, not looked up: w = clamp(m - L, 0, S) << shift, in 16-bit lanes; then
+  // Dst = (A * w + B * (256 - w)) >> 8, whose sums stay below 65536.
+  const __m128i zero = _mm_setzero_si128(), level = _mm_set1_epi16(short(Level));
+  const __m128i ramp = _mm_set1_epi16(short(Ramp)), full = _mm_set1_epi16(256);
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  auto mix = [&](__m128i a8, __m128i b8, __m128i w4lo, __m128i w4hi) {
+    const __m128i alo = _mm_unpacklo_epi8(a8, zero), ahi = _mm_unpackhi_epi8(a8, zero);
+    const __m128i blo = _mm_unpacklo_epi8(b8, zero), bhi = _mm_unpackhi_epi8(b8, zero);
+    const __m128i rlo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(alo, w4lo), _mm_mullo_epi16(blo, _mm_sub_epi16(full, w4lo))), 8);
+    const __m128i rhi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(ahi, w4hi), _mm_mullo_epi16(bhi, _mm_sub_epi16(full, w4hi))), 8);
+    return _mm_packus_epi16(rlo, rhi);
+  };
+  for (; i + 8 <= Count; i += 8) {
+    const __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Mask + i)), zero);
+    const __m128i x = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(m, level), zero), ramp);
+    const __m128i w = _mm_sll_epi16(x, count);        // w0..w7
+    const __m128i w01 = _mm_unpacklo_epi16(w, w);     // w0 w0 w1 w1 w2 w2 w3 w3
+    const __m128i w45 = _mm_unpackhi_epi16(w, w);     // w4 w4 w5 w5 w6 w6 w7 w7
+    const __m128i p0 = _mm_unpacklo_epi32(w01, w01);  // pixel 0 x4, pixel 1 x4
+    const __m128i p1 = _mm_unpackhi_epi32(w01, w01);  // pixels 2, 3
+    const __m128i p2 = _mm_unpacklo_epi32(w45, w45);  // pixels 4, 5
+    const __m128i p3 = _mm_unpackhi_epi32(w45, w45);  // pixels 6, 7
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + i + 4));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i), mix(a0, b0, p0, p1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i + 4), mix(a1, b1, p2, p3));
+  }
+#endif
+  for (; i < Count; ++i) {
+    const std::uint32_t w = std::uint32_t(std::clamp(int(Mask[i]) - Level, 0, Ramp) << shift), iw = 256 - w;
+    const std::uint32_t a = A[i], b = B[i];
+    const std::uint32_t rb = (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * iw) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * iw) & 0xFF00FF00u;
+    Dst[i] = rb | ag;
+  }
 }
 
 bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {
@@ -305,17 +363,10 @@ void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame,
       // The work bitmap holds the previous frame (the source at first). A pixel's weight changes
       // only while its level m passes L + 1 .. L + S - 1 of the previous frame: the others keep
       // the value they have, so only the runs holding such levels are blended again.
-      std::uint16_t weights[256];
-      if (L >= 0)
-        RampWeights(data->SmoothRoutine, L, weights);
-      else
-        RampWeights(data->SmoothTailRoutine, -L, weights);
-      const int prevL = 255 - PrevFrame;
-      ForEachLevelRun(mask.Bits(), count, L + 1, prevL + data->SmoothRoutine.Ramp - 1,
-                      [&](std::size_t i, std::size_t n) {
-                        WeightedBlendRow(work->Bits() + i, target->Bits() + i, source->Bits() + i,
-                                         mask.Bits() + i, weights, n);
-                      });
+      const int S = data->SmoothRoutine.Ramp, prevL = 255 - PrevFrame;
+      ForEachLevelRun(mask.Bits(), count, L + 1, prevL + S - 1, [&](std::size_t i, std::size_t n) {
+        RampBlendRun(work->Bits() + i, target->Bits() + i, source->Bits() + i, mask.Bits() + i, L, S, n);
+      });
     } else {
       RampBlendRegion(data->SmoothRoutine, data->SmoothTailRoutine, L, *work, *target, *source, mask, TRect{},
                       TRect{0, 0, W, H});
@@ -325,7 +376,7 @@ void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame,
   const int low = 255 - CurrentFrame, high = 255 - PrevFrame;
   if (oneRun) {
     ForEachLevelRun(mask.Bits(), count, low, high, [&](std::size_t i, std::size_t n) {
-      RangeCopy(work->Bits() + i, target->Bits() + i, mask.Bits() + i, low, high, n);
+      RangeCopyRun(work->Bits() + i, target->Bits() + i, mask.Bits() + i, low, high, n);
     });
     return;
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,10 @@
 #include "transitions/TransEff.h"
 #include "transitions/teBkgrnd.h"
 #include "transitions/teMskWk.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumetra {
 
@@ -26,8 +29,32 @@ TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size);
 void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int Width, int Height, TFCPictureMode Mode,
               bool Invert);
 
+// Copies Src into Dst where Low <= mask <= High over Count pixels (what RangeCopy does, sixteen
+// pixels at a time).
+void RangeCopyRun(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask, int Low, int High,
+                  std::size_t Count);
+
+// The ramp blend of a run: with ramp width Ramp (8..128) and level Level, mask value m gives
+// x = clamp(m - Level, 0, Ramp), w = x * 256 / Ramp and Dst = B + floor((A - B) * w / 256) on each
+// byte (what RampBlendRegion gives with the subtracting routine for Level >= 0 and the adding one
+// with -Level below 0).
+void RampBlendRun(TColor32* Dst, const TColor32* A, const TColor32* B, const std::uint8_t* Mask, int Level,
+                  int Ramp, std::size_t Count);
+
 // Whether any of the 16 mask bytes at Mask holds a level in Low..High (0 <= Low <= High <= 255).
-bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High);
+inline bool LevelGroupHit(const std::uint8_t* Mask, int Low, int High) {
+  const auto lo = std::uint8_t(Low), span = std::uint8_t(High - Low);
+#if defined(__SSE2__)
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Mask));
+  // In range: m - Low (wrapping) <= High - Low, as unsigned bytes.
+  const __m128i d = _mm_sub_epi8(m, _mm_set1_epi8(char(lo)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(char(span))), d)) != 0;
+#else
+  for (int k = 0; k < 16; ++k)
+    if (std::uint8_t(Mask[k] - lo) <= span) return true;
+  return false;
+#endif
+}
 
 // Calls Fn(first, count) for the runs of pixels, in groups of 16 along the picture taken as one
 // run of Count mask bytes, that hold a level in Low..High (a run may also hold other pixels of

@@ -41,9 +41,15 @@ class TCircleTransition : public TMaskedTransition {
   static TRect InnerRect(TPoint C, int R);
 
   // A smoothing frame paints one disc per grey level, each over the last; when this is set (the
-  // default) only the ring that the next disc leaves visible is painted. The masks and frames are
-  // the same either way.
+  // default) only the ring that the next disc leaves visible is painted, and each frame copies or
+  // blends only the ring of pixels that can change (as dirty rectangles, rather than the square
+  // about the circle less the one inside it). The masks and frames are the same either way.
   bool AnnulusPainting = true;
+  // Rows per dirty rectangle of the ring.
+  static constexpr int RingBand = 8;
+  // Adds to Rects disjoint rectangles, their sides on the 32-pixel grid, that cover every pixel
+  // of the picture inside the disc of radius Outer about C and outside the disc of radius Inner.
+  static void AddRingRects(TTEDirtyRects& Rects, TPoint C, int Outer, int Inner, int Width, int Height);
 
  private:
   struct TPendingDisc {

@@ -160,7 +160,7 @@ void TDiagonalTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, i
   }
 }
 
-void RegisterteDiagon() {
+void RegisterTeDiagon() {
   RegisterTransitionClass<TDiagonalTransition>();
 }
 

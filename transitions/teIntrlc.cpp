@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "transitions/teMaskChoice.h"
+#include "transitions/teMskWk.h"
 
 namespace lumetra {
 
@@ -76,7 +77,49 @@ bool TInterlacedTransition::FillsMaskAfterFrame(TTETransitionDevice&) const {
 }
 
 std::uint16_t TInterlacedTransition::GetCapabilities(TTETransitionDevice* Device) const {
-  return std::uint16_t(TMaskedTransition::GetCapabilities(Device) | tecThreadSafe);
+  return std::uint16_t(TMaskedTransition::GetCapabilities(Device) | tecThreadSafe |
+                       (RingRegions ? tecDirtyRects : 0));
+}
+
+void TInterlacedTransition::Initialize(TTETransitionData& Data, int& Frames) {
+  DrawRunChoice(*this, Data);
+  TMaskedTransition::Initialize(Data, Frames);
+  if (Data.DirtyRects) {
+    Data.DirtyRects->CheckBounds = true;
+    Data.DirtyRects->Bounds = TRect{0, 0, Data.Width, Data.Height};
+  }
+}
+
+void TInterlacedTransition::AddRingRects(TTEDirtyRects& Rects, std::vector<int>& Insets, int W, int H) {
+  // Runs of insets closer than two 8-pixel grains are taken as one (the rings between change
+  // nothing), so that no two rectangles share a pixel even on the grain: the smoothing fade of
+  // a pixel must happen once per frame.
+  std::sort(Insets.begin(), Insets.end());
+  std::size_t i = 0;
+  while (i < Insets.size()) {
+    std::size_t e = i;
+    while (e + 1 < Insets.size() && Insets[e + 1] - Insets[e] < 16) ++e;
+    const int da = Insets[i], db = Insets[e];
+    i = e + 1;
+    const int innerTop = db + 1, innerBottom = H - db - 1;  // rows between the top and bottom bands
+    if (innerBottom - innerTop < 1) {
+      Rects.AddRect({da, da, W - da, H - da});
+      continue;
+    }
+    Rects.AddRect({da, da, W - da, innerTop});
+    Rects.AddRect({da, innerBottom, W - da, H - da});
+    if (AlignUp(db + 1, 8) + 8 > AlignDown(W - db - 1, 8)) {
+      Rects.AddRect({da, innerTop, W - da, innerBottom});
+    } else {
+      Rects.AddRect({da, innerTop, db + 1, innerBottom});
+      Rects.AddRect({W - db - 1, innerTop, W - da, innerBottom});
+    }
+  }
+}
+
+void TInterlacedTransition::Assign(const TTransitionEffect& Source) {
+  TMaskedTransition::Assign(Source);
+  if (auto* s = dynamic_cast<const TInterlacedTransition*>(&Source)) RingRegions = s->RingRegions;
 }
 
 bool TInterlacedTransition::UsesColumns(std::uint16_t Style, std::uint16_t SubStyle) {
@@ -115,11 +158,6 @@ int TInterlacedTransition::LineOfStep(std::uint16_t Style, std::uint16_t SubStyl
   }
 }
 
-void TInterlacedTransition::Initialize(TTETransitionData& Data, int& Frames) {
-  DrawRunChoice(*this, Data);
-  TMaskedTransition::Initialize(Data, Frames);
-}
-
 int TInterlacedTransition::CountFrames(TTETransitionData& Data) {
   const std::uint16_t style = GetEffectiveStyle(), sub = GetEffectiveSubStyle();
   const int W = Data.Width, H = Data.Height;
@@ -135,7 +173,7 @@ int TInterlacedTransition::CountFrames(TTETransitionData& Data) {
 }
 
 void TInterlacedTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int PrevFrame,
-                                      TTETransitionData& Data, bool Draw, bool /*RecordRects*/) {
+                                      TTETransitionData& Data, bool Draw, bool RecordRects) {
   const std::uint16_t style = GetEffectiveStyle(), sub = GetEffectiveSubStyle();
   const int W = Data.Width, H = Data.Height;
   const bool columns = UsesColumns(style, sub);
@@ -168,6 +206,7 @@ void TInterlacedTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step,
         fill(W - d - 1, d, W - d, H - d);
       }
       update = UnionRect(update, TRect{d, d, W - d, H - d});
+      lines_.push_back(d);
       const TRect in{d + 1, d + 1, W - d - 1, H - d - 1};
       inner = firstInner ? in : IntersectRect(inner, in);
       firstInner = false;
@@ -196,9 +235,11 @@ void TInterlacedTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step,
   }
   Data.UpdateRect = update;
   Data.UnUpdateRect = inner.IsEmpty() ? TRect{} : inner;
+  if (style == 2 && RecordRects && Data.DirtyRects && !lines_.empty())
+    AddRingRects(*Data.DirtyRects, lines_, W, H);
 }
 
-void RegisterteIntrlc() {
+void RegisterTeIntrlc() {
   RegisterTransitionClass<TInterlacedTransition>();
 }
 

@@ -30,6 +30,14 @@ class TInterlacedTransition : public TMaskedTransition {
   // a run of Width x Height, or -1 past the last line. Every line of the picture is the line of
   // exactly one step.
   static int LineOfStep(std::uint16_t Style, std::uint16_t SubStyle, int Width, int Height, int Step);
+  // When set (the default), the rings of style 2 that change in a frame are handed over as dirty
+  // rectangles, so a frame blends and copies only the rings instead of the whole square between
+  // the outermost and the innermost. The frames are the same either way.
+  bool RingRegions = true;
+  void Assign(const TTransitionEffect& Source) override;
+  // Disjoint rectangles (also on the 8-pixel grain) covering the outlines of the insets.
+  static void AddRingRects(TTEDirtyRects& Rects, std::vector<int>& Insets, int Width, int Height);
+
   // Whether the lines of the sub-style are columns.
   static bool UsesColumns(std::uint16_t Style, std::uint16_t SubStyle);
 

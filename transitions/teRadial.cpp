@@ -1,6 +1,7 @@
 #include "transitions/teRadial.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/pixels/MaskRaster.h"
 #include "transitions/teMaskChoice.h"
@@ -392,17 +393,26 @@ void TRadialTransition::PaintWedge(TTEMask& Mask, const THandRange& Hand, TTETra
   poly_.clear();
   poly_.push_back(Hand.Centre);
   poly_.push_back(PointOf(s));
+  fan_.assign(poly_.begin(), poly_.end());
   if (k > 1) {
-    // The enabled corners passed on the way from s to e, in clockwise order.
+    // The corners passed on the way from s to e, in clockwise order: the enabled ones shape the
+    // wedge; all of them bound the rays of the positions passed (the region of the frame).
     int corners[4], n = 0;
     for (int c = 0; c < 4; ++c) {
-      if (!CornerEnabled[std::size_t(c)]) continue;
       const int d = ((CornerPosition(TCorner(c)) - s) % P + P) % P;
-      if (d >= 1 && d <= k - 1) corners[n++] = d;
+      if (d >= 1 && d <= k - 1) corners[n++] = CornerEnabled[std::size_t(c)] ? d : -d;
     }
-    std::sort(corners, corners + n);
-    for (int i = 0; i < n; ++i) poly_.push_back(PointOf(s + corners[i]));
+    auto key = [](int v) { return v < 0 ? -v : v; };
+    for (int i = 1; i < n; ++i)  // at most four: insertion
+      for (int j = i; j > 0 && key(corners[j - 1]) > key(corners[j]); --j)
+        std::swap(corners[j - 1], corners[j]);
+    for (int i = 0; i < n; ++i) {
+      const TPoint c = PointOf(s + key(corners[i]));
+      if (corners[i] > 0) poly_.push_back(c);
+      fan_.push_back(c);
+    }
     poly_.push_back(PointOf(e));
+    fan_.push_back(PointOf(e));
   }
   if (Draw) {
     TMaskCanvas canvas(Mask.Bitmap);
@@ -416,7 +426,46 @@ void TRadialTransition::PaintWedge(TTEMask& Mask, const THandRange& Hand, TTETra
   TRect box{poly_[0].X, poly_[0].Y, poly_[0].X + 1, poly_[0].Y + 1};
   for (const TPoint& p : poly_) box = UnionRect(box, TRect{p.X, p.Y, p.X + 1, p.Y + 1});
   Update = UnionRect(Update, box);
-  if (RecordRects && Data.DirtyRects) Data.DirtyRects->AddRect(box);
+  if (RecordRects && Data.DirtyRects) {
+    if (BandedRegions && box.Height() > RegionBand)
+      AddBands(*Data.DirtyRects);
+    else
+      Data.DirtyRects->AddRect(box);
+  }
+}
+
+void TRadialTransition::AddBands(TTEDirtyRects& Rects) const {
+  TRect Box{fan_[0].X, fan_[0].Y, fan_[0].X + 1, fan_[0].Y + 1};
+  for (const TPoint& p : fan_) Box = UnionRect(Box, TRect{p.X, p.Y, p.X + 1, p.Y + 1});
+  // In each band of rows the wedge (and its outline) lies between the least and greatest x of
+  // its corners inside the band and of its edges where they cross the band's top and bottom,
+  // widened by the half pixel of the outline's rounding on every side.
+  const std::size_t n = fan_.size();
+  for (int r0 = Box.Top; r0 < Box.Bottom; r0 += RegionBand) {
+    const int r1 = std::min(r0 + RegionBand, Box.Bottom);
+    const double lo = r0 - 1.0, hi = r1 + 1.0;
+    double xmin = 1e300, xmax = -1e300;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TPoint a = fan_[i], b = fan_[(i + 1) % n];
+      if (a.Y >= lo && a.Y <= hi) {
+        xmin = std::min(xmin, double(a.X));
+        xmax = std::max(xmax, double(a.X));
+      }
+      for (double yl : {lo, hi})
+        if ((a.Y < yl && b.Y > yl) || (a.Y > yl && b.Y < yl)) {
+          const double x = a.X + double(b.X - a.X) * (yl - a.Y) / double(b.Y - a.Y);
+          xmin = std::min(xmin, x);
+          xmax = std::max(xmax, x);
+        }
+    }
+    if (xmin > xmax) continue;
+    Rects.AddRect({int(std::floor(xmin)) - 1, r0, int(std::ceil(xmax)) + 2, r1});
+  }
+}
+
+void TRadialTransition::Assign(const TTransitionEffect& Source) {
+  TMaskedTransition::Assign(Source);
+  if (auto* s = dynamic_cast<const TRadialTransition*>(&Source)) BandedRegions = s->BandedRegions;
 }
 
 void TRadialTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int PrevFrame,
@@ -432,7 +481,7 @@ void TRadialTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int
   Data.UnUpdateRect = {};
 }
 
-void RegisterteRadial() {
+void RegisterTeRadial() {
   RegisterTransitionClass<TRadialTransition>();
 }
 

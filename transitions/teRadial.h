@@ -41,6 +41,13 @@ class TRadialTransition : public TMaskedTransition {
   int CornerPosition(TCorner C) const;
   std::array<bool, 4> CornerEnabled{true, true, true, true};
 
+  // When set (the default), a wedge's dirty rectangles follow its outline in bands of rows
+  // instead of being its bounding box, so a frame blends and copies little more than the
+  // wedges themselves. The frames are the same either way.
+  bool BandedRegions = true;
+  static constexpr int RegionBand = 16;
+  void Assign(const TTransitionEffect& Source) override;
+
  private:
   // One hand of a frame: it turns about Centre and has passed the positions
   // Start + Index - 1 for its indices First..Last.
@@ -51,8 +58,9 @@ class TRadialTransition : public TMaskedTransition {
   void CollectHands(std::uint16_t Style, std::uint16_t Sub, int j1, int j2, int F);
   void PaintWedge(TTEMask& Mask, const THandRange& Hand, TTETransitionData& Data, bool Draw, bool RecordRects,
                   TRect& Update);
+  void AddBands(TTEDirtyRects& Rects) const;
   std::vector<THandRange> hands_;
-  std::vector<TPoint> poly_;
+  std::vector<TPoint> poly_, fan_;
 };
 
 }  // namespace lumetra

@@ -9,6 +9,8 @@
 #include "core/Notifier.h"
 #include "core/vx_SlideShow.h"
 #include "core/vx_localization.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/pixels/GreyBitmap.h"
 
 namespace lumetra {
 namespace {
@@ -165,17 +167,45 @@ TEST_F(AviConverter, SlidePlans) {
   EXPECT_EQ(plan.TransitionDuration, 800);
   EXPECT_TRUE(plan.FullFrameTransition);  // the last slide goes to black over the whole frame
 
-  // With a mask the mask transition plays.
+  // With a mask picture the mask transition plays; the picture's number is EffectMask.
   show.Slides[2]->EffectMask = 4;
+  conv.MasksFolder = dir.Path();
+  EXPECT_TRUE(conv.PrepareSlide(2).Cut);  // no picture 4.jpg yet
+  TGreyBitmap mask(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, std::uint8_t(x * 4));
+  const auto jpeg = EncodeJpeg(mask, 90);
+  test::WriteFileBytes(dir.File("4.jpg"), std::string(jpeg.begin(), jpeg.end()));
+  plan = conv.PrepareSlide(2);
+  EXPECT_FALSE(plan.Cut);
+  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex());
+  EXPECT_EQ(plan.TransitionDuration, 500);
   int asked = -1;
   conv.OnPrepareMask = [&](TTransitionEffect&, int number) {
     asked = number;
-    return true;
+    return false;
   };
-  plan = conv.PrepareSlide(2);
-  EXPECT_FALSE(plan.Cut);
-  EXPECT_EQ(asked, 5);
-  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex());
+  EXPECT_TRUE(conv.PrepareSlide(2).Cut);
+  EXPECT_EQ(asked, 4);
+}
+
+TEST_F(AviConverter, MaskTransitionsAreExported) {
+  TGreyBitmap mask(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) mask.SetPixel(x, y, std::uint8_t((x + y) * 2));
+  const auto jpeg = EncodeJpeg(mask, 90);
+  test::WriteFileBytes(dir.File("7.jpg"), std::string(jpeg.begin(), jpeg.end()));
+  for (auto& s : show.Slides) {
+    s->SetEffect(MaskEffectIndex());
+    s->EffectMask = 7;
+  }
+  TAviConverter conv(show, *table);
+  conv.MasksFolder = dir.Path();
+  TImage2Avi enc;
+  ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
+  const auto p = Probe(dir.File("show.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_LE(std::abs(std::stoi(p.First("video")->at("nb_read_frames")) - 135), 1);
 }
 
 TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {

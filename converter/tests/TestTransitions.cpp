@@ -1,6 +1,7 @@
 #include "TestTransitions.h"
 
 #include "transitions/TransEff.h"
+#include "transitions/teBmpMsk.h"
 
 namespace lumetra::test {
 namespace {
@@ -41,6 +42,10 @@ std::shared_ptr<TTransitionList> MakeTestTransitionTable(int count, int framesDr
   for (int i = 0; i < count; ++i) {
     if (i == count - 2) {
       list->Add(std::make_unique<TFlickerFreeTransition>());
+    } else if (i == count - 1) {
+      auto t = std::make_unique<TBmpMaskTransition>();
+      t->Milliseconds = 1000;
+      list->Add(std::move(t));
     } else {
       auto t = std::make_unique<TConverterTestWipe>();
       t->FrameCount = framesDrawn;

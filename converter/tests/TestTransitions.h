@@ -7,8 +7,8 @@ namespace lumetra {
 class TTransitionList;
 namespace test {
 
-// count entries: wipes of framesDrawn frames each, the cut at count - 2 and a wipe standing in
-// for the mask transition at count - 1.
+// count entries: wipes of framesDrawn frames each, the cut at count - 2 and the bitmap mask
+// transition at count - 1.
 std::shared_ptr<TTransitionList> MakeTestTransitionTable(int count = 47, int framesDrawn = 10);
 
 }  // namespace test

@@ -180,15 +180,18 @@ TEST_F(ProjectFormat, GoldenTemplate) {
   ASSERT_TRUE(img);
   EXPECT_EQ(img->FileName, TemplateFolder + "sea.jpg");
 
-  // Names read from a template never leave its folder; an empty name is the folder itself.
-  for (const auto& [stored, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"", ""}, {"../../etc/passwd", "passwd"}, {"..", ""}, {"sub/x.jpg", "x.jpg"}}) {
+  // Names read from a template never leave its folder; "", "." and ".." name no file.
+  for (const auto& [stored, expected] :
+       std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                        {"../../etc/passwd", TemplateFolder + "passwd"},
+                                                        {"..", ""},
+                                                        {".", ""},
+                                                        {"sub/x.jpg", TemplateFolder + "x.jpg"}}) {
     const std::string doc = Doc("<Slide><CountObjects>1</CountObjects><Object0><Type>2</Type><FileName>" +
                                 stored + "</FileName></Object0></Slide>");
     TSlideShow t;
     ASSERT_TRUE(t.LoadFromXmlText(doc, xmTemplate));
-    EXPECT_EQ(static_cast<const TImageObject*>(t.GetSlide(0)->GetObject(0))->FileName,
-              TemplateFolder + expected);
+    EXPECT_EQ(static_cast<const TImageObject*>(t.GetSlide(0)->GetObject(0))->FileName, expected);
   }
   // A picture that cannot be copied is stored empty.
   show->GetSlide(0)->FirstImage()->FileName = dir.File("photos/missing.jpg");

@@ -41,6 +41,16 @@ TEST(Themes, GroupsOfTheShippedThemes) {
   EXPECT_EQ(ThemeFolderIndex("/elsewhere/x.jpg", groups), -1);
   EXPECT_EQ(ThemeFolderIndex("x.jpg", groups), -1);
 
+  const std::vector<std::string> classic = ListThemeFiles("Classic");
+  ASSERT_EQ(classic.size(), 6u);
+  EXPECT_EQ(classic[0], ThemesFolder() + "Classic/Gold 16x9.jpg");
+  TBitmap32 preview;
+  ASSERT_TRUE(LoadThemePreview(preview, 200, 150, classic[0]));
+  EXPECT_GE(preview.Width(), 200);
+  EXPECT_LT(preview.Width(), 1600);
+  EXPECT_FALSE(LoadThemePreview(preview, 200, 150, ThemesFolder() + "Classic/None.jpg"));
+  EXPECT_TRUE(ListThemeFiles("Nothing").empty());
+
   EXPECT_TRUE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Vignette 4x3.jpg"));
   EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Classic/Wood 4x3.jpg"));
   EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Missing.jpg"));

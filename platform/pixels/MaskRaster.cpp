@@ -41,6 +41,12 @@ void TMaskCanvas::Span(int y, int x0, int x1) noexcept {
   if (x0 < x1) std::memset(mask_->ScanLine(y) + x0, Value, std::size_t(x1 - x0));
 }
 
+void TMaskCanvas::FillSpan(int y, std::int64_t x0, std::int64_t x1) noexcept {
+  if (x0 < x1)
+    Span(y, int(std::clamp<std::int64_t>(x0, clip_.Left, clip_.Right)),
+         int(std::clamp<std::int64_t>(x1, clip_.Left, clip_.Right)));
+}
+
 void TMaskCanvas::FillRect(const TRect& r) noexcept {
   const TRect c = IntersectRect(r, clip_);
   for (int y = c.Top; y < c.Bottom; ++y) Span(y, c.Left, c.Right);
@@ -173,15 +179,32 @@ bool TMaskCanvas::EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, s
   if (a <= 0 || h <= 0 || y < t || y >= b) return false;
   // In doubled coordinates about the centre, pixel (x, y) is X = 2x + 1 - (l + r),
   // Y = 2y + 1 - (t + b), and it is inside when X^2 h^2 + Y^2 a^2 <= a^2 h^2.
-  using i128 = __int128;
-  const i128 a2 = i128(a) * a, h2 = i128(h) * h, lim = a2 * h2;
-  const std::int64_t Y = 2 * std::int64_t(y) + 1 - (t + b);
-  const i128 rest = lim - i128(Y) * Y * a2;  // X^2 h^2 must not exceed this
-  if (rest < 0) return false;
-  // Largest X >= 0 with X^2 h2 <= rest: estimate, then correct exactly.
-  std::int64_t m = std::int64_t(std::sqrt(double(rest) / double(h2)));
-  while (m > 0 && i128(m) * m * h2 > rest) --m;
-  while (i128(m + 1) * (m + 1) * h2 <= rest) ++m;
+  const std::int64_t Y = 2 * std::int64_t(y) + 1 - (t + b);  // |Y| < h
+  std::int64_t m;  // the largest X >= 0 with X^2 h^2 <= a^2 h^2 - Y^2 a^2
+  if (a == h && a <= (1 << 15)) {
+    // A circle: X^2 <= a^2 - Y^2.
+    const std::int64_t rest = a * a - Y * Y;
+    if (rest < 0) return false;
+    m = std::int64_t(std::sqrt(double(rest)));
+    while (m > 0 && m * m > rest) --m;
+    while ((m + 1) * (m + 1) <= rest) ++m;
+  } else if (a <= (1 << 15) && h <= (1 << 15)) {
+    // Every product below 2^62: plain 64-bit arithmetic (the common case, and the fast one).
+    const std::int64_t a2 = a * a, h2 = h * h;
+    const std::int64_t rest = a2 * h2 - Y * Y * a2;
+    if (rest < 0) return false;
+    m = std::int64_t(std::sqrt(double(rest) / double(h2)));
+    while (m > 0 && m * m * h2 > rest) --m;
+    while ((m + 1) * (m + 1) * h2 <= rest) ++m;
+  } else {
+    using i128 = __int128;
+    const i128 a2 = i128(a) * a, h2 = i128(h) * h, lim = a2 * h2;
+    const i128 rest = lim - i128(Y) * Y * a2;
+    if (rest < 0) return false;
+    m = std::int64_t(std::sqrt(double(rest) / double(h2)));
+    while (m > 0 && i128(m) * m * h2 > rest) --m;
+    while (i128(m + 1) * (m + 1) * h2 <= rest) ++m;
+  }
   // Columns with |2x + 1 - (l + r)| <= m.
   x0 = CeilDiv(l + rgt - m - 1, 2);
   x1 = FloorDiv(l + rgt + m - 1, 2) + 1;

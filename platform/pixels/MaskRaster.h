@@ -1,6 +1,7 @@
 // Mask rasteriser: hard-edged shapes in one exact grey value on an 8-bit mask (TGreyBitmap).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -68,10 +69,28 @@ class TMaskCanvas {
   void FillEllipse(const TRect& bounds) noexcept;
   void FillDisc(int cx, int cy, int r) noexcept;
   void FillEllipseRing(const TRect& outer, const TRect& inner) noexcept;
+  // The columns [x0, x1) of row y that FillEllipse(bounds) covers (before clipping); false when
+  // the row has none. For callers that paint many ellipses row by row.
+  static bool EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept;
+  // The same for FillDisc(cx, cy, r) with 0 < r <= 2^14 and a centre within +-2^20, inline for
+  // callers that paint hundreds of discs a frame.
+  static bool DiscRowSpan(int cx, int cy, int r, int y, std::int64_t& x0, std::int64_t& x1) noexcept {
+    // Doubled coordinates about the centre: the pixel's X = 2x + 1 - 2cx, Y = 2y + 1 - 2cy is
+    // inside when X^2 + Y^2 <= (2r)^2.
+    const std::int64_t a = 2 * std::int64_t(r), Y = 2 * std::int64_t(y) + 1 - 2 * std::int64_t(cy);
+    const std::int64_t rest = a * a - Y * Y;
+    if (rest < 0) return false;
+    std::int64_t m = std::int64_t(std::sqrt(double(rest)));
+    while (m > 0 && m * m > rest) --m;
+    while ((m + 1) * (m + 1) <= rest) ++m;
+    x0 = std::int64_t(cx) - ((m + 1) >> 1);
+    x1 = std::int64_t(cx) + ((m - 1) >> 1) + 1;
+    return x0 < x1;
+  }
+  // Fills [x0, x1) of row y, clipped.
+  void FillSpan(int y, std::int64_t x0, std::int64_t x1) noexcept;
 
  private:
-  // The columns [x0, x1) of row y inside the ellipse of bounds; false when the row has none.
-  static bool EllipseRowSpan(const TRect& bounds, int y, std::int64_t& x0, std::int64_t& x1) noexcept;
   void Span(int y, int x0, int x1) noexcept;  // [x0, x1) of row y, clipped
 
   TGreyBitmap* mask_;

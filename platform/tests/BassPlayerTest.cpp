@@ -264,6 +264,36 @@ TEST_F(BassPlayerTest, EndIsReportedOnceOnTheUiThreadAfterTheLastSample) {
   }
 }
 
+// The players' end handler opens and plays the next track from inside the report.
+TEST_F(BassPlayerTest, EndHandlerCanPlayTheNextTrack) {
+  auto p = LoadedPlayer();
+  const std::vector<std::string> tracks = {Wav(300), Wav(500), Wav(700)};
+  std::size_t next = 1;
+  p->OnEndPlaying = [&](TBassPlayer* sender) {
+    ++ends_;
+    if (next == tracks.size()) return;
+    sender->FileName = tracks[next++];
+    ASSERT_NE(sender->Open(), 0u);
+    ASSERT_TRUE(sender->Play());
+  };
+  p->FileName = tracks[0];
+  ASSERT_NE(p->Open(), 0u);
+  ASSERT_TRUE(p->Play());
+  // Frames of music between two reports: the ramp's samples are non-zero except in frame 0.
+  std::vector<int> heard;
+  for (int round = 0; round < 3; ++round) {
+    int nonZero = 0;
+    for (int pulls = 0; ui_.RunPending() == 0 && pulls < 100; ++pulls) {
+      const auto s = Pull(100);
+      for (int i = 0; i < 100; ++i) nonZero += s[2 * i] != 0.0f;
+    }
+    heard.push_back(nonZero + 1);
+  }
+  EXPECT_EQ(ends_, 3);
+  EXPECT_EQ(p->State(), bpsNoStream);
+  EXPECT_EQ(heard, (std::vector<int>{300, 500, 700}));
+}
+
 TEST_F(BassPlayerTest, StaleEndReportIsIgnored) {
   const std::string track = Wav(1000);
   struct Case {

@@ -358,3 +358,49 @@ TEST(MaskRaster, FarCoordinatesAreClippedCheaply) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A ring is exactly what an ellipse leaves visible once a second one is painted over it.
+TEST(MaskRasterRing, RingEqualsEllipseLessTheOneOverIt) {
+  const TRect cases[][2] = {
+      {{-5, -5, 25, 25}, {0, 0, 20, 20}}, {{2, 3, 31, 18}, {6, 6, 20, 14}},     {{0, 0, 30, 20}, {}},
+      {{10, 10, 20, 20}, {0, 0, 30, 30}}, {{-40, -3, 17, 29}, {-9, 1, 12, 30}}, {{5, 5, 6, 6}, {5, 5, 6, 6}},
+  };
+  for (const auto& c : cases) {
+    TGreyBitmap ring(32, 24), twice(32, 24);
+    TMaskCanvas a(ring), b(twice);
+    a.Value = 7;
+    a.FillEllipseRing(c[0], c[1]);
+    b.Value = 7;
+    b.FillEllipse(c[0]);
+    b.Value = 0;
+    b.FillEllipse(c[1]);
+    EXPECT_TRUE(ring == twice) << c[0].Left << "," << c[0].Top << " " << c[1].Left << "," << c[1].Top;
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(MaskRasterRing, DiscRowSpanIsTheEllipseRowSpanOfTheDisc) {
+  for (int r : {1, 2, 3, 7, 50, 1103})
+    for (TPoint c : {TPoint{0, 0}, TPoint{5, 9}, TPoint{-3, 40}, TPoint{960, 540}})
+      for (int y = c.Y - r - 2; y <= c.Y + r + 2; ++y) {
+        std::int64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        const bool a = TMaskCanvas::DiscRowSpan(c.X, c.Y, r, y, a0, a1);
+        const bool b = TMaskCanvas::EllipseRowSpan({c.X - r, c.Y - r, c.X + r, c.Y + r}, y, b0, b1);
+        ASSERT_EQ(a, b) << r << " " << y;
+        if (a) {
+          ASSERT_EQ(a0, b0) << r << " " << y;
+          ASSERT_EQ(a1, b1) << r << " " << y;
+        }
+      }
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -181,6 +181,44 @@ TEST(BmpMask, SkippingUntouchedRunsEqualsTheWholePictureRoutines) {
     }
 }
 
+TEST(BmpMask, RangeCopyRunEqualsRangeCopy) {
+  TRandom rnd(9);
+  std::vector<std::uint8_t> mask(203);
+  for (auto& m : mask) m = std::uint8_t(rnd.Random(256));
+  std::vector<TColor32> src(mask.size()), a(mask.size()), b(mask.size());
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = TColor32(rnd.Random(1 << 30)) * 3u;
+  const std::pair<int, int> ranges[] = {{0, 255}, {0, 0}, {255, 255}, {17, 90}, {200, 300}, {-4, 3}, {9, 8}};
+  for (auto [lo, hi] : ranges)
+    for (std::size_t off : {std::size_t(0), std::size_t(5)}) {
+      std::fill(a.begin(), a.end(), 0xAAAAAAAAu);
+      std::fill(b.begin(), b.end(), 0xAAAAAAAAu);
+      const std::size_t n = mask.size() - off;
+      RangeCopy(a.data() + off, src.data() + off, mask.data() + off, lo, hi, n);
+      RangeCopyRun(b.data() + off, src.data() + off, mask.data() + off, lo, hi, n);
+      EXPECT_EQ(a, b) << lo << ".." << hi;
+    }
+}
+
+TEST(BmpMask, RampBlendRunEqualsTheWeightedBlend) {
+  TRandom rnd(11);
+  const int n = 203;
+  TGreyBitmap mask(n, 1);
+  TBitmap32 a(n, 1), b(n, 1), want(n, 1), got(n, 1);
+  for (int i = 0; i < n; ++i) {
+    mask.SetPixel(i, 0, std::uint8_t(rnd.Random(256)));
+    a.SetPixel(i, 0, TColor32(rnd.Random(1 << 30)) * 3u + 1u);
+    b.SetPixel(i, 0, TColor32(rnd.Random(1 << 30)) * 5u);
+  }
+  for (int ramp : {8, 16, 32, 64, 128})
+    for (int level : {255, 200, 100, 3, 0, -1, -50, 1 - ramp}) {
+      const TTERampBlend sub = BuildRampBlend(ramp, false), add = BuildRampBlend(ramp, true);
+      RampBlendRegion(sub, add, level, want, a, b, mask, TRect{}, TRect{0, 0, n, 1});
+      got.Clear(0);
+      RampBlendRun(got.Bits(), a.Bits(), b.Bits(), mask.Bits(), level, ramp, std::size_t(n));
+      EXPECT_EQ(got, want) << "ramp " << ramp << " level " << level;
+    }
+}
+
 TEST(BmpMask, LevelRunsCoverEveryPixelOfTheLevels) {
   std::vector<std::uint8_t> m(100);
   for (std::size_t i = 0; i < m.size(); ++i) m[i] = std::uint8_t(i < 40 ? 10 : (i < 70 ? 200 : 250));

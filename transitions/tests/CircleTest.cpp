@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "MaskedCatalogueKit.h"
 #include "transitions/teCircle.h"
 
@@ -63,7 +65,10 @@ TEST(Circle, GrowingFromTheCentreAndShrinkingOntoIt) {
 TEST(Circle, ReversedAndSettings) {
   TCircleTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Circle");
+  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);  // the ring as dirty rectangles
+  t.AnnulusPainting = false;
   EXPECT_EQ(t.GetCapabilities(nullptr), 0x33F);
+  t.AnnulusPainting = true;
   EXPECT_EQ(t.GetReversedSubStyle(3, 2), 6);
   EXPECT_EQ(t.GetReversedSubStyle(2, 7), 3);
   EXPECT_EQ(t.GetReversedSubStyle(1, 1), 2);
@@ -81,9 +86,11 @@ TEST(Circle, RingPaintingEqualsPaintingEveryDisc) {
   struct Case {
     int Style, Sub, Level;
   };
-  const Case cases[] = {{1, 1, 5}, {1, 2, 5}, {2, 1, 5}, {2, 6, 5}, {3, 3, 7}, {3, 8, 1}, {1, 2, 7}};
+  const Case cases[] = {{1, 1, 5}, {1, 2, 5}, {2, 1, 5}, {2, 6, 5}, {3, 3, 7}, {3, 8, 1},
+                        {1, 2, 7}, {1, 1, 0}, {1, 2, 0}, {2, 5, 0}, {3, 4, 0}};
   for (const Case& c : cases)
-    for (std::uint16_t fps : {0, 25}) {
+    for (auto [w, h, fps] :
+         std::vector<std::tuple<int, int, std::uint16_t>>{{61, 43, 0}, {61, 43, 25}, {230, 170, 25}}) {
       TCircleTransition fast, naive;
       for (TCircleTransition* t : {&fast, &naive}) {
         t->Milliseconds = 1000;
@@ -92,7 +99,7 @@ TEST(Circle, RingPaintingEqualsPaintingEveryDisc) {
         t->SetSmoothingLevel(std::uint16_t(c.Level));
       }
       naive.AnnulusPainting = false;
-      const auto a = AllFrames(fast, 61, 43, fps, 1, true), b = AllFrames(naive, 61, 43, fps, 1, true);
+      const auto a = AllFrames(fast, w, h, fps, 1, true), b = AllFrames(naive, w, h, fps, 1, true);
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t i = 0; i < a.size(); ++i)
         ASSERT_TRUE(a[i] == b[i]) << c.Style << "/" << c.Sub << " level " << c.Level << " fps " << fps

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "MaskedCatalogueKit.h"
 #include "transitions/teIntrlc.h"
@@ -119,7 +120,10 @@ TEST(Interlaced, FrameCountsWithAndWithoutSmoothing) {
 TEST(Interlaced, ReversedAndSettings) {
   TInterlacedTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Interlaced");
+  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);  // style 2's rings as dirty rectangles
+  t.RingRegions = false;
   EXPECT_EQ(t.GetCapabilities(nullptr), 0x33F);
+  t.RingRegions = true;
   EXPECT_EQ(t.GetReversedSubStyle(1, 3), 4);
   EXPECT_EQ(t.GetReversedSubStyle(1, 10), 9);
   EXPECT_EQ(t.GetReversedSubStyle(1, 1), 1);
@@ -131,6 +135,26 @@ TEST(Interlaced, ReversedAndSettings) {
   EXPECT_EQ(t.SubStyle(), 3);
   auto c = CreateTransitionByClassName("TInterlacedTransition");
   ASSERT_TRUE(c);
+}
+
+// Rings handed over as dirty rectangles give the frames of the square region about them.
+TEST(Interlaced, RingRectanglesEqualTheSquareRegion) {
+  for (int level : {0, 1, 2, 5})
+    for (auto [w, h, fps] : std::vector<std::tuple<int, int, std::uint16_t>>{
+             {100, 80, 0}, {100, 80, 25}, {161, 97, 25}, {37, 23, 0}, {230, 60, 25}, {45, 130, 10}}) {
+      TInterlacedTransition rings, square;
+      for (TInterlacedTransition* t : {&rings, &square}) {
+        t->Milliseconds = 1000;
+        t->SetStyle(2);
+        t->SetSmoothingLevel(std::uint16_t(level));
+      }
+      square.RingRegions = false;
+      const auto a = AllFrames(rings, w, h, fps, 1, true), b = AllFrames(square, w, h, fps, 1, true);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(a[i] == b[i]) << "level " << level << " " << w << "x" << h << " fps " << fps << " frame "
+                                  << i;
+    }
 }
 
 TEST(Interlaced, EveryStyleEndsOnTheTarget) {

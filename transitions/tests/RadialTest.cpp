@@ -151,6 +151,31 @@ TEST(Radial, ReversedAndSettings) {
   EXPECT_EQ(t.SubStyle(), 1);
 }
 
+// Dirty rectangles that follow the wedges give the frames of their bounding boxes.
+TEST(Radial, BandedRegionsEqualBoundingBoxes) {
+  struct Case {
+    int Style, Sub, Level;
+  };
+  const Case cases[] = {{1, 1, 5}, {2, 5, 5}, {3, 1, 5},  {3, 6, 2}, {4, 3, 5}, {5, 11, 5},
+                        {6, 2, 7}, {7, 3, 5}, {7, 14, 1}, {2, 2, 0}, {3, 7, 0}, {5, 6, 0}};
+  for (const Case& c : cases)
+    for (std::uint16_t fps : {0, 25}) {
+      TRadialTransition banded, boxes;
+      for (TRadialTransition* t : {&banded, &boxes}) {
+        t->Milliseconds = 1000;
+        t->SetStyle(std::uint16_t(c.Style));
+        t->SetSubStyle(std::uint16_t(c.Sub));
+        t->SetSmoothingLevel(std::uint16_t(c.Level));
+      }
+      boxes.BandedRegions = false;
+      const auto a = AllFrames(banded, 97, 71, fps, 1, true), b = AllFrames(boxes, 97, 71, fps, 1, true);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(a[i] == b[i]) << c.Style << "/" << c.Sub << " level " << c.Level << " fps " << fps
+                                  << " frame " << i;
+    }
+}
+
 TEST(Radial, EveryStyleEndsOnTheTarget) {
   for (int style = 1; style <= 7; ++style) {
     const int subs = (style == 5 || style == 7) ? 16 : 8;

@@ -1,0 +1,221 @@
+#include "transitions/teBlur.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "transitions/tePixelt.h"
+
+namespace lumetra {
+
+namespace {
+
+// The run needs no table of its own: every frame sums its squares from the pictures with running
+// column and row sums, which gives the same integer sums as a padded summed-area table.
+class TBlurData : public TTECustomData {
+ public:
+  using TTECustomData::TTECustomData;
+  bool PictureSwitched = true;
+  int MiddleFrame = 0;
+};
+
+// Pixels at least this many per thread before the rows are split.
+constexpr int kPixelsPerThread = 1 << 17;
+
+int BlurThreads(int Width, int Height) {
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const long long px = (long long)std::max(Width, 0) * std::max(Height, 0);
+  return int(std::clamp<long long>(px / kPixelsPerThread, 1, std::min(hw, 8u)));
+}
+
+// Sums[i] += Add[i] - Sub[i] over the 4 * Count bytes of a row (Sub may be null).
+void AddRowBytes(std::uint32_t* Sums, const std::uint8_t* Add, const std::uint8_t* Sub, int Count) {
+  int i = 0;
+  const int n = Count * 4;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Add + i));
+    const __m128i s = Sub ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + i)) : zero;
+    const __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+    const __m128i s16[2] = {_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero)};
+    for (int h = 0; h < 2; ++h) {
+      const __m128i a32[2] = {_mm_unpacklo_epi16(a16[h], zero), _mm_unpackhi_epi16(a16[h], zero)};
+      const __m128i s32[2] = {_mm_unpacklo_epi16(s16[h], zero), _mm_unpackhi_epi16(s16[h], zero)};
+      for (int q = 0; q < 2; ++q) {
+        __m128i* p = reinterpret_cast<__m128i*>(Sums + i + h * 8 + q * 4);
+        _mm_storeu_si128(p, _mm_sub_epi32(_mm_add_epi32(_mm_loadu_si128(p), a32[q]), s32[q]));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) Sums[i] = Sums[i] + Add[i] - (Sub ? Sub[i] : 0);
+}
+
+// One output row from the column sums (columns -R .. W + R - 1, Span = 2R + 1): a running sum of
+// Span columns, divided per channel; alpha opaque.
+void BoxRow(TColor32* Out, const std::uint32_t* Cols, int W, int Span, float Inv) {
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (int i = 0; i < Span; ++i)
+    acc = _mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cols + std::size_t(i) * 4)));
+  const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(Inv);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  const std::uint32_t* add = Cols + std::size_t(Span) * 4;
+  const std::uint32_t* sub = Cols;
+  for (int x = 0; x < W; ++x) {
+    const __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(acc), half), inv));
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+    Out[x] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(b, opaque)));
+    if (x + 1 < W) {
+      acc = _mm_sub_epi32(_mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add))),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub)));
+      add += 4;
+      sub += 4;
+    }
+  }
+#else
+  std::uint32_t ab = 0, ag = 0, ar = 0;
+  for (int i = 0; i < Span; ++i) {
+    ab += Cols[std::size_t(i) * 4];
+    ag += Cols[std::size_t(i) * 4 + 1];
+    ar += Cols[std::size_t(i) * 4 + 2];
+  }
+  const std::uint32_t* add = Cols + std::size_t(Span) * 4;
+  const std::uint32_t* sub = Cols;
+  for (int x = 0; x < W; ++x) {
+    Out[x] = 0xFF000000u | (BoxQuotient(ar, Inv) << 16) | (BoxQuotient(ag, Inv) << 8) | BoxQuotient(ab, Inv);
+    if (x + 1 < W) {
+      ab += add[0] - sub[0];
+      ag += add[1] - sub[1];
+      ar += add[2] - sub[2];
+      add += 4;
+      sub += 4;
+    }
+  }
+#endif
+}
+
+}  // namespace
+
+void BlurRows(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R, int Y0, int Y1) {
+  if (W <= 0 || H <= 0 || Y0 >= Y1) return;
+  const int span = 2 * R + 1;
+  const float inv = 1.0f / float(span * span);
+  // Column sums over the rows y - R .. y + R, four lanes per column (B, G, R and alpha, unused),
+  // for the columns -R .. W + R - 1; the columns outside the picture are all white.
+  const int cols = W + 2 * R;
+  std::vector<std::uint32_t> cs(std::size_t(cols) * 4, 255u * std::uint32_t(span));
+  std::vector<std::uint8_t> white(std::size_t(W) * 4, 255);
+  auto rowBytes = [&](int y) -> const std::uint8_t* {
+    return (y < 0 || y >= H) ? white.data() : reinterpret_cast<const std::uint8_t*>(Picture.ScanLine(y));
+  };
+  std::uint32_t* inner = cs.data() + std::size_t(R) * 4;
+  std::fill(inner, inner + std::size_t(W) * 4, 0u);
+  for (int y = Y0 - R; y <= Y0 + R; ++y) AddRowBytes(inner, rowBytes(y), nullptr, W);
+  for (int y = Y0; y < Y1; ++y) {
+    BoxRow(Out.ScanLine(y), cs.data(), W, span, inv);
+    if (y + 1 < Y1) AddRowBytes(inner, rowBytes(y + R + 1), rowBytes(y - R), W);
+  }
+}
+
+void BlurPicture(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R, int Threads) {
+  if (W <= 0 || H <= 0) return;
+  const int n = std::clamp(Threads, 1, H);
+  if (n == 1) {
+    BlurRows(Picture, Out, W, H, R, 0, H);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(std::size_t(n - 1));
+  for (int i = 1; i < n; ++i)
+    pool.emplace_back(BlurRows, std::cref(Picture), std::ref(Out), W, H, R, int((long long)H * i / n),
+                      int((long long)H * (i + 1) / n));
+  BlurRows(Picture, Out, W, H, R, 0, H / n);
+  for (auto& t : pool) t.join();
+}
+
+void BlurReference(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R) {
+  const std::uint32_t n = std::uint32_t(2 * R + 1) * std::uint32_t(2 * R + 1);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      std::uint32_t s[3] = {0, 0, 0};
+      for (int j = y - R; j <= y + R; ++j)
+        for (int i = x - R; i <= x + R; ++i) {
+          const bool in = i >= 0 && j >= 0 && i < W && j < H;
+          const TColor32 c = in ? Picture.Pixel(i, j) : 0xFFFFFFFFu;
+          s[0] += BlueComponent(c);
+          s[1] += GreenComponent(c);
+          s[2] += RedComponent(c);
+        }
+      Out.SetPixel(x, y, Color32(std::uint8_t(s[2] / n), std::uint8_t(s[1] / n), std::uint8_t(s[0] / n)));
+    }
+}
+
+void TBlurTransition::Assign(const TTransitionEffect& Source) {
+  TTimedTransitionEffect::Assign(Source);
+  if (auto* s = dynamic_cast<const TBlurTransition*>(&Source)) {
+    radius_ = s->radius_;
+    Threads = s->Threads;
+  }
+}
+
+TPixelFormat TBlurTransition::GetPixelFormat(TTETransitionDevice&) const {
+  return pf24bit;
+}
+
+std::uint16_t TBlurTransition::GetCapabilities(TTETransitionDevice* Device) const {
+  return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
+                       tecDrawsWholeFrames | tecWorkBitmap | tecThreadSafe);
+}
+
+std::unique_ptr<TTransitionEffect> TBlurTransition::GetRunTransition(TTETransitionDevice& Device) {
+  const TPixelFormat pf = Device.GetPixelFormat();
+  if (pf < pf15bit || pf > pf32bit) return MakeFuseFallback(*this, Device);
+  return TTimedTransitionEffect::GetRunTransition(Device);
+}
+
+void TBlurTransition::Initialize(TTETransitionData& Data, int& Frames) {
+  TTimedTransitionEffect::Initialize(Data, Frames);
+  auto d = std::make_unique<TBlurData>(Data);
+  Frames = 2 * radius_;
+  d->MiddleFrame = radius_ + 1;
+  d->PictureSwitched = true;
+  Data.CustomData = std::move(d);
+}
+
+void TBlurTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int, int) {
+  auto& d = static_cast<TBlurData&>(*Data.CustomData);
+  const TBitmap32* pic = Data.SrcBmp();
+  int r = CurrentFrame;
+  if (CurrentFrame >= d.MiddleFrame) {
+    d.PictureSwitched = false;
+    pic = Data.DstBmp;
+    r = 2 * radius_ - CurrentFrame;
+  }
+  r = std::clamp(r, 0, 50);
+  BlurPicture(*pic, *Data.Bitmap(), Data.Width, Data.Height, r,
+              Threads > 0 ? Threads : BlurThreads(Data.Width, Data.Height));
+  Data.UpdateRect = {0, 0, Data.Width, Data.Height};
+}
+
+void TBlurTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
+  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
+  const std::string v = Strings.GetValue(Prefix + "Radius");
+  if (!v.empty()) SetRadius(TEStrToInt(v));
+}
+
+void TBlurTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
+  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
+  Strings.SetValue(Prefix + "Radius", std::to_string(radius_));
+}
+
+void RegisterTeBlur() {
+  RegisterTransitionClass<TBlurTransition>();
+}
+
+}  // namespace lumetra

@@ -1,0 +1,247 @@
+#include "transitions/tePixelt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+
+namespace {
+
+// Per-run state. The summed-area table covers the picture with one zero row and column in front:
+// entry (X, Y) holds, per channel, the sum over the pixels left of column X and below bottom-up row Y.
+// Sums are kept modulo the width of T: a box sum is exact as long as the box's true sum fits in T,
+// which the run checks when it picks T (the table's corner entries may wrap, the differences do not).
+class TPixelateData : public TTECustomData {
+ public:
+  using TTECustomData::TTECustomData;
+  int B = 0;
+  int MiddleFrame = 0;
+  bool PictureSwitched = true;
+  bool Wide = false;  // 64-bit sums
+  std::vector<std::uint32_t> Sums32;
+  std::vector<std::uint64_t> Sums64;
+};
+
+TColor32 Avg(std::uint64_t b, std::uint64_t g, std::uint64_t r, std::uint64_t n) {
+  return Color32(std::uint8_t(r / n), std::uint8_t(g / n), std::uint8_t(b / n));
+}
+
+template <class T>
+void BuildTable(std::vector<T>& S, const TBitmap32& Pic, int W, int H) {
+  const std::size_t stride = std::size_t(W + 1) * 3;
+  S.assign(stride * std::size_t(H + 1), 0);
+  for (int Y = 0; Y < H; ++Y) {
+    const TColor32* row = Pic.ScanLine(H - 1 - Y);
+    const T* below = S.data() + std::size_t(Y) * stride;
+    T* cur = S.data() + std::size_t(Y + 1) * stride;
+    T rb = 0, rg = 0, rr = 0;
+    for (int x = 0; x < W; ++x) {
+      const TColor32 c = row[x];
+      rb = T(rb + BlueComponent(c));
+      rg = T(rg + GreenComponent(c));
+      rr = T(rr + RedComponent(c));
+      const std::size_t i = std::size_t(x + 1) * 3;
+      cur[i] = T(below[i] + rb);
+      cur[i + 1] = T(below[i + 1] + rg);
+      cur[i + 2] = T(below[i + 2] + rr);
+    }
+  }
+}
+
+// Cells of E >= 3 from the table.
+template <class T>
+void DrawCells(const std::vector<T>& S, TBitmap32& Out, int W, int H, int E) {
+  const std::size_t stride = std::size_t(W + 1) * 3;
+  const std::uint64_t n = std::uint64_t(E) * std::uint64_t(E);
+  for (int Y0 = 0; Y0 < H; Y0 += E) {
+    const int by = std::min(Y0, H - E);  // the box's bottom row, bottom-up
+    const T* lo = S.data() + std::size_t(by) * stride;
+    const T* hi = S.data() + std::size_t(by + E) * stride;
+    TColor32* first = Out.ScanLine(H - 1 - Y0);
+    for (int x0 = 0; x0 < W; x0 += E) {
+      const int bx = std::min(x0, W - E);
+      const std::size_t a = std::size_t(bx) * 3, b = std::size_t(bx + E) * 3;
+      const T sb = T(hi[b] - hi[a] - lo[b] + lo[a]);
+      const T sg = T(hi[b + 1] - hi[a + 1] - lo[b + 1] + lo[a + 1]);
+      const T sr = T(hi[b + 2] - hi[a + 2] - lo[b + 2] + lo[a + 2]);
+      const TColor32 c = Avg(sb, sg, sr, n);
+      std::fill(first + x0, first + std::min(x0 + E, W), c);
+    }
+    const int rows = std::min(E, H - Y0);
+    for (int i = 1; i < rows; ++i)
+      std::memcpy(Out.ScanLine(H - 1 - Y0 - i), first, std::size_t(W) * sizeof(TColor32));
+  }
+}
+
+// 2 x 2 cells anchored at the bottom-left corner; a picture one pixel wide or high gets cells of
+// one column or row.
+void DrawFine(const TBitmap32& Pic, TBitmap32& Out, int W, int H) {
+  const int cw = std::min(2, W), ch = std::min(2, H);
+  const std::uint64_t n = std::uint64_t(cw) * std::uint64_t(ch);
+  for (int Y0 = 0; Y0 + ch <= H; Y0 += ch) {
+    const TColor32* r0 = Pic.ScanLine(H - 1 - Y0);
+    const TColor32* r1 = Pic.ScanLine(H - ch - Y0);
+    TColor32* o = Out.ScanLine(H - 1 - Y0);
+    int x = 0;
+    for (; x + cw <= W; x += cw) {
+      std::uint32_t b = 0, g = 0, r = 0;
+      for (int i = 0; i < cw; ++i) {
+        b += BlueComponent(r0[x + i]) + (ch == 2 ? BlueComponent(r1[x + i]) : 0);
+        g += GreenComponent(r0[x + i]) + (ch == 2 ? GreenComponent(r1[x + i]) : 0);
+        r += RedComponent(r0[x + i]) + (ch == 2 ? RedComponent(r1[x + i]) : 0);
+      }
+      const TColor32 c = Avg(b, g, r, n);
+      for (int i = 0; i < cw; ++i) o[x + i] = c;
+    }
+    if (x < W) o[x] = o[x - 1];  // odd width: the last column repeats its left neighbour
+    if (ch == 2) std::memcpy(Out.ScanLine(H - 2 - Y0), o, std::size_t(W) * sizeof(TColor32));
+  }
+  if (H % ch) std::memcpy(Out.ScanLine(0), Out.ScanLine(1), std::size_t(W) * sizeof(TColor32));
+}
+
+bool NeedsWideSums(int B) {
+  return std::uint64_t(B) * std::uint64_t(B) * 255u > 0xFFFFFFFFull;
+}
+
+}  // namespace
+
+void PixelateReference(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, int E) {
+  const int W = Width, H = Height;
+  if (W <= 0 || H <= 0) return;
+  auto px = [&](int x, int Y) { return Picture.Pixel(x, H - 1 - Y); };
+  auto put = [&](int x, int Y, TColor32 c) { Out.SetPixel(x, H - 1 - Y, c); };
+  if (E >= 3) {
+    for (int Y = 0; Y < H; ++Y)
+      for (int x = 0; x < W; ++x) {
+        const int bx = std::min(x / E * E, W - E), by = std::min(Y / E * E, H - E);
+        std::uint64_t b = 0, g = 0, r = 0;
+        for (int j = by; j < by + E; ++j)
+          for (int i = bx; i < bx + E; ++i) {
+            b += BlueComponent(px(i, j));
+            g += GreenComponent(px(i, j));
+            r += RedComponent(px(i, j));
+          }
+        put(x, Y, Avg(b, g, r, std::uint64_t(E) * E));
+      }
+    return;
+  }
+  const int cw = std::min(2, W), ch = std::min(2, H);
+  for (int Y = 0; Y < H; ++Y)
+    for (int x = 0; x < W; ++x) {
+      int cx = x / cw * cw, cy = Y / ch * ch;
+      if (cx + cw > W) cx -= cw;  // odd last column: the cell to its left
+      if (cy + ch > H) cy -= ch;  // odd top row: the row below
+      std::uint64_t b = 0, g = 0, r = 0;
+      for (int j = cy; j < cy + ch; ++j)
+        for (int i = cx; i < cx + cw; ++i) {
+          b += BlueComponent(px(i, j));
+          g += GreenComponent(px(i, j));
+          r += RedComponent(px(i, j));
+        }
+      put(x, Y, Avg(b, g, r, std::uint64_t(cw) * ch));
+    }
+}
+
+std::unique_ptr<TTransitionEffect> MakeFuseFallback(const TTransitionEffect& Source,
+                                                    TTETransitionDevice& Device) {
+  std::unique_ptr<TTransitionEffect> fuse = CreateTransitionByClassName("TFuseTransition");
+  if (!fuse) {
+    auto cut = std::make_unique<TFlickerFreeTransition>();
+    cut->Assign(Source);
+    return cut;
+  }
+  fuse->Assign(Source);
+  TValueList style;
+  style.SetValue("Style", "1");
+  fuse->LoadFromStrings(style, "");
+  return fuse->GetRunTransition(Device);
+}
+
+TPixelateTransition::TPixelateTransition() = default;
+
+void TPixelateTransition::Assign(const TTransitionEffect& Source) {
+  TTimedTransitionEffect::Assign(Source);
+  if (auto* s = dynamic_cast<const TPixelateTransition*>(&Source)) boxSize_ = s->boxSize_;
+}
+
+TPixelFormat TPixelateTransition::GetPixelFormat(TTETransitionDevice&) const {
+  return pf24bit;
+}
+
+std::uint16_t TPixelateTransition::GetCapabilities(TTETransitionDevice* Device) const {
+  return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
+                       tecDrawsWholeFrames | tecWorkBitmap | tecThreadSafe);
+}
+
+std::unique_ptr<TTransitionEffect> TPixelateTransition::GetRunTransition(TTETransitionDevice& Device) {
+  const TPixelFormat pf = Device.GetPixelFormat();
+  if (pf < pf15bit || pf > pf32bit) return MakeFuseFallback(*this, Device);
+  return TTimedTransitionEffect::GetRunTransition(Device);
+}
+
+void TPixelateTransition::Initialize(TTETransitionData& Data, int& Frames) {
+  TTimedTransitionEffect::Initialize(Data, Frames);
+  auto d = std::make_unique<TPixelateData>(Data);
+  d->B = std::max(1, std::min({int(boxSize_), Data.Width, Data.Height}));
+  Frames = 2 * d->B - 1;
+  d->MiddleFrame = d->B;
+  d->Wide = NeedsWideSums(d->B);
+  const TBitmap32& src = *Data.SrcBmp();
+  if (d->Wide)
+    BuildTable(d->Sums64, src, Data.Width, Data.Height);
+  else
+    BuildTable(d->Sums32, src, Data.Width, Data.Height);
+  d->PictureSwitched = true;
+  Data.CustomData = std::move(d);
+}
+
+void TPixelateTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int, int) {
+  auto& d = static_cast<TPixelateData&>(*Data.CustomData);
+  const int W = Data.Width, H = Data.Height;
+  int e;
+  const TBitmap32* pic = Data.SrcBmp();
+  if (CurrentFrame < d.MiddleFrame) {
+    e = CurrentFrame + 1;
+  } else {
+    pic = Data.DstBmp;
+    if (d.PictureSwitched) {
+      if (d.Wide)
+        BuildTable(d.Sums64, *pic, W, H);
+      else
+        BuildTable(d.Sums32, *pic, W, H);
+      d.PictureSwitched = false;
+    }
+    e = Data.Frames - CurrentFrame + 1;
+  }
+  TBitmap32& out = *Data.Bitmap();
+  if (W > 0 && H > 0) {
+    if (e >= 3) {
+      if (d.Wide)
+        DrawCells(d.Sums64, out, W, H, e);
+      else
+        DrawCells(d.Sums32, out, W, H, e);
+    } else {
+      DrawFine(*pic, out, W, H);
+    }
+  }
+  Data.UpdateRect = {0, 0, W, H};
+}
+
+void TPixelateTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
+  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
+  const std::string v = Strings.GetValue(Prefix + "BoxSize");
+  if (!v.empty()) SetBoxSize(std::uint16_t(TEStrToInt(v)));
+}
+
+void TPixelateTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
+                                        const std::string& Prefix) const {
+  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
+  Strings.SetValue(Prefix + "BoxSize", std::to_string(boxSize_));
+}
+
+void RegisterTePixelt() {
+  RegisterTransitionClass<TPixelateTransition>();
+}
+
+}  // namespace lumetra

@@ -1,0 +1,48 @@
+// Pixelate transition: the source breaks into ever larger one-colour cells, the target appears at the
+// coarsest size and is refined back to full detail.
+#pragma once
+
+#include <cstdint>
+
+#include "transitions/TransEff.h"
+
+namespace lumetra {
+
+class TPixelateTransition : public TTimedTransitionEffect {
+  TE_TRANSITION_CLASS(TPixelateTransition)
+
+  TPixelateTransition();
+  void Assign(const TTransitionEffect& Source) override;
+  std::string GetDisplayName() const override { return "Pixelate"; }
+  std::string GetEditorClassName() const override { return "TPixelateTransitionEditor"; }
+  TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
+  void Initialize(TTETransitionData& Data, int& Frames) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
+  std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
+  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
+  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
+  // On a device below 15 bits per pixel the run plays a fuse (style 1) with these settings.
+  std::unique_ptr<TTransitionEffect> GetRunTransition(TTETransitionDevice& Device) override;
+
+  std::uint16_t BoxSize() const { return boxSize_; }
+  // 0 is ignored.
+  void SetBoxSize(std::uint16_t Value) {
+    if (Value != 0) boxSize_ = Value;
+  }
+
+ private:
+  std::uint16_t boxSize_ = 50;
+};
+
+// Cells of E x E pixels (E >= 1) of Picture into Out (both at least Width x Height), with the grid
+// anchored at the bottom-left corner: E >= 3 averages each cell (edge cells take the box that ends
+// at the picture's edge), E <= 2 averages 2 x 2 cells with an odd last column and top row repeating
+// their neighbours. The plain per-pixel form the run's frames are checked against.
+void PixelateReference(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, int E);
+
+// A fuse transition of Style 1 carrying Source's common settings (a flicker-free cut when no fuse
+// class is registered): what pixelate and blur play on a device below 15 bits per pixel.
+std::unique_ptr<TTransitionEffect> MakeFuseFallback(const TTransitionEffect& Source,
+                                                    TTETransitionDevice& Device);
+
+}  // namespace lumetra
