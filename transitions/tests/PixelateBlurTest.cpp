@@ -144,12 +144,34 @@ TEST(Blur, FastPathMatchesSquareSums) {
       }
 }
 
+// The kernel's block edges (four pixels a step) and the extreme sums: all white and all black
+// pictures give the largest column sums and the largest differences between them.
+TEST(Blur, FastPathMatchesAtBlockEdgesAndExtremes) {
+  for (int W : {2, 4, 5, 8, 9, 103})
+    for (int r : {1, 3, 50})
+      for (int kind = 0; kind < 3; ++kind) {
+        const int H = 11 + r;
+        TBitmap32 pic = Busy(W, H, W + r);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            if (kind == 1)
+              pic.SetPixel(x, y, 0xFFFFFFFFu);
+            else if (kind == 2)
+              pic.SetPixel(x, y, ((x / 3 + y / 2) & 1) ? 0x00000000u : 0xFFFFFFFFu);
+        TBitmap32 fast(W, H), slow(W, H);
+        BlurPicture(pic, fast, W, H, r, 1);
+        BlurReference(pic, slow, W, H, r);
+        ASSERT_TRUE(testkit::SameArea(fast, 0, 0, slow, W, H)) << W << " r " << r << " kind " << kind;
+      }
+}
+
 TEST(Blur, QuotientIsExactForEverySquare) {
   for (int r = 0; r <= 50; ++r) {
     const std::uint32_t d = std::uint32_t(2 * r + 1) * std::uint32_t(2 * r + 1);
     const float inv = 1.0f / float(d);
     for (std::uint32_t n = 0; n <= 255 * d; ++n)
-      if (BoxQuotient(n, inv) != n / d) FAIL() << n << " / " << d;
+      if (BoxQuotient(n, inv) != n / d || BoxQuotientOdd(2 * n + 1, inv * 0.5f) != n / d)
+        FAIL() << n << " / " << d;
   }
 }
 
