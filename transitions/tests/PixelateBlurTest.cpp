@@ -52,8 +52,8 @@ TEST(Pixelate, FrameCounts) {
 }
 
 TEST(Pixelate, FramesAreCellMeansOfSourceThenTarget) {
-  for (auto [W, H] :
-       std::vector<std::pair<int, int>>{{37, 23}, {101, 12}, {1, 7}, {7, 1}, {2, 3}, {16, 16}}) {
+  for (auto [W, H] : std::vector<std::pair<int, int>>{
+           {37, 23}, {101, 12}, {1, 7}, {7, 1}, {2, 3}, {16, 16}, {9, 4}, {8, 1}, {5, 2}, {4, 5}}) {
     TPixelateTransition t;
     t.SetBoxSize(11);
     const TBitmap32 src = Busy(W, H, 3), dst = Busy(W, H, 4);
