@@ -97,6 +97,8 @@ void DrawCells(const TSumTable<T>& Table, TBitmap32& Out, int W, int H, int E) {
   const T* S = Table.Data.get();
   const std::size_t stride = std::size_t(W + 1) * 3;
   const std::uint64_t n = std::uint64_t(E) * std::uint64_t(E);
+  // A 32-bit table is only picked when E * E fits in 32 bits.
+  const TCellDivider div(std::uint32_t(sizeof(T) == 4 ? n : 1));
   for (int Y0 = 0; Y0 < H; Y0 += E) {
     const int by = std::min(Y0, H - E);  // the box's bottom row, bottom-up
     const T* lo = S + std::size_t(by) * stride;
@@ -108,7 +110,11 @@ void DrawCells(const TSumTable<T>& Table, TBitmap32& Out, int W, int H, int E) {
       const T sb = T(hi[b] - hi[a] - lo[b] + lo[a]);
       const T sg = T(hi[b + 1] - hi[a + 1] - lo[b + 1] + lo[a + 1]);
       const T sr = T(hi[b + 2] - hi[a + 2] - lo[b + 2] + lo[a + 2]);
-      const TColor32 c = Avg(sb, sg, sr, n);
+      TColor32 c;
+      if constexpr (sizeof(T) == 4)
+        c = Color32(std::uint8_t(div(sr)), std::uint8_t(div(sg)), std::uint8_t(div(sb)));
+      else
+        c = Avg(sb, sg, sr, n);
       std::fill(first + x0, first + std::min(x0 + E, W), c);
     }
     const int rows = std::min(E, H - Y0);

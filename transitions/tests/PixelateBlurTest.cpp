@@ -91,6 +91,31 @@ TEST(Pixelate, RightEdgeCellIsTheBoxEndingAtTheEdge) {
   EXPECT_NE(f.Pixel(99, 0), want);
 }
 
+// Every divisor a cell can have against quotients around each multiple and at the top of the range.
+TEST(Pixelate, CellDividerIsExact) {
+  std::vector<std::uint32_t> divisors;
+  for (std::uint32_t e = 1; e <= 4104; ++e) divisors.push_back(e * e);
+  for (std::uint32_t d : {2u, 3u, 7u, 641u, 65535u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu})
+    divisors.push_back(d);
+  for (std::uint32_t d : divisors) {
+    const TCellDivider div(d);
+    const std::uint64_t top = 0xFFFFFFFFull;
+    for (std::uint64_t q :
+         {std::uint64_t(0), std::uint64_t(1), std::uint64_t(254), std::uint64_t(255), top / d})
+      for (std::int64_t k : {std::int64_t(-1), std::int64_t(0), std::int64_t(1), std::int64_t(d) - 1}) {
+        const std::int64_t n = std::int64_t(q * d) + k;
+        if (n < 0 || std::uint64_t(n) > top) continue;
+        ASSERT_EQ(div(std::uint32_t(n)), std::uint64_t(n) / d) << n << " / " << d;
+      }
+    ASSERT_EQ(div(0xFFFFFFFFu), top / d) << d;
+  }
+  for (std::uint32_t d = 1; d <= 2500; ++d) {
+    const TCellDivider div(d);
+    for (std::uint32_t n = 0; n <= 255 * d; n += 1 + (d > 100) * 3)
+      if (div(n) != n / d) FAIL() << n << " / " << d;
+  }
+}
+
 TEST(Pixelate, StringsAndSetter) {
   TPixelateTransition t;
   EXPECT_EQ(t.BoxSize(), 50);
