@@ -135,6 +135,15 @@ void BoxRow(TColor32* Out, const std::uint16_t* Cols, int W, int Span, float Inv
 
 void BlurRows(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R, int Y0, int Y1) {
   if (W <= 0 || H <= 0 || Y0 >= Y1) return;
+  if (R == 0) {
+    // The run's last frame: every square is the pixel itself.
+    for (int y = Y0; y < Y1; ++y) {
+      const TColor32* in = Picture.ScanLine(y);
+      TColor32* out = Out.ScanLine(y);
+      for (int x = 0; x < W; ++x) out[x] = in[x] | 0xFF000000u;
+    }
+    return;
+  }
   const int span = 2 * R + 1;
   const float inv = 1.0f / float(span * span);
   // Column sums over the rows y - R .. y + R, four lanes per column (B, G, R and alpha, unused),
