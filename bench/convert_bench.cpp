@@ -28,6 +28,7 @@
 #include "converter/vx_video.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "transitions/TransEff.h"
+#include "transitions/TransitionTable.h"
 #include "transitions/teBlend.h"
 
 namespace lumetra {
@@ -42,7 +43,7 @@ std::unique_ptr<TTransitionEffect> CrossFade() {
 // Entry 0 is the cross-fade, the cut at its place, the others cross-fades as well.
 void FillTable(TTransitionList& list) {
   for (int i = 0; i < TransitionTableCount; ++i) {
-    if (i == CutEffectIndex)
+    if (i == TableCutEffectIndex)
       list.Add(std::make_unique<TFlickerFreeTransition>());
     else
       list.Add(CrossFade());
@@ -145,8 +146,9 @@ void PrintReport(const TConvertReport& r, const std::string& out) {
 }
 
 int ConvertOne(const std::string& project, int kind, int preset, const std::string& out) {
+  // A real project plays the transitions its slides name.
   TTransitionList table;
-  FillTable(table);
+  CreateTransitionTable(table, TTransitionTableKind::Editor);
   const TConvertReport r = ConvertProjectFile(project, kind, preset, out, table);
   PrintReport(r, out);
   return r.Result == TPipelineResult::prDone ? 0 : 1;

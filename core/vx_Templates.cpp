@@ -286,9 +286,17 @@ void SaveSlideTemplate(const std::string& name, const TLayerCollection& view, co
                        bool stretch, bool userPosition, const TFloatRect& pictureRect,
                        std::unique_ptr<TBackgroundObject> background, bool noPicture,
                        const std::string& pictureFile, bool enabled, std::string& error) {
+  SaveSlideTemplateIn(UserTemplateFolder(), name, view, slide, stretch, userPosition, pictureRect,
+                      std::move(background), noPicture, pictureFile, enabled, error);
+}
+
+void SaveSlideTemplateIn(const std::string& root, const std::string& name, const TLayerCollection& view,
+                         const TSlide& slide, bool stretch, bool userPosition, const TFloatRect& pictureRect,
+                         std::unique_ptr<TBackgroundObject> background, bool noPicture,
+                         const std::string& pictureFile, bool enabled, std::string& error) {
   error.clear();
   TemplateFolder.clear();
-  const std::string user = UserTemplateFolder();
+  const std::string user = root.empty() || root.back() == '/' ? root : root + "/";
   if (!IsValidTemplateName(name) || user.empty()) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;

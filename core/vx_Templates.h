@@ -58,6 +58,12 @@ void SaveSlideTemplate(const std::string& name, const TLayerCollection& view, co
                        bool stretch, bool userPosition, const TFloatRect& pictureRect,
                        std::unique_ptr<TBackgroundObject> background, bool noPicture,
                        const std::string& pictureFile, bool enabled, std::string& error);
+// The same into another templates folder root (with a trailing '/'): the shipped templates,
+// the DVD menu templates.
+void SaveSlideTemplateIn(const std::string& root, const std::string& name, const TLayerCollection& view,
+                         const TSlide& slide, bool stretch, bool userPosition, const TFloatRect& pictureRect,
+                         std::unique_ptr<TBackgroundObject> background, bool noPicture,
+                         const std::string& pictureFile, bool enabled, std::string& error);
 // Reads template name into a new slide (picture names inside the template's folder) and the
 // height of the canvas it was made on.
 void LoadSlideTemplate(const std::string& name, int& canvasH, std::unique_ptr<TSlide>& slide,

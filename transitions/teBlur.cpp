@@ -67,13 +67,30 @@ void BoxRow(TColor32* Out, const std::uint32_t* Cols, int W, int Span, float Inv
   const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
   const std::uint32_t* add = Cols + std::size_t(Span) * 4;
   const std::uint32_t* sub = Cols;
-  for (int x = 0; x < W; ++x) {
-    const __m128i q = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(acc), half), inv));
+  auto col = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto quot = [&](__m128i a) {
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(a), half), inv));
+  };
+  int x = 0;
+  // Four pixels at a time share the packing and one store.
+  for (; x + 4 <= W; x += 4) {
+    const __m128i a0 = acc;
+    const __m128i a1 = _mm_sub_epi32(_mm_add_epi32(a0, col(add)), col(sub));
+    const __m128i a2 = _mm_sub_epi32(_mm_add_epi32(a1, col(add + 4)), col(sub + 4));
+    const __m128i a3 = _mm_sub_epi32(_mm_add_epi32(a2, col(add + 8)), col(sub + 8));
+    const __m128i p =
+        _mm_packus_epi16(_mm_packs_epi32(quot(a0), quot(a1)), _mm_packs_epi32(quot(a2), quot(a3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x), _mm_or_si128(p, opaque));
+    if (x + 4 < W) acc = _mm_sub_epi32(_mm_add_epi32(a3, col(add + 12)), col(sub + 12));
+    add += 16;
+    sub += 16;
+  }
+  for (; x < W; ++x) {
+    const __m128i q = quot(acc);
     const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
     Out[x] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(b, opaque)));
     if (x + 1 < W) {
-      acc = _mm_sub_epi32(_mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add))),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub)));
+      acc = _mm_sub_epi32(_mm_add_epi32(acc, col(add)), col(sub));
       add += 4;
       sub += 4;
     }

@@ -76,6 +76,7 @@ class Templates : public ::testing::Test {
     caption.SourceText = "Caption";
     caption.Location = TFloatRect{100, 200.5, 700, 300};
     caption.FontSize = 60;
+    caption.TextureFileName = dir.File("photos/back.png");
     return view;
   }
   std::unique_ptr<TSlide> EditedSlide(const std::string& picture) {
@@ -200,6 +201,8 @@ TEST_F(Templates, SaveAndLoadRoundTripWithBareNames) {
   EXPECT_EQ(p->Width, 100);
   EXPECT_EQ(p->Height, 201);
   EXPECT_EQ(static_cast<TTextObject*>(loaded->GetObject(2))->Text, "Caption");
+  // A caption's texture stays where it is, named by its full path.
+  EXPECT_EQ(static_cast<TTextObject*>(loaded->GetObject(2))->TextureName, dir.File("photos/back.png"));
 }
 
 TEST_F(Templates, SavingAgainKeepsItsPicturesAndDistinctNames) {
@@ -388,6 +391,41 @@ TEST_F(Templates, ACraftedTemplateTouchesNothingOutsideItsFolder) {
   EXPECT_TRUE(fs::is_symlink(evil + "link.jpg"));
   EXPECT_TRUE(fs::is_directory(evil + "sub"));
   EXPECT_FALSE(fs::exists(evil + "Template.vqtm"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Templates, ShippedTemplatesInstallAndLoad) {
+  ::setenv("LUMETRA_DATA_DIR", (std::string(LUMETRA_SOURCE_DIR) + "/data").c_str(), 1);
+  int canvasH = 0;
+  std::unique_ptr<TSlide> slide;
+  std::string error;
+  LoadSlideTemplate("default", canvasH, slide, error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(canvasH, 1200);
+  ASSERT_EQ(slide->GetObjectCount(), 1);  // a background and nothing else
+  EXPECT_EQ(slide->GetObject(0)->Type, otBackground);
+
+  InitSlideTemplates();
+  ListSlideTemplates();
+  ASSERT_EQ(SlideTemplateList.size(), 3u);
+  for (const auto& [preview, name] : SlideTemplateBrowserItems()) {
+    SCOPED_TRACE(name);
+    TBitmap32 picture;
+    LoadSlideTemplatePreview(name, picture);
+    EXPECT_EQ(picture.Width(), 800);
+    EXPECT_EQ(picture.Height(), 600);
+    LoadSlideTemplate(name, canvasH, slide, error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(canvasH, 1200);
+    for (const auto& o : slide->Objects)
+      if (const auto* p = dynamic_cast<const TImageObject*>(o.get())) {
+        EXPECT_EQ(p->FileName.rfind(User() + name + "/", 0), 0u);
+        EXPECT_TRUE(fs::is_regular_file(p->FileName));
+      }
+  }
 }
 
 }  // namespace

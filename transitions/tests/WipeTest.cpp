@@ -302,6 +302,30 @@ TEST(Wipe, SettingsStringsCapabilitiesAndReversal) {
   EXPECT_EQ(dynamic_cast<TWipeTransition&>(*c).BandWidth, 12);
 }
 
+// On a worker thread (as the control device plays them, with a work bitmap) every class ends on
+// its target and reports its end on the owner's thread.
+TEST(CatalogueThreads, EachClassPlaysOnAWorker) {
+  std::vector<std::unique_ptr<TTransitionEffect>> all;
+  all.push_back(std::make_unique<TWipeTransition>());
+  all.push_back(std::make_unique<TSlideTransition>());
+  all.push_back(std::make_unique<TRollTransition>());
+  all.push_back(std::make_unique<TWaterfallTransition>());
+  for (auto& t : all) {
+    bool after = false;
+    t->OnAfterTransition = [&](TTETransitionDevice&) { after = true; };
+    TQueuedEventPoster poster;
+    testkit::TWorkBitmapDevice dev;
+    dev.SetEventPoster(&poster);
+    const TBitmap32 dst = testkit::CoordPicture(37, 23, 2);
+    dev.Prepare(*t, testkit::CoordPicture(37, 23, 1), dst);
+    dev.Execute(false);
+    for (int i = 0; i < 2000 && !after; ++i) poster.ProcessEvents(5);
+    EXPECT_TRUE(after) << t->ClassName();
+    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, dst, 37, 23)) << t->ClassName();
+    EXPECT_TRUE(dev.GuardIntact()) << t->ClassName();
+  }
+}
+
 // The catalogue's random choices come from each run's generator (or a private one for the fixed
 // dither pattern), never from the C library's program-wide generator.
 TEST(CatalogueRandom, RunsLeaveTheProgramGeneratorAlone) {
