@@ -32,65 +32,79 @@ int BlurThreads(int Width, int Height) {
   return int(std::clamp<long long>(px / kPixelsPerThread, 1, std::min(hw, 8u)));
 }
 
-// Sums[i] += Add[i] - Sub[i] over the 4 * Count bytes of a row (Sub may be null).
-void AddRowBytes(std::uint32_t* Sums, const std::uint8_t* Add, const std::uint8_t* Sub, int Count) {
+// Sums[i] += Add[i] - Sub[i] over the 4 * Count bytes of a row. A column sum of at most 101 rows
+// of 255 fits in 16 bits, so the lanes are 16 bits wide: eight per operation and half the traffic.
+void AddRowBytes(std::uint16_t* Sums, const std::uint8_t* Add, const std::uint8_t* Sub, int Count) {
   int i = 0;
   const int n = Count * 4;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Add + i));
-    const __m128i s = Sub ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + i)) : zero;
-    const __m128i a16[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
-    const __m128i s16[2] = {_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero)};
-    for (int h = 0; h < 2; ++h) {
-      const __m128i a32[2] = {_mm_unpacklo_epi16(a16[h], zero), _mm_unpackhi_epi16(a16[h], zero)};
-      const __m128i s32[2] = {_mm_unpacklo_epi16(s16[h], zero), _mm_unpackhi_epi16(s16[h], zero)};
-      for (int q = 0; q < 2; ++q) {
-        __m128i* p = reinterpret_cast<__m128i*>(Sums + i + h * 8 + q * 4);
-        _mm_storeu_si128(p, _mm_sub_epi32(_mm_add_epi32(_mm_loadu_si128(p), a32[q]), s32[q]));
-      }
-    }
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Sub + i));
+    __m128i* p0 = reinterpret_cast<__m128i*>(Sums + i);
+    __m128i* p1 = reinterpret_cast<__m128i*>(Sums + i + 8);
+    const __m128i d0 = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(s, zero));
+    const __m128i d1 = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(s, zero));
+    _mm_storeu_si128(p0, _mm_add_epi16(_mm_loadu_si128(p0), d0));
+    _mm_storeu_si128(p1, _mm_add_epi16(_mm_loadu_si128(p1), d1));
   }
 #endif
-  for (; i < n; ++i) Sums[i] = Sums[i] + Add[i] - (Sub ? Sub[i] : 0);
+  for (; i < n; ++i) Sums[i] = std::uint16_t(Sums[i] + Add[i] - Sub[i]);
 }
 
 // One output row from the column sums (columns -R .. W + R - 1, Span = 2R + 1): a running sum of
-// Span columns, divided per channel; alpha opaque.
-void BoxRow(TColor32* Out, const std::uint32_t* Cols, int W, int Span, float Inv) {
+// Span columns, divided per channel; alpha opaque. The running sum is kept as 2N + 1, so the
+// quotient is one multiplication: float(2N + 1) * (Inv / 2) is exactly the product BoxQuotient
+// rounds (both factors are the same values scaled by powers of two). Two pixels' column
+// differences come from one 16-bit subtraction (they lie within +-101 * 255), widened and doubled
+// by one madd each.
+void BoxRow(TColor32* Out, const std::uint16_t* Cols, int W, int Span, float Inv) {
 #if defined(__SSE2__)
-  __m128i acc = _mm_setzero_si128();
-  for (int i = 0; i < Span; ++i)
-    acc = _mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cols + std::size_t(i) * 4)));
-  const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(Inv);
+  const __m128i zero = _mm_setzero_si128();
+  auto col = [&](const std::uint16_t* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  __m128i acc = zero;
+  for (int i = 0; i < Span; ++i) acc = _mm_add_epi32(acc, col(Cols + std::size_t(i) * 4));
+  acc = _mm_add_epi32(_mm_slli_epi32(acc, 1), _mm_set1_epi32(1));
+  const __m128 inv = _mm_set1_ps(Inv * 0.5f);
   const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-  const std::uint32_t* add = Cols + std::size_t(Span) * 4;
-  const std::uint32_t* sub = Cols;
-  auto col = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  auto quot = [&](__m128i a) {
-    return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(a), half), inv));
+  const __m128i two = _mm_set1_epi32(2);
+  const std::uint16_t* add = Cols + std::size_t(Span) * 4;
+  const std::uint16_t* sub = Cols;
+  // BoxQuotientOdd four lanes at a time.
+  auto quot = [&](__m128i a) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(a), inv)); };
+  auto diff2 = [&](const std::uint16_t* a, const std::uint16_t* b, __m128i& lo, __m128i& hi) {
+    const __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    lo = _mm_madd_epi16(_mm_unpacklo_epi16(d, zero), two);
+    hi = _mm_madd_epi16(_mm_unpackhi_epi16(d, zero), two);
   };
   int x = 0;
-  // Four pixels at a time share the packing and one store.
-  for (; x + 4 <= W; x += 4) {
+  // Four pixels at a time share the packing and one store; the block reads the differences up to
+  // the next block's first pixel, so it runs while one follows.
+  for (; x + 4 < W; x += 4) {
+    __m128i d0, d1, d2, d3;
+    diff2(add, sub, d0, d1);
+    diff2(add + 8, sub + 8, d2, d3);
     const __m128i a0 = acc;
-    const __m128i a1 = _mm_sub_epi32(_mm_add_epi32(a0, col(add)), col(sub));
-    const __m128i a2 = _mm_sub_epi32(_mm_add_epi32(a1, col(add + 4)), col(sub + 4));
-    const __m128i a3 = _mm_sub_epi32(_mm_add_epi32(a2, col(add + 8)), col(sub + 8));
+    const __m128i a1 = _mm_add_epi32(a0, d0);
+    const __m128i a2 = _mm_add_epi32(a1, d1);
+    const __m128i a3 = _mm_add_epi32(a2, d2);
+    acc = _mm_add_epi32(a3, d3);
     const __m128i p =
         _mm_packus_epi16(_mm_packs_epi32(quot(a0), quot(a1)), _mm_packs_epi32(quot(a2), quot(a3)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x), _mm_or_si128(p, opaque));
-    if (x + 4 < W) acc = _mm_sub_epi32(_mm_add_epi32(a3, col(add + 12)), col(sub + 12));
     add += 16;
     sub += 16;
   }
   for (; x < W; ++x) {
     const __m128i q = quot(acc);
-    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(q, q), zero);
     Out[x] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(b, opaque)));
     if (x + 1 < W) {
-      acc = _mm_sub_epi32(_mm_add_epi32(acc, col(add)), col(sub));
+      acc = _mm_add_epi32(acc, _mm_slli_epi32(_mm_sub_epi32(col(add), col(sub)), 1));
       add += 4;
       sub += 4;
     }
@@ -102,14 +116,14 @@ void BoxRow(TColor32* Out, const std::uint32_t* Cols, int W, int Span, float Inv
     ag += Cols[std::size_t(i) * 4 + 1];
     ar += Cols[std::size_t(i) * 4 + 2];
   }
-  const std::uint32_t* add = Cols + std::size_t(Span) * 4;
-  const std::uint32_t* sub = Cols;
+  const std::uint16_t* add = Cols + std::size_t(Span) * 4;
+  const std::uint16_t* sub = Cols;
   for (int x = 0; x < W; ++x) {
     Out[x] = 0xFF000000u | (BoxQuotient(ar, Inv) << 16) | (BoxQuotient(ag, Inv) << 8) | BoxQuotient(ab, Inv);
     if (x + 1 < W) {
-      ab += add[0] - sub[0];
-      ag += add[1] - sub[1];
-      ar += add[2] - sub[2];
+      ab += std::uint32_t(add[0]) - sub[0];
+      ag += std::uint32_t(add[1]) - sub[1];
+      ar += std::uint32_t(add[2]) - sub[2];
       add += 4;
       sub += 4;
     }
@@ -126,14 +140,14 @@ void BlurRows(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R, int
   // Column sums over the rows y - R .. y + R, four lanes per column (B, G, R and alpha, unused),
   // for the columns -R .. W + R - 1; the columns outside the picture are all white.
   const int cols = W + 2 * R;
-  std::vector<std::uint32_t> cs(std::size_t(cols) * 4, 255u * std::uint32_t(span));
-  std::vector<std::uint8_t> white(std::size_t(W) * 4, 255);
+  std::vector<std::uint16_t> cs(std::size_t(cols) * 4, std::uint16_t(255 * span));
+  std::vector<std::uint8_t> white(std::size_t(W) * 4, 255), black(std::size_t(W) * 4, 0);
   auto rowBytes = [&](int y) -> const std::uint8_t* {
     return (y < 0 || y >= H) ? white.data() : reinterpret_cast<const std::uint8_t*>(Picture.ScanLine(y));
   };
-  std::uint32_t* inner = cs.data() + std::size_t(R) * 4;
-  std::fill(inner, inner + std::size_t(W) * 4, 0u);
-  for (int y = Y0 - R; y <= Y0 + R; ++y) AddRowBytes(inner, rowBytes(y), nullptr, W);
+  std::uint16_t* inner = cs.data() + std::size_t(R) * 4;
+  std::fill(inner, inner + std::size_t(W) * 4, std::uint16_t(0));
+  for (int y = Y0 - R; y <= Y0 + R; ++y) AddRowBytes(inner, rowBytes(y), black.data(), W);
   for (int y = Y0; y < Y1; ++y) {
     BoxRow(Out.ScanLine(y), cs.data(), W, span, inv);
     if (y + 1 < Y1) AddRowBytes(inner, rowBytes(y + R + 1), rowBytes(y - R), W);

@@ -51,5 +51,10 @@ void BlurReference(const TBitmap32& Picture, TBitmap32& Out, int Width, int Heig
 inline std::uint32_t BoxQuotient(std::uint32_t N, float InvD) {
   return std::uint32_t((float(N) + 0.5f) * InvD);
 }
+// The same quotient from 2N + 1 and InvD / 2, the form the row kernel keeps its running sums in:
+// both factors are BoxQuotient's scaled by powers of two, so the rounded product is the same.
+inline std::uint32_t BoxQuotientOdd(std::uint32_t TwoNPlusOne, float HalfInvD) {
+  return std::uint32_t(float(TwoNPlusOne) * HalfInvD);
+}
 
 }  // namespace lumetra

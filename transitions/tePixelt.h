@@ -40,6 +40,21 @@ class TPixelateTransition : public TTimedTransitionEffect {
 // their neighbours. The plain per-pixel form the run's frames are checked against.
 void PixelateReference(const TBitmap32& Picture, TBitmap32& Out, int Width, int Height, int E);
 
+// N / D for every 32-bit N by one multiplication and shift (D >= 1): M = ceil(2^(32 + L) / D) with
+// 2^L >= D leaves an error below 2^(32 + L) / 2^32 per unit of N, too little to reach the next
+// quotient. What the cells use in place of a division each.
+struct TCellDivider {
+  explicit TCellDivider(std::uint32_t D) {
+    while ((std::uint64_t(1) << L) < D) ++L;
+    M = std::uint64_t(((unsigned __int128)1 << (32 + L)) / D) + (((unsigned __int128)1 << (32 + L)) % D != 0);
+  }
+  std::uint32_t operator()(std::uint32_t N) const {
+    return std::uint32_t(((unsigned __int128)N * M) >> (32 + L));
+  }
+  std::uint64_t M = 0;
+  int L = 0;
+};
+
 // A fuse transition of Style 1 carrying Source's common settings (a flicker-free cut when no fuse
 // class is registered): what pixelate and blur play on a device below 15 bits per pixel.
 std::unique_ptr<TTransitionEffect> MakeFuseFallback(const TTransitionEffect& Source,

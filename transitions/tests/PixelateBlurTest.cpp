@@ -52,8 +52,8 @@ TEST(Pixelate, FrameCounts) {
 }
 
 TEST(Pixelate, FramesAreCellMeansOfSourceThenTarget) {
-  for (auto [W, H] :
-       std::vector<std::pair<int, int>>{{37, 23}, {101, 12}, {1, 7}, {7, 1}, {2, 3}, {16, 16}}) {
+  for (auto [W, H] : std::vector<std::pair<int, int>>{
+           {37, 23}, {101, 12}, {1, 7}, {7, 1}, {2, 3}, {16, 16}, {9, 4}, {8, 1}, {5, 2}, {4, 5}}) {
     TPixelateTransition t;
     t.SetBoxSize(11);
     const TBitmap32 src = Busy(W, H, 3), dst = Busy(W, H, 4);
@@ -89,6 +89,31 @@ TEST(Pixelate, RightEdgeCellIsTheBoxEndingAtTheEdge) {
   const TColor32 want = Color32(std::uint8_t(r / 100), std::uint8_t(g / 100), std::uint8_t(b / 100));
   for (int y = 0; y < H; ++y) EXPECT_EQ(f.Pixel(100, y), want) << y;
   EXPECT_NE(f.Pixel(99, 0), want);
+}
+
+// Every divisor a cell can have against quotients around each multiple and at the top of the range.
+TEST(Pixelate, CellDividerIsExact) {
+  std::vector<std::uint32_t> divisors;
+  for (std::uint32_t e = 1; e <= 4104; ++e) divisors.push_back(e * e);
+  for (std::uint32_t d : {2u, 3u, 7u, 641u, 65535u, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu})
+    divisors.push_back(d);
+  for (std::uint32_t d : divisors) {
+    const TCellDivider div(d);
+    const std::uint64_t top = 0xFFFFFFFFull;
+    for (std::uint64_t q :
+         {std::uint64_t(0), std::uint64_t(1), std::uint64_t(254), std::uint64_t(255), top / d})
+      for (std::int64_t k : {std::int64_t(-1), std::int64_t(0), std::int64_t(1), std::int64_t(d) - 1}) {
+        const std::int64_t n = std::int64_t(q * d) + k;
+        if (n < 0 || std::uint64_t(n) > top) continue;
+        ASSERT_EQ(div(std::uint32_t(n)), std::uint64_t(n) / d) << n << " / " << d;
+      }
+    ASSERT_EQ(div(0xFFFFFFFFu), top / d) << d;
+  }
+  for (std::uint32_t d = 1; d <= 2500; ++d) {
+    const TCellDivider div(d);
+    for (std::uint32_t n = 0; n <= 255 * d; n += 1 + (d > 100) * 3)
+      if (div(n) != n / d) FAIL() << n << " / " << d;
+  }
 }
 
 TEST(Pixelate, StringsAndSetter) {
@@ -145,12 +170,34 @@ TEST(Blur, FastPathMatchesSquareSums) {
       }
 }
 
+// The kernel's block edges (four pixels a step) and the extreme sums: all white and all black
+// pictures give the largest column sums and the largest differences between them.
+TEST(Blur, FastPathMatchesAtBlockEdgesAndExtremes) {
+  for (int W : {2, 4, 5, 8, 9, 103})
+    for (int r : {1, 3, 50})
+      for (int kind = 0; kind < 3; ++kind) {
+        const int H = 11 + r;
+        TBitmap32 pic = Busy(W, H, W + r);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            if (kind == 1)
+              pic.SetPixel(x, y, 0xFFFFFFFFu);
+            else if (kind == 2)
+              pic.SetPixel(x, y, ((x / 3 + y / 2) & 1) ? 0x00000000u : 0xFFFFFFFFu);
+        TBitmap32 fast(W, H), slow(W, H);
+        BlurPicture(pic, fast, W, H, r, 1);
+        BlurReference(pic, slow, W, H, r);
+        ASSERT_TRUE(testkit::SameArea(fast, 0, 0, slow, W, H)) << W << " r " << r << " kind " << kind;
+      }
+}
+
 TEST(Blur, QuotientIsExactForEverySquare) {
   for (int r = 0; r <= 50; ++r) {
     const std::uint32_t d = std::uint32_t(2 * r + 1) * std::uint32_t(2 * r + 1);
     const float inv = 1.0f / float(d);
     for (std::uint32_t n = 0; n <= 255 * d; ++n)
-      if (BoxQuotient(n, inv) != n / d) FAIL() << n << " / " << d;
+      if (BoxQuotient(n, inv) != n / d || BoxQuotientOdd(2 * n + 1, inv * 0.5f) != n / d)
+        FAIL() << n << " / " << d;
   }
 }
 
