@@ -506,6 +506,9 @@ class TTETransitionDevice {
   // A copy of Transition to play (new object of its class with its settings).
   virtual std::unique_ptr<TTransitionEffect> CloneTransition(const TTransitionEffect& Transition);
   virtual int GetExternalTime(bool /*Advance*/) { return 0; }
+  // With external timing: the device's next frame is the last one it hands out, so it must show
+  // the run's last frame.
+  virtual bool IsLastExternalFrameNext() { return false; }
   virtual bool NeedsWorkBitmap() { return false; }
   // Ends a threaded run on the owner's thread: waits for the worker, then fires OnEndTransition
   // (when due) and OnAfterTransition. Safe to call more than once; the events fire once.
@@ -585,6 +588,7 @@ class TTETransitionDevice {
   bool asyncPending_ = false;  // under ThreadLock: FinishExecution still owes its events
   TTEWakeEvent wake_;
   TTEChrono* passChrono_ = nullptr;
+  double externalTime_ = 0;  // the device's frame clock as last answered in this run
   std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 

@@ -570,6 +570,13 @@ void TTETransitionDevice::RunFramesTimed(TTEChrono& PassChrono) {
     s.NetMs = s.FrameMs;
     s.LastTime = 0;
   }
+  // A later pass goes on from where the device's clock stopped at the end of the one before: the
+  // frames it hands out share one budget over the whole run.
+  // The earlier passes count in full (the steps that ended them may have been cut short at their
+  // last frame), so the steps of this pass share out exactly the frames left.
+  const double startTime = (external && D.Pass > 1) ? externalTime_ : 0.0;
+  if (external) s.LastTime = startTime - s.FrameMs;
+  if (external && D.Pass > 1) D.FrameCount = D.TotalFrames - D.LastFrame;
   int first = 1;
   int last = D.LastFrame;
   if (D.SourceFrameIncluded) {
@@ -577,10 +584,11 @@ void TTETransitionDevice::RunFramesTimed(TTEChrono& PassChrono) {
     last = D.LastFrame - 1;
     s.Step = 1;
   } else if (external) {
-    CalcNextStepExternal(s, 0);
+    CalcNextStepExternal(s, startTime);
     first = std::max(1, RoundStep(s.Step));  // a transition's frames start at 1
     first = std::min(first, std::max(last, 1));
   }
+  if (external && D.Pass >= D.PassCount && IsLastExternalFrameNext()) first = std::max(last, first);
   PassChrono.Start();
   int lastExecuted = 0;
   for (int e = first; e <= last;) {
@@ -607,7 +615,13 @@ void TTETransitionDevice::RunFramesTimed(TTEChrono& PassChrono) {
       while (true) {
         const TTimedState saved = s;
         t = GetExternalTime(true);
+        externalTime_ = t;
         CalcNextStepExternal(s, t);
+        if (D.Pass >= D.PassCount && e < last && IsLastExternalFrameNext()) {
+          // Whatever the estimate, the device's last frame shows the run's last frame.
+          s.Step = last - e;
+          break;
+        }
         const bool still = RoundStep(s.Step) == 0;
         if (still && t < ms) {
           s.FrameMs = saved.FrameMs;
@@ -617,12 +631,16 @@ void TTETransitionDevice::RunFramesTimed(TTEChrono& PassChrono) {
         if (!still || t > ms || Aborted || !(t > prevT)) break;
         prevT = t;
       }
-      // The last frame stays on until the frame clock reaches the end of the transition time, so
-      // a run hands out the full number of frames even when the transition has fewer of its own.
+      // The last frame of the run stays on until the frame clock reaches the end of the transition
+      // time, so a run hands out the full number of frames even when the transition has fewer of
+      // its own. An earlier pass just ends: the frames left belong to the passes after it.
       if (e == last) {
-        while (!Aborted && t < ms && t > prevT) {
-          prevT = t;
-          t = GetExternalTime(true);
+        if (D.Pass >= D.PassCount) {
+          while (!Aborted && t < ms && t > prevT) {
+            prevT = t;
+            t = GetExternalTime(true);
+            externalTime_ = t;
+          }
         }
         break;
       }

@@ -82,7 +82,7 @@ void TTETransitionExportDevice::SetupFrameCounts() {
 
 void TTETransitionExportDevice::HandOutFrame() {
   bool abort = false;
-  OnFrame(*this, *FrameBitmap, FrameIndex, TotalFrames, abort);
+  OnFrame(*this, frame_ ? *frame_ : *FrameBitmap, FrameIndex, TotalFrames, abort);
   if (abort) Abort();
   ++FrameIndex;
 }
@@ -92,7 +92,12 @@ int TTETransitionExportDevice::GetExternalTime(bool Advance) {
     HandOutFrame();
     return 0;
   }
+  const bool laterPass = Data && Data->Pass > 1;
   if (Advance) {
+    // The last frame of the run shows the target, so an earlier pass of a two-pass run never takes
+    // the last tick: its remaining frames are drawn but not handed out, and the clock stays.
+    if (Data && Data->Pass < Data->PassCount && clockBaseMs_ > 0 && ticks_ + 1 >= TotalFrames)
+      return Round(Clock);
     // The clock is counted in whole frame steps: summing FrameTime would let rounding error push
     // the last step past the transition time and lose the last frame.
     ++ticks_;
@@ -101,9 +106,35 @@ int TTETransitionExportDevice::GetExternalTime(bool Advance) {
     if (double(RunCopy()->Milliseconds) >= Clock) HandOutFrame();
     return Round(Clock);
   }
+  // A later pass starts one frame after the clock (there is no extra first frame in it).
+  if (laterPass) return Round(FrameTime);
   if (ExportSourceFrame) return 0;
   if (ExportTargetFrame) return Round(FrameTime);
   return Round(FrameTime / 2);
+}
+
+void TTETransitionExportDevice::PrepareWorkBitmap() {
+  TTETransitionDevice::PrepareWorkBitmap();
+  // A work bitmap of the run's size that starts as the pass's source already is the frame the base
+  // would build in FrameBitmap, frame after frame, by copying each changed area into it: then the
+  // frames are handed out from the work bitmap itself and the per-frame copy falls away.
+  TTETransitionData& D = *Data;
+  const unsigned C = RunCopy()->GetCapabilities(this) & 0xFFu;
+  TBitmap32* work = D.Bitmap();
+  const bool fromSource = (C & tecNeedsSource) || !(C & tecDrawsWholeFrames);
+  const bool shared = work && work != D.SrcBmp() && D.SrcBmp() && fromSource && work->Width() == D.Width &&
+                      work->Height() == D.Height && D.OriginX == 0 && D.OriginY == 0;
+  D.Canvas = shared ? work : FrameBitmap.get();
+}
+
+void TTETransitionExportDevice::StartPassFrames(const TBitmap32& Start) {
+  TTETransitionData& D = *Data;
+  if (D.Canvas != FrameBitmap.get()) {
+    frame_ = D.Canvas;
+    return;
+  }
+  frame_ = FrameBitmap.get();
+  FrameBitmap->Draw(0, 0, TRect{0, 0, D.Width, D.Height}, Start);
 }
 
 void TTETransitionExportDevice::RunTransition() {
@@ -114,12 +145,11 @@ void TTETransitionExportDevice::RunTransition() {
     CreateIntermediateBitmap();
   }
   FrameIndex = 1;
-  const TRect run{0, 0, D.Width, D.Height};
   if (D.PassCount != 2) {
     D.SetSrcBitmap(SourceImage.get());
     D.DstBmp = TargetImage.get();
     PrepareWorkBitmap();
-    FrameBitmap->Draw(0, 0, run, *SourceImage);
+    StartPassFrames(*SourceImage);
     ExecutePass(1, nullptr, rc.Milliseconds);
     return;
   }
@@ -128,13 +158,13 @@ void TTETransitionExportDevice::RunTransition() {
   D.SetSrcBitmap(SourceImage.get());
   D.DstBmp = Pass2Image.get();
   PrepareWorkBitmap();
-  FrameBitmap->Draw(0, 0, run, *SourceImage);
+  StartPassFrames(*SourceImage);
   ExecutePass(1, nullptr, total);
   D.SetSrcBitmap(Pass2Image.get());
   SourceImage.reset();
   D.DstBmp = TargetImage.get();
   PrepareWorkBitmap();
-  FrameBitmap->Draw(0, 0, run, *Pass2Image);
+  StartPassFrames(*Pass2Image);
   ExecutePass(2, nullptr, total);
 }
 

@@ -28,7 +28,11 @@ class TTETransitionExportDevice : public TTETransitionDevice {
 
   void SetupFrameCounts() override;
   void RunTransition() override;
+  void PrepareWorkBitmap() override;
   int GetExternalTime(bool Advance) override;
+  bool IsLastExternalFrameNext() override {
+    return Fps != 0 && clockBaseMs_ > 0 && ticks_ + 1 >= TotalFrames;
+  }
   bool IsTransitionDisabled(const TTransitionEffect&, bool) const override { return false; }
   bool UsesPalette() const override { return false; }
   TPixelFormat GetPixelFormat() const override { return PixelFormat; }
@@ -45,6 +49,10 @@ class TTETransitionExportDevice : public TTETransitionDevice {
 
  private:
   void HandOutFrame();
+  // Starts a pass's frames as Start: on the work bitmap itself when it can stand for the frame.
+  void StartPassFrames(const TBitmap32& Start);
+  // What OnFrame gets: FrameBitmap, or the work bitmap while that is the run's canvas.
+  const TBitmap32* frame_ = nullptr;
   double clockBaseMs_ = 0;  // per-pass time the clock divides into TotalFrames steps
   std::int64_t ticks_ = 0;
   bool noFrames_ = false;

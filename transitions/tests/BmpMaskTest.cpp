@@ -520,6 +520,9 @@ TEST(BmpMask, KitSizesOneAndTwoPassesEveryModeAndLevel) {
   t.Milliseconds = 1000;
   EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
   EXPECT_TRUE(testkit::ExportAndCheck(t, 2, 3, 25, 25));
+  t.PassSetting = teTwoPasses;
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 2, 3, 25, 25));
 }
 
 // The 44 masks we ship: 800 x 600 grey, evenly paced (every grey level holds a similar share of

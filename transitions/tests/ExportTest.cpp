@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TransitionTestKit.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/teTrExpo.h"
@@ -137,6 +140,58 @@ TEST(TransitionExport, TwoPassesGoThroughWhite) {
   EXPECT_EQ(frames[3], white);  // the end of pass 1
   EXPECT_TRUE(testkit::SameArea(frames[8], 0, 0, CoordPicture(8, 2, 2), 8, 2));
   EXPECT_EQ(t.Pass2Options.SolidColor, clNone);  // only the run copy changed
+}
+
+// A two-pass run at a frame rate shares one frame budget between its passes and ends on the
+// target, also when the budget is smaller than the transition's own frames (then frames are skipped)
+// and when it leaves a single frame.
+TEST(TransitionExport, TwoPassesAtAFrameRateEndOnTheTarget) {
+  for (std::uint16_t fps : {25, 30})  // 30 fps: a frame time that is not a whole millisecond
+    for (bool distributed : {false, true})
+      for (bool exportSource : {false, true})
+        for (int frames : {1, 4, 10, 50, 254})
+          for (int ms : {1000, 733, 400, 200, 120, 80, 40}) {
+            TTestWipeTransition t;
+            t.FrameCount = frames;
+            t.Milliseconds = ms;
+            t.PassSetting = teTwoPasses;
+            t.Pass2Options.DistributedTime = distributed;
+            const int expected = Round(double(fps) * (distributed ? ms / 2 : ms) / 1000.0);
+            SCOPED_TRACE(::testing::Message()
+                         << fps << " fps, " << frames << " frames, " << ms << " ms, distributed "
+                         << distributed << ", source frame " << exportSource);
+            const auto r = ExportRun(t, 9, 3, fps, exportSource, true);
+            ASSERT_EQ(r.Frames, expected);
+            if (expected == 0) continue;  // too short for one frame at this rate
+            if (!exportSource) {
+              EXPECT_TRUE(ExportAndCheck(t, 9, 3, fps, expected));
+              continue;
+            }
+            EXPECT_EQ(r.Totals.back(), expected);
+            EXPECT_TRUE(testkit::SameArea(r.Last, 0, 0, CoordPicture(9, 3, 2), 9, 3));
+            if (expected > 1) {
+              EXPECT_TRUE(testkit::SameArea(r.First, 0, 0, CoordPicture(9, 3, 1), 9, 3));
+            }
+          }
+  // With room for it, the white in-between picture is handed out on the way.
+  TTestWipeTransition t;
+  t.FrameCount = 10;
+  t.Milliseconds = 1000;
+  t.PassSetting = teTwoPasses;
+  std::vector<TBitmap32> frames;
+  TTETransitionExport ex;
+  ex.Transition = &t;
+  ex.Fps = 25;
+  ex.ExportSourceFrame = false;
+  ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& f, std::int32_t, std::int32_t, bool&) {
+    frames.push_back(f);
+  };
+  EXPECT_TRUE(ex.Execute(CoordPicture(12, 2, 1), CoordPicture(12, 2, 2)));
+  ASSERT_EQ(frames.size(), 25u);
+  TBitmap32 white(12, 2);
+  white.Clear(clWhite32);
+  EXPECT_NE(std::find(frames.begin(), frames.end(), white), frames.end());
+  EXPECT_TRUE(testkit::SameArea(frames.back(), 0, 0, CoordPicture(12, 2, 2), 12, 2));
 }
 
 TEST(TransitionExport, AbortFromTheHandlerStopsTheRun) {

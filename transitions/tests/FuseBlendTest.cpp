@@ -193,6 +193,9 @@ TEST(Fuse, EveryStyleAtKitSizesOneAndTwoPasses) {
   t.Milliseconds = 1000;
   EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
   EXPECT_TRUE(testkit::ExportAndCheck(t, 2, 3, 25, 25));
+  t.PassSetting = teTwoPasses;
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 2, 3, 25, 25));
 }
 
 // ---- alpha blend
@@ -292,6 +295,11 @@ TEST(Blend, KitSizesOneAndTwoPasses) {
   TBlendTransition t;
   t.Milliseconds = 1000;
   EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
+  t.PassSetting = teTwoPasses;
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 25));
+  t.Pass2Options.DistributedTime = true;
+  EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 12));
+  t.PassSetting = teOnePass;
   EXPECT_EQ(t.GetCapabilities(nullptr), 0x033F);
   EXPECT_EQ(t.GetDisplayName(), "Alpha blend");
 }

@@ -64,11 +64,7 @@ inline void CheckEverywhere(TMaskedTransition& T, const char* What) {
       SCOPED_TRACE(::testing::Message()
                    << What << " style " << T.Style() << "/" << T.SubStyle() << " smoothing "
                    << T.SmoothingLevel() << " at " << w << "x" << h << ", passes " << passes);
-      // (Two-pass exports at a frame rate are the engine's own matter: the converter exports the
-      // two halves of a two-pass slide separately.)
-      if (passes == 1) {
-        EXPECT_TRUE(ExportAndCheck(T, w, h, 25, 25));
-      }
+      EXPECT_TRUE(ExportAndCheck(T, w, h, 25, 25));
       EXPECT_TRUE(ExportAndCheck(T, w, h, 0));
       EXPECT_TRUE(PlayAndCheck(T, w, h));
       if (passes == 1 && T.SmoothingLevel() == 0) {

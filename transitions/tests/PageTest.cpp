@@ -201,7 +201,8 @@ TEST(Page, EndsOnTargetAtKitSizesInEveryDirection) {
         t.SetDirection(dir);
         t.Milliseconds = 1000;
         t.PassSetting = two ? teTwoPasses : teOnePass;
-        EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, two ? 0 : 25, two ? -1 : 25));
+        EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
+        EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 0));
         EXPECT_TRUE(testkit::PlayAndCheck(t, w, h));
       }
 }

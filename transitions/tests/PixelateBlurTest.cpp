@@ -137,7 +137,8 @@ TEST(Pixelate, EndsOnTargetAtKitSizes) {
       TPixelateTransition t;
       t.Milliseconds = 1000;
       t.PassSetting = two ? teTwoPasses : teOnePass;
-      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, two ? 0 : 25, two ? -1 : 25));
+      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
+      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 0));
       EXPECT_TRUE(testkit::PlayAndCheck(t, w, h));
     }
 }
@@ -235,7 +236,8 @@ TEST(Blur, EndsOnTargetAtKitSizes) {
       TBlurTransition t;
       t.Milliseconds = 1000;
       t.PassSetting = two ? teTwoPasses : teOnePass;
-      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, two ? 0 : 25, two ? -1 : 25));
+      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
+      EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 0));
       EXPECT_TRUE(testkit::PlayAndCheck(t, w, h));
     }
 }

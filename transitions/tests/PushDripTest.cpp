@@ -206,10 +206,8 @@ TEST(PushDrip, EveryDirectionAtKitSizesOneAndTwoPasses) {
           t->PassSetting = two ? teTwoPasses : teOnePass;
           EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 0));  // every frame
           EXPECT_TRUE(testkit::PlayAndCheck(*t, w, h));
-          if (!two) {
-            t->Milliseconds = 1000;
-            EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 25, 25));
-          }
+          t->Milliseconds = 1000;
+          EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 25, 25));
         }
   TPushTransition p;
   p.Milliseconds = 1000;

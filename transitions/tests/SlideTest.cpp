@@ -180,10 +180,7 @@ TEST(Slide, EveryDirectionAtTinyAndOddSizesOneAndTwoPasses) {
         t.ElasticSrc = true;
         t.Milliseconds = 1000;
         t.PassSetting = two ? teTwoPasses : teOnePass;
-        // A timed export plays one pass (the converter makes two exports of a two-pass slide).
-        if (!two) {
-          EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
-        }
+        EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
         EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 0));
         EXPECT_TRUE(testkit::PlayAndCheck(t, w, h));
       }

@@ -11,9 +11,6 @@
 namespace lumetra {
 namespace {
 
-// Every catalogue class has landed: a missing one fails the table tests instead of skipping.
-constexpr bool kTableComplete = true;
-
 bool Registered(const char* ClassName) {
   return CreateTransitionByClassName(ClassName) != nullptr;
 }
@@ -39,7 +36,7 @@ TEST(TransitionTable, ListHoldsEverySlotWithItsSettings) {
   TTransitionList list;
   const std::vector<std::string> missing = CreateTransitionTable(list, TTransitionTableKind::Editor);
   ASSERT_EQ(list.GetTransitionCount(), 47);
-  if (kTableComplete) EXPECT_TRUE(missing.empty());
+  EXPECT_TRUE(missing.empty());
   // Expected strings-format values per entry (the class's own keys and the direction).
   const std::map<int, std::map<std::string, std::string>> want = {
       {2, {{"Puzzle", "True"}}},
@@ -110,7 +107,7 @@ TEST(TransitionTable, EveryEntryPlaysAndEndsOnTheTarget) {
     for (auto kind : {TTransitionTableKind::Editor, TTransitionTableKind::Player}) {
       auto t = CreateTransitionTableEntry(i, kind);
       if (!t) {
-        if (kTableComplete) ADD_FAILURE() << "entry " << i << " not registered";
+        ADD_FAILURE() << "entry " << i << " not registered";
         break;
       }
       // The mask transition plays a cut without a mask (checked below), so the run gets one.

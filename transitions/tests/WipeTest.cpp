@@ -252,9 +252,7 @@ TEST(Wipe, EveryDirectionAtTinyAndOddSizesOneAndTwoPasses) {
             t.Reversed = two;
             t.Milliseconds = 1000;
             t.PassSetting = two ? teTwoPasses : teOnePass;
-            if (!two) {
-              EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
-            }
+            EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 25, 25));
             EXPECT_TRUE(testkit::ExportAndCheck(t, w, h, 0));
             EXPECT_TRUE(testkit::PlayAndCheck(t, w, h));
           }
