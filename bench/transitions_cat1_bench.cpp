@@ -16,63 +16,19 @@
 #include "transitions/teFuse.h"
 #include "transitions/tePush.h"
 #include "transitions/teTrExpo.h"
+#include "TransitionBench.h"
 
 namespace lumetra {
 namespace {
 
-constexpr int W = 1920, H = 1080;
-
-const TBitmap32& Picture(int Salt) {
-  static const TBitmap32 pics[2] = {
-      [] {
-        TBitmap32 b(W, H);
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            b.SetPixel(x, y, Color32(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y)));
-        return b;
-      }(),
-      [] {
-        TBitmap32 b(W, H);
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            b.SetPixel(x, y, Color32(std::uint8_t(y * 3), std::uint8_t(x * 5), std::uint8_t(x + y)));
-        return b;
-      }()};
-  return pics[Salt & 1];
-}
-
-// An 800 x 600 mask like the shipped ones: a smooth field with every grey level.
-TGreyBitmap Mask() {
-  TGreyBitmap m(800, 600);
-  for (int y = 0; y < 600; ++y)
-    for (int x = 0; x < 800; ++x) m.SetPixel(x, y, std::uint8_t(((x + y) * 255) / (800 + 600)));
-  return m;
-}
+using namespace bench;
 
 void Run(benchmark::State& state, const std::function<std::unique_ptr<TTransitionEffect>()>& Make) {
   const auto fps = std::uint16_t(state.range(0));
   auto t = Make();
   t->Milliseconds = 1000;
-  TTETransitionExport ex;
-  ex.Transition = t.get();
-  ex.Fps = fps;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
-  ex.RandomFactory = [] { return std::make_unique<TRandom>(7); };
-  std::int64_t frames = 0;
-  ex.OnFrame = [&frames](TTETransitionDevice&, const TBitmap32&, std::int32_t, std::int32_t, bool&) {
-    ++frames;
-  };
-  double ms = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    ex.Execute(Picture(0), Picture(1));
-    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
+  ExportPerFrame(state, *t, fps);
   state.SetLabel(fps == 0 ? "step-1 frames" : "25 fps over 1000 ms");
-  state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_frame"] = frames > 0 ? ms / double(frames) : 0.0;
 }
 
 template <class T>
@@ -124,12 +80,12 @@ void BM_DripDown(benchmark::State& s) {
   Run(s, [] { return With<TDripTransition>([](auto& t) { t.SetDirection(tedDown); }); });
 }
 void BM_BmpMaskHardEdge(benchmark::State& s) {
-  Run(s, [] { return With<TBmpMaskTransition>([](auto& t) { t.SetMask(Mask()); }); });
+  Run(s, [] { return With<TBmpMaskTransition>([](auto& t) { t.SetMask(BenchMask()); }); });
 }
 void BM_BmpMaskSmoothing5(benchmark::State& s) {
   Run(s, [] {
     return With<TBmpMaskTransition>([](auto& t) {
-      t.SetMask(Mask());
+      t.SetMask(BenchMask());
       t.SetSmoothingLevel(5);
     });
   });

@@ -17,61 +17,12 @@
 #include "transitions/teBmpMsk.h"
 #include "transitions/tePage.h"
 #include "transitions/teTrExpo.h"
+#include "TransitionBench.h"
 
 namespace lumetra {
 namespace {
 
-constexpr int W = 1920, H = 1080;
-
-// Two photo-like pictures: smooth colour fields with fine detail.
-const TBitmap32& Picture(int Salt) {
-  static const TBitmap32 pics[2] = {
-      [] {
-        TBitmap32 b(W, H);
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            b.SetPixel(x, y, Color32(std::uint8_t(x / 8), std::uint8_t(y / 5), std::uint8_t((x ^ y) & 255)));
-        return b;
-      }(),
-      [] {
-        TBitmap32 b(W, H);
-        for (int y = 0; y < H; ++y)
-          for (int x = 0; x < W; ++x)
-            b.SetPixel(x, y, Color32(std::uint8_t(y * 3), std::uint8_t(x * 5), std::uint8_t(x + y)));
-        return b;
-      }()};
-  return pics[Salt & 1];
-}
-
-// An 800 x 600 grey mask with every level, like the shipped ones.
-TGreyBitmap Mask() {
-  TGreyBitmap m(800, 600);
-  for (int y = 0; y < 600; ++y)
-    for (int x = 0; x < 800; ++x) m.SetPixel(x, y, std::uint8_t(((x + y) * 255) / (800 + 600)));
-  return m;
-}
-
-void Run(benchmark::State& state, TTransitionEffect& T) {
-  TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = 25;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
-  ex.RandomFactory = [] { return std::make_unique<TRandom>(7); };
-  std::int64_t frames = 0;
-  ex.OnFrame = [&frames](TTETransitionDevice&, const TBitmap32&, std::int32_t, std::int32_t, bool&) {
-    ++frames;
-  };
-  double ms = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    ex.Execute(Picture(0), Picture(1));
-    ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_frame"] = frames > 0 ? ms / double(frames) : 0.0;
-}
+using namespace bench;
 
 std::string Describe(int Index) {
   const TTransitionTableEntry& e = TransitionTableEntries()[std::size_t(Index)];
@@ -88,9 +39,9 @@ void BM_TableEntry(benchmark::State& state) {
     state.SkipWithError("class not registered");
     return;
   }
-  if (auto* m = dynamic_cast<TBmpMaskTransition*>(t.get())) m->SetMask(Mask());
+  if (auto* m = dynamic_cast<TBmpMaskTransition*>(t.get())) m->SetMask(BenchMask());
   state.SetLabel(Describe(i));
-  Run(state, *t);
+  ExportPerFrame(state, *t, 25);
 }
 BENCHMARK(BM_TableEntry)
     ->DenseRange(0, TransitionTableCount - 1)
@@ -101,7 +52,7 @@ void BM_BlurOneThread(benchmark::State& state) {
   TBlurTransition t;
   t.Milliseconds = 1000;
   t.Threads = 1;
-  Run(state, t);
+  ExportPerFrame(state, t, 25);
 }
 BENCHMARK(BM_BlurOneThread)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +60,7 @@ void BM_PageFullRedraw(benchmark::State& state) {
   TPageTransition t;
   t.Milliseconds = 1000;
   t.FullRedraw = true;
-  Run(state, t);
+  ExportPerFrame(state, t, 25);
 }
 BENCHMARK(BM_PageFullRedraw)->Unit(benchmark::kMillisecond);
 
