@@ -9,25 +9,14 @@
 #include "TransitionTestKit.h"
 #include "transitions/teMasked.h"
 #include "transitions/teTrExpo.h"
+#include "FrameSteps.h"
 
 namespace lumetra::testkit {
 
 // Every frame of an export of T from the coordinate picture 1 to 2 (Fps 0: one frame per step).
 inline std::vector<TBitmap32> AllFrames(TTransitionEffect& T, int Width, int Height, std::uint16_t Fps = 0,
                                         std::uint32_t Seed = 1, bool ExportTarget = false) {
-  std::vector<TBitmap32> frames;
-  TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = Fps;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = ExportTarget;
-  ex.SetPixelFormat(pf32bit);
-  ex.RandomFactory = [Seed] { return std::make_unique<TRandom>(Seed); };
-  ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& Frame, std::int32_t, std::int32_t, bool&) {
-    frames.push_back(Frame);
-  };
-  ex.Execute(CoordPicture(Width, Height, 1), CoordPicture(Width, Height, 2));
-  return frames;
+  return ExportFrames(T, Width, Height, Fps, ExportTarget, Seed);
 }
 
 // Per pixel, the first frame (1-based) that shows the target there (0: none), and whether every
