@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/PictureDecoders.h"
+#include "platform/PngSupport.h"
 
 namespace lumetra::picture_detail {
 
@@ -29,7 +30,7 @@ struct TMemory {
 
 struct TPngState {
   TMemory in;
-  char message[200] = {};
+  TPngMessage message;  // libpng's error pointer
 };
 
 void PngRead(png_structp png, png_bytep out, png_size_t len) {
@@ -39,21 +40,6 @@ void PngRead(png_structp png, png_bytep out, png_size_t len) {
   s->in.pos += len;
 }
 
-void PngError(png_structp png, png_const_charp msg) {
-  auto* s = static_cast<TPngState*>(png_get_error_ptr(png));
-  std::snprintf(s->message, sizeof s->message, "%s", msg);
-  png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-// Runs f with libpng errors turned into false; f must hold no object with a destructor.
-template <class F>
-bool PngProtected(png_structp png, F&& f) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  f();
-  return true;
-}
 
 struct TPngRead {
   png_structp png = nullptr;
@@ -65,9 +51,9 @@ struct TPngRead {
 
 TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
                     TPictureInfo& info) {
-  TPngState state{{data, size}};
+  TPngState state{{data, size}, {}};
   TPngRead r;
-  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.message, PngError, PngWarning);
   if (!r.png) throw EPictureError("PNG: out of memory");
   r.info = png_create_info_struct(r.png);
   if (!r.info) throw EPictureError("PNG: out of memory");
@@ -92,7 +78,7 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
         png_read_update_info(r.png, r.info);
         if (png_get_valid(r.png, r.info, PNG_INFO_eXIf)) png_get_eXIf_1(r.png, r.info, &exifSize, &exif);
       }))
-    throw EPictureError(std::string("PNG: ") + state.message);
+    throw EPictureError(std::string("PNG: ") + state.message.Text);
   (void)passes;
   CheckPictureSize(w, h, limits, "PNG");
   {
@@ -120,7 +106,7 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
         png_read_image(r.png, rows.data());
         png_read_end(r.png, nullptr);
       }))
-    throw EPictureError(std::string("PNG: ") + state.message);
+    throw EPictureError(std::string("PNG: ") + state.message.Text);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/PictureWriter.h"
+#include "platform/PngSupport.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -22,7 +23,7 @@ bool Opaque(const TBitmap32& p) {
 
 struct TPngWriteState {
   std::vector<std::uint8_t>* out;
-  char message[200] = {};
+  TPngMessage message;  // libpng's error pointer
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t len) {
@@ -30,19 +31,6 @@ void PngWrite(png_structp png, png_bytep data, png_size_t len) {
   s->out->insert(s->out->end(), data, data + len);
 }
 void PngFlush(png_structp) {}
-void PngError(png_structp png, png_const_charp msg) {
-  auto* s = static_cast<TPngWriteState*>(png_get_error_ptr(png));
-  std::snprintf(s->message, sizeof s->message, "%s", msg);
-  png_longjmp(png, 1);
-}
-void PngWarning(png_structp, png_const_charp) {}
-
-template <class F>
-bool PngProtected(png_structp png, F&& f) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  f();
-  return true;
-}
 
 struct TPngWrite {
   png_structp png = nullptr;
@@ -88,9 +76,9 @@ std::vector<std::uint8_t> EncodePng(const TBitmap32& picture) {
   if (picture.Empty()) throw EPictureError("PNG: cannot write an empty picture");
   const bool alpha = !Opaque(picture);
   std::vector<std::uint8_t> out;
-  TPngWriteState state{&out};
+  TPngWriteState state{&out, {}};
   TPngWrite w;
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.message, PngError, PngWarning);
   if (!w.png) throw EPictureError("PNG: out of memory");
   w.info = png_create_info_struct(w.png);
   if (!w.info) throw EPictureError("PNG: out of memory");
@@ -108,7 +96,7 @@ std::vector<std::uint8_t> EncodePng(const TBitmap32& picture) {
         png_write_image(w.png, rows.data());
         png_write_end(w.png, nullptr);
       }))
-    throw EPictureError(std::string("PNG: ") + state.message);
+    throw EPictureError(std::string("PNG: ") + state.message.Text);
   return out;
 }
 
