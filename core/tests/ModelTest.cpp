@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ModelFakes.h"
-#include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/Rounding.h"
 
@@ -238,6 +238,16 @@ TEST(Model, ScreenProportions) {
   EXPECT_EQ(DetectScreenProportion(1440, 900), 3);
   EXPECT_EQ(DetectScreenProportion(1024, 768), 0);
   EXPECT_EQ(DetectScreenProportion(0, 0), 0);
+}
+
+TEST(Model, NewProjectsTakeTheScreenProportionTheProgramPasses) {
+  TSlideShow wide(DetectScreenProportion(1920, 1080));
+  EXPECT_EQ(wide.ScreenProportion, 2);
+  wide.SetScreenProportion(0);
+  wide.NewProject();
+  EXPECT_EQ(wide.ScreenProportion, 2);
+  EXPECT_EQ(TSlideShow().ScreenProportion, 0);
+  EXPECT_EQ(TSlideShow(99).ScreenProportion, 0);  // an unknown code: 4:3
 }
 
 TEST(Model, AutomaticTextFollowsTheTemplate) {
