@@ -135,7 +135,7 @@ TEST_F(AviConverter, SlidePlans) {
   show.Slides.clear();
   AddSlide(2000, CutEffectIndex, 300);  // the cut: its time joins the hold
   AddSlide(-1, -1);                     // a random transition, never the mask
-  AddSlide(-1, MaskEffectIndex());      // the mask transition without a mask plays a cut
+  AddSlide(-1, MaskEffectIndex);        // the mask transition without a mask plays a cut
   AddSlide(3000, 7, 800).TwoPasses = true;
   show.Slides[1]->Effect = -1;
   renderer.theme = true;
@@ -155,7 +155,7 @@ TEST_F(AviConverter, SlidePlans) {
   for (int i = 0; i < 50; ++i) {
     plan = conv.PrepareSlide(1);
     EXPECT_GE(plan.TransitionIndex, 0);
-    EXPECT_LT(plan.TransitionIndex, MaskEffectIndex());
+    EXPECT_LT(plan.TransitionIndex, MaskEffectIndex);
   }
   plan = conv.PrepareSlide(2);
   EXPECT_TRUE(plan.Cut);
@@ -178,7 +178,7 @@ TEST_F(AviConverter, SlidePlans) {
   test::WriteFileBytes(dir.File("4.jpg"), std::string(jpeg.begin(), jpeg.end()));
   plan = conv.PrepareSlide(2);
   EXPECT_FALSE(plan.Cut);
-  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex());
+  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex);
   EXPECT_EQ(plan.TransitionDuration, 500);
   int asked = -1;
   conv.OnPrepareMask = [&](TTransitionEffect&, int number) {
@@ -196,7 +196,7 @@ TEST_F(AviConverter, MaskTransitionsAreExported) {
   const auto jpeg = EncodeJpeg(mask, 90);
   test::WriteFileBytes(dir.File("7.jpg"), std::string(jpeg.begin(), jpeg.end()));
   for (auto& s : show.Slides) {
-    s->SetEffect(MaskEffectIndex());
+    s->SetEffect(MaskEffectIndex);
     s->EffectMask = 7;
   }
   TAviConverter conv(show, *table);

@@ -360,7 +360,7 @@ bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
     EffectInterval = ReadXmlInt32(&e, "EffectInterval", 4000);
     const int def = ModelRandom().Random(CutEffectIndex);
     // -1 stands for a random transition; anything outside the table reads as the default.
-    SetEffect(CheckedTableValue(ReadXmlInt32(&e, "Effect", def), -1, TransitionCount - 1, def));
+    SetEffect(CheckedTableValue(ReadXmlInt32(&e, "Effect", def), -1, TransitionTableCount - 1, def));
   }
   if (mode == xmShow) {
     StartPos = ReadXmlInt64(&e, "StartPos", -1);

@@ -24,7 +24,7 @@ void TSlideShow::FitSlideToTheme(TSlide& s) {
   s.EffectMask = -1;
   s.TwoPasses = false;
   s.SetEffect(Renderer ? Renderer->ThemeCompatibleEffect(s.Effect, ModelRandom()) : s.Effect);
-  if (s.Effect == MaskEffectIndex())
+  if (s.Effect == MaskEffectIndex)
     s.EffectMask = RandomMaskTable[static_cast<size_t>(ModelRandom().Random(19))] - 1;
 }
 

@@ -19,8 +19,6 @@
 
 namespace lumetra {
 
-int CutEffectIndex = 45;
-
 const std::array<int, 43> RandomEffectTable = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 15, 16, 17,
                                                18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
                                                33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
@@ -197,7 +195,7 @@ TSlide::TSlide(IRandom* random) {
   IRandom& r = random ? *random : ModelRandom();
   if (r.Random(10) > 6) {
     EffectMask = RandomMaskTable[static_cast<size_t>(r.Random(19))] - 1;
-    Effect = MaskEffectIndex();
+    Effect = MaskEffectIndex;
   } else {
     EffectMask = -1;
     Effect = RandomEffectTable[static_cast<size_t>(r.Random(43))] - 1;

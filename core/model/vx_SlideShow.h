@@ -19,6 +19,7 @@
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
 #include "platform/pixels/Colors.h"
+#include "transitions/TransitionTableIndexes.h"
 
 namespace lumetra {
 
@@ -31,15 +32,6 @@ enum TSlideObjectType : int {
   otDVDMenu = 6,
   otLocalization = 7
 };
-
-// The transition table has 47 entries: 46 numbered transitions, the cut at 45 and the mask
-// transition at 46, the same in every program.
-constexpr int TransitionCount = 47;
-extern int CutEffectIndex;  // 45
-inline int MaskEffectIndex() {
-  return CutEffectIndex + 1;
-}
-constexpr int MaskCount = 44;  // mask pictures 0..43; EffectMask holds one of them or -1
 
 // Transition numbers (index + 1) and mask numbers (EffectMask + 1) a new slide draws from.
 extern const std::array<int, 43> RandomEffectTable;

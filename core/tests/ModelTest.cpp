@@ -11,19 +11,13 @@
 using namespace lumetra;
 using namespace lumetra::test;
 
-TEST(Model, CutEffectIndexIsShared) {
-  EXPECT_EQ(CutEffectIndex, 45);
-  EXPECT_EQ(MaskEffectIndex(), 46);
-  EXPECT_EQ(TransitionCount, 47);
-}
-
 TEST(Model, NewSlidesDrawTheirTransitionFromTheTables) {
   TRandom random(7);
   int masks = 0;
   const int n = 5000;
   for (int i = 0; i < n; ++i) {
     TSlide s(&random);
-    if (s.Effect == MaskEffectIndex()) {
+    if (s.Effect == MaskEffectIndex) {
       ++masks;
       EXPECT_NE(std::find(RandomMaskTable.begin(), RandomMaskTable.end(), s.EffectMask + 1),
                 RandomMaskTable.end());
