@@ -162,7 +162,7 @@ bool TAviConverter::CheckProjectFiles() {
   if (!missing_.empty()) {
     std::string text = MSG_NOT_ALL_FILES;
     for (const auto& f : missing_) text += "\r\n" + f;
-    ShowMessageBox(text, MB_ICONWARNING);
+    ShowMessageBox(Notifier, text, MB_ICONWARNING);
   }
   return true;
 }
@@ -276,7 +276,7 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   times_.Transitions = exporter_->Seconds;
   if (result == TPipelineResult::prOutOfMemory) {
     Encoder.Stop();
-    ShowMessageBox(MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
+    ShowMessageBox(Notifier, MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
   } else if (Encoder.Stop() == TEncodeResult::erFailed) {
     result = TPipelineResult::prEncoderFailed;
   } else if (result == TPipelineResult::prDone && StopConverting && StopConverting->load()) {
