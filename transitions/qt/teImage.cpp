@@ -299,7 +299,7 @@ void TTEImage::paintEvent(QPaintEvent* Event) {
   if (device_) {
     // The front buffer alone: the captured look, then the run's frames.
     auto lock = device_->LockCanvas();
-    if (!front_.Empty()) painter.drawImage(clip, BitmapImage(std::as_const(front_)), clip);
+    if (!front_.Empty()) painter.drawImage(clip, OpaqueBitmapImage(front_), clip);
     return;
   }
   const bool opaque = background_.Options.GetOpaque();
@@ -308,7 +308,7 @@ void TTEImage::paintEvent(QPaintEvent* Event) {
     PaintToBitmap(look_, ClientRect(), true);
     lookValid_ = opaque;
   }
-  painter.drawImage(clip, BitmapImage(std::as_const(look_)), clip);
+  painter.drawImage(clip, OpaqueBitmapImage(look_), clip);
 }
 
 void TTEImage::resizeEvent(QResizeEvent* Event) {

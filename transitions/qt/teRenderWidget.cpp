@@ -16,6 +16,11 @@ QImage BitmapImage(const TBitmap32& Bitmap) {
                 qsizetype(Bitmap.Width()) * 4, QImage::Format_ARGB32);
 }
 
+QImage OpaqueBitmapImage(const TBitmap32& Bitmap) {
+  return QImage(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
+                qsizetype(Bitmap.Width()) * 4, QImage::Format_RGB32);
+}
+
 TColor WidgetColor(const QWidget& Widget) {
   const QColor c = Widget.palette().color(Widget.backgroundRole());
   return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));

@@ -26,6 +26,8 @@ inline TRect ToTRect(const QRect& r) {
 // size. The const form must only be read.
 QImage BitmapImage(TBitmap32& Bitmap);
 QImage BitmapImage(const TBitmap32& Bitmap);
+// The same read as opaque (Format_RGB32, alpha ignored): what a widget paints, copied without blending.
+QImage OpaqueBitmapImage(const TBitmap32& Bitmap);
 
 // A widget's colour (its palette's window colour) as a system colour.
 TColor WidgetColor(const QWidget& Widget);

@@ -22,7 +22,7 @@ void TTERenderWindow::paintEvent(QPaintEvent* Event) {
   QPainter painter(this);
   std::lock_guard lock(lock_);
   const QRect clip = Event->rect();
-  if (!Front.Empty()) painter.drawImage(clip, BitmapImage(std::as_const(Front)), clip);
+  if (!Front.Empty()) painter.drawImage(clip, OpaqueBitmapImage(Front), clip);
 }
 
 TTEVCLScreenTrDevice::~TTEVCLScreenTrDevice() {
