@@ -1,5 +1,6 @@
 #include "transitions/qt/teImage.h"
 
+#include <QDebug>
 #include <QEnterEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +9,22 @@
 #include "transitions/qt/teRenderWidget.h"
 
 namespace lumetra {
+
+namespace {
+
+// Ends a run from inside a widget event: what the transition's handlers throw stays here.
+template <class F>
+void FromWidgetEvent(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    qWarning("picture control: %s", e.what());
+  } catch (...) {
+    qWarning("picture control: unknown failure");
+  }
+}
+
+}  // namespace
 
 TRect ImagePictureRect(int PictureWidth, int PictureHeight, TFCPictureMode Mode, int Margin, int ClientWidth,
                        int ClientHeight) {
@@ -64,7 +81,7 @@ TTEImage::TTEImage(QWidget* Parent) : QWidget(Parent) {
 
 TTEImage::~TTEImage() {
   // A run is ended (and reported) before anything it draws into goes away.
-  UnPrepare();
+  FromWidgetEvent([this] { UnPrepare(); });
   device_.reset();
   ownedTransition_.reset();
   retiredTransition_.reset();
@@ -314,12 +331,12 @@ void TTEImage::paintEvent(QPaintEvent* Event) {
 void TTEImage::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   lookValid_ = false;
-  if (Event->size() != Event->oldSize()) UnPrepare();
+  if (Event->size() != Event->oldSize()) FromWidgetEvent([this] { UnPrepare(); });
 }
 
 void TTEImage::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
-  UnPrepare();
+  FromWidgetEvent([this] { UnPrepare(); });
 }
 
 void TTEImage::moveEvent(QMoveEvent* Event) {
