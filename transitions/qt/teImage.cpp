@@ -7,24 +7,9 @@
 #include <QResizeEvent>
 
 #include "transitions/qt/teRenderWidget.h"
+#include "transitions/qt/teWidgetRun.h"
 
 namespace lumetra {
-
-namespace {
-
-// Ends a run from inside a widget event: what the transition's handlers throw stays here.
-template <class F>
-void FromWidgetEvent(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    qWarning("picture control: %s", e.what());
-  } catch (...) {
-    qWarning("picture control: unknown failure");
-  }
-}
-
-}  // namespace
 
 TRect ImagePictureRect(int PictureWidth, int PictureHeight, TFCPictureMode Mode, int Margin, int ClientWidth,
                        int ClientHeight) {
@@ -81,7 +66,7 @@ TTEImage::TTEImage(QWidget* Parent) : QWidget(Parent) {
 
 TTEImage::~TTEImage() {
   // A run is ended (and reported) before anything it draws into goes away.
-  FromWidgetEvent([this] { UnPrepare(); });
+  Guarded("picture control", [this] { UnPrepare(); });
   device_.reset();
   ownedTransition_.reset();
   retiredTransition_.reset();
@@ -331,12 +316,12 @@ void TTEImage::paintEvent(QPaintEvent* Event) {
 void TTEImage::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   lookValid_ = false;
-  if (Event->size() != Event->oldSize()) FromWidgetEvent([this] { UnPrepare(); });
+  if (Event->size() != Event->oldSize()) Guarded("picture control", [this] { UnPrepare(); });
 }
 
 void TTEImage::hideEvent(QHideEvent* Event) {
   QWidget::hideEvent(Event);
-  FromWidgetEvent([this] { UnPrepare(); });
+  Guarded("picture control", [this] { UnPrepare(); });
 }
 
 void TTEImage::moveEvent(QMoveEvent* Event) {

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "transitions/qt/teRenderWidget.h"
+#include "transitions/qt/teWidgetRun.h"
 
 namespace lumetra {
 
@@ -27,18 +28,6 @@ TRect UnionRect(const TRect& a, const TRect& b) {
           std::max(a.Bottom, b.Bottom)};
 }
 
-// Nothing thrown by an owner's handler may cross Qt's event dispatch.
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    qWarning("transition end: %s", e.what());
-  } catch (...) {
-    qWarning("transition end: unknown failure");
-  }
-}
-
 }  // namespace
 
 class TTEVCLControlTrDevice::TPoster final : public ITransitionEventPoster {
@@ -54,12 +43,12 @@ class TTEVCLControlTrDevice::TPoster final : public ITransitionEventPoster {
 
 bool TTEControlReceiver::event(QEvent* Event) {
   if (Event->type() == TransitionEndEventType) {
-    Guarded([this] { device_.DeliverEnd(); });
+    Guarded("transition end", [this] { device_.DeliverEnd(); });
     return true;
   }
   if (Event->type() == TransitionWorkEventType) {
     auto* e = static_cast<TWorkEvent*>(Event);
-    Guarded([e] {
+    Guarded("transition event", [e] {
       if (e->work) e->work();
     });
     return true;
@@ -156,32 +145,11 @@ void TTEVCLControlTrDevice::RunTransition() {
     }
   } guard{*this};
   TTransitionEffect& rc = *RunCopy();
-  TTETransitionData& D = *Data;
   if (!Pass2Image && rc.GetPassCount(*this) == 2) {
     if (rc.Pass2Options.SolidColor == clNone) rc.Pass2Options.SolidColor = ControlColor;
     CreateIntermediateBitmap();
   }
-  if (Pass2Image) {
-    const int total = rc.Milliseconds;
-    std::unique_ptr<TTEChrono> chrono;
-    if (rc.Pass2Options.DistributedTime && total != 0) {
-      rc.Milliseconds = total / 2;
-      chrono = std::make_unique<TTEChrono>(Clock());
-    }
-    D.SetSrcBitmap(SourceImage.get());
-    D.DstBmp = Pass2Image.get();
-    PrepareWorkBitmap();
-    ExecutePass(1, chrono.get(), total);
-    D.SetSrcBitmap(Pass2Image.get());
-    D.DstBmp = TargetImage.get();
-    PrepareWorkBitmap();
-    ExecutePass(2, chrono.get(), total);
-    return;
-  }
-  D.SetSrcBitmap(SourceImage.get());
-  D.DstBmp = TargetImage.get();
-  PrepareWorkBitmap();
-  ExecutePass(1, nullptr, rc.Milliseconds);
+  PlayDevicePasses(*this);
 }
 
 void TTEVCLControlTrDevice::BeginCanvasWrite() {

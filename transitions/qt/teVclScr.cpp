@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "transitions/qt/teRenderWidget.h"
+#include "transitions/qt/teWidgetRun.h"
 
 namespace lumetra {
 
@@ -124,36 +125,11 @@ void TTEVCLScreenTrDevice::RunTransition() {
   }
   try {
     TTransitionEffect& rc = *RunCopy();
-    TTETransitionData& D = *Data;
     if (!Pass2Image && rc.GetPassCount(*this) == 2) {
       if (rc.Pass2Options.SolidColor == clNone) rc.Pass2Options.SolidColor = WidgetColor(*TargetControl);
       CreateIntermediateBitmap();
     }
-    if (D.PassCount == 2 && Pass2Image) {
-      const int total = rc.Milliseconds;
-      std::unique_ptr<TTEChrono> chrono;
-      if (rc.Pass2Options.DistributedTime && total != 0) {
-        rc.Milliseconds = total / 2;
-        chrono = std::make_unique<TTEChrono>(Clock());
-      }
-      D.SetSrcBitmap(SourceImage.get());
-      D.DstBmp = Pass2Image.get();
-      PrepareWorkBitmap();
-      ExecutePass(1, chrono.get(), total);
-      D.SetSrcBitmap(nullptr);
-      SourceImage.reset();
-      CaptureTarget();
-      D.SetSrcBitmap(Pass2Image.get());
-      D.DstBmp = TargetImage.get();
-      PrepareWorkBitmap();
-      ExecutePass(2, chrono.get(), total);
-    } else {
-      CaptureTarget();
-      D.SetSrcBitmap(SourceImage.get());
-      D.DstBmp = TargetImage.get();
-      PrepareWorkBitmap();
-      ExecutePass(1, nullptr, rc.Milliseconds);
-    }
+    PlayDevicePasses(*this, [this] { CaptureTarget(); });
   } catch (...) {
     // A failed run still uncovers the control, which then shows its new look.
     UnPrepare();
