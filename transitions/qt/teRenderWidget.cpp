@@ -62,7 +62,9 @@ void RenderWindowTree(QWidget& Control, const QWidget* Exclude, QPainter& Painte
 
 void RenderControlInto(QWidget& Control, const QWidget* Exclude, const TRect& Rect, TBitmap32& Bitmap) {
   if (Bitmap.Empty() || Rect.IsEmpty()) return;
-  QImage image = BitmapImage(Bitmap);
+  // Painted as an opaque image: no conversion of the whole bitmap behind each draw.
+  QImage image(reinterpret_cast<uchar*>(Bitmap.Bits()), Bitmap.Width(), Bitmap.Height(),
+               qsizetype(Bitmap.Width()) * 4, QImage::Format_RGB32);
   {
     QPainter painter(&image);
     painter.setClipRect(QRect(0, 0, Rect.Width(), Rect.Height()));

@@ -1,9 +1,14 @@
 #include "transitions/qt/teVclCtl.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QDebug>
+#include <QPointer>
 #include <QWidget>
+#include <cerrno>
 #include <exception>
+#include <system_error>
 
 #include "transitions/qt/teRenderWidget.h"
 #include "transitions/qt/teWidgetRun.h"
@@ -11,15 +16,6 @@
 namespace lumetra {
 
 namespace {
-
-// Work the worker hands to the owner's thread (the start event of a threaded run).
-const QEvent::Type TransitionWorkEventType = QEvent::Type(QEvent::registerEventType());
-
-class TWorkEvent final : public QEvent {
- public:
-  explicit TWorkEvent(std::function<void()> Work) : QEvent(TransitionWorkEventType), work(std::move(Work)) {}
-  std::function<void()> work;
-};
 
 TRect UnionRect(const TRect& a, const TRect& b) {
   if (a.IsEmpty()) return b;
@@ -32,28 +28,67 @@ TRect UnionRect(const TRect& a, const TRect& b) {
 
 class TTEVCLControlTrDevice::TPoster final : public ITransitionEventPoster {
  public:
-  explicit TPoster(QObject& Receiver) : receiver_(Receiver) {}
+  explicit TPoster(TTEControlReceiver& Receiver) : receiver_(Receiver) {}
   void Post(std::function<void()> Work) override {
-    QCoreApplication::postEvent(&receiver_, new TWorkEvent(std::move(Work)));
+    receiver_.Post(TTEControlReceiver::itWork, std::move(Work));
   }
 
  private:
-  QObject& receiver_;
+  TTEControlReceiver& receiver_;
 };
 
-bool TTEControlReceiver::event(QEvent* Event) {
-  if (Event->type() == TransitionEndEventType) {
-    Guarded("transition end", [this] { device_.DeliverEnd(); });
-    return true;
+TTEControlReceiver::TTEControlReceiver(TTEVCLControlTrDevice& Device) : device_(Device) {
+  fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Drain(); });
+}
+
+TTEControlReceiver::~TTEControlReceiver() {
+  notifier_.reset();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TTEControlReceiver::Post(TItem Kind, std::function<void()> Work) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.emplace_back(Kind, std::move(Work));
   }
-  if (Event->type() == TransitionWorkEventType) {
-    auto* e = static_cast<TWorkEvent*>(Event);
-    Guarded("transition event", [e] {
-      if (e->work) e->work();
-    });
-    return true;
+  eventfd_write(fd_, 1);
+}
+
+void TTEControlReceiver::RemoveEnds() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(queue_, [](const auto& item) { return item.first == itEnd; });
+}
+
+void TTEControlReceiver::Drain() {
+  eventfd_t ignored;
+  eventfd_read(fd_, &ignored);
+  QPointer<TTEControlReceiver> alive(this);
+  // One item at a time: what a handler does (an abort, a new run) sees the rest still queued.
+  while (alive) {
+    std::pair<TItem, std::function<void()>> item;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    switch (item.first) {
+      case itEnd:
+        Guarded("transition end", [this] { device_.DeliverEnd(); });
+        break;
+      case itWork:
+        Guarded("transition event", [&item] {
+          if (item.second) item.second();
+        });
+        break;
+      case itUpdate:
+        device_.FlushUpdate();
+        break;
+    }
   }
-  return QObject::event(Event);
 }
 
 bool TTEControlReceiver::eventFilter(QObject* Watched, QEvent* Event) {
@@ -109,8 +144,8 @@ void TTEVCLControlTrDevice::UnPrepare() {
 
 void TTEVCLControlTrDevice::FinishExecution() {
   const bool owed = EndWorker();
-  // The run is over: an end event still queued for it would finish the owner's next run.
-  QCoreApplication::removePostedEvents(receiver_.get(), TransitionEndEventType);
+  // The run is over: an end still queued for it would finish the owner's next run.
+  receiver_->RemoveEnds();
   UnPrepare();
   if (owed) FireAfterEvents(EndEventPending.exchange(false));
 }
@@ -121,7 +156,7 @@ void TTEVCLControlTrDevice::Abort() {
   if (!worker) return;
   JoinWorker();
   // The worker may have posted its end before it saw the cleared flag.
-  QCoreApplication::removePostedEvents(receiver_.get(), TransitionEndEventType);
+  receiver_->RemoveEnds();
   DeliverEnd();
 }
 
@@ -133,7 +168,7 @@ void TTEVCLControlTrDevice::DeliverEnd() {
 }
 
 void TTEVCLControlTrDevice::PostEndEvent(std::function<void()> /*Work*/) {
-  QCoreApplication::postEvent(receiver_.get(), new QEvent(TransitionEndEventType));
+  receiver_->Post(TTEControlReceiver::itEnd);
 }
 
 void TTEVCLControlTrDevice::RunTransition() {
@@ -166,8 +201,7 @@ void TTEVCLControlTrDevice::EndCanvasWrite(const TRect& Changed) {
     return;
   }
   if (!updatePending_.exchange(true))
-    QMetaObject::invokeMethod(
-        receiver_.get(), [this] { FlushUpdate(); }, Qt::QueuedConnection);
+    receiver_->Post(TTEControlReceiver::itUpdate);
 }
 
 void TTEVCLControlTrDevice::FlushUpdate() {

@@ -1,12 +1,14 @@
 // The control device: plays a transition inside a widget's client area, on the calling thread or on a
 // worker. Frames go into the owner's front buffer under the device's bitmap lock; the widget's paint
-// shows only that buffer. The end of a threaded run reaches the owner's thread as a posted event.
+// shows only that buffer. The end of a threaded run reaches the owner's thread through its event loop.
 #pragma once
 
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,21 +20,30 @@ class QWidget;
 
 namespace lumetra {
 
-// The end of a threaded run, posted to the device's receiver on the owner's thread.
-constexpr QEvent::Type TransitionEndEventType = QEvent::Type(0xB216);
-
 class TTEVCLControlTrDevice;
 
-// Lives on the owner's thread: runs the posted work of the device's worker, the end event, the
-// coalesced repaints, and watches the control for hiding.
+// The device's mailbox on the owner's thread. The worker hands over its start event, its end and
+// its repaint requests as items of a locked queue and wakes the owner's event loop through an
+// eventfd; no Qt object crosses threads, so every hand-over is a plain lock the thread checker sees.
 class TTEControlReceiver : public QObject {
  public:
-  explicit TTEControlReceiver(TTEVCLControlTrDevice& Device) : device_(Device) {}
-  bool event(QEvent* Event) override;
+  enum TItem { itWork, itEnd, itUpdate };
+  explicit TTEControlReceiver(TTEVCLControlTrDevice& Device);
+  ~TTEControlReceiver() override;
+  // Any thread: queues an item and wakes the owner's event loop.
+  void Post(TItem Kind, std::function<void()> Work = {});
+  // Owner's thread: takes back the end items still queued.
+  void RemoveEnds();
+  // Owner's thread: handles what is queued now.
+  void Drain();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   TTEVCLControlTrDevice& device_;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::mutex mutex_;
+  std::deque<std::pair<TItem, std::function<void()>>> queue_;
 };
 
 class TTEVCLControlTrDevice : public TTETransitionDevice {
@@ -58,8 +69,8 @@ class TTEVCLControlTrDevice : public TTETransitionDevice {
   // Holds the lock the run writes the front buffer under (paint copies from it meanwhile).
   std::unique_lock<std::mutex> LockCanvas() { return std::unique_lock<std::mutex>(BitmapLock); }
 
-  // Ends a threaded run at once: the worker is woken and joined, an end event already posted is
-  // taken back, and the owner's end handler runs here, once.
+  // Ends a threaded run at once: the worker is woken and joined, an end already queued is taken
+  // back, and the owner's end handler runs here, once.
   void Abort() override;
   void FinishExecution() override;
   void RunTransition() override;

@@ -24,7 +24,7 @@ class TSlideWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.drawImage(0, 0, BitmapImage(std::as_const(Slide)));
+    p.drawImage(0, 0, OpaqueBitmapImage(Slide));
   }
 };
 
@@ -46,7 +46,7 @@ struct TScreenFixture {
   QWidget label;  // a child of the control, part of its look
 };
 
-TEST(ScreenDeviceRunTest, RunsStartOnTheOldLookAndEndOnTheNewOne) {
+TEST(ScreenDeviceTest, StartsOnTheOldLookAndEndsOnTheNewOne) {
   for (const char* kind : {"blend", "wipe"}) {
     SCOPED_TRACE(kind);
     TScreenFixture f;
@@ -82,7 +82,7 @@ TEST(ScreenDeviceRunTest, RunsStartOnTheOldLookAndEndOnTheNewOne) {
   }
 }
 
-TEST(ScreenDeviceRunTest, OnlyOneScreenDeviceIsPreparedAtATime) {
+TEST(ScreenDeviceTest, OnlyOneScreenDeviceIsPreparedAtATime) {
   TScreenFixture f;
   TBlendTransition a, b;
   ASSERT_TRUE(a.Prepare(&f.slide, TRect{0, 0, 50, 50}));
@@ -96,7 +96,7 @@ TEST(ScreenDeviceRunTest, OnlyOneScreenDeviceIsPreparedAtATime) {
   EXPECT_FALSE(TTEVCLScreenTrDevice::AnyPrepared());
 }
 
-TEST(ScreenDeviceRunTest, RefusalsAndDisabledRuns) {
+TEST(ScreenDeviceTest, RefusalsAndDisabledTransitions) {
   TScreenFixture f;
   TBlendTransition t;
   int afters = 0;
@@ -122,7 +122,7 @@ TEST(ScreenDeviceRunTest, RefusalsAndDisabledRuns) {
   EXPECT_EQ(Differences(Grab(f.slide), Opaque(Picture(110, 80, 3))), 0);
 }
 
-TEST(ScreenDeviceRunTest, PassCountWithoutADevice) {
+TEST(ScreenDeviceTest, PassCountWithoutADevice) {
   TBlendTransition blend;
   TWipeTransition wipe;
   EXPECT_EQ(blend.GetPassCount(), 1);
