@@ -8,8 +8,8 @@
 #include <QTcpSocket>
 #include <map>
 
+#include "MemorySettings.h"
 #include "core/lang/vx_localization.h"
-#include "core/services/SettingsStore.h"
 #include "editor/update/ScheduledUpdateCheck.h"
 #include "editor/update/UpdateDownloader.h"
 #include "editor/update/UpdateForm.h"
@@ -86,18 +86,6 @@ TDownload Download(TUpdateDownloader& downloader, const QUrl& url) {
   if (spy.isEmpty()) return {};
   return {spy.at(0).at(0).toByteArray(), spy.at(0).at(1).toString()};
 }
-
-class TMemorySettings : public ISettingsStore {
- public:
-  std::optional<std::string> ReadString(const std::string& name) const override {
-    const auto it = values.find(name);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-  void WriteString(const std::string& name, const std::string& value) override { values[name] = value; }
-  void DeleteValue(const std::string& name) override { values.erase(name); }
-  bool Flush() override { return true; }
-  std::map<std::string, std::string> values;
-};
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <map>
 
-#include "core/services/SettingsStore.h"
+#include "MemorySettings.h"
 #include "editor/update/ScheduledUpdateCheck.h"
 #include "editor/update/UpdateList.h"
 
@@ -75,20 +75,6 @@ TEST(UpdateSchedule, WholeDaysDecide) {
   EXPECT_TRUE(RecordsCheckTime(UPDATE_NONE_NEWER));
   EXPECT_TRUE(RecordsCheckTime(UPDATE_AVAILABLE));
 }
-
-namespace {
-class TMemorySettings : public ISettingsStore {
- public:
-  std::optional<std::string> ReadString(const std::string& name) const override {
-    const auto it = values.find(name);
-    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-  void WriteString(const std::string& name, const std::string& value) override { values[name] = value; }
-  void DeleteValue(const std::string& name) override { values.erase(name); }
-  bool Flush() override { return true; }
-  std::map<std::string, std::string> values;
-};
-}  // namespace
 
 TEST(UpdateSchedule, UpdateValueRoundTripsAndDamagedCountsAsMissing) {
   TMemorySettings settings;
