@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "converter/FrameQueue.h"
 #include "converter/TempFolder.h"
+#include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
-
-class TVideoEncoder;
 
 // The bridge's own message when a video cannot be written; it has no language key.
 inline constexpr std::string_view kVideoStreamErrorText = "Ошибка создания видео потока!";
@@ -59,8 +59,10 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult Start(const std::vector<std::string>& MusicFiles, const std::string& OutputFile,
                       const TVideoOutputOptions& Options, std::int64_t LengthMs);
 
-  // Hands one frame to the encoder and returns once the encoder has taken it (the bitmap may
-  // be changed right after), or at once when stopped or failed.
+  // Hands one frame to the encoder: a copy joins a queue of a few frames (the bitmap may be
+  // changed right after); waits only while the queue is full. Every frame answered with erOk
+  // ends up in the file, also when a stop follows. At once erStopped when stopped, erFailed
+  // after a failure.
   TEncodeResult AddFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
@@ -102,6 +104,7 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult ReportFailure();
   void Shutdown();
   void AudioStage(std::vector<std::string> files, std::int64_t lengthMs);
+  void ConverterLoop();
   void EncoderLoop();
   void JoinThreads();
   void ProcessMessages();
@@ -131,15 +134,20 @@ class TImage2Avi final : public IFrameEncoder {
   std::vector<std::string> substitutions_;
 
   std::thread audioThread_;
+  std::thread converterThread_;
   std::thread encoderThread_;
   std::unique_ptr<TVideoEncoder> encoder_;
+  std::unique_ptr<TFrameConverter> converter_;
 
-  // The one-frame slot between the owner and the encoder's thread.
-  std::mutex slotMutex_;
-  std::condition_variable slotCv_;
-  TBitmap32 slot_;
-  bool slotFull_ = false;
-  TBitmap32 work_;  // the encoder thread's frame, swapped with the slot
+  // Frames on their way into the file: the owner's copies wait for the converting thread,
+  // which turns them into the encoder's format off the owner's thread; the converted ones
+  // wait for the encoding thread. Spent buffers are kept for the next frames.
+  static constexpr std::size_t kQueuedFrames = 3;
+  TBoundedQueue<TBitmap32> toConvert_{kQueuedFrames};
+  TBoundedQueue<TEncoderFrame> toEncode_{kQueuedFrames};
+  std::mutex poolMutex_;
+  std::vector<TBitmap32> bitmapPool_;
+  std::vector<TEncoderFrame> framePool_;
 };
 
 }  // namespace lumetra
