@@ -13,10 +13,10 @@
 //   bench_convert [Google Benchmark flags]
 //       a small show converted again and again (the quick run of scripts/test).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,10 +32,10 @@
 
 #include "converter/ConvertProject.h"
 #include "converter/VideoEncoder.h"
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
 #include "converter/WaveFile.h"
 #include "converter/vx_video.h"
+#include "core/vx_SlideDraw_Lumetra.h"
+#include "core/vx_SlideShow.h"
 #include "platform/jpeg/JpegCodec.h"
 
 extern "C" {
@@ -184,7 +184,8 @@ class TFrameRecorder final : public IFrameEncoder {
       for (int plane = 0; plane < 3; ++plane) {
         const int w = plane ? f->width / 2 : f->width, h = plane ? f->height / 2 : f->height;
         for (int y = 0; y < h; ++y)
-          out_.write(reinterpret_cast<const char*>(f->data[plane] + std::ptrdiff_t(y) * f->linesize[plane]), w);
+          out_.write(reinterpret_cast<const char*>(f->data[plane] + std::ptrdiff_t(y) * f->linesize[plane]),
+                     w);
       }
       ++distinct_;
     }
@@ -211,7 +212,8 @@ int RunFeeding(const std::vector<std::string>& args, const std::string& raw, std
   if (fd < 0) return -1;
   struct stat st {};
   fstat(fd, &st);
-  void* map = st.st_size > 0 ? mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  void* map =
+      st.st_size > 0 ? mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   ::close(fd);
   if (map == MAP_FAILED) return -1;
   int pipeFds[2];
@@ -324,34 +326,58 @@ int Compare(int slides, int rounds, std::string dir) {
     out += std::to_string(i);
     char offset[32];
     std::snprintf(offset, sizeof offset, "%.3f", i * (kHoldMs + kFadeMs) / 1000.0);
-    add({"[", last, "][v", std::to_string(i), "]xfade=transition=fade:duration=", std::to_string(kFadeMs / 1000.0),
-         ":offset=", offset, "[", out, "];"});
+    add({"[", last, "][v", std::to_string(i), "]xfade=transition=fade:duration=",
+         std::to_string(kFadeMs / 1000.0), ":offset=", offset, "[", out, "];"});
     last = out;
   }
   // xfade may hand on a fuller chroma format than the profile takes.
   add({"[", last, "]format=yuv420p[out]"});
   const std::string vb = std::to_string(setup.VideoBitrate / 1000) + "k";
-  for (const std::string& a : {std::string("-filter_complex"), graph, std::string("-map"), std::string("[out]"),
-                               std::string("-map"), std::to_string(slides) + ":a", std::string("-c:v"),
-                               std::string("libx264"), std::string("-preset"), std::string("medium"),
-                               std::string("-profile:v"), std::string("high"), std::string("-b:v"), vb,
-                               std::string("-c:a"), std::string("aac"), std::string("-b:a"), std::string("256k"),
-                               std::string("-ar"), std::string("48000"), std::string("-t"),
-                               std::to_string(showSeconds), base})
+  for (const std::string& a : {std::string("-filter_complex"),
+                               graph,
+                               std::string("-map"),
+                               std::string("[out]"),
+                               std::string("-map"),
+                               std::to_string(slides) + ":a",
+                               std::string("-c:v"),
+                               std::string("libx264"),
+                               std::string("-preset"),
+                               std::string("medium"),
+                               std::string("-profile:v"),
+                               std::string("high"),
+                               std::string("-b:v"),
+                               vb,
+                               std::string("-c:a"),
+                               std::string("aac"),
+                               std::string("-b:a"),
+                               std::string("256k"),
+                               std::string("-ar"),
+                               std::string("48000"),
+                               std::string("-t"),
+                               std::to_string(showSeconds),
+                               base})
     graphArgs.push_back(a);
 
   // x264 alone on our frames, with our encoder's settings.
   const std::string alone = dir + "/x264.mp4";
-  std::vector<std::string> aloneArgs = {"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostats",
-                                        "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
-                                        std::to_string(setup.Width) + "x" + std::to_string(setup.Height),
-                                        "-r", "30", "-i", "pipe:0", "-c:v", "libx264", "-preset",
-                                        setup.X264Preset.empty() ? "medium" : setup.X264Preset, "-profile:v",
-                                        setup.X264Profile.empty() ? "high" : setup.X264Profile, "-b:v", vb};
+  std::vector<std::string> aloneArgs = {
+      "ffmpeg",       "-y",
+      "-hide_banner", "-loglevel",
+      "error",        "-nostats",
+      "-f",           "rawvideo",
+      "-pix_fmt",     "yuv420p",
+      "-s",           std::to_string(setup.Width) + "x" + std::to_string(setup.Height),
+      "-r",           "30",
+      "-i",           "pipe:0",
+      "-c:v",         "libx264",
+      "-preset",      setup.X264Preset.empty() ? "medium" : setup.X264Preset,
+      "-profile:v",   setup.X264Profile.empty() ? "high" : setup.X264Profile,
+      "-b:v",         vb};
   if (setup.MaxRate > 0) aloneArgs.insert(aloneArgs.end(), {"-maxrate", std::to_string(setup.MaxRate)});
   if (setup.BufferSize > 0) aloneArgs.insert(aloneArgs.end(), {"-bufsize", std::to_string(setup.BufferSize)});
   if (setup.HighDefinition)
-    aloneArgs.insert(aloneArgs.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+    aloneArgs.insert(aloneArgs.end(),
+                     {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
   aloneArgs.insert(aloneArgs.end(), {"-an", alone});
 
   std::vector<double> ours, graphTimes, aloneTimes;

@@ -3,6 +3,7 @@
 // decode under 40 ms (BM_RenderSlide1080p less BM_PhotoDecode1080p), and that decode within
 // 1.1 times libjpeg-turbo's own decode at the same DCT scale (BM_TurboJpegDecode1080p).
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,6 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
-
-#include <turbojpeg.h>
 
 namespace lumetra {
 namespace {

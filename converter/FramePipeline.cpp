@@ -90,7 +90,7 @@ class TFramePipeline::TComposer {
   const int count_, width_, height_, depth_;
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<TBitmap32> ready_;    // the next positions to take, in order
+  std::deque<TBitmap32> ready_;   // the next positions to take, in order
   std::vector<TBitmap32> spare_;  // pixels to reuse
   std::exception_ptr error_;
   bool cancel_ = false;

@@ -199,8 +199,9 @@ TFrameConverter::~TFrameConverter() {
 void TFrameConverter::Convert(const TBitmap32& frame, TEncoderFrame& out) {
   if (frame.Empty()) throw EEncoderError("empty frame");
   const bool scale = frame.Width() != setup_.Width || frame.Height() != setup_.Height;
-  sws_ = sws_getCachedContext(sws_, frame.Width(), frame.Height(), AV_PIX_FMT_BGRA, setup_.Width, setup_.Height,
-                              AV_PIX_FMT_YUV420P, scale ? SWS_BICUBIC : SWS_BILINEAR, nullptr, nullptr, nullptr);
+  sws_ =
+      sws_getCachedContext(sws_, frame.Width(), frame.Height(), AV_PIX_FMT_BGRA, setup_.Width, setup_.Height,
+                           AV_PIX_FMT_YUV420P, scale ? SWS_BICUBIC : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws_) throw EEncoderError("scaler");
   if (swsW_ != frame.Width() || swsH_ != frame.Height()) {
     // BGRA in full range to limited-range YUV with the matrix the stream is tagged with.

@@ -74,7 +74,8 @@ TBitmap32 LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, int 
 
 // Chooses the size to decode for once the picture's displayed size (after the EXIF orientation)
 // is known: wantedWidth x wantedHeight as above, both 0 on entry.
-using TPictureWish = std::function<void(int displayWidth, int displayHeight, int& wantedWidth, int& wantedHeight)>;
+using TPictureWish =
+    std::function<void(int displayWidth, int displayHeight, int& wantedWidth, int& wantedHeight)>;
 TBitmap32 LoadPictureFor(const std::string& path, const TPictureWish& wish, TPictureInfo* info = nullptr);
 TBitmap32 LoadPictureFromMemoryFor(const std::uint8_t* data, std::size_t size, const TPictureWish& wish,
                                    TPictureInfo* info = nullptr);
