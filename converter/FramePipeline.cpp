@@ -97,12 +97,13 @@ class TFramePipeline::TComposer {
   std::thread thread_;
 };
 
-bool TFramePipeline::Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop) {
+bool TFramePipeline::Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop,
+                          bool same) {
   if (stop.load() || encoder.Stoped()) {
     last_ = TEncodeResult::erStopped;
     return false;
   }
-  last_ = encoder.AddFrame(frame);
+  last_ = same ? encoder.AddSameFrame(frame) : encoder.AddFrame(frame);
   return last_ == TEncodeResult::erOk;
 }
 
@@ -135,8 +136,9 @@ TPipelineResult TFramePipeline::Run(ISlideFrames& slides, ITransitionExport& exp
       }
 
       const int hold = account_.HoldFrames(plan.SlideDuration);
+      // The held picture is handed once; the encoder repeats it.
       for (int i = 0; i < hold; ++i)
-        if (!Hand(encoder, current_, stop)) return result();
+        if (!Hand(encoder, current_, stop, i > 0)) return result();
 
       if (p + 1 < count) {
         composer.Take(p + 1, nextFull_);
@@ -187,7 +189,7 @@ TPipelineResult TFramePipeline::Run(ISlideFrames& slides, ITransitionExport& exp
       nextFull_.Clear(clBlack32);
     }
     for (int i = 0; i < tail; ++i)
-      if (!Hand(encoder, nextFull_, stop)) return result();
+      if (!Hand(encoder, nextFull_, stop, i > 0)) return result();
   } catch (const std::bad_alloc&) {
     return TPipelineResult::prOutOfMemory;
   }

@@ -71,7 +71,8 @@ class TFramePipeline {
   const TFrameAccount& Account() const { return account_; }
 
  private:
-  bool Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop);
+  // same: frame is unchanged since it was last handed.
+  bool Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop, bool same = false);
   class TComposer;
 
   int width_, height_;

@@ -236,20 +236,21 @@ void TImage2Avi::AudioStage(std::vector<std::string> files, std::int64_t lengthM
 
 void TImage2Avi::ConverterLoop() {
   try {
-    TBitmap32 in;
+    TQueuedBitmap in;
     while (toConvert_.Pop(in)) {
-      TEncoderFrame out;
-      {
-        std::lock_guard lock(poolMutex_);
-        if (!framePool_.empty()) {
-          out = std::move(framePool_.back());
-          framePool_.pop_back();
+      TQueuedFrame out;
+      out.Repeat = in.Repeat;
+      if (!in.Repeat) {
+        {
+          std::lock_guard lock(poolMutex_);
+          if (!framePool_.empty()) {
+            out.Frame = std::move(framePool_.back());
+            framePool_.pop_back();
+          }
         }
-      }
-      converter_->Convert(in, out);
-      {
+        converter_->Convert(in.Pixels, out.Frame);
         std::lock_guard lock(poolMutex_);
-        bitmapPool_.push_back(std::move(in));
+        bitmapPool_.push_back(std::move(in.Pixels));
       }
       if (!toEncode_.Push(out)) break;  // a failure dropped the rest
     }
@@ -268,13 +269,17 @@ void TImage2Avi::EncoderLoop() {
   using Clock = std::chrono::steady_clock;
   const auto t0 = Clock::now();
   try {
-    TEncoderFrame frame;
-    while (toEncode_.Pop(frame)) {
-      encoder_->WriteConverted(frame);
-      {
-        std::lock_guard lock(poolMutex_);
-        framePool_.push_back(std::move(frame));
+    TQueuedFrame item;
+    TEncoderFrame last;  // kept for repeats until the next picture
+    while (toEncode_.Pop(item)) {
+      if (!item.Repeat) {
+        if (last.Frame()) {
+          std::lock_guard lock(poolMutex_);
+          framePool_.push_back(std::move(last));
+        }
+        last = std::move(item.Frame);
       }
+      encoder_->WriteConverted(last);
       const std::int64_t n = encoder_->FramesWritten();
       encodeFrames_.store(n);
       encodeSize_.store(encoder_->BytesWritten());
@@ -294,31 +299,45 @@ void TImage2Avi::EncoderLoop() {
 TEncodeResult TImage2Avi::AddFrame(const TBitmap32& Bitmap) {
   if (failed_.load()) return ReportFailure();
   if (stopped_.load() || stopRequested_.load() || !encoderThread_.joinable()) return TEncodeResult::erStopped;
-  TBitmap32 copy;
+  TQueuedBitmap item;
   try {
     {
       std::lock_guard lock(poolMutex_);
       if (!bitmapPool_.empty()) {
-        copy = std::move(bitmapPool_.back());
+        item.Pixels = std::move(bitmapPool_.back());
         bitmapPool_.pop_back();
       }
     }
-    if (copy.Width() != Bitmap.Width() || copy.Height() != Bitmap.Height())
-      copy = Bitmap;
+    if (item.Pixels.Width() != Bitmap.Width() || item.Pixels.Height() != Bitmap.Height())
+      item.Pixels = Bitmap;
     else
-      std::copy_n(Bitmap.Bits(), Bitmap.PixelCount(), copy.Bits());
+      std::copy_n(Bitmap.Bits(), Bitmap.PixelCount(), item.Pixels.Bits());
   } catch (const std::bad_alloc&) {
     SetFailed(MSG_OUT_OF_RESOURCES);
     return ReportFailure();
   }
+  return Queue(item);
+}
+
+TEncodeResult TImage2Avi::AddSameFrame(const TBitmap32& Bitmap) {
+  // Before any frame there is nothing to repeat.
+  if (frameAdded_.load() == 0) return AddFrame(Bitmap);
+  if (failed_.load()) return ReportFailure();
+  if (stopped_.load() || stopRequested_.load() || !encoderThread_.joinable()) return TEncodeResult::erStopped;
+  TQueuedBitmap item;
+  item.Repeat = true;
+  return Queue(item);
+}
+
+TEncodeResult TImage2Avi::Queue(TQueuedBitmap& item) {
   // The window's events run at least once per frame, also while the queue has room.
   bool queued = false;
   for (;;) {
     bool timedOut = false;
     if (OnProcessMessages)
-      queued = toConvert_.PushFor(copy, kWaitStep, timedOut);
+      queued = toConvert_.PushFor(item, kWaitStep, timedOut);
     else
-      queued = toConvert_.Push(copy);
+      queued = toConvert_.Push(item);
     if (queued) ++frameAdded_;
     ProcessMessages();
     if (!timedOut) break;

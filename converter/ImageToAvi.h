@@ -35,6 +35,9 @@ class IFrameEncoder {
  public:
   virtual ~IFrameEncoder() = default;
   virtual TEncodeResult AddFrame(const TBitmap32& Bitmap) = 0;
+  // Bitmap again, unchanged since the last AddFrame or AddSameFrame (a slide held on the
+  // screen): an encoder may repeat its last picture instead of taking the pixels again.
+  virtual TEncodeResult AddSameFrame(const TBitmap32& Bitmap) { return AddFrame(Bitmap); }
   // Frames handed over since the encoding started.
   virtual std::int64_t FrameAdded() const = 0;
   virtual bool Stoped() const = 0;
@@ -64,6 +67,8 @@ class TImage2Avi final : public IFrameEncoder {
   // ends up in the file, also when a stop follows. At once erStopped when stopped, erFailed
   // after a failure.
   TEncodeResult AddFrame(const TBitmap32& Bitmap) override;
+  // Queues a repeat of the last frame: neither copied nor converted again.
+  TEncodeResult AddSameFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
   // into place; the temporary files are deleted. Nothing when already stopped; after a failure
@@ -104,6 +109,15 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult ReportFailure();
   void Shutdown();
   void AudioStage(std::vector<std::string> files, std::int64_t lengthMs);
+  struct TQueuedBitmap {
+    TBitmap32 Pixels;
+    bool Repeat = false;  // the last frame once more
+  };
+  struct TQueuedFrame {
+    TEncoderFrame Frame;
+    bool Repeat = false;
+  };
+  TEncodeResult Queue(TQueuedBitmap& item);
   void ConverterLoop();
   void EncoderLoop();
   void JoinThreads();
@@ -143,8 +157,8 @@ class TImage2Avi final : public IFrameEncoder {
   // which turns them into the encoder's format off the owner's thread; the converted ones
   // wait for the encoding thread. Spent buffers are kept for the next frames.
   static constexpr std::size_t kQueuedFrames = 3;
-  TBoundedQueue<TBitmap32> toConvert_{kQueuedFrames};
-  TBoundedQueue<TEncoderFrame> toEncode_{kQueuedFrames};
+  TBoundedQueue<TQueuedBitmap> toConvert_{kQueuedFrames};
+  TBoundedQueue<TQueuedFrame> toEncode_{kQueuedFrames};
   std::mutex poolMutex_;
   std::vector<TBitmap32> bitmapPool_;
   std::vector<TEncoderFrame> framePool_;

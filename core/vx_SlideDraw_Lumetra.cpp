@@ -103,7 +103,9 @@ std::string FileNameOf(const std::string& path) {
 
 void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height,
                             int drawnWidth, int drawnHeight) {
-  bitmap.SetSize(width - 1, height - 1);
+  // The unpainted bitmap, for the styles that keep it; the others replace it whole, so it is
+  // made only where it stays (a full-canvas bitmap costs a pass over memory).
+  auto unpainted = [&] { bitmap.SetSize(width - 1, height - 1); };
   switch (background.FillStyle) {
     case 0:
     case 1: {
@@ -129,9 +131,9 @@ void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitm
         else
           picture = LoadPicture(background.PictureName);
       } catch (const std::exception&) {
-        return;  // left unpainted
+        return unpainted();
       }
-      if (picture.Empty()) return;
+      if (picture.Empty()) return unpainted();
       if (background.PictureStyle == 1) {
         bitmap.SetSize(width, height);
         bitmap.Clear(0xFF000000u);
@@ -144,6 +146,7 @@ void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitm
       break;
     }
     default:
+      unpainted();
       break;
   }
 }
@@ -507,7 +510,7 @@ void FlattenOverBlack(TBitmap32& b) {
 
 void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                          bool withTheme, bool decodeForCanvas) {
-  target.SetSize(width, height);
+  if (target.Width() != width || target.Height() != height) target.SetSize(width, height);
   target.Clear(0xFF000000u);
   TSlide* slide = show.GetSlide(index);
   if (!slide || target.Empty()) return;
