@@ -34,8 +34,8 @@
 #include "converter/VideoEncoder.h"
 #include "converter/WaveFile.h"
 #include "converter/vx_video.h"
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
 #include "platform/jpeg/JpegCodec.h"
 
 extern "C" {
