@@ -3,16 +3,23 @@
 //   bench_convert --project FILE --kind K --preset I --out FILE
 //       converts a saved project without a window and prints frames per second, the share of
 //       time spent drawing and in transitions, and the file written;
-//   bench_convert --compare [--slides N] [--dir DIR]
+//   bench_convert --compare [--slides N] [--rounds R] [--dir DIR]
 //       makes N 12-megapixel photos, a music track and a project with cross-fades, converts it
 //       to 1920x1080 H.264 and, in the same run, makes the same video with the ffmpeg
-//       command-line tool (each photo looped for its time, joined with xfade), and prints both;
+//       command-line tool (each photo decoded once, repeated by the loop filter, joined with
+//       xfade) and encodes our own finished frames with x264 alone (the ffmpeg tool reading
+//       them raw, the same encoder settings); R rounds, medians printed. Goals: our wall time
+//       at most 1.15 times x264 alone and at least 15 % below the ffmpeg graph;
 //   bench_convert [Google Benchmark flags]
 //       a small show converted again and again (the quick run of scripts/test).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,9 +31,16 @@
 #include <vector>
 
 #include "converter/ConvertProject.h"
+#include "converter/VideoEncoder.h"
 #include "converter/WaveFile.h"
 #include "converter/vx_video.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
 #include "platform/jpeg/JpegCodec.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
 #include "transitions/teBlend.h"
@@ -154,8 +168,95 @@ int ConvertOne(const std::string& project, int kind, int preset, const std::stri
   return r.Result == TPipelineResult::prDone ? 0 : 1;
 }
 
-int Compare(int slides, std::string dir) {
-  constexpr int kHoldMs = 3000, kFadeMs = 1000, kW = 4000, kH = 3000;
+// Our finished frames in the encoder's own format, each distinct frame written once to a raw
+// file, with the order in which the encoder gets them.
+class TFrameRecorder final : public IFrameEncoder {
+ public:
+  TFrameRecorder(const TEncoderSetup& setup, const std::string& file)
+      : converter_(setup), out_(file, std::ios::binary | std::ios::trunc) {}
+  TEncodeResult AddFrame(const TBitmap32& b) override {
+    const bool same = previous_.Width() == b.Width() && previous_.Height() == b.Height() &&
+                      std::equal(b.Bits(), b.Bits() + b.PixelCount(), previous_.Bits());
+    if (!same) {
+      previous_ = b;
+      converter_.Convert(b, frame_);
+      const AVFrame* f = frame_.Frame();
+      for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? f->width / 2 : f->width, h = plane ? f->height / 2 : f->height;
+        for (int y = 0; y < h; ++y)
+          out_.write(reinterpret_cast<const char*>(f->data[plane] + std::ptrdiff_t(y) * f->linesize[plane]),
+                     w);
+      }
+      ++distinct_;
+    }
+    Order.push_back(distinct_ - 1);
+    return TEncodeResult::erOk;
+  }
+  std::int64_t FrameAdded() const override { return std::int64_t(Order.size()); }
+  bool Stoped() const override { return false; }
+  void Close() { out_.close(); }
+  std::vector<int> Order;
+
+ private:
+  TFrameConverter converter_;
+  TEncoderFrame frame_;
+  TBitmap32 previous_;
+  std::ofstream out_;
+  int distinct_ = 0;
+};
+
+// Runs args with the frames of raw (in order) written to its standard input; exit status.
+int RunFeeding(const std::vector<std::string>& args, const std::string& raw, std::size_t frameBytes,
+               const std::vector<int>& order) {
+  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  fstat(fd, &st);
+  void* map =
+      st.st_size > 0 ? mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (map == MAP_FAILED) return -1;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[0], 0);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(pipeFds[0]);
+  const auto* bytes = static_cast<const char*>(map);
+  for (const int i : order) {
+    const char* p = bytes + std::size_t(i) * frameBytes;
+    std::size_t left = frameBytes;
+    while (left > 0) {
+      const ssize_t n = ::write(pipeFds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= std::size_t(n);
+    }
+    if (left > 0) break;
+  }
+  ::close(pipeFds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  munmap(map, std::size_t(st.st_size));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+int Compare(int slides, int rounds, std::string dir) {
+  constexpr int kHoldMs = 3000, kFadeMs = 1000, kW = 4000, kH = 3000, kRate = 30;
   if (dir.empty()) dir = (std::filesystem::temp_directory_path() / "lumetra-bench-convert").string();
   std::filesystem::create_directories(dir);
   const double showSeconds = slides * (kHoldMs + kFadeMs) / 1000.0;
@@ -173,29 +274,42 @@ int Compare(int slides, std::string dir) {
     std::fprintf(stderr, "cannot write %s\n", project.c_str());
     return 1;
   }
-
-  // Ours: HD 1920x1080, H.264 5500 kbit/s, AAC 256 kbit/s 48 kHz, x264 "medium".
-  std::printf("\n== Lumetra\n");
-  const std::string ours = dir + "/lumetra.mp4";
   TTransitionList table;
   FillTable(table);
-  const TConvertReport r = ConvertProjectFile(project, okHD, 0, ours, table);
-  PrintReport(r, ours);
 
-  // The ffmpeg command-line tool: each photo looped for its time, fitted into 1920x1080,
-  // joined with xfade, the same codecs, rates, x264 preset and length.
-  std::printf("\n== ffmpeg command-line tool\n");
-  const std::string base = dir + "/ffmpeg.mp4";
-  const double clip = (kHoldMs + 2.0 * kFadeMs) / 1000.0, fade = kFadeMs / 1000.0;
-  std::vector<std::string> args = {"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostats"};
-  for (const auto& p : photos) {
-    for (const char* a : {"-loop", "1", "-framerate", "30", "-t"}) args.push_back(a);
-    args.push_back(std::to_string(clip));
-    args.push_back("-i");
-    args.push_back(p);
+  // Our finished frames, for x264 alone: the same frames our encoder gets, converted the same way.
+  const std::string raw = dir + "/frames.yuv";
+  TEncoderSetup setup;
+  std::vector<int> order;
+  {
+    TSlideShow show;
+    TSlideRenderer renderer;
+    show.Renderer = &renderer;
+    if (!show.LoadFromFile(project).empty()) return 1;
+    const TVideoOutputOptions preset = TVideo(show.ScreenProportion).GetPreset(okHD, 0);
+    setup = ResolveEncoderSetup(preset, false);
+    TAviConverter converter(show, table);
+    TFramePipeline pipeline = converter.MakePipeline(preset);
+    TFrameRecorder recorder(setup, raw);
+    if (converter.RunPipeline(pipeline, recorder) != TPipelineResult::prDone) return 1;
+    recorder.Close();
+    order = recorder.Order;
   }
-  args.push_back("-i");
-  args.push_back(music);
+  const std::size_t frameBytes = std::size_t(setup.Width) * setup.Height * 3 / 2;
+  std::printf("%zu frames, %lld distinct, recorded for x264 alone\n", order.size(),
+              (long long)(std::filesystem::file_size(raw) / frameBytes));
+
+  // The ffmpeg command-line tool: each photo decoded once, fitted into 1920x1080 once, repeated
+  // by the loop filter for its time, joined with xfade; the same codecs, rates, x264 settings.
+  const std::string base = dir + "/ffmpeg.mp4";
+  const int clipFrames = (kHoldMs + 2 * kFadeMs) * kRate / 1000;
+  std::vector<std::string> graphArgs = {"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostats"};
+  for (const auto& p : photos) {
+    for (const char* a : {"-framerate", "30", "-i"}) graphArgs.push_back(a);
+    graphArgs.push_back(p);
+  }
+  graphArgs.push_back("-i");
+  graphArgs.push_back(music);
   // Appended piece by piece: g++ 12 warns wrongly about "literal" + std::string chains.
   std::string graph;
   auto add = [&graph](std::initializer_list<std::string_view> parts) {
@@ -204,25 +318,25 @@ int Compare(int slides, std::string dir) {
   for (int i = 0; i < slides; ++i)
     add({"[", std::to_string(i),
          ":v]scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2,"
-         "setsar=1,format=yuv420p,fps=30[v",
-         std::to_string(i), "];"});
+         "setsar=1,format=yuv420p,loop=loop=",
+         std::to_string(clipFrames - 1), ":size=1:start=0,setpts=N/30/TB,fps=30[v", std::to_string(i), "];"});
   std::string last = "v0";
   for (int i = 1; i < slides; ++i) {
     std::string out = "x";
     out += std::to_string(i);
     char offset[32];
     std::snprintf(offset, sizeof offset, "%.3f", i * (kHoldMs + kFadeMs) / 1000.0);
-    add({"[", last, "][v", std::to_string(i), "]xfade=transition=fade:duration=", std::to_string(fade),
-         ":offset=", offset, "[", out, "];"});
+    add({"[", last, "][v", std::to_string(i), "]xfade=transition=fade:duration=",
+         std::to_string(kFadeMs / 1000.0), ":offset=", offset, "[", out, "];"});
     last = out;
   }
   // xfade may hand on a fuller chroma format than the profile takes.
   add({"[", last, "]format=yuv420p[out]"});
-  last = "out";
+  const std::string vb = std::to_string(setup.VideoBitrate / 1000) + "k";
   for (const std::string& a : {std::string("-filter_complex"),
                                graph,
                                std::string("-map"),
-                               "[" + last + "]",
+                               std::string("[out]"),
                                std::string("-map"),
                                std::to_string(slides) + ":a",
                                std::string("-c:v"),
@@ -232,7 +346,7 @@ int Compare(int slides, std::string dir) {
                                std::string("-profile:v"),
                                std::string("high"),
                                std::string("-b:v"),
-                               std::string("5500k"),
+                               vb,
                                std::string("-c:a"),
                                std::string("aac"),
                                std::string("-b:a"),
@@ -242,20 +356,64 @@ int Compare(int slides, std::string dir) {
                                std::string("-t"),
                                std::to_string(showSeconds),
                                base})
-    args.push_back(a);
-  const double t0 = Now();
-  const int status = Run(args, false);
-  const double baseline = Now() - t0;
-  std::printf("result       %s\n", status == 0 ? "done" : "failed");
-  std::printf("wall time    %.2f s\n", baseline);
-  std::printf("speed        %.1f frames/s\n", baseline > 0 ? showSeconds * 30 / baseline : 0.0);
-  std::printf("file         %s (%lld bytes)\n", base.c_str(),
-              (long long)(std::filesystem::exists(base) ? std::filesystem::file_size(base) : 0));
+    graphArgs.push_back(a);
 
-  std::printf("\n== Lumetra %.2f s against ffmpeg %.2f s (%.2fx); drawing and transitions %.1f %% of ours\n",
-              r.Times.Total, baseline, baseline > 0 ? r.Times.Total / baseline : 0.0,
-              r.Times.Total > 0 ? 100 * (r.Times.Drawing + r.Times.Transitions) / r.Times.Total : 0.0);
-  return r.Result == TPipelineResult::prDone && status == 0 ? 0 : 1;
+  // x264 alone on our frames, with our encoder's settings.
+  const std::string alone = dir + "/x264.mp4";
+  std::vector<std::string> aloneArgs = {
+      "ffmpeg",       "-y",
+      "-hide_banner", "-loglevel",
+      "error",        "-nostats",
+      "-f",           "rawvideo",
+      "-pix_fmt",     "yuv420p",
+      "-s",           std::to_string(setup.Width) + "x" + std::to_string(setup.Height),
+      "-r",           "30",
+      "-i",           "pipe:0",
+      "-c:v",         "libx264",
+      "-preset",      setup.X264Preset.empty() ? "medium" : setup.X264Preset,
+      "-profile:v",   setup.X264Profile.empty() ? "high" : setup.X264Profile,
+      "-b:v",         vb};
+  if (setup.MaxRate > 0) aloneArgs.insert(aloneArgs.end(), {"-maxrate", std::to_string(setup.MaxRate)});
+  if (setup.BufferSize > 0) aloneArgs.insert(aloneArgs.end(), {"-bufsize", std::to_string(setup.BufferSize)});
+  if (setup.HighDefinition)
+    aloneArgs.insert(aloneArgs.end(),
+                     {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+  aloneArgs.insert(aloneArgs.end(), {"-an", alone});
+
+  std::vector<double> ours, graphTimes, aloneTimes;
+  bool ok = true;
+  for (int round = 1; round <= rounds; ++round) {
+    std::printf("\n== round %d of %d\n-- Lumetra\n", round, rounds);
+    const std::string ourFile = dir + "/lumetra.mp4";
+    const TConvertReport r = ConvertProjectFile(project, okHD, 0, ourFile, table);
+    PrintReport(r, ourFile);
+    ok = ok && r.Result == TPipelineResult::prDone;
+    ours.push_back(r.Times.Total);
+
+    std::printf("-- ffmpeg graph, each photo decoded once\n");
+    double t0 = Now();
+    int status = Run(graphArgs, false);
+    graphTimes.push_back(Now() - t0);
+    std::printf("result       %s\nwall time    %.2f s\n", status == 0 ? "done" : "failed", graphTimes.back());
+    ok = ok && status == 0;
+
+    std::printf("-- x264 alone on our frames\n");
+    t0 = Now();
+    status = RunFeeding(aloneArgs, raw, frameBytes, order);
+    aloneTimes.push_back(Now() - t0);
+    std::printf("result       %s\nwall time    %.2f s\n", status == 0 ? "done" : "failed", aloneTimes.back());
+    ok = ok && status == 0;
+  }
+  const double o = Median(ours), g = Median(graphTimes), x = Median(aloneTimes);
+  const double frames = double(order.size());
+  std::printf("\n== medians of %d rounds (%zu frames)\n", rounds, order.size());
+  std::printf("Lumetra      %.2f s  %.2f ms/frame\n", o, 1000 * o / frames);
+  std::printf("ffmpeg graph %.2f s  %.2f ms/frame\n", g, 1000 * g / frames);
+  std::printf("x264 alone   %.2f s  %.2f ms/frame\n", x, 1000 * x / frames);
+  std::printf("Lumetra / x264 alone   %.3f (goal at most 1.15)\n", x > 0 ? o / x : 0.0);
+  std::printf("Lumetra below graph    %.1f %% (goal at least 15 %%)\n", g > 0 ? 100 * (1 - o / g) : 0.0);
+  std::filesystem::remove(raw);
+  return ok ? 0 : 1;
 }
 
 // A small show of three slides at 320x240 (the quick run).
@@ -288,7 +446,7 @@ BENCHMARK(BM_ConvertSmallShow)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 int main(int argc, char** argv) {
   using namespace lumetra;
   std::string project, out, dir;
-  int kind = okHD, preset = 0, slides = 20;
+  int kind = okHD, preset = 0, slides = 10, rounds = 1;
   bool compare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -305,10 +463,12 @@ int main(int argc, char** argv) {
       compare = true;
     else if (a == "--slides")
       slides = std::max(2, std::atoi(next().c_str()));
+    else if (a == "--rounds")
+      rounds = std::max(1, std::atoi(next().c_str()));
     else if (a == "--dir")
       dir = next();
   }
-  if (compare) return Compare(slides, dir);
+  if (compare) return Compare(slides, rounds, dir);
   if (!project.empty()) {
     if (out.empty()) out = project + ".video";
     return ConvertOne(project, kind, preset, out);

@@ -1,7 +1,9 @@
 // A whole slide drawn at output size: a 24-megapixel JPEG photo, a caption with outline and
-// shadow, and a frame theme. Goal: under 80 ms at 1920 x 1080 on one core, with the photo's
-// decode at most two thirds of it (BM_PhotoDecode1080p against BM_RenderSlide1080p).
+// shadow, and a frame theme. Goals at 1920 x 1080 on one core: the part that is not the photo's
+// decode under 40 ms (BM_RenderSlide1080p less BM_PhotoDecode1080p), and that decode within
+// 1.1 times libjpeg-turbo's own decode at the same DCT scale (BM_TurboJpegDecode1080p).
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "core/themes/vx_themes.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
+#include "platform/jpeg/JpegCodec.h"
 
 namespace lumetra {
 namespace {
@@ -101,19 +104,57 @@ void BM_RenderSlide1080p(benchmark::State& state) { RenderAt(state, 1920, 1080, 
 void BM_RenderSlideCanvas(benchmark::State& state) { RenderAt(state, 1600, 900, true); }
 void BM_RenderSlide1080pNoTheme(benchmark::State& state) { RenderAt(state, 1920, 1080, false); }
 
-// The decode the 1080p render does: the photo for the output size.
+// The size the 1080p render decodes the photo for: the rectangle it is fitted into on a
+// 1920 x 1080 output (the 16:9 canvas fills the frame).
+void FittedOnHd(int w, int h, int& wantW, int& wantH) {
+  const TFloatRect r = CalcFitRect(TFloatRect{0, 0, 1600, 900}, h, w);
+  wantW = int(std::ceil((r.Right - r.Left) * 1.2 - 1e-6));
+  wantH = int(std::ceil((r.Bottom - r.Top) * 1.2 - 1e-6));
+}
+
+// The decode the 1080p render does.
 void BM_PhotoDecode1080p(benchmark::State& state) {
   const std::string photo = Fixture().photo;
+  int w = 0;
   for (auto _ : state) {
-    TBitmap32 b = LoadPicture(photo, 1920, 1080);
+    TBitmap32 b = LoadPictureFor(photo, FittedOnHd);
+    w = b.Width();
     benchmark::DoNotOptimize(b.Bits());
   }
+  state.SetLabel("decoded " + std::to_string(w) + " wide");
+}
+
+// libjpeg-turbo's own decode of the same file at the same scale, into 32-bit pixels.
+void BM_TurboJpegDecode1080p(benchmark::State& state) {
+  const std::string photo = Fixture().photo;
+  tjhandle tj = tjInitDecompress();
+  int w = 0, h = 0;
+  {
+    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(photo);
+    TJpegReader r(bytes.data(), bytes.size());
+    int wantW = 0, wantH = 0;
+    FittedOnHd(r.Width(), r.Height(), wantW, wantH);
+    const int m = r.ScaleFor(wantW, wantH);
+    w = r.ScaledWidth(m);
+    h = r.ScaledHeight(m);
+  }
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(photo);
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+    if (tjDecompress2(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), w, 0, h,
+                      TJPF_BGRA, 0) != 0)
+      state.SkipWithError(tjGetErrorStr2(tj));
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  tjDestroy(tj);
+  state.SetLabel("decoded " + std::to_string(w) + " wide");
 }
 
 BENCHMARK(BM_RenderSlide1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlideCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlide1080pNoTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PhotoDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurboJpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra

@@ -28,7 +28,9 @@ class ISlideFrames {
   virtual ~ISlideFrames() = default;
   virtual int SlideCount() const = 0;
   virtual TSlidePlan PrepareSlide(int position) = 0;
-  // Draws the slide at a play position into frame, which has the video's size.
+  // Draws the slide at a play position into frame, which has the video's size. Called in play
+  // order, one call at a time, possibly on another thread than PrepareSlide (while it runs):
+  // it must not touch what PrepareSlide changes.
   virtual void ComposeSlide(int position, TBitmap32& frame) = 0;
 };
 
@@ -59,12 +61,19 @@ class TFramePipeline {
   TPipelineResult Run(ISlideFrames& slides, ITransitionExport& exporter, IFrameEncoder& encoder,
                       const std::atomic<bool>& stop);
 
+  // Slides composed ahead on a worker thread while the loop hands frames to the encoder, so
+  // that the encoder never waits for a decode; each takes one frame of memory. 0: every slide
+  // is composed on the loop's thread when it is needed.
+  int LookAhead = 2;
+
   // Frames the show should have by its times (slide and transition times at the rate).
   std::int64_t PlannedFrames() const { return planned_; }
   const TFrameAccount& Account() const { return account_; }
 
  private:
-  bool Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop);
+  // same: frame is unchanged since it was last handed.
+  bool Hand(IFrameEncoder& encoder, const TBitmap32& frame, const std::atomic<bool>& stop, bool same = false);
+  class TComposer;
 
   int width_, height_;
   TRect window_;

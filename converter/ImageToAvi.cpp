@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -94,19 +95,16 @@ void TImage2Avi::SetFailed(const std::string& text) {
     std::lock_guard lock(errorMutex_);
     if (!failed_.load()) errorText_ = text;
   }
-  {
-    std::lock_guard lock(slotMutex_);
-    failed_.store(true);
-  }
-  slotCv_.notify_all();
+  failed_.store(true);
+  // Nothing more reaches the file: waiting threads wake and the queued frames are dropped.
+  toConvert_.Abort();
+  toEncode_.Abort();
 }
 
 void TImage2Avi::RequestStop() noexcept {
-  {
-    std::lock_guard lock(slotMutex_);
-    stopRequested_.store(true);
-  }
-  slotCv_.notify_all();
+  stopRequested_.store(true);
+  // No new frames; those already handed over are still written.
+  toConvert_.Close();
 }
 
 void TImage2Avi::ProcessMessages() {
@@ -115,6 +113,7 @@ void TImage2Avi::ProcessMessages() {
 
 void TImage2Avi::JoinThreads() {
   if (audioThread_.joinable()) audioThread_.join();
+  if (converterThread_.joinable()) converterThread_.join();
   if (encoderThread_.joinable()) encoderThread_.join();
 }
 
@@ -125,7 +124,8 @@ TEncodeResult TImage2Avi::Start(const std::string& MusicText, const std::string&
 
 TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, const std::string& OutputFile,
                                 const TVideoOutputOptions& Options, std::int64_t LengthMs) {
-  if (!stopped_.load() || encoderThread_.joinable() || audioThread_.joinable()) Stop();
+  if (!stopped_.load() || encoderThread_.joinable() || converterThread_.joinable() || audioThread_.joinable())
+    Stop();
   frameAdded_ = 0;
   ++taskCount_;
   stopRequested_ = false;
@@ -145,7 +145,8 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
   partFile_.clear();
   audioTrackFile_.clear();
   substitutions_.clear();
-  slotFull_ = false;
+  toConvert_.Reset();
+  toEncode_.Reset();
   stopped_ = false;
 
   try {
@@ -185,7 +186,9 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
     partFile_ = CreatePartFile(outputFile_);
     encoder_ = std::make_unique<TVideoEncoder>();
     encoder_->Open(setup, partFile_, audioTrackFile_);
+    converter_ = std::make_unique<TFrameConverter>(setup);
     encoderThread_ = std::thread(&TImage2Avi::EncoderLoop, this);
+    converterThread_ = std::thread(&TImage2Avi::ConverterLoop, this);
     return TEncodeResult::erOk;
   } catch (const std::bad_alloc&) {
     SetFailed(MSG_OUT_OF_RESOURCES);
@@ -231,28 +234,26 @@ void TImage2Avi::AudioStage(std::vector<std::string> files, std::int64_t lengthM
   audioDone_.store(true);
 }
 
-void TImage2Avi::EncoderLoop() {
-  using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
+void TImage2Avi::ConverterLoop() {
   try {
-    for (;;) {
-      {
-        std::unique_lock lock(slotMutex_);
-        slotCv_.wait(lock, [&] { return slotFull_ || stopRequested_.load(); });
-        // A stop drops a frame not yet taken: the caller has been told it was stopped.
-        if (stopRequested_.load()) break;
-        std::swap(slot_, work_);
-        slotFull_ = false;
+    TQueuedBitmap in;
+    while (toConvert_.Pop(in)) {
+      TQueuedFrame out;
+      out.Repeat = in.Repeat;
+      if (!in.Repeat) {
+        {
+          std::lock_guard lock(poolMutex_);
+          if (!framePool_.empty()) {
+            out.Frame = std::move(framePool_.back());
+            framePool_.pop_back();
+          }
+        }
+        converter_->Convert(in.Pixels, out.Frame);
+        std::lock_guard lock(poolMutex_);
+        bitmapPool_.push_back(std::move(in.Pixels));
       }
-      slotCv_.notify_all();
-      encoder_->WriteFrame(work_);
-      const std::int64_t n = encoder_->FramesWritten();
-      encodeFrames_.store(n);
-      encodeSize_.store(encoder_->BytesWritten());
-      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-      if (s > 0) encodeFps_.store(double(n) / s);
+      if (!toEncode_.Push(out)) break;  // a failure dropped the rest
     }
-    encoder_->Finish();
   } catch (const std::bad_alloc&) {
     SetFailed(MSG_OUT_OF_RESOURCES);
   } catch (const std::exception& e) {
@@ -260,43 +261,90 @@ void TImage2Avi::EncoderLoop() {
   } catch (...) {
     SetFailed(FailureText("encoder"));
   }
-  slotCv_.notify_all();
+  // The encoding thread writes what was converted and then finishes the file.
+  toEncode_.Close();
+}
+
+void TImage2Avi::EncoderLoop() {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  try {
+    TQueuedFrame item;
+    TEncoderFrame last;  // kept for repeats until the next picture
+    while (toEncode_.Pop(item)) {
+      if (!item.Repeat) {
+        if (last.Frame()) {
+          std::lock_guard lock(poolMutex_);
+          framePool_.push_back(std::move(last));
+        }
+        last = std::move(item.Frame);
+      }
+      encoder_->WriteConverted(last);
+      const std::int64_t n = encoder_->FramesWritten();
+      encodeFrames_.store(n);
+      encodeSize_.store(encoder_->BytesWritten());
+      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (s > 0) encodeFps_.store(double(n) / s);
+    }
+    if (!failed_.load()) encoder_->Finish();
+  } catch (const std::bad_alloc&) {
+    SetFailed(MSG_OUT_OF_RESOURCES);
+  } catch (const std::exception& e) {
+    SetFailed(FailureText(e.what()));
+  } catch (...) {
+    SetFailed(FailureText("encoder"));
+  }
 }
 
 TEncodeResult TImage2Avi::AddFrame(const TBitmap32& Bitmap) {
   if (failed_.load()) return ReportFailure();
   if (stopped_.load() || stopRequested_.load() || !encoderThread_.joinable()) return TEncodeResult::erStopped;
-  ++frameAdded_;
+  TQueuedBitmap item;
   try {
-    // The slot is empty here: the previous AddFrame returned only once it was taken.
-    slot_ = Bitmap;
+    {
+      std::lock_guard lock(poolMutex_);
+      if (!bitmapPool_.empty()) {
+        item.Pixels = std::move(bitmapPool_.back());
+        bitmapPool_.pop_back();
+      }
+    }
+    if (item.Pixels.Width() != Bitmap.Width() || item.Pixels.Height() != Bitmap.Height())
+      item.Pixels = Bitmap;
+    else
+      std::copy_n(Bitmap.Bits(), Bitmap.PixelCount(), item.Pixels.Bits());
   } catch (const std::bad_alloc&) {
     SetFailed(MSG_OUT_OF_RESOURCES);
     return ReportFailure();
   }
-  {
-    std::lock_guard lock(slotMutex_);
-    slotFull_ = true;
-  }
-  slotCv_.notify_all();
+  return Queue(item);
+}
+
+TEncodeResult TImage2Avi::AddSameFrame(const TBitmap32& Bitmap) {
+  // Before any frame there is nothing to repeat.
+  if (frameAdded_.load() == 0) return AddFrame(Bitmap);
+  if (failed_.load()) return ReportFailure();
+  if (stopped_.load() || stopRequested_.load() || !encoderThread_.joinable()) return TEncodeResult::erStopped;
+  TQueuedBitmap item;
+  item.Repeat = true;
+  return Queue(item);
+}
+
+TEncodeResult TImage2Avi::Queue(TQueuedBitmap& item) {
+  // The window's events run at least once per frame, also while the queue has room.
+  bool queued = false;
   for (;;) {
+    bool timedOut = false;
+    if (OnProcessMessages)
+      queued = toConvert_.PushFor(item, kWaitStep, timedOut);
+    else
+      queued = toConvert_.Push(item);
+    if (queued) ++frameAdded_;
     ProcessMessages();
-    {
-      std::unique_lock lock(slotMutex_);
-      auto done = [&] { return !slotFull_ || stopRequested_.load() || failed_.load(); };
-      if (OnProcessMessages)
-        slotCv_.wait_for(lock, kWaitStep, done);
-      else
-        slotCv_.wait(lock, done);
-      if (!slotFull_) return stopped_.load() ? TEncodeResult::erStopped : TEncodeResult::erOk;
-    }
-    if (failed_.load()) return ReportFailure();
-    if (stopRequested_.load() || stopped_.load()) {
-      std::lock_guard lock(slotMutex_);
-      slotFull_ = false;
-      return TEncodeResult::erStopped;
-    }
+    if (!timedOut) break;
   }
+  if (failed_.load()) return ReportFailure();
+  if (!queued || stopRequested_.load() || stopped_.load()) return TEncodeResult::erStopped;
+  return TEncodeResult::erOk;
 }
 
 TEncodeResult TImage2Avi::ReportFailure() {
@@ -313,12 +361,13 @@ TEncodeResult TImage2Avi::ReportFailure() {
 }
 
 void TImage2Avi::Shutdown() {
-  const bool idle = stopped_.load() && !encoderThread_.joinable() && !audioThread_.joinable() &&
-                    !temp_.Exists() && partFile_.empty() && !encoder_;
+  const bool idle = stopped_.load() && !encoderThread_.joinable() && !converterThread_.joinable() &&
+                    !audioThread_.joinable() && !temp_.Exists() && partFile_.empty() && !encoder_;
   if (idle) return;
   RequestStop();
   JoinThreads();
   encoder_.reset();
+  converter_.reset();
   if (!partFile_.empty()) {
     if (failed_.load()) {
       std::remove(partFile_.c_str());
@@ -333,11 +382,12 @@ void TImage2Avi::Shutdown() {
   audioTrackFile_.clear();
   audioConverting_ = false;
   frameAdded_ = 0;
+  toConvert_.Abort();
+  toEncode_.Abort();
   {
-    std::lock_guard lock(slotMutex_);
-    slotFull_ = false;
-    slot_ = TBitmap32();
-    work_ = TBitmap32();
+    std::lock_guard lock(poolMutex_);
+    bitmapPool_.clear();
+    framePool_.clear();
   }
   stopped_ = true;
 }

@@ -12,14 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "converter/FrameQueue.h"
 #include "converter/TempFolder.h"
+#include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
 
 class INotifier;
-class TVideoEncoder;
 
 // The bridge's own message when a video cannot be written; it has no language key.
 inline constexpr std::string_view kVideoStreamErrorText = "Ошибка создания видео потока!";
@@ -36,6 +37,9 @@ class IFrameEncoder {
  public:
   virtual ~IFrameEncoder() = default;
   virtual TEncodeResult AddFrame(const TBitmap32& Bitmap) = 0;
+  // Bitmap again, unchanged since the last AddFrame or AddSameFrame (a slide held on the
+  // screen): an encoder may repeat its last picture instead of taking the pixels again.
+  virtual TEncodeResult AddSameFrame(const TBitmap32& Bitmap) { return AddFrame(Bitmap); }
   // Frames handed over since the encoding started.
   virtual std::int64_t FrameAdded() const = 0;
   virtual bool Stoped() const = 0;
@@ -60,9 +64,13 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult Start(const std::vector<std::string>& MusicFiles, const std::string& OutputFile,
                       const TVideoOutputOptions& Options, std::int64_t LengthMs);
 
-  // Hands one frame to the encoder and returns once the encoder has taken it (the bitmap may
-  // be changed right after), or at once when stopped or failed.
+  // Hands one frame to the encoder: a copy joins a queue of a few frames (the bitmap may be
+  // changed right after); waits only while the queue is full. Every frame answered with erOk
+  // ends up in the file, also when a stop follows. At once erStopped when stopped, erFailed
+  // after a failure.
   TEncodeResult AddFrame(const TBitmap32& Bitmap) override;
+  // Queues a repeat of the last frame: neither copied nor converted again.
+  TEncodeResult AddSameFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
   // into place; the temporary files are deleted. Nothing when already stopped; after a failure
@@ -105,6 +113,16 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult ReportFailure();
   void Shutdown();
   void AudioStage(std::vector<std::string> files, std::int64_t lengthMs);
+  struct TQueuedBitmap {
+    TBitmap32 Pixels;
+    bool Repeat = false;  // the last frame once more
+  };
+  struct TQueuedFrame {
+    TEncoderFrame Frame;
+    bool Repeat = false;
+  };
+  TEncodeResult Queue(TQueuedBitmap& item);
+  void ConverterLoop();
   void EncoderLoop();
   void JoinThreads();
   void ProcessMessages();
@@ -134,15 +152,20 @@ class TImage2Avi final : public IFrameEncoder {
   std::vector<std::string> substitutions_;
 
   std::thread audioThread_;
+  std::thread converterThread_;
   std::thread encoderThread_;
   std::unique_ptr<TVideoEncoder> encoder_;
+  std::unique_ptr<TFrameConverter> converter_;
 
-  // The one-frame slot between the owner and the encoder's thread.
-  std::mutex slotMutex_;
-  std::condition_variable slotCv_;
-  TBitmap32 slot_;
-  bool slotFull_ = false;
-  TBitmap32 work_;  // the encoder thread's frame, swapped with the slot
+  // Frames on their way into the file: the owner's copies wait for the converting thread,
+  // which turns them into the encoder's format off the owner's thread; the converted ones
+  // wait for the encoding thread. Spent buffers are kept for the next frames.
+  static constexpr std::size_t kQueuedFrames = 3;
+  TBoundedQueue<TQueuedBitmap> toConvert_{kQueuedFrames};
+  TBoundedQueue<TQueuedFrame> toEncode_{kQueuedFrames};
+  std::mutex poolMutex_;
+  std::vector<TBitmap32> bitmapPool_;
+  std::vector<TEncoderFrame> framePool_;
 };
 
 }  // namespace lumetra

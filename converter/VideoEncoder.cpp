@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "converter/MusicTrack.h"
 #include "converter/WaveFile.h"
@@ -176,6 +177,56 @@ TEncoderSetup ResolveEncoderSetup(const TVideoOutputOptions& o, bool withAudio) 
 
 // ---------------------------------------------------------------------------------------------
 
+TEncoderFrame::TEncoderFrame() = default;
+TEncoderFrame::~TEncoderFrame() {
+  av_frame_free(&frame_);
+}
+TEncoderFrame::TEncoderFrame(TEncoderFrame&& other) noexcept : frame_(std::exchange(other.frame_, nullptr)) {}
+TEncoderFrame& TEncoderFrame::operator=(TEncoderFrame&& other) noexcept {
+  if (this != &other) {
+    av_frame_free(&frame_);
+    frame_ = std::exchange(other.frame_, nullptr);
+  }
+  return *this;
+}
+
+TFrameConverter::TFrameConverter(const TEncoderSetup& setup) : setup_(setup) {}
+
+TFrameConverter::~TFrameConverter() {
+  sws_freeContext(sws_);
+}
+
+void TFrameConverter::Convert(const TBitmap32& frame, TEncoderFrame& out) {
+  if (frame.Empty()) throw EEncoderError("empty frame");
+  const bool scale = frame.Width() != setup_.Width || frame.Height() != setup_.Height;
+  sws_ =
+      sws_getCachedContext(sws_, frame.Width(), frame.Height(), AV_PIX_FMT_BGRA, setup_.Width, setup_.Height,
+                           AV_PIX_FMT_YUV420P, scale ? SWS_BICUBIC : SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws_) throw EEncoderError("scaler");
+  if (swsW_ != frame.Width() || swsH_ != frame.Height()) {
+    // BGRA in full range to limited-range YUV with the matrix the stream is tagged with.
+    const int* table = sws_getCoefficients(setup_.HighDefinition ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_DEFAULT), 1, table, 0, 0, 1 << 16, 1 << 16);
+    swsW_ = frame.Width();
+    swsH_ = frame.Height();
+  }
+  AVFrame*& f = out.frame_;
+  if (f && (f->width != setup_.Width || f->height != setup_.Height)) av_frame_free(&f);
+  if (!f) {
+    f = av_frame_alloc();
+    if (!f) throw std::bad_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = setup_.Width;
+    f->height = setup_.Height;
+    if (av_frame_get_buffer(f, 0) < 0) throw std::bad_alloc();
+  }
+  // The encoder may still hold the last picture of this frame.
+  if (av_frame_make_writable(f) < 0) throw std::bad_alloc();
+  const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(frame.Bits())};
+  const int stride[1] = {frame.Width() * 4};
+  sws_scale(sws_, src, stride, 0, frame.Height(), f->data, f->linesize);
+}
+
 struct TVideoEncoder::TImpl {
   TEncoderSetup setup;
   std::string path;
@@ -184,9 +235,8 @@ struct TVideoEncoder::TImpl {
   AVCodecContext* aenc = nullptr;
   AVStream* vst = nullptr;
   AVStream* ast = nullptr;
-  SwsContext* sws = nullptr;
-  int swsW = 0, swsH = 0;
-  AVFrame* vframe = nullptr;
+  std::unique_ptr<TFrameConverter> converter;  // for WriteFrame
+  TEncoderFrame own;
   AVFrame* aframe = nullptr;
   AVPacket* pkt = nullptr;
   std::int64_t frames = 0;
@@ -214,9 +264,8 @@ struct TVideoEncoder::TImpl {
     }
     avcodec_free_context(&venc);
     avcodec_free_context(&aenc);
-    sws_freeContext(sws);
-    sws = nullptr;
-    av_frame_free(&vframe);
+    converter.reset();
+    own = TEncoderFrame();
     av_frame_free(&aframe);
     av_packet_free(&pkt);
     swr_free(&swr);
@@ -296,13 +345,6 @@ struct TVideoEncoder::TImpl {
     vst->avg_frame_rate = venc->framerate;
     vst->r_frame_rate = venc->framerate;
     vst->sample_aspect_ratio = venc->sample_aspect_ratio;
-
-    vframe = av_frame_alloc();
-    if (!vframe) throw std::bad_alloc();
-    vframe->format = AV_PIX_FMT_YUV420P;
-    vframe->width = setup.Width;
-    vframe->height = setup.Height;
-    if (av_frame_get_buffer(vframe, 0) < 0) throw std::bad_alloc();
   }
 
   static int NearestRate(const AVCodec* c, int want) {
@@ -472,25 +514,19 @@ void TVideoEncoder::Open(const TEncoderSetup& setup, const std::string& outputPa
 void TVideoEncoder::WriteFrame(const TBitmap32& frame) {
   auto& m = *impl_;
   if (!m.headerWritten || m.finished) throw EEncoderError("encoder not open");
-  if (frame.Empty()) throw EEncoderError("empty frame");
-  const bool scale = frame.Width() != m.setup.Width || frame.Height() != m.setup.Height;
-  m.sws = sws_getCachedContext(m.sws, frame.Width(), frame.Height(), AV_PIX_FMT_BGRA, m.setup.Width,
-                               m.setup.Height, AV_PIX_FMT_YUV420P, scale ? SWS_BICUBIC : SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
-  if (!m.sws) throw EEncoderError("scaler");
-  if (m.swsW != frame.Width() || m.swsH != frame.Height()) {
-    // BGRA in full range to limited-range YUV with the matrix the stream is tagged with.
-    const int* table = sws_getCoefficients(m.setup.HighDefinition ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    sws_setColorspaceDetails(m.sws, sws_getCoefficients(SWS_CS_DEFAULT), 1, table, 0, 0, 1 << 16, 1 << 16);
-    m.swsW = frame.Width();
-    m.swsH = frame.Height();
-  }
-  if (av_frame_make_writable(m.vframe) < 0) throw std::bad_alloc();
-  const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(frame.Bits())};
-  const int stride[1] = {frame.Width() * 4};
-  sws_scale(m.sws, src, stride, 0, frame.Height(), m.vframe->data, m.vframe->linesize);
-  m.vframe->pts = m.frames;
-  m.Send(m.venc, m.vst, m.vframe);
+  if (!m.converter) m.converter = std::make_unique<TFrameConverter>(m.setup);
+  m.converter->Convert(frame, m.own);
+  WriteConverted(m.own);
+}
+
+void TVideoEncoder::WriteConverted(const TEncoderFrame& frame) {
+  auto& m = *impl_;
+  if (!m.headerWritten || m.finished) throw EEncoderError("encoder not open");
+  AVFrame* f = frame.Frame();
+  if (!f || f->width != m.setup.Width || f->height != m.setup.Height || f->format != AV_PIX_FMT_YUV420P)
+    throw EEncoderError("frame not converted for this encoder");
+  f->pts = m.frames;
+  m.Send(m.venc, m.vst, f);
   ++m.frames;
   m.EncodeAudioUntil(m.frames, false);
 }

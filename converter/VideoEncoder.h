@@ -10,6 +10,9 @@
 #include "converter/vx_video.h"
 #include "platform/pixels/Bitmap32.h"
 
+struct AVFrame;
+struct SwsContext;
+
 namespace lumetra {
 
 class EEncoderError : public std::runtime_error {
@@ -47,6 +50,41 @@ struct TEncoderSetup {
 // Throws EEncoderError when no encoder for it exists or the rate is no rate.
 TEncoderSetup ResolveEncoderSetup(const TVideoOutputOptions& options, bool withAudio);
 
+// One picture in the encoder's own format (planar YUV 4:2:0 of the encoded size).
+class TEncoderFrame {
+ public:
+  TEncoderFrame();
+  ~TEncoderFrame();
+  TEncoderFrame(TEncoderFrame&& other) noexcept;
+  TEncoderFrame& operator=(TEncoderFrame&& other) noexcept;
+  TEncoderFrame(const TEncoderFrame&) = delete;
+  TEncoderFrame& operator=(const TEncoderFrame&) = delete;
+  // The libavutil frame; null until a converter filled it.
+  AVFrame* Frame() const noexcept { return frame_; }
+
+ private:
+  friend class TFrameConverter;
+  AVFrame* frame_ = nullptr;
+};
+
+// Turns 32-bit frames of any size into the encoder's format of a setup (scaled when the size
+// differs), with the colour matrix the stream is tagged with. One per thread that converts;
+// independent of the encoder, so the conversion can run beside the encoding.
+class TFrameConverter {
+ public:
+  explicit TFrameConverter(const TEncoderSetup& setup);
+  ~TFrameConverter();
+  TFrameConverter(const TFrameConverter&) = delete;
+  TFrameConverter& operator=(const TFrameConverter&) = delete;
+  // Throws EEncoderError for an empty frame or a scaler that cannot be made; std::bad_alloc.
+  void Convert(const TBitmap32& frame, TEncoderFrame& out);
+
+ private:
+  TEncoderSetup setup_;
+  SwsContext* sws_ = nullptr;
+  int swsW_ = 0, swsH_ = 0;
+};
+
 class TVideoEncoder {
  public:
   TVideoEncoder();
@@ -61,6 +99,8 @@ class TVideoEncoder {
   // Converts (any size is scaled to the encoded size) and encodes one frame, with the sound up
   // to its end. Throws EEncoderError on a write or encoder failure; std::bad_alloc.
   void WriteFrame(const TBitmap32& frame);
+  // Encodes one frame already converted for this encoder's setup.
+  void WriteConverted(const TEncoderFrame& frame);
   // Drains the encoders, writes the sound up to the end of the last frame and the trailer,
   // and closes the file. Throws EEncoderError.
   void Finish();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/services/Notifier.h"
+#include "transitions/TransEff.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
@@ -222,6 +223,34 @@ void TAviConverter::ComposeSlide(int Position, TBitmap32& Frame) {
   times_.Drawing += Seconds(start);
 }
 
+TFramePipeline TAviConverter::MakePipeline(const TVideoOutputOptions& Preset) {
+  const std::int64_t length = ShowLengthMs();
+  const TRational rational = FrameRateToRational(Preset.FrameRate);
+  const double rate = double(rational.Numerator) / rational.Denominator;
+  TotalVideoFrames = Round64(double(length) / 1000.0 * rate);
+  TotalMenuFrames = Round64(MenuDuration * rate);
+  SlideOrder = BuildSlideOrder(show_.GetSlideCount(), show_.RandomSlides, Rand());
+
+  const int w = Preset.FrameWidth, h = Preset.FrameHeight;
+  TFloatRect opening;
+  haveTheme_ =
+      show_.Renderer && show_.Theme.FrameBitmap && show_.Renderer->GetFrameRect(show_.Theme, w, h, opening);
+  FrameWindow =
+      haveTheme_ ? TRect{Round(opening.Left), Round(opening.Top), Round(opening.Right), Round(opening.Bottom)}
+                 : TRect{0, 0, w, h};
+
+  const int tail = Preset.VideoCodec == "libx264" ? Round(2 * rate) : 0;
+  TFramePipeline pipeline(w, h, rate, FrameWindow, tail);
+  pipeline.LookAhead = LookAhead;
+  return pipeline;
+}
+
+TPipelineResult TAviConverter::RunPipeline(TFramePipeline& Pipeline, IFrameEncoder& Encoder) {
+  exporter_->Seconds = 0;
+  const std::atomic<bool> never{false};
+  return Pipeline.Run(*this, *exporter_, Encoder, StopConverting ? *StopConverting : never);
+}
+
 TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVideoOutputOptions& Preset,
                                                 const std::string& OutputFile) {
   const auto start = TSteady::now();
@@ -246,27 +275,10 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   if (started == TEncodeResult::erFailed) return TPipelineResult::prEncoderFailed;
   if (started == TEncodeResult::erStopped) return TPipelineResult::prStopped;
 
-  const TRational rational = FrameRateToRational(Preset.FrameRate);
-  const double rate = double(rational.Numerator) / rational.Denominator;
-  TotalVideoFrames = Round64(double(length) / 1000.0 * rate);
-  TotalMenuFrames = Round64(MenuDuration * rate);
-  SlideOrder = BuildSlideOrder(show_.GetSlideCount(), show_.RandomSlides, Rand());
-
-  const int w = Preset.FrameWidth, h = Preset.FrameHeight;
-  TFloatRect opening;
-  haveTheme_ =
-      show_.Renderer && show_.Theme.FrameBitmap && show_.Renderer->GetFrameRect(show_.Theme, w, h, opening);
-  FrameWindow =
-      haveTheme_ ? TRect{Round(opening.Left), Round(opening.Top), Round(opening.Right), Round(opening.Bottom)}
-                 : TRect{0, 0, w, h};
-
-  const int tail = Preset.VideoCodec == "libx264" ? Round(2 * rate) : 0;
-  TFramePipeline pipeline(w, h, rate, FrameWindow, tail);
-  exporter_->Seconds = 0;
-  const std::atomic<bool> never{false};
+  TFramePipeline pipeline = MakePipeline(Preset);
   TPipelineResult result;
   try {
-    result = pipeline.Run(*this, *exporter_, Encoder, StopConverting ? *StopConverting : never);
+    result = RunPipeline(pipeline, Encoder);
   } catch (...) {
     // The file written so far is finished before the failure goes on to the window.
     Encoder.Stop();

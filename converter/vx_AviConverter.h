@@ -68,6 +68,12 @@ class TAviConverter : private ISlideFrames {
   TPipelineResult ConvertSlideShow(TImage2Avi& Encoder, const TVideoOutputOptions& Preset,
                                    const std::string& OutputFile);
 
+  // The frame loop of a preset, with the play order, the theme frame's opening and the black
+  // tail set up (SlideOrder, FrameWindow, TotalVideoFrames, TotalMenuFrames).
+  TFramePipeline MakePipeline(const TVideoOutputOptions& Preset);
+  // Runs pipeline over this show's slides and the transition table into encoder.
+  TPipelineResult RunPipeline(TFramePipeline& Pipeline, IFrameEncoder& Encoder);
+
   // Length of the show in ms: every slide's display time plus its transition time.
   std::int64_t ShowLengthMs() const;
 
@@ -82,6 +88,8 @@ class TAviConverter : private ISlideFrames {
   // Gives the mask transition the mask of a slide; false when there is none, and the slide
   // plays a cut. Unset: the mask picture of MasksFolder, when the entry is the bitmap mask.
   std::function<bool(TTransitionEffect& MaskTransition, int MaskNumber)> OnPrepareMask;
+  // Slides composed ahead of the one being encoded (TFramePipeline::LookAhead).
+  int LookAhead = 2;
   // Length of the DVD menu video in s (TotalMenuFrames).
   int MenuDuration = 30;
 

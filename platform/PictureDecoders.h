@@ -28,7 +28,10 @@ TBitmap32 DecodePnm(const std::uint8_t* data, std::size_t size, const TPictureLi
                     TPictureInfo& info);
 TBitmap32 DecodeWbmp(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
                      TPictureInfo& info);
-// Through libavcodec: PCX, DCX (first page), PSD, SGI and what FFmpeg's probing names.
+// The merged image of an 8-bit RGB, greyscale or CMYK Photoshop file, raw or PackBits.
+TBitmap32 DecodePsd(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                    TPictureInfo& info);
+// Through libavcodec: PCX, DCX (first page), SGI and what FFmpeg's probing names.
 TBitmap32 DecodeWithFfmpeg(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                            const TPictureLimits& limits, TPictureInfo& info);
 

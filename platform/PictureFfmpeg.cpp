@@ -59,8 +59,6 @@ const AVCodec* DecoderFor(TPictureFormat format, const std::uint8_t* data, std::
     case TPictureFormat::Pcx:
     case TPictureFormat::Dcx:
       return avcodec_find_decoder(AV_CODEC_ID_PCX);
-    case TPictureFormat::Psd:
-      return avcodec_find_decoder(AV_CODEC_ID_PSD);
     case TPictureFormat::Sgi:
       return avcodec_find_decoder(AV_CODEC_ID_SGI);
     default: {

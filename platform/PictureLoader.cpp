@@ -92,7 +92,7 @@ TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcep
 namespace {
 
 TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
-                 TPictureInfo& info, bool pixels) {
+                 const TPictureWish* wish, TPictureInfo& info, bool pixels) {
   const TPictureLimits limits = PictureLimits();
   info = {};
   const TPictureFormat format = DetectPictureFormat(data, size);
@@ -107,6 +107,10 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
       if (const TJpegMarker* exif = FindExifMarker(r.Markers()))
         ReadExifBlock(exif->Data.data(), exif->Data.size(), info);
       if (!pixels) return out;
+      if (wish && *wish) {
+        wantedWidth = wantedHeight = 0;
+        (*wish)(info.DisplayWidth(), info.DisplayHeight(), wantedWidth, wantedHeight);
+      }
       if (OrientationSwapsSides(info.Orientation)) std::swap(wantedWidth, wantedHeight);
       out = r.Decode(r.ScaleFor(wantedWidth, wantedHeight));
       break;
@@ -148,9 +152,11 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
     case TPictureFormat::Wbmp:
       out = DecodeWbmp(data, size, limits, info);
       break;
+    case TPictureFormat::Psd:
+      out = DecodePsd(data, size, limits, info);
+      break;
     case TPictureFormat::Pcx:
     case TPictureFormat::Dcx:
-    case TPictureFormat::Psd:
     case TPictureFormat::Sgi:
     case TPictureFormat::Other:
       out = DecodeWithFfmpeg(data, size, info.Format, limits, info);
@@ -168,7 +174,18 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
 TBitmap32 LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
                                 TPictureInfo* info) {
   TPictureInfo local;
-  return Decode(data, size, wantedWidth, wantedHeight, info ? *info : local, true);
+  return Decode(data, size, wantedWidth, wantedHeight, nullptr, info ? *info : local, true);
+}
+
+TBitmap32 LoadPictureFromMemoryFor(const std::uint8_t* data, std::size_t size, const TPictureWish& wish,
+                                   TPictureInfo* info) {
+  TPictureInfo local;
+  return Decode(data, size, 0, 0, &wish, info ? *info : local, true);
+}
+
+TBitmap32 LoadPictureFor(const std::string& path, const TPictureWish& wish, TPictureInfo* info) {
+  const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(path);
+  return LoadPictureFromMemoryFor(bytes.data(), bytes.size(), wish, info);
 }
 
 TBitmap32 LoadPicture(const std::string& path, int wantedWidth, int wantedHeight, TPictureInfo* info) {
@@ -178,7 +195,7 @@ TBitmap32 LoadPicture(const std::string& path, int wantedWidth, int wantedHeight
 
 TPictureInfo ReadPictureInfoFromMemory(const std::uint8_t* data, std::size_t size) {
   TPictureInfo info;
-  Decode(data, size, 0, 0, info, false);
+  Decode(data, size, 0, 0, nullptr, info, false);
   return info;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ TBitmap32 LoadPicture(const std::string& path, int wantedWidth = 0, int wantedHe
                       TPictureInfo* info = nullptr);
 TBitmap32 LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, int wantedWidth = 0,
                                 int wantedHeight = 0, TPictureInfo* info = nullptr);
+
+// Chooses the size to decode for once the picture's displayed size (after the EXIF orientation)
+// is known: wantedWidth x wantedHeight as above, both 0 on entry.
+using TPictureWish =
+    std::function<void(int displayWidth, int displayHeight, int& wantedWidth, int& wantedHeight)>;
+TBitmap32 LoadPictureFor(const std::string& path, const TPictureWish& wish, TPictureInfo* info = nullptr);
+TBitmap32 LoadPictureFromMemoryFor(const std::uint8_t* data, std::size_t size, const TPictureWish& wish,
+                                   TPictureInfo* info = nullptr);
 
 // The format, original size, orientation and EXIF of a picture. JPEG and PNG are read
 // without decoding their pixels; other formats are decoded. Throws EPictureError.

@@ -6,9 +6,10 @@
 #include "TestMedia.h"
 #include "TestTransitions.h"
 #include "converter/vx_AviConverter.h"
-#include "core/services/Notifier.h"
-#include "core/model/vx_SlideShow.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/GreyBitmap.h"
 
@@ -244,6 +245,58 @@ TEST_F(AviConverter, APictureThatFailsLeavesWhatWasDrawn) {
   TImage2Avi enc;
   enc.Notifier = &notifier;
   EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
+}
+
+// Every frame the encoder is handed, kept by a hash of its pixels.
+class THashEncoder : public IFrameEncoder {
+ public:
+  TEncodeResult AddFrame(const TBitmap32& f) override {
+    std::uint64_t h = 1469598103934665603ull ^ std::uint64_t(f.Width()) << 32 ^ std::uint64_t(f.Height());
+    for (std::size_t i = 0; i < f.PixelCount(); ++i) h = (h ^ f.Bits()[i]) * 1099511628211ull;
+    hashes.push_back(h);
+    return TEncodeResult::erOk;
+  }
+  std::int64_t FrameAdded() const override { return std::int64_t(hashes.size()); }
+  bool Stoped() const override { return false; }
+  std::vector<std::uint64_t> hashes;
+};
+
+TEST_F(AviConverter, SlidesComposedAheadGiveTheSameFramesAsSlidesComposedInTurn) {
+  TSlideRenderer drawing;
+  show.Renderer = &drawing;
+  for (std::size_t i = 0; i < show.Slides.size(); ++i) {
+    TBitmap32 photo(400 + 80 * int(i), 300);
+    for (int y = 0; y < photo.Height(); ++y)
+      for (int x = 0; x < photo.Width(); ++x)
+        photo.SetPixel(x, y, Color32(std::uint8_t(x + 60 * i), std::uint8_t(y), std::uint8_t(x ^ y)));
+    const auto jpeg = EncodeJpeg(photo, 90);
+    const std::string file = dir.File("photo" + std::to_string(i) + ".jpg");
+    test::WriteFileBytes(file, std::string(jpeg.begin(), jpeg.end()));
+    auto picture = std::make_unique<TImageObject>();
+    picture->FileName = file;
+    show.Slides[i]->AddObject(std::move(picture));
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = "Slide " + std::to_string(i + 1);
+    caption->H = 60;
+    caption->T = 40;
+    caption->AlignH = 2;
+    show.Slides[i]->AddObject(std::move(caption));
+  }
+  std::vector<std::vector<std::uint64_t>> runs;
+  for (int ahead : {0, 1, 3}) {
+    TAviConverter conv(show, *table);
+    conv.LookAhead = ahead;
+    TFramePipeline pipeline = conv.MakePipeline(SmallPreset());
+    THashEncoder enc;
+    ASSERT_EQ(conv.RunPipeline(pipeline, enc), TPipelineResult::prDone);
+    runs.push_back(enc.hashes);
+  }
+  ASSERT_EQ(runs[0].size(), 135u);
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[2], runs[0]);
+  // The slides and the transitions between them really differ.
+  EXPECT_NE(runs[0][0], runs[0][40]);
+  EXPECT_NE(runs[0][30], runs[0][35]);
 }
 
 TEST_F(AviConverter, StopEndsTheLoopAndTheFilePlays) {

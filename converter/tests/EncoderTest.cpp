@@ -154,6 +154,24 @@ TEST(ImageToAvi, StopWhileTheEncoderWaitsFinishesTheFileAndRemovesTemporaries) {
   EXPECT_EQ(test::ListFolder(dir.Path()).size(), 2u);
 }
 
+TEST(ImageToAvi, HeldFramesAreRepeatedAndEveryHandedFrameIsWritten) {
+  TScratchDir dir;
+  TImage2Avi enc;
+  ASSERT_EQ(enc.Start("", dir.File("out.mp4"), SmallPreset(), 10000), TEncodeResult::erOk);
+  const TBitmap32 a = PatternFrame(160, 120, 0), b = PatternFrame(160, 120, 1);
+  // Before any frame a repeat is a frame of its own.
+  ASSERT_EQ(enc.AddSameFrame(a), TEncodeResult::erOk);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(enc.AddSameFrame(a), TEncodeResult::erOk);
+  ASSERT_EQ(enc.AddFrame(b), TEncodeResult::erOk);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(enc.AddSameFrame(b), TEncodeResult::erOk);
+  EXPECT_EQ(enc.FrameAdded(), 8);
+  // Frames still queued when the owner stops are written before the file is closed.
+  EXPECT_EQ(enc.Stop(), TEncodeResult::erOk);
+  const auto p = Probe(dir.File("out.mp4"));
+  ASSERT_NE(p.First("video"), nullptr);
+  EXPECT_EQ(p.First("video")->at("nb_read_frames"), "8");
+}
+
 TEST(ImageToAvi, StopFromTheWindowDuringAFrameHandOff) {
   TScratchDir dir;
   TImage2Avi enc;

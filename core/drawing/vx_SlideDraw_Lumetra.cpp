@@ -101,8 +101,11 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height) {
-  bitmap.SetSize(width - 1, height - 1);
+void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height,
+                            int drawnWidth, int drawnHeight) {
+  // The unpainted bitmap, for the styles that keep it; the others replace it whole, so it is
+  // made only where it stays (a full-canvas bitmap costs a pass over memory).
+  auto unpainted = [&] { bitmap.SetSize(width - 1, height - 1); };
   switch (background.FillStyle) {
     case 0:
     case 1: {
@@ -120,16 +123,17 @@ void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitm
     case 2: {
       TBitmap32 picture;
       try {
-        // A stretched picture need not be decoded beyond the canvas size; the others are
-        // drawn at their own size.
+        // A stretched picture need not be decoded beyond the size it is drawn at; the others
+        // are drawn at their own size.
         if (background.PictureStyle == 0)
-          picture = LoadPicture(background.PictureName, width, height);
+          picture = LoadPicture(background.PictureName, drawnWidth > 0 ? drawnWidth : width,
+                                drawnHeight > 0 ? drawnHeight : height);
         else
           picture = LoadPicture(background.PictureName);
       } catch (const std::exception&) {
-        return;  // left unpainted
+        return unpainted();
       }
-      if (picture.Empty()) return;
+      if (picture.Empty()) return unpainted();
       if (background.PictureStyle == 1) {
         bitmap.SetSize(width, height);
         bitmap.Clear(0xFF000000u);
@@ -142,26 +146,29 @@ void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitm
       break;
     }
     default:
+      unpainted();
       break;
   }
 }
 
-TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background,
-                                 bool& stretched) {
+TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background, bool& stretched,
+                                 int drawnWidth, int drawnHeight) {
   TBitmap32 bitmap;
-  DrawBackgroundToBitmap(background, bitmap, width, height);
+  DrawBackgroundToBitmap(background, bitmap, width, height, drawnWidth, drawnHeight);
   stretched = !(background.FillStyle == 2 && background.PictureStyle != 0);
   return bitmap;
 }
 
 TBitmap32 CreateSlideBackground(const TSlideShow* show, const TSlide* slide, int width, int height,
-                                bool& stretched) {
+                                bool& stretched, int drawnWidth, int drawnHeight) {
   if (slide) {
     const int i = slide->IndexOfType(otBackground);
     if (const auto* b = i >= 0 ? dynamic_cast<const TBackgroundObject*>(slide->GetObject(i)) : nullptr)
-      return CreateBackgroundBitmap(width, height, *b, stretched);
+      return CreateBackgroundBitmap(width, height, *b, stretched, drawnWidth, drawnHeight);
   }
-  if (show) return CreateBackgroundBitmap(width, height, *show->NewBackgroundObject(), stretched);
+  if (show)
+    return CreateBackgroundBitmap(width, height, *show->NewBackgroundObject(), stretched, drawnWidth,
+                                  drawnHeight);
   TBitmap32 unpainted(width, height);
   return unpainted;
 }
@@ -186,9 +193,11 @@ void DrawSlideBackground(TSlideView& view, const TSlideShow* show, const TSlide*
   // A slide and show without any background leave the flag unset: such a background is
   // the canvas itself, stretched over it.
   bool stretched = true;
+  const bool output = !view.DecodeForCanvas && view.Width > 0 && view.Height > 0;
+  const int dw = output ? view.Width : 0, dh = output ? view.Height : 0;
   if (!background) {
     auto layer = std::make_unique<TBitmapLayer>();
-    layer->Bitmap = CreateSlideBackground(show, slide, cw, ch, stretched);
+    layer->Bitmap = CreateSlideBackground(show, slide, cw, ch, stretched, dw, dh);
     layer->Tag = ltBackground;
     layer->Resampler = TResamplerKind::Draft;
     PlaceBackground(*layer, view, stretched);
@@ -197,7 +206,7 @@ void DrawSlideBackground(TSlideView& view, const TSlideShow* show, const TSlide*
   }
   TBitmapLayer* layer = view.Layers.Layer(0);
   if (!layer || layer->Tag != ltBackground) return;
-  layer->Bitmap = CreateBackgroundBitmap(cw, ch, *background, stretched);
+  layer->Bitmap = CreateBackgroundBitmap(cw, ch, *background, stretched, dw, dh);
   layer->Resampler = TResamplerKind::Draft;
   PlaceBackground(*layer, view, stretched);
 }
@@ -223,19 +232,60 @@ void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide&
   const int boxW = image->Width < 1 ? cw : image->Width;
   const int boxH = image->Height < 1 ? ch : image->Height;
 
+  const bool border = show && show->ImageBorder;
+  // Where a picture of pw x ph lands on the canvas.
+  auto place = [&](int pw, int ph) {
+    if (!image->UserPosition) {
+      TFloatRect box{0, 0, double(cw), double(ch)};
+      if (border && !image->Stretch) {
+        const double b = show->ImageBorderWidth;
+        box = {box.Left + b, box.Top + b, box.Right - b, box.Bottom - b};
+      }
+      if (show && (show->BorderWidth != 0 || show->BorderHeight != 0) && !image->Stretch) {
+        box = {box.Left + show->BorderWidth, box.Top + show->BorderHeight, box.Right - show->BorderWidth,
+               box.Bottom - show->BorderHeight};
+      }
+      return image->Stretch ? CalcCoverRect(box, ph, pw) : CalcFitRect(box, ph, pw);
+    }
+    // A position without a stored size takes the same replacement size as the box above.
+    const TFloatRect box{double(image->Left), double(image->Top), double(image->Left) + boxW,
+                         double(image->Top) + boxH};
+    return CalcCoverRect(box, ph, pw);
+  };
+
   auto layer = std::make_unique<TBitmapLayer>();
   const std::string& file = image->FileName;
   const bool exists = FileExists(file);
   bool loaded = false;
   if (exists) {
-    int wantW = boxW, wantH = boxH;
-    if (useViewSize) {
-      wantW = view.DecodeForCanvas ? cw : view.Width;
-      wantH = view.DecodeForCanvas ? ch : view.Height;
+    // A photo is decoded at the smallest scale that covers the rectangle it is drawn into on
+    // the output, never for the whole canvas: the rest would only be thrown away again.
+    double sx = 1, sy = 1;
+    if (!view.DecodeForCanvas && view.Width > 0 && view.Height > 0 && cw > 0 && ch > 0) {
+      sx = double(view.Width) / cw;
+      sy = double(view.Height) / ch;
     }
+    if (useViewSize && slide.Enabled && show) {
+      // The frame theme shrinks the whole slide into its opening.
+      TFloatRect opening;
+      if (GetThemeFrameRect(show->Theme, cw, ch, opening)) {
+        const TFloatRect shrunk = CalcCoverRect(opening, ch, cw);
+        sx *= std::clamp((shrunk.Right - shrunk.Left) / cw, 0.0, 1.0);
+        sy *= std::clamp((shrunk.Bottom - shrunk.Top) / ch, 0.0, 1.0);
+      }
+    }
+    const TPictureWish wish = [&](int dw, int dh, int& wantW, int& wantH) {
+      try {
+        const TFloatRect r = place(dw, dh);
+        wantW = int(std::min(std::ceil((r.Right - r.Left) * sx - 1e-6), 65535.0));
+        wantH = int(std::min(std::ceil((r.Bottom - r.Top) * sy - 1e-6), 65535.0));
+      } catch (const ERangeError&) {
+        wantW = wantH = 0;  // placed below, where the error leaves the picture out
+      }
+    };
     try {
       TPictureInfo info;
-      layer->Bitmap = LoadPicture(file, std::max(wantW, 0), std::max(wantH, 0), &info);
+      layer->Bitmap = LoadPictureFor(file, wish, &info);
       loaded = !layer->Bitmap.Empty();
       if (loaded && params) {
         *params = TPictureFields{};
@@ -263,26 +313,7 @@ void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide&
   }
   layer->Tag = ltPicture;
   layer->Resampler = TResamplerKind::Draft;
-  const int pw = layer->Bitmap.Width(), ph = layer->Bitmap.Height();
-
-  const bool border = show && show->ImageBorder;
-  if (!image->UserPosition) {
-    TFloatRect box{0, 0, double(cw), double(ch)};
-    if (border && !image->Stretch) {
-      const double b = show->ImageBorderWidth;
-      box = {box.Left + b, box.Top + b, box.Right - b, box.Bottom - b};
-    }
-    if (show && (show->BorderWidth != 0 || show->BorderHeight != 0) && !image->Stretch) {
-      box = {box.Left + show->BorderWidth, box.Top + show->BorderHeight, box.Right - show->BorderWidth,
-             box.Bottom - show->BorderHeight};
-    }
-    layer->Location = image->Stretch ? CalcCoverRect(box, ph, pw) : CalcFitRect(box, ph, pw);
-  } else {
-    // A position without a stored size takes the same replacement size as the box above.
-    const TFloatRect box{double(image->Left), double(image->Top), double(image->Left) + boxW,
-                         double(image->Top) + boxH};
-    layer->Location = CalcCoverRect(box, ph, pw);
-  }
+  layer->Location = place(layer->Bitmap.Width(), layer->Bitmap.Height());
 
   TBitmapLayer& picture = view.Layers.Add(std::move(layer));
   if (border) {
@@ -479,7 +510,7 @@ void FlattenOverBlack(TBitmap32& b) {
 
 void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                          bool withTheme, bool decodeForCanvas) {
-  target.SetSize(width, height);
+  if (target.Width() != width || target.Height() != height) target.SetSize(width, height);
   target.Clear(0xFF000000u);
   TSlide* slide = show.GetSlide(index);
   if (!slide || target.Empty()) return;

@@ -44,15 +44,19 @@ void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vect
 // The background object's painting into bitmap for a canvas of width x height: a gradient
 // pattern at its own size, a picture (tiled over the canvas, or at its own size), or an
 // unpainted (width - 1) x (height - 1) bitmap. A picture that cannot be read is ignored.
-void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height);
+// drawnWidth x drawnHeight: the size a stretched picture takes on the output, which it is
+// decoded for (0: the canvas size).
+void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height,
+                            int drawnWidth = 0, int drawnHeight = 0);
 
 // The background painted for a canvas of width x height; stretched tells whether it is to
 // be stretched over the canvas (else it is centred at its own size).
-TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background, bool& stretched);
+TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background, bool& stretched,
+                                 int drawnWidth = 0, int drawnHeight = 0);
 // By the slide's first background object, else by the show's background settings, else
 // unpainted (stretched is then left as it is).
 TBitmap32 CreateSlideBackground(const TSlideShow* show, const TSlide* slide, int width, int height,
-                                bool& stretched);
+                                bool& stretched, int drawnWidth = 0, int drawnHeight = 0);
 
 // Without background: adds the slide's background as a new layer (tag -1). With one (a
 // live preview of a choice): repaints layer 0 when it is the background layer.

@@ -250,24 +250,66 @@ TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
   EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
 }
 
-TEST(SlideRender, PicturesAreDecodedForTheOutputOrTheCanvas) {
+// A photo is decoded at the smallest DCT scale covering the rectangle it takes on the
+// output: the thumbnails, the preview, the show file and the video all draw through here.
+TEST(SlideRender, PicturesAreDecodedForTheRectangleTheyAreDrawnInto) {
   TempDir dir;
-  SavePictureJpeg(dir / "big.jpg", Solid(4000, 3000, 0xFF808080u), 90);
+  SavePictureJpeg(dir / "portrait.jpg", Solid(3000, 4000, 0xFF808080u), 90);
+  SavePictureJpeg(dir / "landscape.jpg", Solid(4000, 3000, 0xFF808080u), 90);
+  struct TCase {
+    const char* name;
+    const char* file;
+    int proportion, outW, outH;
+    bool stretch, userPosition, forCanvas;
+    int decodedWidth;
+  };
+  const TCase cases[] = {
+      // Fitted into 810 x 1080 of a 1920 x 1080 slide: 3/8, not 3/4 for the whole frame.
+      {"portrait on HD", "portrait.jpg", 2, 1920, 1080, false, false, false, 1125},
+      {"landscape on HD", "landscape.jpg", 2, 1920, 1080, false, false, false, 1500},
+      {"thumbnail", "portrait.jpg", 2, 160, 90, false, false, false, 375},
+      {"4:3 preview", "landscape.jpg", 0, 400, 300, false, false, false, 500},
+      // Covering the slide, the picture is larger than the frame (1920 x 2560).
+      {"stretched", "portrait.jpg", 2, 1920, 1080, true, false, false, 2250},
+      // A box of 400 x 300 canvas pixels, covered: 480 x 640 on the output.
+      {"placed by the user", "portrait.jpg", 2, 1920, 1080, false, true, false, 750},
+      // For the canvas: 675 x 900 of 1600 x 900.
+      {"for the canvas", "portrait.jpg", 2, 1920, 1080, false, false, true, 750},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.show.ScreenProportion = std::uint8_t(c.proportion);
+    TImageObject& pic = f.Picture(dir / c.file);
+    pic.Stretch = c.stretch;
+    if (c.userPosition) {
+      pic.UserPosition = true;
+      pic.Left = 100;
+      pic.Top = 50;
+      pic.Width = 400;
+      pic.Height = 300;
+    }
+    TSlideView v = f.View(c.outW, c.outH);
+    v.DecodeForCanvas = c.forCanvas;
+    TPictureFields params;
+    AddImageObjectLayer(v, &f.show, *f.slide, &params, true, 0);
+    EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), c.decodedWidth);
+    EXPECT_EQ(params.Width, c.file[0] == 'p' ? 3000 : 4000);  // the captions see the whole photo
+  }
+}
+
+// A stretched background picture is decoded for the output too.
+TEST(SlideRender, BackgroundPicturesAreDecodedForTheOutput) {
+  TempDir dir;
+  SavePictureJpeg(dir / "bg.jpg", Solid(4000, 3000, 0xFF808080u), 90);
   Fixture f;
-  f.Picture(dir / "big.jpg");
-  TSlideView v = f.View(400, 300);
-  AddImageObjectLayer(v, &f.show, *f.slide, nullptr, true, 0);
-  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 500);  // the smallest DCT scale covering 400 x 300
-  v = f.View(400, 300);
-  v.DecodeForCanvas = true;
-  AddImageObjectLayer(v, &f.show, *f.slide, nullptr, true, 0);
-  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 2000);  // covering 1600 x 1200
-  v = f.View(400, 300);
-  TPictureFields params;
-  AddImageObjectLayer(v, &f.show, *f.slide, &params, false, 0);  // for the box: the canvas
-  EXPECT_EQ(v.Layers.Layer(1)->Bitmap.Width(), 2000);
-  EXPECT_EQ(params.Width, 4000);
-  EXPECT_EQ(params.Height, 3000);
+  auto b = std::make_unique<TBackgroundObject>();
+  b->FillStyle = 2;
+  b->PictureStyle = 0;
+  b->PictureName = dir / "bg.jpg";
+  f.slide->AddObject(std::move(b));
+  EXPECT_EQ(f.View(400, 300).Layers.Layer(0)->Bitmap.Width(), 500);
+  EXPECT_EQ(f.View(1600, 1200).Layers.Layer(0)->Bitmap.Width(), 2000);
 }
 
 TEST(SlideRender, CaptionsArePlacedByAlignment) {

@@ -1,4 +1,4 @@
-// Formats read through FFmpeg (PCX, DCX, PSD, SGI, probed image formats) on arbitrary bytes.
+// Formats read through FFmpeg (PCX, DCX, SGI, probed image formats) on arbitrary bytes.
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -8,8 +8,8 @@ extern "C" {
 LUMETRA_PICTURE_FUZZER({
   if (size == 0) return 0;
   av_log_set_level(AV_LOG_QUIET);
-  static const TPictureFormat kFormats[] = {TPictureFormat::Pcx, TPictureFormat::Dcx, TPictureFormat::Psd,
-                                            TPictureFormat::Sgi, TPictureFormat::Other};
+  static const TPictureFormat kFormats[] = {TPictureFormat::Pcx, TPictureFormat::Dcx, TPictureFormat::Sgi,
+                                            TPictureFormat::Other};
   TPictureInfo info;
-  fuzz::Expect([&] { DecodeWithFfmpeg(data + 1, size - 1, kFormats[data[0] % 5], PictureLimits(), info); });
+  fuzz::Expect([&] { DecodeWithFfmpeg(data + 1, size - 1, kFormats[data[0] % 4], PictureLimits(), info); });
 })
