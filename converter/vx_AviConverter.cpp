@@ -274,6 +274,9 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   }
   times_.Frames = Encoder.FrameAdded();
   times_.Transitions = exporter_->Seconds;
+  // The user's stop: a video that got no frame replaces nothing.
+  if (result == TPipelineResult::prStopped || (StopConverting && StopConverting->load()))
+    Encoder.RequestStop();
   if (result == TPipelineResult::prOutOfMemory) {
     Encoder.Stop();
     ShowMessageBox(MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
