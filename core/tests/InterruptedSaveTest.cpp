@@ -94,8 +94,9 @@ TKillFigures KillRounds(const std::string& what, const std::string& folder,
   EXPECT_TRUE(save(0));
   f.SaveMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / 2;
   std::mt19937 random(29);
-  // Kills fall anywhere in the first two or three saves of the child.
-  std::uniform_int_distribution<int> delay(0, int(f.SaveMs * 2500) + 500);
+  // Kills fall anywhere in the first two saves of the child (a child that lives longer only
+  // takes longer to end).
+  std::uniform_int_distribution<int> delay(0, int(f.SaveMs * 1500) + 500);
   for (int k = 0; k < kKills; ++k) {
     SCOPED_TRACE(what + " kill " + std::to_string(k));
     if (!KillWhileSaving(save, delay(random))) {
