@@ -18,10 +18,10 @@
 
 #include "ModelFakes.h"
 #include "TestUtil.h"
-#include "core/GR32_TextLayers.h"
-#include "core/vx_ExeConverter.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_Templates.h"
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/show/vx_ExeConverter.h"
+#include "core/templates/vx_Templates.h"
 #include "platform/SafeFile.h"
 
 namespace lumetra {
