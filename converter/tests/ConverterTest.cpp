@@ -335,8 +335,10 @@ TEST_F(AviConverter, AStopBeforeTheFirstFrameKeepsTheOldVideo) {
     test::WriteFileBytes(dir.File("show.mp4"), "the old video");
     std::atomic<bool> stop{!c.windowStop};
     TAviConverter conv(show, *table);
+    conv.Notifier = &notifier;
     conv.StopConverting = &stop;
     TImage2Avi enc;
+    enc.Notifier = &notifier;
     if (c.windowStop)
       enc.OnProcessMessages = [&] {
         if (!stop.exchange(true)) enc.Stop();
@@ -370,7 +372,9 @@ TEST_F(AviConverter, ATargetThatCannotBeWrittenFailsBeforeAnythingIsMade) {
     SCOPED_TRACE(c.target);
     notifier.messages.clear();
     TAviConverter conv(show, *table);
+    conv.Notifier = &notifier;
     TImage2Avi enc;
+    enc.Notifier = &notifier;
     EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), c.target), TPipelineResult::prEncoderFailed);
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0], std::string(kVideoStreamErrorText) + "\r\ncannot write " + c.target +
