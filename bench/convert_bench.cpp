@@ -36,6 +36,7 @@
 #include "converter/vx_video.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
+#include "platform/StopSignals.h"
 #include "platform/jpeg/JpegCodec.h"
 
 extern "C" {
@@ -155,15 +156,21 @@ void PrintReport(const TConvertReport& r, const std::string& out) {
               t.Total > 0 ? 100 * t.Transitions / t.Total : 0.0);
   std::printf("sound track  %.2f s\n", t.Audio);
   for (const auto& s : r.Substitutions) std::printf("encoder      %s\n", s.c_str());
-  std::printf("file         %s (%lld bytes)\n", out.c_str(),
-              (long long)(std::filesystem::exists(out) ? std::filesystem::file_size(out) : 0));
+  // A failed conversion may leave no file, or a name that is a folder.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(out, ec);
+  std::printf("file         %s (%lld bytes)\n", out.c_str(), ec ? 0LL : (long long)size);
 }
 
 int ConvertOne(const std::string& project, int kind, int preset, const std::string& out) {
   // A real project plays the transitions its slides name.
   TTransitionList table;
   CreateTransitionTable(table, TTransitionTableKind::Editor);
-  const TConvertReport r = ConvertProjectFile(project, kind, preset, out, table);
+  // Ctrl+C and SIGTERM stop the conversion as the stop button does: the video made so far is
+  // finished and the temporaries removed before the program ends.
+  std::atomic<bool> stop{false};
+  TStopSignals signals([&] { stop = true; });
+  const TConvertReport r = ConvertProjectFile(project, kind, preset, out, table, &stop);
   PrintReport(r, out);
   return r.Result == TPipelineResult::prDone ? 0 : 1;
 }

@@ -26,6 +26,12 @@ TConvertReport ConvertProjectFile(const std::string& projectFile, int kind, int 
   TImage2Avi encoder;
   std::string error;
   encoder.OnError = [&](const std::string& text) { error = text; };
+  // The stop reaches the encoder wherever it waits (the sound track is made first), as the
+  // window's stop button does.
+  if (stop)
+    encoder.OnProcessMessages = [&] {
+      if (stop->load()) encoder.RequestStop();
+    };
   report.Result = converter.ConvertSlideShow(encoder, preset, outputFile);
   report.Times = converter.Times();
   report.TotalVideoFrames = converter.TotalVideoFrames;

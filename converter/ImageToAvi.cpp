@@ -1,20 +1,15 @@
 #include "converter/ImageToAvi.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <random>
 
 #include "converter/MusicTrack.h"
 #include "converter/VideoEncoder.h"
 #include "converter/wavefader.h"
 #include "core/services/Notifier.h"
 #include "core/lang/vx_localization.h"
+#include "platform/SafeFile.h"
 
 namespace lumetra {
 namespace {
@@ -26,26 +21,6 @@ std::string Trim(const std::string& s) {
   if (b == std::string::npos) return {};
   const auto e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-// A new, empty file beside target, under a hidden name nobody else uses.
-std::string CreatePartFile(const std::string& target) {
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(rd()));
-    std::string name = dir + "." + base + "." + suffix + ".part";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST) throw EEncoderError("cannot write " + target + ": " + std::strerror(errno));
-  }
-  throw EEncoderError("cannot write " + target);
 }
 
 std::string FailureText(const std::string& detail) {
@@ -93,7 +68,16 @@ std::string TImage2Avi::ErrorText() const {
 void TImage2Avi::SetFailed(const std::string& text) {
   {
     std::lock_guard lock(errorMutex_);
-    if (!failed_.load()) errorText_ = text;
+    if (!failed_.load()) {
+      errorText_ = text;
+      // The user knows the file by its own name, not by the one it is written under.
+      if (output_) {
+        const std::string& work = output_->WorkPath();
+        for (auto at = errorText_.find(work); !work.empty() && at != std::string::npos;
+             at = errorText_.find(work, at + outputFile_.size()))
+          errorText_.replace(at, work.size(), outputFile_);
+      }
+    }
   }
   failed_.store(true);
   // Nothing more reaches the file: waiting threads wake and the queued frames are dropped.
@@ -102,13 +86,22 @@ void TImage2Avi::SetFailed(const std::string& text) {
 }
 
 void TImage2Avi::RequestStop() noexcept {
+  userStop_.store(true);
+  EndEncoderLoop();
+}
+
+void TImage2Avi::EndEncoderLoop() noexcept {
   stopRequested_.store(true);
   // No new frames; those already handed over are still written.
   toConvert_.Close();
 }
 
 void TImage2Avi::ProcessMessages() {
-  if (OnProcessMessages) OnProcessMessages();
+  if (!OnProcessMessages) return;
+  // A Stop from the window while the bridge waits is the user's stop.
+  waiting_ = true;
+  OnProcessMessages();
+  waiting_ = false;
 }
 
 void TImage2Avi::JoinThreads() {
@@ -129,6 +122,7 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
   frameAdded_ = 0;
   ++taskCount_;
   stopRequested_ = false;
+  userStop_ = false;
   failed_ = false;
   failureReported_ = false;
   {
@@ -142,7 +136,7 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
   recordingTimeUs_ = LengthMs * 1000;
   options_ = Options;
   outputFile_ = OutputFile;
-  partFile_.clear();
+  output_.reset();
   audioTrackFile_.clear();
   substitutions_.clear();
   toConvert_.Reset();
@@ -156,6 +150,11 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
                           std::to_string(Options.FrameHeight));
     TEncoderSetup setup = ResolveEncoderSetup(options_, !MusicFiles.empty());
     substitutions_ = setup.Substitutions;
+    // A target that cannot be written is reported now, not after the whole show. The file is
+    // written unnamed (or under a temporary name) beside it and takes its name at Stop.
+    const std::string why = CheckReplaceableTarget(outputFile_);
+    if (!why.empty()) throw EEncoderError("cannot write " + outputFile_ + ": " + why);
+    output_ = std::make_unique<TSafeFile>(outputFile_);
 
     if (!MusicFiles.empty()) {
       temp_.Create("lumetra-video-");
@@ -183,9 +182,8 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
       return TEncodeResult::erStopped;
     }
     if (audioTrackFile_.empty()) setup.AudioEncoder.clear();
-    partFile_ = CreatePartFile(outputFile_);
     encoder_ = std::make_unique<TVideoEncoder>();
-    encoder_->Open(setup, partFile_, audioTrackFile_);
+    encoder_->Open(setup, output_->WorkPath(), audioTrackFile_);
     converter_ = std::make_unique<TFrameConverter>(setup);
     encoderThread_ = std::thread(&TImage2Avi::EncoderLoop, this);
     converterThread_ = std::thread(&TImage2Avi::ConverterLoop, this);
@@ -362,21 +360,26 @@ TEncodeResult TImage2Avi::ReportFailure() {
 
 void TImage2Avi::Shutdown() {
   const bool idle = stopped_.load() && !encoderThread_.joinable() && !converterThread_.joinable() &&
-                    !audioThread_.joinable() && !temp_.Exists() && partFile_.empty() && !encoder_;
+                    !audioThread_.joinable() && !temp_.Exists() && !output_ && !encoder_;
   if (idle) return;
-  RequestStop();
+  if (waiting_) userStop_ = true;
+  EndEncoderLoop();
   JoinThreads();
+  // A stop before the first frame keeps an existing file of that name: nothing was made.
+  const bool keepOld = !encoder_ || (userStop_.load() && encoder_->FramesWritten() == 0);
   encoder_.reset();
   converter_.reset();
-  if (!partFile_.empty()) {
-    if (failed_.load()) {
-      std::remove(partFile_.c_str());
-    } else if (std::rename(partFile_.c_str(), outputFile_.c_str()) != 0) {
-      const int e = errno;
-      std::remove(partFile_.c_str());
-      SetFailed(FailureText("cannot write " + outputFile_ + ": " + std::strerror(e)));
+  if (output_) {
+    if (failed_.load() || keepOld) {
+      output_->Discard();
+    } else {
+      try {
+        output_->Commit();
+      } catch (const std::exception& e) {
+        SetFailed(FailureText(e.what()));
+      }
     }
-    partFile_.clear();
+    output_.reset();
   }
   temp_.Remove();
   audioTrackFile_.clear();

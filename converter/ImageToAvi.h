@@ -21,6 +21,7 @@
 namespace lumetra {
 
 class INotifier;
+class TSafeFile;
 
 // The bridge's own message when a video cannot be written; it has no language key.
 inline constexpr std::string_view kVideoStreamErrorText = "Ошибка создания видео потока!";
@@ -73,8 +74,9 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult AddSameFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
-  // into place; the temporary files are deleted. Nothing when already stopped; after a failure
-  // it cleans up and reports erFailed.
+  // into place; the temporary files are deleted. A stop (RequestStop, or Stop called while Start
+  // or AddFrame wait) before any frame was encoded leaves an existing file of that name as it
+  // was. Nothing when already stopped; after a failure it cleans up and reports erFailed.
   TEncodeResult Stop();
 
   // Asks a running Start or AddFrame to return erStopped; the owner then calls Stop.
@@ -112,6 +114,7 @@ class TImage2Avi final : public IFrameEncoder {
   void SetFailed(const std::string& text);
   TEncodeResult ReportFailure();
   void Shutdown();
+  void EndEncoderLoop() noexcept;
   void AudioStage(std::vector<std::string> files, std::int64_t lengthMs);
   struct TQueuedBitmap {
     TBitmap32 Pixels;
@@ -130,6 +133,8 @@ class TImage2Avi final : public IFrameEncoder {
   int taskCount_ = 0;
   std::atomic<bool> stopped_{true};
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> userStop_{false};  // the user's stop, not the end of the show
+  bool waiting_ = false;               // Start or AddFrame is waiting (Stop then is a stop)
   std::atomic<bool> failed_{false};
   bool failureReported_ = false;
   std::atomic<bool> audioConverting_{false};
@@ -145,7 +150,7 @@ class TImage2Avi final : public IFrameEncoder {
   std::string errorText_;
 
   std::string outputFile_;
-  std::string partFile_;  // the file being written, beside outputFile_
+  std::unique_ptr<TSafeFile> output_;  // the file being written, put in place by Stop
   std::string audioTrackFile_;
   TTempFolder temp_;
   TVideoOutputOptions options_;

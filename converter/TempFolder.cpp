@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/SafeFile.h"
+
 namespace lumetra {
 
 void TTempFolder::Create(const std::string& prefix) {
@@ -18,10 +20,11 @@ void TTempFolder::Create(const std::string& prefix) {
   const char* env = std::getenv("TMPDIR");
   std::string base = env && *env ? env : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
   if (base.back() != '/') base += '/';
-  std::string tmpl = base + prefix + "XXXXXX";
-  // mkdtemp makes the folder with mode 0700 and fails when the name exists.
-  if (!mkdtemp(tmpl.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + tmpl);
-  path_ = tmpl + "/";
+  // A name that tells which process made it, so that the folders of conversions that were
+  // killed are removed here by the next one.
+  std::string name = prefix;
+  while (!name.empty() && (name.back() == '-' || name.back() == '.')) name.pop_back();
+  path_ = MakeTemporaryFolder(base, name, false, 0700) + "/";
 }
 
 std::string TTempFolder::File(const std::string& name) {

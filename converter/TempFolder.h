@@ -1,4 +1,4 @@
-// A private folder (mode 0700, made with mkdtemp) for the temporary files of one conversion.
+// A private folder (mode 0700) for the temporary files of one conversion.
 #pragma once
 
 #include <string>
@@ -13,7 +13,8 @@ class TTempFolder {
   TTempFolder& operator=(const TTempFolder&) = delete;
   ~TTempFolder() { Remove(); }
 
-  // Makes a new folder "<prefix>XXXXXX" in $TMPDIR (else /var/tmp, else /tmp). Throws
+  // Makes a new folder named after prefix and this process in $TMPDIR (else /var/tmp, else
+  // /tmp), removing there the folders of conversions whose process is gone. Throws
   // std::system_error.
   void Create(const std::string& prefix);
   bool Exists() const { return !path_.empty(); }

@@ -15,6 +15,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
+#include "transitions/TransEff.h"
 
 namespace lumetra {
 namespace {
@@ -286,6 +287,9 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   }
   times_.Frames = Encoder.FrameAdded();
   times_.Transitions = exporter_->Seconds;
+  // The user's stop: a video that got no frame replaces nothing.
+  if (result == TPipelineResult::prStopped || (StopConverting && StopConverting->load()))
+    Encoder.RequestStop();
   if (result == TPipelineResult::prOutOfMemory) {
     Encoder.Stop();
     ShowMessageBox(Notifier, MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);

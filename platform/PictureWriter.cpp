@@ -10,6 +10,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "platform/SafeFile.h"
 
 namespace lumetra {
 
@@ -55,19 +59,6 @@ void WriteAll(int fd, const std::vector<std::uint8_t>& bytes, const std::string&
 
 void PutLE(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x, int bytes) {
   for (int i = 0; i < bytes; ++i) v[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
-}
-
-// The process umask without changing it (umask(2) would, racing other threads).
-mode_t CurrentUmask() {
-  if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 022;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-    std::fclose(f);
-    return mode_t(mask);
-  }
-  return 022;
 }
 
 }  // namespace
@@ -152,39 +143,11 @@ void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
 }
 
 void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) SystemFail(path);
-  bool closed = false;
   try {
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      mode = 0666 & ~CurrentUmask();
-    }
-    if (::fchmod(fd, mode) != 0) SystemFail(path);
-    WriteAll(fd, bytes, path);
-    closed = true;
-    if (::close(fd) != 0) SystemFail(path);
-  } catch (...) {
-    if (!closed) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    errno = e;
+    WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const std::system_error& e) {
+    errno = e.code().value();
     SystemFail(path);
-  }
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
 }
 

@@ -16,9 +16,9 @@ std::vector<std::uint8_t> EncodePng(const TBitmap32& picture);
 // BMP: 24 bits per pixel, bottom-up; 32 bits (BGRA) when any pixel is not opaque.
 std::vector<std::uint8_t> EncodeBmp(const TBitmap32& picture);
 
-// Replaces path with bytes: a temporary file beside it (created exclusively), flushed to the
-// disk, then renamed over path; the old file stays intact when anything fails. Keeps the
-// permission bits of a file it replaces. Throws EPictureError with the system's reason.
+// Replaces path with bytes: written unnamed beside it, flushed to the disk, then put in its
+// place (TSafeFile); the old file stays intact when anything fails. Keeps the permission bits
+// of a file it replaces. Throws EPictureError with the system's reason.
 void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // Creates path (which must not exist) with bytes and exactly the permission bits mode,
 // flushed to the disk.

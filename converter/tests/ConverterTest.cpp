@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "TestMedia.h"
@@ -338,6 +339,105 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   EXPECT_EQ(notifier.messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("bg.png") + "\r\n" +
                                       dir.File("Gone.JPG") + "\r\n" + dir.File("song.mp3"));
   EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
+}
+
+// The temporary folders of the conversions of one test, apart from everyone else's.
+class TPrivateTempDir {
+ public:
+  explicit TPrivateTempDir(const std::string& path) : path_(path) {
+    const char* old = std::getenv("TMPDIR");
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    std::filesystem::create_directories(path);
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TPrivateTempDir() {
+    if (had_)
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  std::size_t Count() const { return test::ListFolder(path_).size(); }
+
+ private:
+  std::string path_, old_;
+  bool had_ = false;
+};
+
+TEST_F(AviConverter, AStopBeforeTheFirstFrameKeepsTheOldVideo) {
+  TPrivateTempDir temp(dir.File("tmp"));
+  test::WriteSineWav(dir.File("music.wav"), 2.0);
+  const struct {
+    const char* what;
+    bool music;
+    bool windowStop;  // the stop button while the sound track is made, else the flag from the start
+  } cases[] = {
+      {"flag, no music", false, false},
+      {"flag, music", true, false},
+      {"stop button during the sound track", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show.Music.clear();
+    if (c.music) {
+      auto track = std::make_unique<TSoundObject>();
+      track->FileName = dir.File("music.wav");
+      track->Duration = 2000;
+      show.Music.push_back(std::move(track));
+    }
+    test::WriteFileBytes(dir.File("show.mp4"), "the old video");
+    std::atomic<bool> stop{!c.windowStop};
+    TAviConverter conv(show, *table);
+    conv.Notifier = &notifier;
+    conv.StopConverting = &stop;
+    TImage2Avi enc;
+    enc.Notifier = &notifier;
+    if (c.windowStop)
+      enc.OnProcessMessages = [&] {
+        if (!stop.exchange(true)) enc.Stop();
+      };
+    EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prStopped);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("show.mp4")), "the old video");
+    EXPECT_EQ(test::ListFolder(dir.Path()).size(), 3u);  // music, the video and tmp
+    EXPECT_EQ(temp.Count(), 0u);
+  }
+  EXPECT_EQ(renderer.calls, 2);  // the runs with the flag drew their first slide, no more
+}
+
+TEST_F(AviConverter, ATargetThatCannotBeWrittenFailsBeforeAnythingIsMade) {
+  TPrivateTempDir temp(dir.File("tmp"));
+  test::WriteSineWav(dir.File("music.wav"), 2.0);
+  auto track = std::make_unique<TSoundObject>();
+  track->FileName = dir.File("music.wav");
+  track->Duration = 2000;
+  show.Music.push_back(std::move(track));
+  std::filesystem::create_directories(dir.File("folder/inside"));
+  test::WriteFileBytes(dir.File("file"), "x");
+  const struct {
+    std::string target;
+    int error;
+  } cases[] = {
+      {dir.File("folder"), EISDIR},
+      {dir.File("missing/show.mp4"), ENOENT},
+      {dir.File("file/show.mp4"), ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    notifier.messages.clear();
+    TAviConverter conv(show, *table);
+    conv.Notifier = &notifier;
+    TImage2Avi enc;
+    enc.Notifier = &notifier;
+    EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), c.target), TPipelineResult::prEncoderFailed);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0], std::string(kVideoStreamErrorText) + "\r\ncannot write " + c.target +
+                                        ": " + std::strerror(c.error));
+    EXPECT_EQ(enc.Progress(), 0.0);  // not even the sound track was made
+    EXPECT_EQ(temp.Count(), 0u);
+  }
+  EXPECT_EQ(renderer.calls, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder/inside")));
+  EXPECT_EQ(test::ListFolder(dir.Path()).size(), 4u);  // music, folder, file, tmp
 }
 
 TEST(FitSlideToFrame, LetterboxesAndSnapsNearFits) {

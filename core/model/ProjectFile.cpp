@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
+#include "platform/SafeFile.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -482,12 +482,9 @@ void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWri
 bool TSlideShow::SaveToFile(const std::string& fileName) {
   try {
     const std::string text = SaveToStreamText(xmProject);
-    // Written beside the target and renamed over it: a failed save leaves the old file intact.
-    QSaveFile f(QString::fromUtf8(fileName.c_str()));
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error(f.errorString().toStdString());
-    if (f.write(text.data(), qint64(text.size())) != qint64(text.size()))
-      throw std::runtime_error(f.errorString().toStdString());
-    if (!f.commit()) throw std::runtime_error(f.errorString().toStdString());
+    // Written unnamed beside the target and put in its place only when complete: a failed or
+    // killed save leaves the old file intact and nothing else behind.
+    WriteFileSafely(fileName, text);
   } catch (const std::exception& e) {
     ShowMessageBox(MSG_ERROR_WRITE + "\r\n" + e.what(), MB_ICONERROR);
     return false;

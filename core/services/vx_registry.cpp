@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <QSaveFile>
-#include <QString>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 
 #include "core/xml/XmlValues.h"
+#include "platform/SafeFile.h"
 
 namespace lumetra {
 
@@ -123,13 +123,11 @@ bool TSettingsFile::Flush() {
     text += Escape(v);
     text += '\n';
   }
-  QSaveFile f(QString::fromUtf8(path_.c_str()));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-    f.cancelWriting();
+  try {
+    WriteFileSafely(path_, text);
+  } catch (const std::exception&) {
     return false;
   }
-  if (!f.commit()) return false;
   dirty_ = false;
   return true;
 }

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
+
+#include "platform/SafeFile.h"
 
 namespace lumetra {
 namespace {
@@ -15,44 +18,30 @@ std::string Reason(const std::string& what, int err) {
   return what + ": " + std::strerror(err);
 }
 
-void WriteAll(int fd, const char* p, std::size_t n, const std::string& name) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw EShowFileError(Reason(name, errno));
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 }  // namespace
 
-TShowFileOutput::TShowFileOutput(const std::string& target) : target_(target) {
-  int lastError = EEXIST;
-  for (int n = 1; n <= 999; ++n) {
-    const std::string name = target + ".tmp" + std::to_string(n);
+TShowFileOutput::TShowFileOutput(const std::string& target) {
+  try {
     // The kernel applies the umask: the show ends up 0755 less it, like any program made here.
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = name;
-      return;
-    }
-    lastError = errno;
-    if (lastError != EEXIST) break;
+    file_ = std::make_unique<TSafeFile>(target, 0755, false);
+  } catch (const std::system_error& e) {
+    throw EShowFileError(Reason(target, e.code().value()));
   }
-  throw EShowFileError(Reason(target, lastError));
 }
 
-TShowFileOutput::~TShowFileOutput() {
-  if (fd_ >= 0) close(fd_);
-  if (!committed_ && !temp_.empty()) unlink(temp_.c_str());
+// Unless committed, the file goes with the object.
+TShowFileOutput::~TShowFileOutput() = default;
+
+const std::string& TShowFileOutput::TempPath() const {
+  return file_->WorkPath();
 }
 
 void TShowFileOutput::Write(const void* data, std::size_t size) {
-  WriteAll(fd_, static_cast<const char*>(data), size, temp_);
+  try {
+    file_->Write(data, size);
+  } catch (const std::system_error& e) {
+    throw EShowFileError(Reason(file_->Target(), e.code().value()));
+  }
   position_ += static_cast<std::int64_t>(size);
 }
 
@@ -79,30 +68,22 @@ void TShowFileOutput::CopyFrom(const std::string& path) {
   } catch (const EShowReadError&) {
     close(in);
     // Nothing of a file that could not be read stays in the show.
-    if (ftruncate(fd_, start) != 0 || lseek(fd_, start, SEEK_SET) < 0)
-      throw EShowFileError(Reason(temp_, errno));
+    if (ftruncate(file_->Fd(), start) != 0 || lseek(file_->Fd(), start, SEEK_SET) < 0)
+      throw EShowFileError(Reason(file_->Target(), errno));
     position_ = start;
+    throw;
+  } catch (...) {
+    close(in);
     throw;
   }
   close(in);
 }
 
 void TShowFileOutput::Commit() {
-  if (fsync(fd_) != 0) throw EShowFileError(Reason(temp_, errno));
-  if (close(fd_) != 0) {
-    fd_ = -1;
-    throw EShowFileError(Reason(temp_, errno));
-  }
-  fd_ = -1;
-  if (rename(temp_.c_str(), target_.c_str()) != 0) throw EShowFileError(Reason(target_, errno));
-  committed_ = true;
-  // The new name is on the disk too.
-  const std::string::size_type slash = target_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  try {
+    file_->Commit();
+  } catch (const std::system_error& e) {
+    throw EShowFileError(Reason(file_->Target(), e.code().value()));
   }
 }
 

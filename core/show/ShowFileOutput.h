@@ -1,13 +1,16 @@
-// The file a show is written into: created exclusively beside its target, filled piece by piece,
-// and put in place (executable, synced, renamed over the target) only when it is complete.
+// The file a show is written into: made unnamed beside its target, filled piece by piece, and
+// put in place (executable, synced, renamed over the target) only when it is complete.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace lumetra {
+
+class TSafeFile;
 
 class EShowFileError : public std::runtime_error {
  public:
@@ -22,8 +25,9 @@ class EShowReadError : public EShowFileError {
 
 class TShowFileOutput {
  public:
-  // Creates target + ".tmp" + n for the first n of 1..999 that can be created exclusively.
-  // Throws EShowFileError with the system's reason when none can.
+  // Makes the new file beside target (unnamed where the file system allows it, else under a
+  // temporary name that a later save removes should this one be killed). Throws
+  // EShowFileError with the system's reason.
   explicit TShowFileOutput(const std::string& target);
   // Removes the temporary file unless it was committed.
   ~TShowFileOutput();
@@ -35,17 +39,15 @@ class TShowFileOutput {
   // output is then back where it was), EShowFileError when the output cannot be written.
   void CopyFrom(const std::string& path);
   std::int64_t Position() const { return position_; }
-  const std::string& TempPath() const { return temp_; }
+  // Where the file can be opened by name while it is written.
+  const std::string& TempPath() const;
 
   // Flushes to the disk and renames the file (mode 0755 less the umask) over the target.
   void Commit();
 
  private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
+  std::unique_ptr<TSafeFile> file_;
   std::int64_t position_ = 0;
-  bool committed_ = false;
 };
 
 }  // namespace lumetra

@@ -21,6 +21,7 @@
 #include "core/xml/XmlValues.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/SafeFile.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -132,7 +133,7 @@ void DisposeReplacedTemplate(const std::string& oldFolder, const std::string& ne
   std::set<std::string> owned = {oldFolder + TemplateFileName, oldFolder + TemplatePreviewName};
   if (old)
     for (const auto& f : TemplatePictures(*old)) owned.insert(f);
-  for (const auto& f : owned) DeleteInsideFolder(oldFolder, f);
+  // What the user put there moves first: a kill in between must not cost it.
   if (DIR* d = ::opendir(oldFolder.c_str())) {
     std::vector<std::string> rest;
     while (const dirent* e = ::readdir(d)) {
@@ -141,12 +142,14 @@ void DisposeReplacedTemplate(const std::string& oldFolder, const std::string& ne
     }
     ::closedir(d);
     for (const auto& n : rest) {
+      if (owned.count(oldFolder + n) && IsRegularFile(oldFolder + n)) continue;  // deleted below
       const std::string target = newFolder + n;
       struct stat st {};
       if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT)
         ::rename((oldFolder + n).c_str(), target.c_str());
     }
   }
+  for (const auto& f : owned) DeleteInsideFolder(oldFolder, f);
   ::rmdir(oldFolder.c_str());
 }
 
@@ -158,15 +161,13 @@ void MoveTemplateIntoPlace(const std::string& temp, const std::string& folder) {
   // allows it, else the old one is moved aside first.
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
     const std::string parent = folder.substr(0, folder.find_last_of('/') + 1);
+    // A temporary name: should the save be killed now, the next one removes the old folder.
     std::string old;
-    for (int i = 0; i < 100 && old.empty(); ++i) {
-      const std::string candidate =
-          parent + "." + std::to_string(::getpid()) + "-" + std::to_string(i) + ".old";
-      struct stat st {};
-      if (::lstat(candidate.c_str(), &st) != 0) old = candidate;
-    }
-    if (old.empty() || ::rename(folder.c_str(), old.c_str()) != 0)
-      throw std::system_error(errno ? errno : EEXIST, std::generic_category());
+    struct stat st {};
+    do {
+      old = TemporaryName(parent, folder.substr(parent.size()), true);
+    } while (::lstat(old.c_str(), &st) == 0);
+    if (::rename(folder.c_str(), old.c_str()) != 0) throw std::system_error(errno, std::generic_category());
     if (::rename(temp.c_str(), folder.c_str()) != 0) {
       const int err = errno;
       ::rename(old.c_str(), folder.c_str());
@@ -222,6 +223,8 @@ void InitSlideTemplates() {
     return;
   }
   const std::string user = UserTemplateFolder();
+  // The private folders of saves that were killed.
+  RemoveStaleTemporaries(user);
   if (IsFolder(user)) return;
   try {
     for (const std::string& sub : {data + "/Velk Software", data + "/Velk Software/Lumetra", user}) {
@@ -246,6 +249,7 @@ void ListSlideTemplates() {
   std::vector<std::string> names;
   if (user.empty() || !ListSubfolders(user, names)) return;
   for (const auto& n : names) {
+    if (IsTemporaryName(n)) continue;  // a save under way, or one that was killed
     const std::string folder = user + n + "/";
     std::string lower = n;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -301,14 +305,12 @@ void SaveSlideTemplateIn(const std::string& root, const std::string& name, const
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;
   }
-  // Built in a private folder beside the others and renamed into place at the end.
+  // Built in a private folder beside the others and renamed into place at the end. Its name
+  // tells which process made it: those of saves that were killed are removed here.
   std::string build;
   try {
     fs::create_directories(user);
-    std::string pattern = user + "." + name + ".XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category());
-    ::chmod(pattern.c_str(), 0755);
-    build = pattern + "/";
+    build = MakeTemporaryFolder(user, name, true, 0755) + "/";
   } catch (const std::exception&) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;

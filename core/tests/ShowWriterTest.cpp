@@ -49,11 +49,12 @@ TEST(ShowFileOutput, ReplacesTheTargetOnlyWhenCommitted) {
   WriteFile(dir.File("track.mp3"), "music bytes");
   {
     TShowFileOutput out(target);
-    EXPECT_EQ(out.TempPath(), target + ".tmp1");
     out.Write("stub", 4);
     out.CopyFrom(dir.File("track.mp3"));
     EXPECT_EQ(out.Position(), 15);
     EXPECT_EQ(ReadAll(target), "old show");
+    // Written unnamed: a kill now would leave nothing behind.
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"show", "track.mp3"}));
     out.Commit();
   }
   EXPECT_EQ(ReadAll(target), "stubmusic bytes");
@@ -72,7 +73,6 @@ TEST(ShowFileOutput, AbandonedOutputLeavesTargetAndNoTemporaryFile) {
   WriteFile(target + ".tmp1", "someone else's");
   {
     TShowFileOutput out(target);
-    EXPECT_EQ(out.TempPath(), target + ".tmp2");
     out.Write("partial", 7);
   }
   EXPECT_EQ(ReadAll(target), "old show");
@@ -331,16 +331,16 @@ TEST_F(ShowWriter, FailuresGiveTheErrorTextAndLeaveTheTargetAlone) {
                                                             "plain", "show", "taken", "track.mp3"}));
 }
 
-TEST_F(ShowWriter, NoFreeTemporaryNameIsAnErrorAndTheTargetStays) {
+TEST_F(ShowWriter, FilesOfFormerTemporaryNamesNeitherStopAWriteNorAreTouched) {
   AddSlide(-1);
   const std::string target = dir_.File("show");
   WriteFile(target, "old");
   for (int n = 1; n <= 999; ++n) WriteFile(target + ".tmp" + std::to_string(n), "");
   std::string error;
-  EXPECT_FALSE(WriteShowExe(show_, target, error, env_));
-  EXPECT_EQ(error.rfind(MSG_NOT_SAVE_FILE + "\r\n", 0), 0u) << error;
-  EXPECT_EQ(test::ReadFileBytes(target), "old");
+  EXPECT_TRUE(WriteShowExe(show_, target, error, env_)) << error;
+  EXPECT_NE(test::ReadFileBytes(target), "old");
   EXPECT_EQ(test::ReadFileBytes(target + ".tmp999"), "");
+  EXPECT_EQ(Entries(dir_.Path()).size(), 5u + 999u);
 }
 
 TEST_F(ShowWriter, WrittenShowRuns) {

@@ -1,0 +1,83 @@
+// Files that take their name only when they are complete, and the temporaries a killed program
+// leaves behind removed at the next start or save.
+//
+// A file is written unnamed (O_TMPFILE) where the file system allows it, then linked and
+// renamed over its target, so a kill leaves nothing. Where it does not, and for the instant
+// between the link and the rename, a temporary carries a recognisable name:
+//   [.]<base>.lumetra-<host>-<pid>-<start>-<n>.tmp
+// host: a hash of the machine's name; pid and start: the process that made it and its start
+// time (so a reused process number is told apart); n: a per-process counter. Folders of
+// temporary files are named the same way. RemoveStaleTemporaries deletes those of this user
+// whose process is gone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace lumetra {
+
+class TSafeFile {
+ public:
+  // Opens a new, empty file that becomes target on Commit. The permissions are mode less the
+  // umask, or those of an existing target when keepTargetMode is set. Stale temporaries of the
+  // target's folder are removed first. Throws std::system_error naming target.
+  explicit TSafeFile(const std::string& target, unsigned mode = 0666, bool keepTargetMode = true);
+  // Discards the file unless it was committed.
+  ~TSafeFile();
+  TSafeFile(const TSafeFile&) = delete;
+  TSafeFile& operator=(const TSafeFile&) = delete;
+
+  int Fd() const { return fd_; }
+  const std::string& Target() const { return target_; }
+  // A path under which the file can be opened again while it is written (for a library that
+  // opens files by name): /proc/self/fd/N for an unnamed file, else its temporary name.
+  const std::string& WorkPath() const { return work_; }
+  bool Unnamed() const { return unnamed_; }
+
+  // Writes all of data at the current position. Throws std::system_error.
+  void Write(const void* data, std::size_t size);
+  // Flushes the file to the disk and puts it in place of the target; the target's folder is
+  // flushed too. Throws std::system_error; the target is then unchanged and the file is gone.
+  void Commit();
+  // Drops the file; the target is unchanged.
+  void Discard() noexcept;
+
+ private:
+  std::string target_;
+  std::string folder_;
+  std::string work_;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  bool done_ = false;
+};
+
+// Writes data as the whole new content of target (a TSafeFile committed at once).
+void WriteFileSafely(const std::string& target, std::string_view data, unsigned mode = 0666,
+                     bool keepTargetMode = true);
+
+// A temporary name for base in folder (folder ends in '/' or is empty for the current folder);
+// hidden puts a dot in front. Nothing is created; every call gives a new name.
+std::string TemporaryName(const std::string& folder, const std::string& base, bool hidden);
+// Makes a new folder of that kind of name with mode (less nothing: exactly mode) and returns its
+// path without a trailing '/'. Stale temporaries of folder are removed first. Throws
+// std::system_error.
+std::string MakeTemporaryFolder(const std::string& folder, const std::string& base, bool hidden,
+                                unsigned mode = 0700);
+
+// Whether a bare name is one of our temporaries.
+bool IsTemporaryName(std::string_view name);
+// Deletes from folder the temporaries (files and folders with all they hold) that this user
+// owns, made on this machine by a process that has ended. Returns how many went.
+int RemoveStaleTemporaries(const std::string& folder);
+
+// Empty when a file named target can be written and put in place: its folder exists and can be
+// written, and target is not a folder nor a file that cannot be replaced. Else the reason.
+std::string CheckReplaceableTarget(const std::string& target);
+
+// Unnamed files are used where the file system allows them (the default); off, every file
+// takes its temporary name from the start (for file systems that misbehave, and for tests).
+void UseUnnamedFiles(bool use);
+
+}  // namespace lumetra

@@ -1,0 +1,310 @@
+// Files put in place only when complete, temporaries of dead processes, and stop signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/SafeFile.h"
+#include "platform/StopSignals.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TFolder {
+ public:
+  TFolder() {
+    std::string tmpl = (fs::temp_directory_path() / "lumetra-safefile-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl + "/" : std::string();
+  }
+  ~TFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  // With its trailing '/'.
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+mode_t Umask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// Unnamed files on, whatever a test did.
+class SafeFile : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { UseUnnamedFiles(GetParam()); }
+  void TearDown() override { UseUnnamedFiles(true); }
+};
+
+TEST_P(SafeFile, TheTargetChangesOnlyAtCommitAndNothingElseStays) {
+  const bool unnamed = GetParam();
+  TFolder dir;
+  const std::string target = dir.File("project.qpz");
+  Put(target, "old");
+  ::chmod(target.c_str(), 0640);
+  {
+    TSafeFile f(target);
+    EXPECT_EQ(f.Unnamed(), unnamed);  // ext4 and tmpfs take unnamed files
+    f.Write("new ", 4);
+    f.Write("content", 7);
+    EXPECT_EQ(Read(target), "old");
+    // Unnamed, the folder shows nothing; else one file of a recognisable name.
+    const auto names = dir.Names();
+    if (unnamed) {
+      EXPECT_EQ(names, std::vector<std::string>{"project.qpz"});
+      EXPECT_EQ(f.WorkPath().rfind("/proc/self/fd/", 0), 0u);
+    } else {
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_EQ(names[0].rfind(".project.qpz.lumetra-", 0), 0u) << names[0];
+      EXPECT_TRUE(IsTemporaryName(names[0]));
+    }
+    // Another library can write the file by name while it is being made.
+    {
+      std::ofstream again(f.WorkPath(), std::ios::binary | std::ios::in | std::ios::out);
+      ASSERT_TRUE(again.good());
+      again.seekp(0);
+      again << "NEW";
+    }
+    f.Commit();
+  }
+  EXPECT_EQ(Read(target), "NEW content");
+  EXPECT_EQ(Mode(target), 0640u);  // an existing file keeps its permissions
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"project.qpz"});
+
+  // A new file takes the mode less the umask; one not committed leaves nothing.
+  WriteFileSafely(dir.File("show"), "program", 0755, false);
+  EXPECT_EQ(Mode(dir.File("show")), 0755u & ~Umask());
+  {
+    TSafeFile f(dir.File("abandoned"));
+    f.Write("x", 1);
+  }
+  {
+    TSafeFile f(target);
+    f.Write("discarded", 9);
+    f.Discard();
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"project.qpz", "show"}));
+  EXPECT_EQ(Read(target), "NEW content");
+}
+
+TEST_P(SafeFile, ATargetThatCannotBeReplacedFailsAndKeepsEverything) {
+  TFolder dir;
+  fs::create_directories(dir.File("taken/inside"));
+  TSafeFile f(dir.File("taken"));
+  f.Write("x", 1);
+  EXPECT_THROW(f.Commit(), std::system_error);
+  EXPECT_TRUE(fs::is_directory(dir.File("taken/inside")));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"taken"});
+  EXPECT_THROW(TSafeFile(dir.File("missing/file")), std::system_error);
+  EXPECT_THROW(TSafeFile(dir.Path()), std::system_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mode, SafeFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST(TemporaryNames, AreRecognisedAndNeverRepeat) {
+  const std::string name = TemporaryName("", "Holiday show.exe", true);
+  EXPECT_EQ(name.rfind(".Holiday show.exe.lumetra-", 0), 0u) << name;
+  EXPECT_TRUE(IsTemporaryName(name));
+  EXPECT_TRUE(IsTemporaryName(TemporaryName("/x/", "video", false).substr(3)));
+  const struct {
+    const char* name;
+    bool ours;
+  } cases[] = {
+      {".a.lumetra-0123abcd-42-7-1.tmp", true},
+      {"a.lumetra-0123abcd-42-0-99.tmp", true},
+      {".a.lumetra-0123abcd-42-7-1.tmp.x", false},
+      {".a.lumetra-0123abcd-42-7.tmp", false},
+      {".a.lumetra-0123abcg-42-7-1.tmp", false},
+      {".a.lumetra-0123abcd--7-1.tmp", false},
+      {".a.lumetra-0123abcd-0-7-1.tmp", false},
+      {".lumetra-0123abcd-42-7-1.tmp", false},
+      {"..lumetra-0123abcd-42-7-1.tmp", true},
+      {"lumetra-0123abcd-42-7-1.tmp", false},
+      {"show.tmp1", false},
+      {".show.ab12cd34.part", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTemporaryName(c.name), c.ours) << c.name;
+
+  std::set<std::string> seen;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(seen.insert(TemporaryName("", "f", true)).second);
+  // A very long name still fits a file system's 255 bytes, cut between characters.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xc3\xa9";
+  const std::string longName = TemporaryName("", std::string(121, 'a') + accents, true);
+  EXPECT_LE(longName.size(), 255u);
+  EXPECT_TRUE(IsTemporaryName(longName));
+  EXPECT_EQ(longName.substr(longName.find(".lumetra-") - 2, 2), "\xc3\xa9");
+}
+
+// The names a process that has ended made, one file and one folder of them.
+std::vector<std::string> MadeByAProcessThatEnded(const TFolder& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string file = TemporaryName(dir.Path(), "show", true);
+    const std::string folder = TemporaryName(dir.Path(), "Sea", true);
+    Put(file, "partial show");
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/sub").c_str(), 0500);  // not writable: removed all the same
+    Put(folder + "/photo.jpg", "copy of a photo");
+    const std::string out = file + "\n" + folder + "\n";
+    [[maybe_unused]] auto w = ::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  std::vector<std::string> names;
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);) names.push_back(l);
+  return names;
+}
+
+TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
+  TFolder dir;
+  const auto dead = MadeByAProcessThatEnded(dir);
+  ASSERT_EQ(dead.size(), 2u);
+  ASSERT_TRUE(fs::exists(dead[1] + "/photo.jpg"));
+  // Alive: this process. Another machine's, a name of another pattern, and a link are left.
+  const std::string mine = TemporaryName(dir.Path(), "project.qpz", true);
+  Put(mine, "a save under way");
+  const std::string ownName = fs::path(mine).filename().string();
+  const std::string tag = ".lumetra-";
+  const auto at = ownName.rfind(tag) + tag.size();
+  std::string otherHost = ownName;
+  otherHost.replace(at, 8, ownName.compare(at, 8, "00000000") == 0 ? "11111111" : "00000000");
+  Put(dir.File(otherHost), "another machine's");
+  // The same process number started at another time is another (ended) process.
+  std::string reused = ownName;
+  {
+    const auto pidEnd = reused.find('-', at + 9);
+    const auto startEnd = reused.find('-', pidEnd + 1);
+    reused.replace(pidEnd + 1, startEnd - pidEnd - 1, "1");
+  }
+  Put(dir.File(reused), "older process of this number");
+  Put(dir.File("show.tmp1"), "not ours");
+  // A link of a matching name is never followed nor removed.
+  const std::string link = dir.File("L" + fs::path(dead[0]).filename().string());
+  fs::create_symlink(dir.File("show.tmp1"), link);
+
+  EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 3);
+  EXPECT_FALSE(fs::exists(dead[0]));
+  EXPECT_FALSE(fs::exists(dead[1]));
+  EXPECT_FALSE(fs::exists(dir.File(reused)));
+  EXPECT_EQ(Read(mine), "a save under way");
+  EXPECT_EQ(Read(dir.File(otherHost)), "another machine's");
+  EXPECT_EQ(Read(dir.File("show.tmp1")), "not ours");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(dir.Names().size(), 4u);
+
+  // Making a file or a temporary folder there removes stale ones first.
+  const auto again = MadeByAProcessThatEnded(dir);
+  ASSERT_EQ(again.size(), 2u);
+  WriteFileSafely(dir.File("project.qpz"), "saved");
+  EXPECT_FALSE(fs::exists(again[0]));
+  EXPECT_FALSE(fs::exists(again[1]));
+  const auto third = MadeByAProcessThatEnded(dir);
+  const std::string folder = MakeTemporaryFolder(dir.Path(), "video", false);
+  EXPECT_EQ(Mode(folder), 0700u);
+  EXPECT_FALSE(fs::exists(third[0]));
+  EXPECT_FALSE(fs::exists(third[1]));
+  EXPECT_TRUE(IsTemporaryName(fs::path(folder).filename().string()));
+}
+
+TEST(CheckReplaceableTarget, TellsWhyBeforeAnythingIsWritten) {
+  TFolder dir;
+  Put(dir.File("file"), "x");
+  Put(dir.File("old.mp4"), "old");
+  fs::create_directories(dir.File("folder"));
+  const struct {
+    std::string target;
+    std::string why;
+  } cases[] = {
+      {dir.File("new.mp4"), ""},
+      {dir.File("old.mp4"), ""},
+      {dir.File("folder"), std::strerror(EISDIR)},
+      {dir.File("folder/"), std::strerror(EISDIR)},
+      {dir.File("missing/new.mp4"), std::strerror(ENOENT)},
+      {dir.File("file/new.mp4"), std::strerror(ENOTDIR)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckReplaceableTarget(c.target), c.why) << c.target;
+  if (::geteuid() != 0) {
+    fs::create_directories(dir.File("locked"));
+    ::chmod(dir.File("locked").c_str(), 0500);
+    EXPECT_EQ(CheckReplaceableTarget(dir.File("locked/new.mp4")), std::strerror(EACCES));
+  }
+  // An immutable file, where this user may make one.
+  if (std::system(("chattr +i '" + dir.File("old.mp4") + "' 2>/dev/null").c_str()) == 0) {
+    EXPECT_EQ(CheckReplaceableTarget(dir.File("old.mp4")), std::strerror(EPERM));
+    std::system(("chattr -i '" + dir.File("old.mp4") + "'").c_str());
+  }
+}
+
+TEST(StopSignals, SigintAndSigtermCallTheStopAndTheOldHandlersComeBack) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::atomic<int> stops{0};
+    {
+      TStopSignals signals([&] { stops.fetch_add(1); });
+      ASSERT_EQ(::raise(sig), 0);
+      ASSERT_EQ(::raise(sig), 0);
+      for (int i = 0; i < 2000 && stops.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(stops.load(), 2);
+      EXPECT_EQ(signals.Received(), 2);
+    }
+    struct sigaction now {};
+    ::sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
