@@ -53,7 +53,23 @@ struct TExportTimes {
   double CpuMs = 0;         // processor time of the calling thread over the run
   double FirstFrameMs = 0;  // wall time from the start of the run to the first frame handed out
   std::int64_t Frames = 0;
+
+  void Add(const TExportTimes& R) {
+    Ms += R.Ms;
+    CpuMs += R.CpuMs;
+    FirstFrameMs += R.FirstFrameMs;
+    Frames += R.Frames;
+  }
 };
+
+// The counters of Sum, the measures of all the benchmark's runs.
+inline void ReportExportTimes(benchmark::State& state, const TExportTimes& Sum) {
+  const double runs = double(state.iterations());
+  state.counters["frames"] = benchmark::Counter(double(Sum.Frames), benchmark::Counter::kAvgIterations);
+  state.counters["ms_per_frame"] = Sum.Frames > 0 ? Sum.Ms / double(Sum.Frames) : 0.0;
+  state.counters["cpu_ms_per_frame"] = Sum.Frames > 0 ? Sum.CpuMs / double(Sum.Frames) : 0.0;
+  state.counters["first_frame_ms"] = runs > 0 ? Sum.FirstFrameMs / runs : 0.0;
+}
 
 inline double ThreadCpuMs() {
   timespec t{};
@@ -98,18 +114,8 @@ inline void ExportPerFrame(benchmark::State& state, TTransitionEffect& T, std::u
   SetUpExport(ex, T, Fps);
   TimeExport(ex);
   TExportTimes sum;
-  for (auto _ : state) {
-    const TExportTimes r = TimeExport(ex);
-    sum.Ms += r.Ms;
-    sum.CpuMs += r.CpuMs;
-    sum.FirstFrameMs += r.FirstFrameMs;
-    sum.Frames += r.Frames;
-  }
-  const double runs = double(state.iterations());
-  state.counters["frames"] = benchmark::Counter(double(sum.Frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_frame"] = sum.Frames > 0 ? sum.Ms / double(sum.Frames) : 0.0;
-  state.counters["cpu_ms_per_frame"] = sum.Frames > 0 ? sum.CpuMs / double(sum.Frames) : 0.0;
-  state.counters["first_frame_ms"] = runs > 0 ? sum.FirstFrameMs / runs : 0.0;
+  for (auto _ : state) sum.Add(TimeExport(ex));
+  ReportExportTimes(state, sum);
 }
 
 }  // namespace lumetra::bench

@@ -116,16 +116,9 @@ void BM_TableEntryFresh(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(r.Ms / 1000.0);
-    sum.Ms += r.Ms;
-    sum.CpuMs += r.CpuMs;
-    sum.FirstFrameMs += r.FirstFrameMs;
-    sum.Frames += r.Frames;
+    sum.Add(r);
   }
-  const double runs = double(state.iterations());
-  state.counters["frames"] = benchmark::Counter(double(sum.Frames), benchmark::Counter::kAvgIterations);
-  state.counters["ms_per_frame"] = sum.Frames > 0 ? sum.Ms / double(sum.Frames) : 0.0;
-  state.counters["cpu_ms_per_frame"] = sum.Frames > 0 ? sum.CpuMs / double(sum.Frames) : 0.0;
-  state.counters["first_frame_ms"] = runs > 0 ? sum.FirstFrameMs / runs : 0.0;
+  ReportExportTimes(state, sum);
 }
 BENCHMARK(BM_TableEntryFresh)
     ->DenseRange(0, TransitionTableCount - 1)
