@@ -1,6 +1,6 @@
 // Shared pieces of the transition benchmarks: two 1080p demonstration pictures, a grey mask, and an
 // export run that reports the wall time per handed-out frame and to the first frame (counters
-// frames, ms_per_frame, cpu_ms_per_frame and first_frame_ms).
+// frames, ms_per_frame, cpu_ms_per_frame, first_frame_ms and first_frame_cpu_ms).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -49,15 +49,17 @@ inline TGreyBitmap BenchMask() {
 
 // One export run's measures.
 struct TExportTimes {
-  double Ms = 0;            // wall time of the whole run, set-up included
-  double CpuMs = 0;         // processor time of the calling thread over the run
-  double FirstFrameMs = 0;  // wall time from the start of the run to the first frame handed out
+  double Ms = 0;               // wall time of the whole run, set-up included
+  double CpuMs = 0;            // processor time of the calling thread over the run
+  double FirstFrameMs = 0;     // wall time from the start of the run to the first frame handed out
+  double FirstFrameCpuMs = 0;  // processor time of the calling thread up to the first frame
   std::int64_t Frames = 0;
 
   void Add(const TExportTimes& R) {
     Ms += R.Ms;
     CpuMs += R.CpuMs;
     FirstFrameMs += R.FirstFrameMs;
+    FirstFrameCpuMs += R.FirstFrameCpuMs;
     Frames += R.Frames;
   }
 };
@@ -69,6 +71,7 @@ inline void ReportExportTimes(benchmark::State& state, const TExportTimes& Sum) 
   state.counters["ms_per_frame"] = Sum.Frames > 0 ? Sum.Ms / double(Sum.Frames) : 0.0;
   state.counters["cpu_ms_per_frame"] = Sum.Frames > 0 ? Sum.CpuMs / double(Sum.Frames) : 0.0;
   state.counters["first_frame_ms"] = runs > 0 ? Sum.FirstFrameMs / runs : 0.0;
+  state.counters["first_frame_cpu_ms"] = runs > 0 ? Sum.FirstFrameCpuMs / runs : 0.0;
 }
 
 inline double ThreadCpuMs() {
@@ -92,10 +95,13 @@ inline TExportTimes TimeExport(TTETransitionExport& Ex) {
   using TClock = std::chrono::steady_clock;
   TExportTimes r;
   TClock::time_point t0, first;
+  double c0 = 0;
   Ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32&, std::int32_t, std::int32_t, bool&) {
-    if (r.Frames++ == 0) first = TClock::now();
+    if (r.Frames++ != 0) return;
+    first = TClock::now();
+    r.FirstFrameCpuMs = ThreadCpuMs() - c0;
   };
-  const double c0 = ThreadCpuMs();
+  c0 = ThreadCpuMs();
   t0 = TClock::now();
   Ex.Execute(BenchPicture(0), BenchPicture(1));
   const auto t1 = TClock::now();

@@ -72,7 +72,8 @@ int RunFreshEntry(int Index) {
   TTETransitionExport ex;
   SetUpExport(ex, *t, 25);
   const TExportTimes r = TimeExport(ex);
-  std::printf("%.6f %.6f %.6f %lld\n", r.Ms, r.CpuMs, r.FirstFrameMs, static_cast<long long>(r.Frames));
+  std::printf("%.6f %.6f %.6f %.6f %lld\n", r.Ms, r.CpuMs, r.FirstFrameMs, r.FirstFrameCpuMs,
+              static_cast<long long>(r.Frames));
   return 0;
 }
 
@@ -99,7 +100,8 @@ bool TimeFreshEntry(int Index, TExportTimes& Out) {
   waitpid(pid, &status, 0);
   long long frames = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(text.c_str(), "%lf %lf %lf %lld", &Out.Ms, &Out.CpuMs, &Out.FirstFrameMs, &frames) != 4)
+      std::sscanf(text.c_str(), "%lf %lf %lf %lf %lld", &Out.Ms, &Out.CpuMs, &Out.FirstFrameMs,
+                  &Out.FirstFrameCpuMs, &frames) != 5)
     return false;
   Out.Frames = frames;
   return true;
