@@ -156,12 +156,12 @@ TPipelineResult TFramePipeline::Run(ISlideFrames& slides, ITransitionExport& exp
       const TBitmap32* source = &current_;
       const TBitmap32* target = &nextFull_;
       if (!full) {
-        cropped_ = current_.Copy(window_);
-        next_ = nextFull_.Copy(window_);
+        current_.CopyTo(window_, cropped_);
+        nextFull_.CopyTo(window_, next_);
         source = &cropped_;
         target = &next_;
       }
-      black_.SetSize(target->Width(), target->Height());
+      black_.SetSizeForOverwrite(target->Width(), target->Height());
       black_.Clear(clBlack32);
 
       // Only the frame's opening changes: each frame is drawn into the held picture.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/BitmapPool.h"
 #include "platform/pixels/Clock.h"
 #include "platform/pixels/Colors.h"
 #include "transitions/TransitionTableIndexes.h"
@@ -345,7 +346,8 @@ class TTETransitionData {
   TTETransitionData(const TTETransitionData&) = delete;
   TTETransitionData& operator=(const TTETransitionData&) = delete;
 
-  // The work bitmap: owned (a bitmap of the run) or the pass's source itself.
+  // The work bitmap: owned (a bitmap of the run) or the pass's source itself. An owned work bitmap
+  // that is replaced, or left when the run data go, returns to the device's buffers.
   void SetBitmap(std::unique_ptr<TBitmap32> Owned);
   void SetBitmapShared(TBitmap32* NotOwned);
   TBitmap32* Bitmap() const { return bitmap_; }
@@ -499,6 +501,18 @@ class TTETransitionDevice {
     randomFactory_ = std::move(Factory);
   }
   IClock& Clock() const { return *clock_; }
+  // Frame-sized bitmaps kept from run to run: the work and pass bitmaps of the base, the images of
+  // a subclass, the masks of a transition. By default the device's own (released with it); an
+  // owner that makes a device per run lends its own pool so the memory outlives the device.
+  // Null puts the device's own back. Not while run data exist.
+  void SetBuffers(TBitmapPool* Pool) { buffers_ = Pool ? Pool : &ownBuffers_; }
+  TBitmapPool& Buffers() const { return *buffers_; }
+  // A bitmap from the buffers (see TBitmapPool::Take), and its return.
+  std::unique_ptr<TBitmap32> TakeBitmap(int Width, int Height, TPoolFill Fill);
+  void GiveBack(std::unique_ptr<TBitmap32>& Bitmap);
+  // For a subclass's unprepare step: returns SourceImage, Pass2Image and TargetImage to the
+  // buffers and frees the kept bitmaps of sizes this run did not use.
+  void ReleaseImages();
   // The generator of the run being set up or played (null before the first InitializeData); a
   // transition that picks its run transition draws from it.
   IRandom* RunRandom() const { return runRandom_.get(); }
@@ -626,6 +640,8 @@ class TTETransitionDevice {
   TTEWakeEvent wake_;
   TTEChrono* passChrono_ = nullptr;
   double externalTime_ = 0;  // the device's frame clock as last answered in this run
+  TBitmapPool ownBuffers_;
+  TBitmapPool* buffers_ = &ownBuffers_;
   std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 

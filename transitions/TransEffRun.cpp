@@ -37,20 +37,32 @@ TTETransitionData::TTETransitionData(TTETransitionDevice& Device, IRandom& Rando
                                      std::mutex& BitmapLock)
     : Device(Device), clock_(Clock), random_(&Random), bitmapLock_(BitmapLock) {}
 
-TTETransitionData::~TTETransitionData() = default;
+TTETransitionData::~TTETransitionData() {
+  CustomData.reset();  // may return its buffers to the device
+  Device.GiveBack(ownedBitmap_);
+}
 
 void TTETransitionData::SetBitmap(std::unique_ptr<TBitmap32> Owned) {
-  std::lock_guard lock(bitmapLock_);
-  ownedBitmap_ = std::move(Owned);
-  bitmap_ = ownedBitmap_.get();
-  visibleBitmap_ = bitmap_;
+  std::unique_ptr<TBitmap32> old;
+  {
+    std::lock_guard lock(bitmapLock_);
+    old = std::move(ownedBitmap_);
+    ownedBitmap_ = std::move(Owned);
+    bitmap_ = ownedBitmap_.get();
+    visibleBitmap_ = bitmap_;
+  }
+  Device.GiveBack(old);
 }
 
 void TTETransitionData::SetBitmapShared(TBitmap32* NotOwned) {
-  std::lock_guard lock(bitmapLock_);
-  bitmap_ = NotOwned;
-  visibleBitmap_ = bitmap_;
-  ownedBitmap_.reset();
+  std::unique_ptr<TBitmap32> old;
+  {
+    std::lock_guard lock(bitmapLock_);
+    bitmap_ = NotOwned;
+    visibleBitmap_ = bitmap_;
+    old = std::move(ownedBitmap_);
+  }
+  Device.GiveBack(old);
 }
 
 void TTETransitionData::SetVisibleBitmap(TBitmap32* Value) {
@@ -146,6 +158,23 @@ TTETransitionDevice::~TTETransitionDevice() {
   }
   Data.reset();
   runCopy_.reset();
+}
+
+std::unique_ptr<TBitmap32> TTETransitionDevice::TakeBitmap(int Width, int Height, TPoolFill Fill) {
+  return std::make_unique<TBitmap32>(buffers_->Take(Width, Height, Fill));
+}
+
+void TTETransitionDevice::GiveBack(std::unique_ptr<TBitmap32>& Bitmap) {
+  if (!Bitmap) return;
+  buffers_->Give(std::move(*Bitmap));
+  Bitmap.reset();
+}
+
+void TTETransitionDevice::ReleaseImages() {
+  GiveBack(SourceImage);
+  GiveBack(Pass2Image);
+  GiveBack(TargetImage);
+  buffers_->Trim();
 }
 
 void TTETransitionDevice::SetClock(IClock& Clock) {
@@ -273,18 +302,23 @@ void TTETransitionDevice::PrepareWorkBitmap() {
     D.SetBitmapShared(D.SrcBmp());
     return;
   }
-  auto bmp = std::make_unique<TBitmap32>();
-  InitTransitionBitmap(*bmp, runCopy_->GetBitmapsWidth(D), D.Height, runCopy_->GetPixelFormat(*this));
-  if (D.SrcBmp() && ((C & tecNeedsSource) || !(C & tecDrawsWholeFrames)))
-    bmp->Draw(0, 0, TRect{0, 0, D.Width, D.Height}, *D.SrcBmp());
+  // The work bitmap comes from the device's buffers; it needs no clearing when the source copy
+  // below covers all of it.
+  const int bw = runCopy_->GetBitmapsWidth(D);
+  const TBitmap32* src = D.SrcBmp();
+  const bool copy = src && ((C & tecNeedsSource) || !(C & tecDrawsWholeFrames));
+  const bool covered =
+      copy && bw == D.Width && src->Width() >= D.Width && src->Height() >= D.Height && D.Width > 0;
+  auto bmp = TakeBitmap(bw, D.Height, covered ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
+  if (copy) bmp->Draw(0, 0, TRect{0, 0, D.Width, D.Height}, *src);
   D.SetBitmap(std::move(bmp));
 }
 
 void TTETransitionDevice::CreateIntermediateBitmap() {
   TTransitionEffect* cur = GetCurrentTransition();
-  Pass2Image = std::make_unique<TBitmap32>();
-  FillTransitionBitmap(*Pass2Image, cur->GetBitmapsWidth(*Data), Data->Height, Data->PixelFormat,
-                       cur->Pass2Options.SolidColor);
+  GiveBack(Pass2Image);
+  Pass2Image = TakeBitmap(cur->GetBitmapsWidth(*Data), Data->Height, TPoolFill::ForOverwrite);
+  Pass2Image->Clear(Color32FromWin(cur->Pass2Options.SolidColor));
 }
 
 TTEPaintBitmap TTETransitionDevice::GetPaintBitmap() {

@@ -335,7 +335,7 @@ void TBmpMaskTransition::Initialize(TTETransitionData& Data, int& Frames) {
     data->SmoothRoutine = BuildRampBlend(S, false);
     data->SmoothTailRoutine = BuildRampBlend(S, true);
   }
-  data->MaskBitmap.SetSize(GetBitmapsWidth(Data), Data.Height);
+  data->MaskBitmap = Data.Device.Buffers().TakeGrey(GetBitmapsWidth(Data), Data.Height);
   DrawMask(data->MaskBitmap, mask_, Data.Width, Data.Height, maskMode_, Reversed);
   Data.CustomData = std::move(data);
 }

@@ -89,6 +89,8 @@ void ForEachLevelRun(const std::uint8_t* Mask, std::size_t Count, int Low, int H
 class TBmpMaskData : public TTECustomData {
  public:
   using TTECustomData::TTECustomData;
+  // The mask goes back to the device's buffers for the next run.
+  ~TBmpMaskData() override { Data.Device.Buffers().Give(std::move(MaskBitmap)); }
   TTERampBlend SmoothRoutine;
   TTERampBlend SmoothTailRoutine;
   bool Smoothing = false;

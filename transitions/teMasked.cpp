@@ -99,7 +99,7 @@ std::uint16_t TMaskedTransition::GetCapabilities(TTETransitionDevice* Device) co
 std::unique_ptr<TTEMask> TMaskedTransition::NewMask(const TTETransitionData& Data, std::uint8_t Fill,
                                                     std::uint8_t Pen) const {
   auto m = std::make_unique<TTEMask>();
-  m->Bitmap.SetSize(GetBitmapsWidth(Data), Data.Height);
+  m->Bitmap = Data.Device.Buffers().TakeGrey(GetBitmapsWidth(Data), Data.Height, TPoolFill::ForOverwrite);
   m->Bitmap.Clear(Fill);
   m->Pen = Pen;
   return m;
@@ -129,10 +129,11 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& Frames) {
 
 void TMaskedTransition::Finalize(TTETransitionData& Data) {
   BlendRoutine = {};
-  Mask.reset();
-  SecondMask.reset();
-  SmoothMask.reset();
-  SecondSmoothMask.reset();
+  // The masks go back to the device's buffers for the next run.
+  for (auto* m : {&Mask, &SecondMask, &SmoothMask, &SecondSmoothMask}) {
+    if (*m) Data.Device.Buffers().Give(std::move((*m)->Bitmap));
+    m->reset();
+  }
   // Both passes of a two-pass run play the same random choice; the next run draws anew.
   if (Data.PassCount == 1 || Data.Pass == 2) {
     RandomStyle = 0;

@@ -26,19 +26,23 @@ void TTETransitionExportDevice::Prepare(const TBitmap32& Source, const TBitmap32
     Data->Width = std::min(Source.Width(), Target.Width());
     Data->Height = std::min(Source.Height(), Target.Height());
     const int w = Data->Width, h = Data->Height;
-    FrameBitmap = std::make_unique<TBitmap32>();
-    InitTransitionBitmap(*FrameBitmap, w, h, PixelFormat);
-    Data->Canvas = FrameBitmap.get();
     Data->SetExternalTiming(true);
     Data->PaintTargetAtEnd = false;
+    // The frame bitmap is made when a pass needs one (PrepareWorkBitmap); until then frames go nowhere.
+    Data->Canvas = nullptr;
     const int bw = std::max(RunCopy()->GetBitmapsWidth(*Data), w);
-    const TPixelFormat pf = RunCopy()->GetPixelFormat(*this);
-    SourceImage = std::make_unique<TBitmap32>();
-    InitTransitionBitmap(*SourceImage, bw, h, pf);
-    SourceImage->Draw(0, 0, Source);
-    TargetImage = std::make_unique<TBitmap32>();
-    InitTransitionBitmap(*TargetImage, bw, h, pf);
-    TargetImage->Draw(0, 0, Target);
+    // The run reads the caller's pictures in place when they have the run's size and the transition
+    // does not draw into its source; otherwise it works on copies of the run's size.
+    const bool drawsInSource = (RunCopy()->GetCapabilities(this) & tecDrawsInSource) != 0;
+    auto image = [&](const TBitmap32& Picture, std::unique_ptr<TBitmap32>& Copy, bool Writable) {
+      if (!Writable && Picture.Width() == bw && Picture.Height() == h) return &Picture;
+      const bool covers = Picture.Width() >= bw && Picture.Height() >= h;
+      Copy = TakeBitmap(bw, h, covers ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
+      Copy->Draw(0, 0, Picture);
+      return static_cast<const TBitmap32*>(Copy.get());
+    };
+    source_ = image(Source, SourceImage, drawsInSource);
+    target_ = image(Target, TargetImage, false);
   } catch (...) {
     UnPrepare();
     throw;
@@ -47,10 +51,10 @@ void TTETransitionExportDevice::Prepare(const TBitmap32& Source, const TBitmap32
 
 void TTETransitionExportDevice::UnPrepare() {
   if (Data) FinalizeData();
-  FrameBitmap.reset();
-  SourceImage.reset();
-  Pass2Image.reset();
-  TargetImage.reset();
+  GiveBack(FrameBitmap);
+  ReleaseImages();
+  source_ = target_ = nullptr;
+  frame_ = nullptr;
 }
 
 void TTETransitionExportDevice::SetupFrameCounts() {
@@ -124,6 +128,10 @@ void TTETransitionExportDevice::PrepareWorkBitmap() {
   const bool fromSource = (C & tecNeedsSource) || !(C & tecDrawsWholeFrames);
   const bool shared = work && work != D.SrcBmp() && D.SrcBmp() && fromSource && work->Width() == D.Width &&
                       work->Height() == D.Height && D.OriginX == 0 && D.OriginY == 0;
+  if (!shared && !FrameBitmap) {
+    // Every pass starts by drawing its whole start picture into it (StartPassFrames).
+    FrameBitmap = TakeBitmap(D.Width, D.Height, TPoolFill::ForOverwrite);
+  }
   D.Canvas = shared ? work : FrameBitmap.get();
 }
 
@@ -145,24 +153,28 @@ void TTETransitionExportDevice::RunTransition() {
     CreateIntermediateBitmap();
   }
   FrameIndex = 1;
+  // The caller's pictures are only read (Prepare copies a source the transition draws into).
+  TBitmap32* source = const_cast<TBitmap32*>(source_);
+  TBitmap32* target = const_cast<TBitmap32*>(target_);
   if (D.PassCount != 2) {
-    D.SetSrcBitmap(SourceImage.get());
-    D.DstBmp = TargetImage.get();
+    D.SetSrcBitmap(source);
+    D.DstBmp = target;
     PrepareWorkBitmap();
-    StartPassFrames(*SourceImage);
+    StartPassFrames(*source);
     ExecutePass(1, nullptr, rc.Milliseconds);
     return;
   }
   const int total = rc.Milliseconds;
   if (rc.Pass2Options.DistributedTime && total != 0) rc.Milliseconds = total / 2;
-  D.SetSrcBitmap(SourceImage.get());
+  D.SetSrcBitmap(source);
   D.DstBmp = Pass2Image.get();
   PrepareWorkBitmap();
-  StartPassFrames(*SourceImage);
+  StartPassFrames(*source);
   ExecutePass(1, nullptr, total);
   D.SetSrcBitmap(Pass2Image.get());
-  SourceImage.reset();
-  D.DstBmp = TargetImage.get();
+  GiveBack(SourceImage);
+  source_ = nullptr;
+  D.DstBmp = target;
   PrepareWorkBitmap();
   StartPassFrames(*Pass2Image);
   ExecutePass(2, nullptr, total);
@@ -176,6 +188,7 @@ void TTETransitionExport::SetPixelFormat(TPixelFormat Value) {
 
 bool TTETransitionExport::Execute(const TBitmap32& Source, const TBitmap32& Target) {
   TTETransitionExportDevice device;
+  device.SetBuffers(&buffers_);
   if (RandomFactory) device.SetRandomFactory(RandomFactory);
   device.SetTransition(Transition);
   device.Prepare(Source, Target, pixelFormat_, Fps, ExportSourceFrame, ExportTargetFrame, OnFrame);

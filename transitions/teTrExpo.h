@@ -40,6 +40,7 @@ class TTETransitionExportDevice : public TTETransitionDevice {
 
   TTEFrameEvent OnFrame;
   TPixelFormat PixelFormat = pf24bit;
+  // The off-screen frame, made by the first pass that does not hand out its work bitmap itself.
   std::unique_ptr<TBitmap32> FrameBitmap;
   std::int32_t FrameIndex = 0;
   std::int32_t TotalFrames = 0;
@@ -53,6 +54,10 @@ class TTETransitionExportDevice : public TTETransitionDevice {
   void StartPassFrames(const TBitmap32& Start);
   // What OnFrame gets: FrameBitmap, or the work bitmap while that is the run's canvas.
   const TBitmap32* frame_ = nullptr;
+  // The pictures the run plays: the caller's own, or SourceImage and TargetImage when the run
+  // needs copies (other sizes, or a transition that draws into its source).
+  const TBitmap32* source_ = nullptr;
+  const TBitmap32* target_ = nullptr;
   double clockBaseMs_ = 0;  // per-pass time the clock divides into TotalFrames steps
   std::int64_t ticks_ = 0;
   bool noFrames_ = false;
@@ -75,11 +80,17 @@ class TTETransitionExport {
   std::string Version() const { return GetTransitionsVersion(); }
 
   // Plays Transition from Source to Target, every frame through OnFrame before returning, on the
-  // calling thread. True unless the handler aborted the run.
+  // calling thread. True unless the handler aborted the run. Source and Target must stay unchanged
+  // until it returns (the run may read them in place).
   bool Execute(const TBitmap32& Source, const TBitmap32& Target);
+
+  // The frame-sized bitmaps the runs share: kept from one Execute to the next while the size stays,
+  // released with the component (or by Buffers().Clear()).
+  TBitmapPool& Buffers() { return buffers_; }
 
  private:
   TPixelFormat pixelFormat_ = pf24bit;
+  TBitmapPool buffers_;
 };
 
 }  // namespace lumetra

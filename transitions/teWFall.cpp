@@ -66,7 +66,8 @@ void TWaterfallTransition::Initialize(TTETransitionData& Data, int& Frames) {
   FallPositions.assign(std::size_t(std::max(d == tedRight || d == tedLeft ? Data.Height : Data.Width, 0)), 0);
   TMaskedTransition::Initialize(Data, Frames);
   if (Mask) {
-    newPixels_.SetSize(Mask->Bitmap.Width(), Mask->Bitmap.Height());
+    newPixels_ =
+        Data.Device.Buffers().TakeGrey(Mask->Bitmap.Width(), Mask->Bitmap.Height(), TPoolFill::ForOverwrite);
     newPixels_.Clear(255);
   }
 }
@@ -100,7 +101,7 @@ void TWaterfallTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFram
 
 void TWaterfallTransition::Finalize(TTETransitionData& Data) {
   FallPositions.clear();
-  newPixels_ = TGreyBitmap();
+  Data.Device.Buffers().Give(std::move(newPixels_));
   FallPositions.shrink_to_fit();
   TMaskedTransition::Finalize(Data);
 }

@@ -21,6 +21,14 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
 }
 
 void TBitmap32::SetSize(int width, int height) {
+  Resize(width, height, true);
+}
+
+void TBitmap32::SetSizeForOverwrite(int width, int height) {
+  Resize(width, height, false);
+}
+
+void TBitmap32::Resize(int width, int height, bool zero) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == 0 || height == 0) width = height = 0;
@@ -29,7 +37,7 @@ void TBitmap32::SetSize(int width, int height) {
     throw std::length_error("bitmap size out of range");
   if (count > std::numeric_limits<std::size_t>::max() / sizeof(TColor32) / 2)
     throw std::length_error("bitmap size out of range");
-  pixels_.assign(count, 0u);
+  pixels_.Resize(count, zero, frameBuffer_);
   width_ = width;
   height_ = height;
 }
@@ -44,7 +52,9 @@ void TBitmap32::SetPixelS(int x, int y, TColor32 c) noexcept {
   SetPixel(x, y, c);
 }
 
-void TBitmap32::Clear(TColor32 color) noexcept { std::fill(pixels_.begin(), pixels_.end(), color); }
+void TBitmap32::Clear(TColor32 color) noexcept {
+  std::fill_n(pixels_.data(), pixels_.size(), color);
+}
 
 void TBitmap32::FillRect(const TRect& r, TColor32 color) noexcept {
   const TRect c = IntersectRect(r, BoundsRect());
@@ -53,13 +63,20 @@ void TBitmap32::FillRect(const TRect& r, TColor32 color) noexcept {
 }
 
 TBitmap32 TBitmap32::Copy(const TRect& r) const {
-  const TRect c = IntersectRect(r, BoundsRect());
   TBitmap32 out;
-  if (c.IsEmpty()) return out;
-  out.SetSize(c.Width(), c.Height());
-  for (int y = 0; y < c.Height(); ++y)
-    std::memcpy(out.ScanLine(y), ScanLine(c.Top + y) + c.Left, std::size_t(c.Width()) * sizeof(TColor32));
+  CopyTo(r, out);
   return out;
+}
+
+void TBitmap32::CopyTo(const TRect& r, TBitmap32& Out) const {
+  const TRect c = IntersectRect(r, BoundsRect());
+  if (&Out == this) {
+    if (c != BoundsRect()) Out = Copy(r);
+    return;
+  }
+  Out.SetSizeForOverwrite(c.Width(), c.Height());
+  for (int y = 0; y < c.Height(); ++y)
+    std::memcpy(Out.ScanLine(y), ScanLine(c.Top + y) + c.Left, std::size_t(c.Width()) * sizeof(TColor32));
 }
 
 namespace {
@@ -94,7 +111,9 @@ void TBitmap32::DrawBlend(int dx, int dy, const TBitmap32& src) noexcept {
 }
 
 void TBitmap32::IntensityToAlpha() noexcept {
-  for (TColor32& p : pixels_) {
+  TColor32* const end = pixels_.data() + pixels_.size();
+  for (TColor32* q = pixels_.data(); q != end; ++q) {
+    TColor32& p = *q;
     const std::uint32_t i = (RedComponent(p) * 61u + GreenComponent(p) * 174u + BlueComponent(p) * 21u) >> 8;
     p = (p & 0x00FFFFFFu) | (i << 24);
   }
@@ -102,7 +121,8 @@ void TBitmap32::IntensityToAlpha() noexcept {
 
 void TBitmap32::SetAlpha(std::uint8_t a) noexcept {
   const TColor32 av = TColor32(a) << 24;
-  for (TColor32& p : pixels_) p = (p & 0x00FFFFFFu) | av;
+  TColor32* const end = pixels_.data() + pixels_.size();
+  for (TColor32* q = pixels_.data(); q != end; ++q) *q = (*q & 0x00FFFFFFu) | av;
 }
 
 namespace {

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <utility>
+
+#include "platform/pixels/PixelStore.h"
 
 namespace lumetra {
 
@@ -54,10 +57,45 @@ class TBitmap32 {
  public:
   TBitmap32() = default;
   TBitmap32(int width, int height) { SetSize(width, height); }
+  // A copy is an ordinary bitmap; assigning to a frame buffer keeps it one.
+  TBitmap32(const TBitmap32& o) : width_(o.width_), height_(o.height_), pixels_(o.pixels_) {}
+  TBitmap32& operator=(const TBitmap32& o) {
+    if (this != &o) {
+      pixels_.Resize(o.pixels_.size(), false, frameBuffer_);
+      if (o.pixels_.size())
+        std::memcpy(pixels_.data(), o.pixels_.data(), o.pixels_.size() * sizeof(TColor32));
+      width_ = o.width_;
+      height_ = o.height_;
+    }
+    return *this;
+  }
+  // The moved-from bitmap is empty.
+  TBitmap32(TBitmap32&& o) noexcept
+      : width_(std::exchange(o.width_, 0)),
+        height_(std::exchange(o.height_, 0)),
+        frameBuffer_(o.frameBuffer_),
+        pixels_(std::move(o.pixels_)) {}
+  TBitmap32& operator=(TBitmap32&& o) noexcept {
+    width_ = std::exchange(o.width_, 0);
+    height_ = std::exchange(o.height_, 0);
+    frameBuffer_ = o.frameBuffer_;
+    pixels_ = std::move(o.pixels_);
+    return *this;
+  }
 
   // Resizes to width x height, every pixel 0 (transparent black). Negative sizes count
-  // as 0; a size whose byte count does not fit memory throws std::length_error.
+  // as 0; a size whose byte count does not fit memory throws std::length_error. The memory
+  // is kept when the new size fits it, so a bitmap resized to the size it has costs one clear.
   void SetSize(int width, int height);
+  // As SetSize, but the pixels are left unspecified: for a caller that writes every pixel before
+  // it reads one (a copy, a fill, a whole frame), so the memory is not cleared for nothing.
+  void SetSizeForOverwrite(int width, int height);
+  // A frame buffer is kept for reuse (bitmap pools): its new memory is taken from the system
+  // in huge pages where it can, which makes faulting it in much cheaper.
+  void SetFrameBuffer(bool Value) noexcept { frameBuffer_ = Value; }
+  bool IsFrameBuffer() const noexcept { return frameBuffer_; }
+  // Pixels the memory can hold without a new block.
+  std::size_t Capacity() const noexcept { return pixels_.capacity(); }
 
   int Width() const noexcept { return width_; }
   int Height() const noexcept { return height_; }
@@ -85,6 +123,8 @@ class TBitmap32 {
 
   // A copy of the part of r inside the bitmap (clipped; empty when nothing is left).
   TBitmap32 Copy(const TRect& r) const;
+  // The same copy into Out, which keeps its memory when the size fits it.
+  void CopyTo(const TRect& r, TBitmap32& Out) const;
 
   // Opaque copy of src (or its sub-rectangle) with its top-left at (dx, dy), clipped on both sides.
   void Draw(int dx, int dy, const TBitmap32& src) noexcept;
@@ -98,13 +138,18 @@ class TBitmap32 {
   void SetAlpha(std::uint8_t a) noexcept;
 
   friend bool operator==(const TBitmap32& a, const TBitmap32& b) {
-    return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;
+    return a.width_ == b.width_ && a.height_ == b.height_ &&
+           (a.pixels_.size() == 0 ||
+            std::memcmp(a.pixels_.data(), b.pixels_.data(), a.pixels_.size() * sizeof(TColor32)) == 0);
   }
 
  private:
+  void Resize(int width, int height, bool zero);
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor32> pixels_;
+  bool frameBuffer_ = false;
+  TPixelStore<TColor32> pixels_;
 };
 
 // Straight-alpha "over": src composed onto dst, both 0xAARRGGBB. Exact for a = 0 and a = 255.
