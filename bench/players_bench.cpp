@@ -5,15 +5,16 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/jpeg/JpegCodec.h"
@@ -125,40 +126,37 @@ void BM_FirstSlideOnScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSlideOnScreen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole show played in a child process; its peak resident size in MiB.
+// Plays the show at path to its end on a manual clock; answers the process's peak RSS in KiB.
+long PlayWholeShow(const std::string& path) {
+  {
+    TManualClock clock;
+    TNullHost host;
+    player::TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+    if (form.Open(path)) {
+      form.FormActivate();
+      while (!form.Closed()) {
+        clock.Advance(10'000);
+        form.Tick();
+      }
+    }
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+// The whole show played by a fresh copy of this program (so nothing of the benchmark's own
+// memory counts); its peak resident size in MiB.
 void BM_PeakRssWholeShow(benchmark::State& state) {
   const int n = int(state.range(0));
   const std::string path = ShowFile(n);
   double mib = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) state.SkipWithError("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      {
-        TManualClock clock;
-        TNullHost host;
-        player::TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
-        if (form.Open(path)) {
-          form.FormActivate();
-          while (!form.Closed()) {
-            clock.Advance(10'000);
-            form.Tick();
-          }
-        }
-      }
-      rusage ru{};
-      getrusage(RUSAGE_SELF, &ru);
-      const long kib = ru.ru_maxrss;
-      if (write(fds[1], &kib, sizeof kib) != sizeof kib) _exit(1);
-      _exit(0);
-    }
-    close(fds[1]);
+    const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --lumetra-play-show='" + path + "'";
+    FILE* p = popen(cmd.c_str(), "r");
     long kib = 0;
-    if (read(fds[0], &kib, sizeof kib) != sizeof kib) state.SkipWithError("child failed");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    if (!p || std::fscanf(p, "%ld", &kib) != 1) state.SkipWithError("child failed");
+    if (p) pclose(p);
     mib = double(kib) / 1024.0;
   }
   state.counters["peak_rss_MiB"] = mib;
@@ -253,4 +251,14 @@ BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 }  // namespace lumetra
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  constexpr std::string_view kPlay = "--lumetra-play-show=";
+  if (argc == 2 && std::string_view(argv[1]).substr(0, kPlay.size()) == kPlay) {
+    std::printf("%ld\n", lumetra::PlayWholeShow(std::string(std::string_view(argv[1]).substr(kPlay.size()))));
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

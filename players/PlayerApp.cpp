@@ -1,6 +1,8 @@
 #include "players/PlayerApp.h"
 
 #include <SDL.h>
+#include <sys/auxv.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -58,7 +60,10 @@ TSaverCommand ParseScreensaverArgs(const std::vector<std::string>& args, const c
 }
 
 std::string ProgramFile() {
-  return "/proc/self/exe";
+  // Without /proc (a bare chroot) the name the program was started by still finds it.
+  if (::access("/proc/self/exe", R_OK) == 0) return "/proc/self/exe";
+  const auto* execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return execfn ? std::string(execfn) : std::string("/proc/self/exe");
 }
 
 namespace {

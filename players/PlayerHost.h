@@ -18,6 +18,8 @@ class IPlayerHost {
   // Drops the keys and clicks that arrived meanwhile (called while a transition plays).
   virtual void DropPendingInput() {}
   virtual void SetTitle(const std::string& title) = 0;
+  // The window's icon (the show's own, when it has one).
+  virtual void SetIcon(const TBitmap32& /*icon*/) {}
   // Full screen (borderless, the whole display) or a centred window of that client size.
   virtual void Place(bool fullScreen, int width, int height) = 0;
   virtual void ClientSize(int& width, int& height) = 0;

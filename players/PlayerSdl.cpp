@@ -71,6 +71,16 @@ void TSdlPlayerHost::SetTitle(const std::string& title) {
   if (window_ && !foreign_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
+void TSdlPlayerHost::SetIcon(const TBitmap32& icon) {
+  if (!window_ || foreign_ || icon.Empty()) return;
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor32*>(icon.Bits()), icon.Width(), icon.Height(), 32,
+                                         icon.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(window_, s);
+  SDL_FreeSurface(s);
+}
+
 void TSdlPlayerHost::Place(bool fullScreen, int width, int height) {
   if (foreign_) {
     EnsureWindow(width, height, 0);

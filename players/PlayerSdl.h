@@ -27,6 +27,7 @@ class TSdlPlayerHost final : public IPlayerHost {
   void Present(const TBitmap32& screen, const TRect& rect) override;
   void DropPendingInput() override;
   void SetTitle(const std::string& title) override;
+  void SetIcon(const TBitmap32& icon) override;
   void Place(bool fullScreen, int width, int height) override;
   void ClientSize(int& width, int& height) override;
   void ShowPointer(bool visible) override;

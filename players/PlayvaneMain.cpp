@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/pixels/Resample.h"
+#include "players/IconPiece.h"
 #include "transitions/TransitionTable.h"
 #include "transitions/teBmpMsk.h"
 

@@ -6,6 +6,7 @@
 
 #include "ShowFixture.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "players/IconPiece.h"
 #include "players/PlayerXml.h"
 #include "players/vx_SlideShow.h"
 
@@ -275,6 +276,42 @@ TEST(PlayerShow, StartTimesAndFadeModes) {
     show.BeginPlayMusic = k.beginMusic;
     EXPECT_EQ(show.GetFadeMode(), k.mode) << k.fader << k.autoMode << k.endShow << k.beginMusic;
   }
+}
+
+}  // namespace
+}  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+std::string Le(std::uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+TEST(IconPiece, LargestPictureOfAnIconFileAndDamagedOnesGiveNothing) {
+  // One 2 x 2 entry, a 32-bit bitmap stored bottom-up with its AND mask.
+  std::string dib = Le(40, 4) + Le(2, 4) + Le(4, 4) + Le(1, 2) + Le(32, 2) + std::string(24, '\0');
+  dib += Le(0xFF0000FFu, 4) + Le(0xFF00FF00u, 4) + Le(0xFFFF0000u, 4) + Le(0x80FFFFFFu, 4) +
+         std::string(8, '\0');
+  const std::string ico = Le(0, 2) + Le(1, 2) + Le(1, 2) + std::string("\x02\x02\x00\x00", 4) + Le(1, 2) +
+                          Le(32, 2) + Le(std::uint32_t(dib.size()), 4) + Le(22, 4) + dib;
+  auto decode = [](const std::string& s) {
+    return player::DecodeIconFile(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  const TBitmap32 b = decode(ico);
+  ASSERT_EQ(b.Width(), 2);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.Pixel(0, 0), 0xFFFF0000u);  // the last row stored is the top one
+  EXPECT_EQ(b.Pixel(1, 0), 0x80FFFFFFu);
+  EXPECT_EQ(b.Pixel(0, 1), 0xFF0000FFu);
+  for (std::size_t cut : {std::size_t(0), std::size_t(5), std::size_t(21), std::size_t(40), ico.size() - 9})
+    EXPECT_TRUE(decode(ico.substr(0, cut)).Empty()) << cut;
+  std::string farOffset = ico;
+  farOffset.replace(18, 4, Le(0x7FFFFFF0u, 4));
+  EXPECT_TRUE(decode(farOffset).Empty());
+  EXPECT_TRUE(decode("MZ not an icon at all").Empty());
 }
 
 }  // namespace
