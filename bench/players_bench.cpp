@@ -97,17 +97,19 @@ std::string ShowFile(int n) {
 // A screen that is not shown: the benchmarks measure the player, not a display.
 class TNullHost final : public player::IPlayerHost {
  public:
+  TNullHost(int w = 1920, int h = 1080) : width(w), height(h) {}
   void Present(const TBitmap32&, const TRect&) override { ++presents; }
   void SetTitle(const std::string&) override {}
   void Place(bool, int, int) override {}
   void ClientSize(int& w, int& h) override {
-    w = 1920;
-    h = 1080;
+    w = width;
+    h = height;
   }
   void ShowPointer(bool) override {}
   bool AskYesNo(const std::string&, const std::string&) override { return false; }
   void ShowMessage(const std::string&, const std::string&) override {}
   int presents = 0;
+  int width, height;
 };
 
 void BM_FirstSlideOnScreen(benchmark::State& state) {
@@ -126,11 +128,12 @@ void BM_FirstSlideOnScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSlideOnScreen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Plays the show at path to its end on a manual clock; answers the process's peak RSS in KiB.
+// Plays the show at path to its end on a manual clock in an 800 x 600 window (the pictures are
+// then decoded at half size, which keeps the run short); answers the process's peak RSS in KiB.
 long PlayWholeShow(const std::string& path) {
   {
     TManualClock clock;
-    TNullHost host;
+    TNullHost host(800, 600);
     player::TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
     if (form.Open(path)) {
       form.FormActivate();
