@@ -10,6 +10,8 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
 #include "platform/ProgramPaths.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/MusicTranscode.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Rounding.h"
@@ -38,6 +40,31 @@ std::string CopyPiece(const std::string& path, TShowFileOutput& out, std::int64_
     return WithReason(MSG_ERROR_READ, e.what());
   }
   startPos = start;
+  endPos = out.Position();
+  return {};
+}
+
+// The players decode MP3, Ogg Vorbis, FLAC and WAV; a track in any other format goes into the
+// show as Ogg Vorbis, so that it plays there as it does in the editor.
+bool PlayersDecode(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> head(65536);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  const auto n = static_cast<std::size_t>(in.gcount());
+  return n == 0 || IsPlayerMusicFormat(head.data(), n);  // unreadable: the copy reports it
+}
+
+std::string WriteTranscodedTrack(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,
+                                 std::int64_t& endPos) {
+  std::vector<std::uint8_t> ogg;
+  try {
+    ogg = TranscodeToOggVorbis(path);
+  } catch (const EAudioError&) {
+    // Nothing decodes it: stored as it is, as before (the players skip it).
+    return CopyPiece(path, out, startPos, endPos);
+  }
+  startPos = out.Position();
+  out.Write(ogg.data(), ogg.size());
   endPos = out.Position();
   return {};
 }
@@ -103,7 +130,8 @@ std::string WriteMusicTrack(TSlideShow& show, int index, TShowFileOutput& out) {
   TSoundObject* track = show.GetMusic(index);
   if (track == nullptr) return "Invalid parameter while keeping track!";
   std::int64_t start = -1, end = -1;
-  std::string error = CopyPiece(track->FileName, out, start, end);
+  std::string error = PlayersDecode(track->FileName) ? CopyPiece(track->FileName, out, start, end)
+                                                     : WriteTranscodedTrack(track->FileName, out, start, end);
   show.SetMusicPositions(index, start, end);
   return error;
 }

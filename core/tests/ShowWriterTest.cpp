@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "core/show/vx_ExeConverter.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/jpeg/JpegCodec.h"
 
 namespace lumetra {
@@ -258,6 +260,33 @@ TEST_F(ShowWriter, TwoSlidesAndATrackGiveEveryPieceInOrder) {
   EXPECT_EQ(st.st_mode & 0777, 0755 & ~mask);
   EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"My show", "Playvane1.dat", "Playvane2.dat",
                                                             "Resources", "track.mp3"}));
+}
+
+// The players decode MP3, Ogg Vorbis, FLAC and WAV: a WMA track goes into the show as Ogg
+// Vorbis, an MP3 byte for byte, and an unreadable "music" file as it is.
+TEST_F(ShowWriter, TracksThePlayersCannotDecodeAreStoredAsOggVorbis) {
+  const std::string wma = dir_.File("song.wma"), mp3 = dir_.File("song.mp3");
+  for (const auto& [path, codec] : {std::pair{wma, "wmav2"}, std::pair{mp3, "libmp3lame"}}) {
+    const std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=duration=0.5 -c:a " +
+                            std::string(codec) + " '" + path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  AddSlide(-1);
+  AddTrack(wma);
+  AddTrack(mp3);
+  AddTrack(dir_.File("track.mp3"));
+  std::string error;
+  ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_)) << error;
+  const std::string file = ReadAll(dir_.File("show"));
+  const std::string ogg = Slice(file, show_.GetMusic(0)->StartPos, show_.GetMusic(0)->EndPos);
+  ASSERT_GT(ogg.size(), 100u);
+  EXPECT_EQ(ogg.substr(0, 4), "OggS");
+  EXPECT_NE(ogg.find("\x01vorbis"), std::string::npos);
+  test::WriteFileBytes(dir_.File("back.ogg"), ogg);
+  TAudioDecoder decoded(dir_.File("back.ogg"), 0, -1, AudioFormat{44100, 2});
+  EXPECT_NEAR(static_cast<double>(decoded.LengthMs()), 500.0, 60.0);
+  EXPECT_EQ(Slice(file, show_.GetMusic(1)->StartPos, show_.GetMusic(1)->EndPos), ReadAll(mp3));
+  EXPECT_EQ(Slice(file, show_.GetMusic(2)->StartPos, show_.GetMusic(2)->EndPos), track_);
 }
 
 TEST_F(ShowWriter, ScreensaverComesFromTheSecondStub) {

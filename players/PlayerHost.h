@@ -1,0 +1,33 @@
+// What the player window needs of the windowing system: a frame buffer shown on screen, the
+// window's placement, the pointer, and the two message boxes. The SDL host implements it; tests
+// use their own.
+#pragma once
+
+#include <string>
+
+#include "platform/pixels/Bitmap32.h"
+
+namespace lumetra::player {
+
+class IPlayerHost {
+ public:
+  virtual ~IPlayerHost() = default;
+  // Shows rect of screen (the window's frame buffer, client size) in the window. Called for every
+  // frame of a transition too; the host may look at pending input there and must drop it.
+  virtual void Present(const TBitmap32& screen, const TRect& rect) = 0;
+  // Drops the keys and clicks that arrived meanwhile (called while a transition plays).
+  virtual void DropPendingInput() {}
+  virtual void SetTitle(const std::string& title) = 0;
+  // The window's icon (the show's own, when it has one).
+  virtual void SetIcon(const TBitmap32& /*icon*/) {}
+  // Full screen (borderless, the whole display) or a centred window of that client size.
+  virtual void Place(bool fullScreen, int width, int height) = 0;
+  virtual void ClientSize(int& width, int& height) = 0;
+  virtual void ShowPointer(bool visible) = 0;
+  // Yes/No question with the question icon; true for Yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+  // Information message box.
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+};
+
+}  // namespace lumetra::player

@@ -1,0 +1,55 @@
+// The players' window on SDL: the frame buffer shown through a streaming texture, placement,
+// pointer and message boxes, and the event loop that drives the player window.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "players/PlayerHost.h"
+
+namespace lumetra::player {
+
+class TPlayvaneForm;
+
+class TSdlPlayerHost final : public IPlayerHost {
+ public:
+  TSdlPlayerHost();
+  ~TSdlPlayerHost() override;
+  TSdlPlayerHost(const TSdlPlayerHost&) = delete;
+  TSdlPlayerHost& operator=(const TSdlPlayerHost&) = delete;
+
+  // Draws into an existing window (the screensaver's host window) instead of making one.
+  // False when the id names no window.
+  bool AttachForeignWindow(std::uintptr_t id);
+  bool Embedded() const { return foreign_; }
+
+  void Present(const TBitmap32& screen, const TRect& rect) override;
+  void DropPendingInput() override;
+  void SetTitle(const std::string& title) override;
+  void SetIcon(const TBitmap32& icon) override;
+  void Place(bool fullScreen, int width, int height) override;
+  void ClientSize(int& width, int& height) override;
+  void ShowPointer(bool visible) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+
+  SDL_Window* Window() const { return window_; }
+  // Hands one SDL event to the form; false when it asks the program to end.
+  void Dispatch(const SDL_Event& e, TPlayvaneForm& form);
+
+ private:
+  bool EnsureWindow(int width, int height, Uint32 flags);
+  bool EnsureTexture(int width, int height);
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  bool foreign_ = false;
+  std::string title_;
+};
+
+// Runs the event loop until the form closes; Tick at least every 10 ms.
+void RunEventLoop(TSdlPlayerHost& host, TPlayvaneForm& form);
+
+}  // namespace lumetra::player

@@ -1,0 +1,146 @@
+// The one window of both players: reads the show from the program file, shows its slides with
+// their transitions, plays its music, and ends, repeats or asks at the end. Plain logic over a
+// host (the SDL window, or a test's), driven by the host's input and by Tick.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Clock.h"
+#include "players/PlayerHost.h"
+#include "players/PlayerMusic.h"
+#include "players/ShowContainer.h"
+#include "players/teSdlScr.h"
+#include "players/vx_SlideShow.h"
+#include "players/vx_StorageSlides.h"
+#include "players/vx_threadtimer.h"
+#include "transitions/TransEff.h"
+
+namespace lumetra::player {
+
+enum class TPlayerKind { Show, Screensaver };
+
+// The control panel's buttons, left to right.
+enum class TPanelButton { None, Begin, Play, Pause, Stop, End };
+
+// Keys the window reacts to (the host maps its own codes).
+enum : int { kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32 };
+
+class TPlayvaneForm {
+ public:
+  static constexpr int kPanelWidth = 281;
+  static constexpr int kPanelHeight = 52;
+
+  TPlayvaneForm(IPlayerHost& host, TPlayerKind kind, IClock& clock = SystemClock(),
+                IRandom* random = nullptr);
+  ~TPlayvaneForm();
+  TPlayvaneForm(const TPlayvaneForm&) = delete;
+  TPlayvaneForm& operator=(const TPlayvaneForm&) = delete;
+
+  // The music output (default: silent). Set before Open.
+  void SetMusic(std::unique_ptr<IPlayerMusic> music);
+
+  // Opens the program file and reads its show. False when it cannot be played: the host has
+  // shown the message (MSG_BAD_PROJECT_FORMAT, empty caption) and the program ends with 1.
+  bool Open(const std::string& programFile);
+  // The first activation: the first slide on screen, music and slide clock started. Runs once.
+  void FormActivate();
+  // The slide clock and the music's end, at least every 50 ms.
+  void Tick();
+
+  void FormKeyDown(int key);
+  void ImageClick(int x, int y);
+  void ImageDblClick();
+  void MouseMove(int x, int y);
+  void FormResize(int width, int height);
+  void FormClose();
+
+  void BeginImageClick(bool sender);
+  void PlayImageClick();
+  void PauseImageClick();
+  void StopImageClick();
+  void EndImageClick();
+
+  bool Closed() const { return closed_; }
+  bool Paused() const { return paused_; }
+  bool Stopped() const { return stopped_; }
+  int CurrentSlide() const { return currentSlide_; }
+  int TransitionIndex() const { return transitionIndex_; }
+  const TRect& TransitionRect() const { return transitionRect_; }
+  const TRect& ImageRect() const { return imageRect_; }
+  bool WholeArea() const { return wholeArea_; }
+  const TBitmap32& Screen() const { return screen_; }
+  const TSlideShow& Show() const { return show_; }
+  const TShowContainer& Container() const { return container_; }
+  const std::vector<int>& SlideOrder() const { return slideOrder_; }
+  TTransitionList& Transitions() { return transitions_; }
+  TMyThread& MusicClock() { return *musicClock_; }
+  bool PointerVisible() const { return pointerVisible_; }
+  // Where the control panel lies (empty when hidden) and which button a point hits.
+  TRect PanelRect() const;
+  TPanelButton PanelButtonAt(int x, int y) const;
+
+ private:
+  void ApplyShowSettings();
+  void BuildPlayOrders();
+  void ComputeImageRect();
+  void ResetPlayback(bool restartStore);
+  void ShowCurrentSlide();
+  void ClearImage();
+  void DrawScreen();
+  bool PrepareTransition();
+  void NextSlide();
+  void SlideTimerTick(std::int64_t now);
+  void LoadTransitionMask(const TSlide& s);
+  bool OpenTrack();
+  void PlayerNotify(bool sender);
+  void PlayMusic();
+  void CheckMouseMove(bool force, int x, int y);
+  void Close();
+  void Present(const TRect& r);
+  std::int64_t Now() { return clock_.NowMs(); }
+
+  IPlayerHost& host_;
+  TPlayerKind kind_;
+  IClock& clock_;
+  TRandom ownRandom_;
+  IRandom& random_;
+  TShowContainer container_;
+  TSlideShow show_;
+  std::unique_ptr<TStorageImages> store_;
+  std::unique_ptr<IPlayerMusic> music_;
+  std::unique_ptr<TMyThread> musicClock_;
+  TTransitionList transitions_;
+  TBitmap32 screen_;
+  TBitmap32 picture_;  // the current slide, fitted to the screen
+  int pictureSourceW_ = 0, pictureSourceH_ = 0;
+  TBitmap32 panel_;
+
+  std::vector<int> slideOrder_, musicOrder_;
+  int currentSlide_ = 0;
+  int transitionIndex_ = 0;
+  bool wholeArea_ = false;
+  TRect transitionRect_, imageRect_;
+  std::int64_t slideTime_ = 0, transitionTime_ = 0;
+  std::int64_t elapsed_ = 0, nextSwitch_ = 0, lastTick_ = 0;
+  bool slideTimer_ = false;
+  int currentTrack_ = 0;
+  bool paused_ = false, stopped_ = false, closed_ = false;
+  bool activated_ = false, inTransition_ = false;
+  bool opened_ = false;
+
+  // Pointer hiding and the screensaver's reference position.
+  bool pointerVisible_ = true;
+  bool cursorTimer_ = false;
+  std::int64_t cursorDeadline_ = 0;
+  int cursorInterval_ = 2000;
+  bool havePointer_ = false;
+  int lastX_ = 0, lastY_ = 0;
+  bool haveReference_ = false;
+  int refX_ = 0, refY_ = 0;
+};
+
+}  // namespace lumetra::player

@@ -1,0 +1,417 @@
+// The player window as a user meets it: a real show played to its end in an SDL window under the
+// dummy drivers, frames and music checked at known times; and its rules for keys, clicks and the
+// pointer on a recording host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "PlayerTestKit.h"
+#include "ShowFixture.h"
+#include "players/PlayerSdl.h"
+#include "players/PlayvaneMain.h"
+#include "players/SdlMusic.h"
+#include "transitions/teBmpMsk.h"
+
+namespace lumetra {
+namespace {
+
+using player::TPlayvaneForm;
+using test::TFrameSample;
+using test::TTempDir;
+
+class TRecordingHost : public player::IPlayerHost {
+ public:
+  TRecordingHost(IClock& clock, player::IPlayerHost* forward = nullptr) : clock_(clock), forward_(forward) {}
+  void Present(const TBitmap32& screen, const TRect& rect) override {
+    if (forward_) forward_->Present(screen, rect);
+    TFrameSample f;
+    f.Ms = clock_.NowMs();
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i)
+        f.Points.push_back(screen.Pixel((2 * i + 1) * screen.Width() / 8, (2 * j + 1) * screen.Height() / 8));
+    frames.push_back(std::move(f));
+  }
+  void DropPendingInput() override {
+    ++drops;
+    if (forward_) forward_->DropPendingInput();
+  }
+  void SetTitle(const std::string& t) override {
+    title = t;
+    if (forward_) forward_->SetTitle(t);
+  }
+  void Place(bool fullScreen, int w, int h) override {
+    if (forward_)
+      forward_->Place(fullScreen, w, h);
+    else {
+      width = fullScreen ? 640 : w;
+      height = fullScreen ? 480 : h;
+    }
+  }
+  void ClientSize(int& w, int& h) override {
+    if (forward_)
+      forward_->ClientSize(w, h);
+    else {
+      w = width;
+      h = height;
+    }
+  }
+  void ShowPointer(bool visible) override { pointer.push_back(visible); }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back(caption + "|" + text);
+    return answerYes;
+  }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    messages.push_back(caption + "|" + text);
+  }
+
+  std::vector<TFrameSample> frames;
+  std::vector<bool> pointer;
+  std::vector<std::string> questions, messages;
+  std::string title;
+  int drops = 0;
+  int width = 320, height = 240;
+  bool answerYes = false;
+
+ private:
+  IClock& clock_;
+  player::IPlayerHost* forward_;
+};
+
+// The last frame shown at or before ms.
+const TFrameSample* FrameAt(const std::vector<TFrameSample>& frames, std::int64_t ms) {
+  const TFrameSample* found = nullptr;
+  for (const auto& f : frames)
+    if (f.Ms <= ms) found = &f;
+  return found;
+}
+
+constexpr TColor32 kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+
+test::TTestShow ThreeSlideShow() {
+  test::TTestShow spec;
+  // red -(mask 3, 1000 ms)-> green -(blend, 500 ms)-> blue -(cut)-> end
+  spec.Slides = {{0x0000FF, 46, 3, 1000, 1000}, {0x00FF00, 0, -1, 1000, 500}, {0xFF0000, 45, -1, 1000, 300}};
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 320;
+    s.WindowHeight = 240;
+    s.EventEndShow = 0;
+    s.FaderEnabled = true;
+    s.FaderIn = 1000;
+    s.FaderOut = 500;
+  };
+  return spec;
+}
+
+TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TTempDir dir;
+  test::MakeTone(dir.File("first.mp3"), "libmp3lame", 440, 1.0);
+  test::MakeTone(dir.File("second.wma"), "wmav2", 880, 2.0);
+  test::TTestShow spec = ThreeSlideShow();
+  spec.Tracks = {dir.File("first.mp3"), dir.File("second.wma")};
+  const std::string path = test::WriteTestShow(dir, spec);
+
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    TManualClock clock;
+    clock.Set(1'000'000'000);
+    const std::int64_t t0 = clock.NowMs();
+    player::TSdlPlayerHost sdl;
+    TRecordingHost host(clock, &sdl);
+    TRandom random(3);
+    TPlayvaneForm form(host, player::TPlayerKind::Show, clock, &random);
+    auto music = std::make_unique<player::TSdlMusic>(form.Container(), false);
+    player::TSdlMusic& m = *music;
+    form.SetMusic(std::move(music));
+    ASSERT_TRUE(form.Open(path));
+    ASSERT_NE(sdl.Window(), nullptr);
+    EXPECT_EQ(host.title, "Test show");
+    // The second track was stored as Ogg Vorbis by the writer.
+    std::vector<std::uint8_t> second;
+    ASSERT_TRUE(form.Container().ReadRange(form.Show().Music[1].Range, second));
+    EXPECT_EQ(std::string(second.begin(), second.begin() + 4), "OggS");
+
+    form.FormActivate();
+    std::vector<std::pair<std::int64_t, double>> loudness;  // ms since start, mean |sample|
+    std::vector<std::int16_t> buf(441 * 2);
+    int tracksEnded = 0;
+    while (!form.Closed() && clock.NowMs() - t0 < 20000) {
+      clock.Advance(10'000);
+      // The audio device's pull, in step with the clock.
+      m.Mix(buf.data(), 441);
+      double sum = 0;
+      for (auto s : buf) sum += std::abs(int(s));
+      loudness.emplace_back(clock.NowMs() - t0, sum / double(buf.size()));
+      if (!m.Playing() && m.Loaded()) ++tracksEnded;
+      form.Tick();
+    }
+    ASSERT_TRUE(form.Closed());
+    const std::int64_t end = clock.NowMs() - t0;
+    // 1000 + 1000 (mask) + 1000 + 500 (blend) + 1300 (cut slide), then the cut to black.
+    EXPECT_GE(end, 4800);
+    EXPECT_LE(end, 5000);
+
+    std::vector<TFrameSample> frames = host.frames;
+    for (auto& f : frames) f.Ms -= t0;
+    EXPECT_TRUE(test::Near(FrameAt(frames, 500)->Centre(), kRed));
+    EXPECT_TRUE(test::Near(FrameAt(frames, 2500)->Centre(), kGreen));
+    EXPECT_TRUE(test::Near(FrameAt(frames, 4000)->Centre(), kBlue));
+    EXPECT_TRUE(test::Near(frames.back().Centre(), kBlack));
+    // The mask transition: frames between 1 s and 2 s show red and green at once.
+    int mixed = 0, maskFrames = 0;
+    for (const auto& f : frames) {
+      if (f.Ms <= 1000 || f.Ms >= 2000) continue;
+      ++maskFrames;
+      bool red = false, green = false;
+      for (TColor32 p : f.Points) {
+        red |= test::Near(p, kRed, 40);
+        green |= test::Near(p, kGreen, 40);
+      }
+      mixed += red && green;
+    }
+    EXPECT_GE(maskFrames, 10);
+    EXPECT_GE(mixed, 3);
+    // Half way through the blend the picture is half green, half blue.
+    const TColor32 half = FrameAt(frames, 3250)->Centre();
+    EXPECT_NEAR(int(GreenComponent(half)), 128, 40);
+    EXPECT_NEAR(int(BlueComponent(half)), 128, 40);
+    EXPECT_EQ(RedComponent(half), 0);
+
+    // Music: silent at the start of the fade-in, then the tone rising; the transcoded track
+    // follows the first.
+    auto loudAt = [&](std::int64_t ms) {
+      for (const auto& [t, l] : loudness)
+        if (t >= ms) return l;
+      return -1.0;
+    };
+    EXPECT_LT(loudAt(60), 50.0);
+    EXPECT_GT(loudAt(600), 300.0);
+    EXPECT_GT(loudAt(900), loudAt(600));
+    EXPECT_GT(host.drops, 0);  // input was dropped while transitions played
+  }
+  SDL_Quit();
+}
+
+// A show on a recording host without SDL.
+struct TFormFixture {
+  TTempDir dir;
+  TManualClock clock;
+  TRecordingHost host{clock};
+  TRandom random{5};
+  std::unique_ptr<TPlayvaneForm> form;
+  std::string path;
+  TFormFixture(test::TTestShow spec, player::TPlayerKind kind = player::TPlayerKind::Show) {
+    path = test::WriteTestShow(dir, spec);
+    clock.Set(5'000'000);
+    form = std::make_unique<TPlayvaneForm>(host, kind, clock, &random);
+  }
+  bool Open() { return form->Open(path); }
+  // Advances the clock by ms in 10 ms steps with a tick after each (transitions move it too).
+  void Run(std::int64_t ms) {
+    const std::int64_t end = clock.NowMs() + ms;
+    while (clock.NowMs() < end && !form->Closed()) {
+      clock.Advance(10'000);
+      form->Tick();
+    }
+  }
+};
+
+TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
+  TTempDir dir;
+  const std::string good = test::WriteTestShow(dir, ThreeSlideShow());
+  const std::string bytes = test::ReadFileBytes(good);
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const std::string noSlides = "<?xml?><LumetraProject><Settings></Settings></LumetraProject>";
+  std::string trailer(8, '\0');
+  trailer[0] = 10;
+  const Case cases[] = {
+      {"cut short", bytes.substr(0, bytes.size() / 2)},
+      {"wrong root", std::string(10, 'x') + "<Other><a></a></Other>" + trailer},
+      {"no slides", std::string(10, 'x') + noSlides + trailer},
+      {"empty", ""},
+  };
+  for (const Case& k : cases) {
+    test::WriteFileBytes(dir.File("bad"), k.file);
+    TManualClock clock;
+    TRecordingHost host(clock);
+    TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+    EXPECT_FALSE(form.Open(dir.File("bad"))) << k.what;
+    ASSERT_EQ(host.messages.size(), 1u) << k.what;
+    EXPECT_EQ(host.messages[0], "|Файл проекта имеет неверный формат!");
+    form.FormActivate();  // nothing to show: no crash, nothing taken from the store
+    form.Tick();
+    EXPECT_TRUE(host.frames.empty());
+  }
+}
+
+TEST(PlayerWindow, ManualShowAdvancesOnSpaceEnterAndClickAndIgnoresInputDuringATransition) {
+  test::TTestShow spec = ThreeSlideShow();
+  spec.Settings = [](TSlideShow& s) {
+    s.AutoMode = false;
+    s.FullScreen = false;
+    s.WindowWidth = 200;
+    s.WindowHeight = 150;
+    s.EventEndShow = 2;
+  };
+  TFormFixture f(spec);
+  ASSERT_TRUE(f.Open());
+  f.form->FormActivate();
+  f.Run(5000);
+  EXPECT_EQ(f.form->CurrentSlide(), 0);  // the first slide stays
+  f.form->FormKeyDown(player::kKeySpace);
+  EXPECT_EQ(f.form->CurrentSlide(), 1);
+  f.form->FormKeyDown(player::kKeyEnter);
+  EXPECT_EQ(f.form->CurrentSlide(), 2);
+  EXPECT_TRUE(test::Near(f.host.frames.back().Centre(), kBlue));
+  // The end: the picture goes to black, then the question with the show's title; No closes.
+  f.form->ImageClick(10, 10);
+  ASSERT_EQ(f.host.questions.size(), 1u);
+  EXPECT_EQ(f.host.questions[0], "Lumetra|Начать просмотр заново?");
+  EXPECT_TRUE(f.form->Closed());
+  EXPECT_TRUE(test::Near(f.host.frames.back().Centre(), kBlack));
+}
+
+TEST(PlayerWindow, RepeatingShowStartsAgainAndAskedYesToo) {
+  test::TTestShow spec = ThreeSlideShow();
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.EventEndShow = 1;
+  };
+  TFormFixture f(spec);
+  ASSERT_TRUE(f.Open());
+  f.form->FormActivate();
+  // 1000 + 1000 + 1000 + 500 + 1300: at 4.8 s the show is back at its first slide.
+  f.Run(5500);
+  EXPECT_FALSE(f.form->Closed());
+  EXPECT_EQ(f.form->CurrentSlide(), 0);
+  EXPECT_TRUE(test::Near(f.host.frames.back().Centre(), kRed));
+  f.Run(1500);
+  EXPECT_EQ(f.form->CurrentSlide(), 1);
+
+  test::TTestShow ask = ThreeSlideShow();
+  ask.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.EventEndShow = 2;
+  };
+  TFormFixture g(ask);
+  g.host.answerYes = true;
+  ASSERT_TRUE(g.Open());
+  g.form->FormActivate();
+  g.Run(5500);
+  ASSERT_EQ(g.host.questions.size(), 1u);
+  EXPECT_FALSE(g.form->Closed());
+  EXPECT_EQ(g.form->CurrentSlide(), 0);
+  EXPECT_TRUE(test::Near(g.host.frames.back().Centre(), kRed));
+}
+
+TEST(PlayerWindow, PointerHidingAndTheScreensaversSlack) {
+  test::TTestShow spec = ThreeSlideShow();
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.CursorMode = 500;
+    s.EventEndShow = 1;
+  };
+  TFormFixture f(spec);
+  ASSERT_TRUE(f.Open());
+  f.form->FormActivate();
+  f.form->MouseMove(50, 50);
+  f.Run(400);
+  EXPECT_TRUE(f.form->PointerVisible());
+  f.Run(200);
+  EXPECT_FALSE(f.form->PointerVisible());
+  f.form->MouseMove(51, 50);
+  EXPECT_TRUE(f.form->PointerVisible());
+  f.Run(600);
+  EXPECT_FALSE(f.form->PointerVisible());
+
+  // The screensaver: moves of 2 pixels keep it, 3 pixels close it; any key closes it.
+  for (const auto& [dx, dy, closes] :
+       {std::tuple{2, 0, false}, {0, -2, false}, {2, 2, false}, {3, 0, true}, {0, 3, true}, {-3, 1, true}}) {
+    TFormFixture s(ThreeSlideShow(), player::TPlayerKind::Screensaver);
+    ASSERT_TRUE(s.Open());
+    s.form->FormActivate();
+    s.form->MouseMove(100, 100);
+    s.form->MouseMove(100 + dx, 100 + dy);
+    EXPECT_EQ(s.form->Closed(), closes) << dx << "," << dy;
+    // Forced settings: it repeats and the pointer goes at once.
+    EXPECT_EQ(s.form->Show().EventEndShow, 1);
+    if (!closes) {
+      s.Run(100);
+      EXPECT_FALSE(s.form->PointerVisible());
+      s.form->FormKeyDown('a' + 0x10000);
+      EXPECT_TRUE(s.form->Closed());
+    }
+  }
+}
+
+TEST(PlayerWindow, MaskSmoothingFrameOpeningAndResize) {
+  test::TTestShow spec;
+  spec.Slides = {{0x0000FF, 46, 43, 1000, 500}, {0x00FF00, 46, 3, 1000, 500}, {0xFF0000, 45}};
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 400;
+    s.WindowHeight = 300;
+  };
+  TFormFixture f(spec);
+  ASSERT_TRUE(f.Open());
+  f.form->FormActivate();
+  auto& mask = dynamic_cast<TBmpMaskTransition&>(f.form->Transitions().GetTransition(46));
+  EXPECT_EQ(mask.SmoothingLevel(), 0);  // mask 43 plays without smoothing, as in the editor
+  EXPECT_FALSE(mask.Mask().Empty());
+  f.Run(1100);
+  EXPECT_EQ(f.form->CurrentSlide(), 1);
+  EXPECT_EQ(mask.SmoothingLevel(), 5);
+  // A resize refits the picture and the transition's rectangle at once.
+  f.form->FormResize(800, 300);
+  EXPECT_EQ(f.form->ImageRect(), (TRect{200, 0, 600, 300}));
+  EXPECT_EQ(f.form->TransitionRect(), (TRect{0, 0, 800, 300}));
+  EXPECT_TRUE(test::Near(f.form->Screen().Pixel(400, 150), kGreen));
+  EXPECT_EQ(f.form->Screen().Pixel(100, 150), kBlack);
+}
+
+TEST(PlayerWindow, ControlPanelButtons) {
+  test::TTestShow spec = ThreeSlideShow();
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 400;
+    s.WindowHeight = 300;
+    s.ShowPlayer = true;
+  };
+  TFormFixture f(spec);
+  ASSERT_TRUE(f.Open());
+  f.form->FormActivate();
+  const TRect p = f.form->PanelRect();
+  EXPECT_EQ(p, (TRect{59, 233, 340, 285}));
+  auto click = [&](player::TPanelButton b) {
+    for (int x = p.Left; x < p.Right; ++x)
+      if (f.form->PanelButtonAt(x, p.Top + 20) == b) return f.form->ImageClick(x, p.Top + 20);
+    FAIL();
+  };
+  click(player::TPanelButton::Pause);
+  EXPECT_TRUE(f.form->Paused());
+  f.Run(3000);
+  EXPECT_EQ(f.form->CurrentSlide(), 0);  // paused: no change
+  click(player::TPanelButton::Play);
+  EXPECT_FALSE(f.form->Paused());
+  f.Run(1100);
+  EXPECT_EQ(f.form->CurrentSlide(), 1);
+  click(player::TPanelButton::End);
+  EXPECT_EQ(f.form->CurrentSlide(), 2);
+  EXPECT_TRUE(test::Near(f.form->Screen().Pixel(200, 100), kBlue));
+  click(player::TPanelButton::Stop);
+  EXPECT_TRUE(f.form->Stopped());
+  EXPECT_EQ(f.form->CurrentSlide(), 0);
+  EXPECT_TRUE(test::Near(f.form->Screen().Pixel(200, 100), kRed));
+  f.Run(3000);
+  EXPECT_EQ(f.form->CurrentSlide(), 0);
+  click(player::TPanelButton::Play);
+  f.Run(1100);
+  EXPECT_EQ(f.form->CurrentSlide(), 1);
+}
+
+}  // namespace
+}  // namespace lumetra

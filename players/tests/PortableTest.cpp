@@ -1,0 +1,103 @@
+// The built players as their users get them: what they need from the system (readelf), and real
+// show files written from them played by the program itself under SDL's dummy drivers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <regex>
+#include <set>
+
+#include "PlayerTestKit.h"
+#include "ShowFixture.h"
+
+namespace lumetra {
+namespace {
+
+using test::TTempDir;
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+const std::vector<std::string> kDummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+TEST(PortablePlayers, NeedOnlyLibcLibmSdlAndTheLoaderWithGlibc234AtMost) {
+  for (const char* stub : {"Playvane1.dat", "Playvane2.dat"}) {
+    const std::string path = test::BinDir() + "/" + stub;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    const std::string dyn = Capture("readelf -d '" + path + "'");
+    std::set<std::string> needed;
+    const std::regex lib(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
+    for (std::sregex_iterator it(dyn.begin(), dyn.end(), lib), e; it != e; ++it) needed.insert((*it)[1]);
+    for (const auto& n : needed)
+      EXPECT_TRUE(n == "libc.so.6" || n == "libm.so.6" || n == "libSDL2-2.0.so.0" ||
+                  n.rfind("ld-linux", 0) == 0)
+          << stub << " needs " << n;
+    EXPECT_TRUE(needed.count("libSDL2-2.0.so.0")) << stub;
+    const std::string versions = Capture("readelf -V --wide '" + path + "'");
+    const std::regex glibc(R"(GLIBC_2\.(\d+))");
+    int newest = 0;
+    for (std::sregex_iterator it(versions.begin(), versions.end(), glibc), e; it != e; ++it)
+      newest = std::max(newest, std::stoi((*it)[1]));
+    EXPECT_GT(newest, 0) << stub;
+    EXPECT_LE(newest, 34) << stub << " needs GLIBC_2." << newest;
+    EXPECT_EQ(Capture("readelf -p .comment '" + path + "' 2>/dev/null").find("Qt"), std::string::npos);
+  }
+}
+
+TEST(PortablePlayers, ShowFileWrittenFromTheStubPlaysToItsEnd) {
+  TTempDir dir;
+  test::MakeTone(dir.File("a.mp3"), "libmp3lame", 440, 0.5);
+  test::MakeTone(dir.File("b.m4a"), "aac", 660, 0.5);
+  test::TTestShow spec;
+  spec.Stub = test::BinDir() + "/Playvane1.dat";
+  spec.Slides = {{0x0000FF, 46, 3, 300, 300}, {0x00FF00, 7, -1, 300, 300}, {0xFF0000, 45, -1, 300, 0}};
+  spec.Tracks = {dir.File("a.mp3"), dir.File("b.m4a")};
+  spec.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 320;
+    s.WindowHeight = 240;
+    s.EventEndShow = 0;
+  };
+  const std::string show = test::WriteTestShow(dir, spec);
+  EXPECT_EQ(test::RunProcess({show}, kDummy, 60000), 0);
+
+  // The same show cut short: the message and exit code 1, at once.
+  const std::string bytes = test::ReadFileBytes(show);
+  test::WriteFileBytes(dir.File("cut"), bytes.substr(0, bytes.size() - 100));
+  std::filesystem::permissions(dir.File("cut"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(test::RunProcess({dir.File("cut")}, kDummy, 30000), 1);
+  // The bare stub holds no show.
+  EXPECT_EQ(test::RunProcess({spec.Stub}, kDummy, 30000), 1);
+}
+
+TEST(PortablePlayers, ScreensaverCommandLine) {
+  TTempDir dir;
+  test::TTestShow spec;
+  spec.Stub = test::BinDir() + "/Playvane2.dat";
+  spec.Screensaver = true;
+  spec.Slides = {{0x0000FF, 45, -1, 200, 0}, {0x00FF00, 45, -1, 200, 0}};
+  spec.Settings = [](TSlideShow& s) { s.EventEndShow = 0; };
+  const std::string saver = test::WriteTestShow(dir, spec, "saver");
+  // Commands that end at once.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/p"}, {"/p", "abc"}, {"-window-id", "0xZZ"}, {"-root"}}) {
+    std::vector<std::string> argv = {saver};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(test::RunProcess(argv, kDummy, 20000), 0) << args[0];
+  }
+  // Showing it: it starts again at its end (forced), so it is still playing when stopped.
+  bool timedOut = false;
+  test::RunProcess({saver, "/s"}, kDummy, 3000, &timedOut);
+  EXPECT_TRUE(timedOut);
+}
+
+}  // namespace
+}  // namespace lumetra

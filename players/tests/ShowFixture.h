@@ -1,0 +1,115 @@
+// Real show files for the player tests: a project of solid-colour slides drawn by the editor's
+// slide drawing and written by the show writer from a given player stub.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/show/vx_ExeConverter.h"
+
+namespace lumetra::test {
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-player-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The folder of the built programs and their data (the tests run there).
+inline std::string BinDir() {
+  return std::filesystem::current_path().string();
+}
+
+struct TTestSlide {
+  TColor Color = 0;  // Windows colour (0x00BBGGRR) of the slide's background
+  int Effect = 45;   // the plain cut
+  int EffectMask = -1;
+  int TimeInterval = 1000;
+  int EffectInterval = 500;
+};
+
+struct TTestShow {
+  std::vector<TTestSlide> Slides;
+  std::vector<std::string> Tracks;  // music files
+  std::string Stub = "/bin/true";   // the player program the show is appended to
+  bool Screensaver = false;
+  std::function<void(TSlideShow&)> Settings;
+};
+
+// Writes the show as dir/name and returns its path; fails the test when the writer fails.
+inline std::string WriteTestShow(const TTempDir& dir, const TTestShow& spec,
+                                 const std::string& name = "show") {
+  TSlideShow show;
+  TSlideRenderer renderer;
+  show.Renderer = &renderer;
+  show.ScreenProportion = 0;
+  show.WindowTitle = "Test show";
+  for (const TTestSlide& s : spec.Slides) {
+    auto slide = std::make_unique<TSlide>();
+    slide->Effect = s.Effect;
+    slide->EffectMask = s.EffectMask;
+    slide->TimeInterval = s.TimeInterval;
+    slide->EffectInterval = s.EffectInterval;
+    auto b = std::make_unique<TBackgroundObject>();
+    b->FillStyle = 0;
+    b->FillColor1 = s.Color;
+    slide->AddObject(std::move(b));
+    show.AddSlide(std::move(slide));
+  }
+  for (const std::string& t : spec.Tracks) {
+    auto track = std::make_unique<TSoundObject>();
+    track->FileName = t;
+    track->Duration = 1000;
+    show.Music.push_back(std::move(track));
+  }
+  if (spec.Settings) spec.Settings(show);
+  const std::string stubDir = dir.File("stubs");
+  std::filesystem::create_directories(stubDir);
+  const char* stubName = spec.Screensaver ? "Playvane2.dat" : "Playvane1.dat";
+  std::filesystem::copy_file(spec.Stub, stubDir + "/" + stubName,
+                             std::filesystem::copy_options::overwrite_existing);
+  TShowWriteEnv env;
+  env.StubFolder = stubDir;
+  env.DataFolder = BinDir();
+  std::string error;
+  const std::string target = dir.File(name);
+  const bool ok = spec.Screensaver ? WriteShowScreensaver(show, target, error, env)
+                                   : WriteShowExe(show, target, error, env);
+  EXPECT_TRUE(ok) << error;
+  return target;
+}
+
+}  // namespace lumetra::test

@@ -1,0 +1,72 @@
+// The players' music clock: counts the show's time in 50 ms steps and fades the music in at the
+// start and out before the planned end. Tick is the whole logic: the player window calls it from
+// its loop and between the frames of a transition; Start runs it on a thread of its own instead.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/pixels/Clock.h"
+
+namespace lumetra::player {
+
+class TMyThread {
+ public:
+  static constexpr int kStepMs = 50;
+  // setVolume receives the music volume in percent (0..100), on the clock's thread.
+  explicit TMyThread(std::function<void(int)> setVolume, IClock& clock = SystemClock());
+  ~TMyThread();
+  TMyThread(const TMyThread&) = delete;
+  TMyThread& operator=(const TMyThread&) = delete;
+
+  // Starts the thread (once); it calls Tick every 50 ms until StopLoop or destruction.
+  void Start();
+  bool Started() const { return thread_.joinable(); }
+  void StopLoop();
+
+  // One look at the clock: every whole 50 ms since the last tick is one step (the first call
+  // only sets the origin).
+  void Tick(std::int64_t nowMs);
+  // One 50 ms step of the count and the fade.
+  void Step();
+
+  void Rewind();
+  void Pause();
+  void Unpause();
+
+  // Written by the window before and while the clock runs.
+  void SetFades(int fadeInMs, int fadeOutMs);
+  void SetTotalTime(std::int64_t ms);
+  void SetVolume(double percent);
+
+  std::int64_t Elapsed() const;
+  int FadeState() const;
+  double Volume() const;
+
+ private:
+  void StepLocked();
+  void FadeStep();
+  void Apply(double percent);
+  // Runs after every step, outside the lock: the volume the step chose, if any.
+  void Flush();
+  int pendingVolume_ = -1;
+  std::function<void(int)> setVolume_;
+  IClock& clock_;
+  mutable std::mutex lock_;
+  std::int64_t elapsed_ = 0;
+  std::int64_t totalTime_ = 0;
+  std::int64_t lastTick_ = -1;
+  int fadeState_ = 0;  // 0 fade-in not begun, 1 fade-out to begin, 2 fading in, 3 fading out
+  bool fadeInDone_ = false;
+  int fadeIn_ = 0, fadeOut_ = 0;
+  double volume_ = 100.0;
+  double step_ = 0;
+  bool paused_ = false, rewinding_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace lumetra::player
