@@ -150,6 +150,12 @@ int DetectScreenProportion(int screenWidth, int screenHeight) {
   return best;
 }
 
+double ScreenAspectFactor(int ScreenProportion) {
+  static constexpr double kFactors[] = {0.75, 0.8, 0.5625, 0.625, 0.6, 0.666};
+  if (ScreenProportion < 0 || ScreenProportion > 5) return kFactors[0];
+  return kFactors[ScreenProportion];
+}
+
 int DetectScreenProportion() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;
   const QScreen* s = QGuiApplication::primaryScreen();

@@ -58,6 +58,9 @@ int ProportionHeight(int code);
 int DetectScreenProportion(int screenWidth, int screenHeight);
 // The same for the primary screen; 0 (4:3) when there is none.
 int DetectScreenProportion();
+// Height / width of a picture of screen proportion 0..5 (0.75 for anything else), as the
+// preview and the converter's presets size their frames.
+double ScreenAspectFactor(int ScreenProportion);
 
 class TSlideShow;
 

@@ -1,0 +1,252 @@
+#include "slideserver/client/vx_StorageSlides.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/Notifier.h"
+#include "core/vx_SlideShow.h"
+#include "core/vx_localization.h"
+#include "platform/ProgramPaths.h"
+#include "platform/pixels/Rounding.h"
+#include "slideserver/protocol/SlideProtocol.h"
+
+extern char** environ;
+
+namespace lumetra {
+
+using namespace slideproto;
+
+namespace {
+
+const char* const kServerLost = "Slidomat module not found.";
+
+const char* IoText(TIoResult r) {
+  switch (r) {
+    case TIoResult::Ok:
+      return "ok";
+    case TIoResult::Closed:
+      return "the server closed the connection";
+    case TIoResult::TimedOut:
+      return "the server did not answer in time";
+    case TIoResult::Failed:
+      break;
+  }
+  return "socket error";
+}
+
+}  // namespace
+
+// --- child process
+
+TChildServerLauncher::TChildServerLauncher(std::string program) : program_(std::move(program)) {
+  if (program_.empty()) program_ = ExecutableDir() + "slidomat";
+}
+
+TChildServerLauncher::~TChildServerLauncher() {
+  Reap();
+}
+
+int TChildServerLauncher::Launch(std::string& error) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    error = std::string("socketpair: ") + std::strerror(errno);
+    return -1;
+  }
+  int childEnd = sv[1];
+  if (childEnd == 3) {
+    // dup2 onto itself would leave close-on-exec set; move it out of the way first.
+    childEnd = ::fcntl(sv[1], F_DUPFD_CLOEXEC, 4);
+    ::close(sv[1]);
+    if (childEnd < 0) {
+      error = std::string("fcntl: ") + std::strerror(errno);
+      ::close(sv[0]);
+      return -1;
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string a0 = program_, a1 = "/start", a2 = "--fd", a3 = "3";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program_.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(childEnd);
+  if (rc != 0) {
+    error = program_ + ": " + std::strerror(rc);
+    ::close(sv[0]);
+    return -1;
+  }
+  pid_ = pid;
+  return sv[0];
+}
+
+void TChildServerLauncher::Reap() {
+  if (pid_ <= 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExitWaitMs);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  pid_ = -1;
+}
+
+// --- client
+
+int SlideFrameHeight(int width, int screenProportion) {
+  return Round(width * ScreenAspectFactor(screenProportion));
+}
+
+TStorageImages::TStorageImages(TSlideShow& show, std::unique_ptr<ISlideServerLauncher> launcher)
+    : show_(show), launcher_(launcher ? std::move(launcher) : std::make_unique<TChildServerLauncher>()) {}
+
+TStorageImages::~TStorageImages() {
+  StopServer(true);
+}
+
+int TStorageImages::FrameHeight() const {
+  return SlideFrameHeight(FrameWidth, show_.ScreenProportion);
+}
+
+bool TStorageImages::Launch(std::string& error) {
+  fd_ = launcher_->Launch(error);
+  return fd_ >= 0;
+}
+
+void TStorageImages::StopServer(bool polite) {
+  if (fd_ < 0) return;
+  if (polite) {
+    const std::string close = EncodeClose();
+    WriteAll(fd_, close.data(), close.size());
+  }
+  ::close(fd_);
+  fd_ = -1;
+  launcher_->Reap();
+}
+
+bool TStorageImages::SendSetup(std::uint32_t position) {
+  TXmlWriteOptions options;
+  options.WithPassword = false;
+  const std::string xml = show_.SaveToXmlText(xmProject, options);
+  const std::string size = EncodeFrameSize(FrameWidth, FrameHeight());
+  const std::string order = EncodePlayOrder(order_, position);
+  const std::string project = EncodeProject(xml, position);
+  return WriteAll(fd_, size.data(), size.size()) == TIoResult::Ok &&
+         WriteAll(fd_, order.data(), order.size()) == TIoResult::Ok &&
+         WriteAll(fd_, project.data(), project.size()) == TIoResult::Ok;
+}
+
+bool TStorageImages::Start(const std::vector<int>& order, int startIndex) {
+  if (lost_) return false;
+  order_ = order;
+  startPosition_ = std::uint32_t(std::max(startIndex, 0));
+  received_ = 0;
+  std::string error;
+  if (FrameWidth < 1 || FrameWidth > kMaxFrameSide || FrameHeight() < 1 || FrameHeight() > kMaxFrameSide) {
+    ReportLost("frame size out of range");
+    return false;
+  }
+  if (fd_ < 0 && !Launch(error)) {
+    ReportLost(error);
+    return false;
+  }
+  if (SendSetup(startPosition_)) return true;
+  if (Restart(error)) return true;
+  ReportLost(error);
+  return false;
+}
+
+bool TStorageImages::Restart(std::string& error) {
+  StopServer(false);
+  if (!Launch(error)) return false;
+  // Continue at the frame that was due.
+  std::uint64_t position = startPosition_ + received_;
+  if (show_.EventEndShow != 0 && !order_.empty() && position >= order_.size()) position %= order_.size();
+  if (SendSetup(std::uint32_t(std::min<std::uint64_t>(position, UINT32_MAX)))) return true;
+  error = "the restarted server did not take its setup";
+  return false;
+}
+
+bool TStorageImages::Fetch(TBitmap32& frame, std::string& error) {
+  const std::string request = EncodeSlideRequest();
+  TIoResult r = WriteAll(fd_, request.data(), request.size());
+  if (r != TIoResult::Ok) {
+    error = IoText(r);
+    return false;
+  }
+  std::uint8_t raw[kHeaderSize];
+  r = ReadExact(fd_, raw, sizeof raw, TimeoutMs);
+  if (r != TIoResult::Ok) {
+    error = IoText(r);
+    return false;
+  }
+  const TMessageHeader header = DecodeHeader(raw);
+  int width = 0, height = 0;
+  if (!DecodeFrameReply(header, width, height)) {
+    error = "bad frame reply (width " + std::to_string(header.Data) + ", " + std::to_string(header.Size) +
+            " bytes)";
+    return false;
+  }
+  TBitmap32 received(width, height);
+  r = ReadExact(fd_, received.Bits(), std::size_t(header.Size), TimeoutMs);
+  if (r != TIoResult::Ok) {
+    error = std::string("frame cut short: ") + IoText(r);
+    return false;
+  }
+  frame = std::move(received);
+  return true;
+}
+
+bool TStorageImages::NextSlide(TBitmap32& frame) {
+  if (lost_) return false;
+  std::string error = "no server";
+  if (fd_ >= 0 && Fetch(frame, error)) {
+    ++received_;
+    return true;
+  }
+  if (fd_ >= 0) std::fprintf(stderr, "lumetra: slide server: %s; starting it again\n", error.c_str());
+  // The server died or misbehaved: one new server, at the frame that was due.
+  if (Restart(error) && Fetch(frame, error)) {
+    ++received_;
+    return true;
+  }
+  ReportLost(error);
+  return false;
+}
+
+void TStorageImages::ReportLost(const std::string& error) {
+  std::fprintf(stderr, "lumetra: slide server lost: %s\n", error.c_str());
+  StopServer(false);
+  lost_ = true;
+  ShowMessageBox(MSG_NOT_FOUND_IMAGE_1 + "\r\n" + kServerLost, MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace lumetra
