@@ -2,6 +2,7 @@
 // socket on its descriptor and ends when the editor closes it, closes its end, or dies.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_NAME, "slidomat");
   if (::getppid() == 1) return 0;
   ::signal(SIGPIPE, SIG_IGN);
+  // Room for a whole frame in the socket where the system allows it, so that a reply is
+  // written in one go and the editor reads it without waiting for us in between.
+  const int sendBuffer = 16 << 20;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
   TFdChannel channel(fd);
   TSlidomatForm server(channel, std::make_unique<TModelFrames>());

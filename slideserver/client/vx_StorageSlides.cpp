@@ -1,6 +1,8 @@
 #include "slideserver/client/vx_StorageSlides.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -42,6 +44,37 @@ const char* IoText(TIoResult r) {
       break;
   }
   return "socket error";
+}
+
+// One request and its reply.
+bool FetchFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error) {
+  const std::string request = EncodeSlideRequest();
+  TIoResult r = WriteAll(fd, request.data(), request.size());
+  if (r != TIoResult::Ok) {
+    error = IoText(r);
+    return false;
+  }
+  std::uint8_t raw[kHeaderSize];
+  r = ReadExact(fd, raw, sizeof raw, timeoutMs);
+  if (r != TIoResult::Ok) {
+    error = IoText(r);
+    return false;
+  }
+  const TMessageHeader header = DecodeHeader(raw);
+  int width = 0, height = 0;
+  if (!DecodeFrameReply(header, width, height)) {
+    error = "bad frame reply (width " + std::to_string(header.Data) + ", " + std::to_string(header.Size) +
+            " bytes)";
+    return false;
+  }
+  TBitmap32 received(width, height);
+  r = ReadExact(fd, received.Bits(), std::size_t(header.Size), timeoutMs);
+  if (r != TIoResult::Ok) {
+    error = std::string("frame cut short: ") + IoText(r);
+    return false;
+  }
+  frame = std::move(received);
+  return true;
 }
 
 }  // namespace
@@ -142,6 +175,7 @@ bool TStorageImages::Launch(std::string& error) {
 }
 
 void TStorageImages::StopServer(bool polite) {
+  StopReader();
   if (fd_ < 0) return;
   if (polite) {
     const std::string close = EncodeClose();
@@ -166,9 +200,11 @@ bool TStorageImages::SendSetup(std::uint32_t position) {
 
 bool TStorageImages::Start(const std::vector<int>& order, int startIndex) {
   if (lost_) return false;
+  // A new run gets a new server.
+  StopServer(true);
   order_ = order;
   startPosition_ = std::uint32_t(std::max(startIndex, 0));
-  received_ = 0;
+  handedOut_ = 0;
   std::string error;
   if (FrameWidth < 1 || FrameWidth > kMaxFrameSide || FrameHeight() < 1 || FrameHeight() > kMaxFrameSide) {
     ReportLost("frame size out of range");
@@ -178,7 +214,10 @@ bool TStorageImages::Start(const std::vector<int>& order, int startIndex) {
     ReportLost(error);
     return false;
   }
-  if (SendSetup(startPosition_)) return true;
+  if (SendSetup(startPosition_)) {
+    StartReader();
+    return true;
+  }
   if (Restart(error)) return true;
   ReportLost(error);
   return false;
@@ -188,54 +227,99 @@ bool TStorageImages::Restart(std::string& error) {
   StopServer(false);
   if (!Launch(error)) return false;
   // Continue at the frame that was due.
-  std::uint64_t position = startPosition_ + received_;
+  std::uint64_t position = startPosition_ + handedOut_;
   if (show_.EventEndShow != 0 && !order_.empty() && position >= order_.size()) position %= order_.size();
-  if (SendSetup(std::uint32_t(std::min<std::uint64_t>(position, UINT32_MAX)))) return true;
+  if (SendSetup(std::uint32_t(std::min<std::uint64_t>(position, UINT32_MAX)))) {
+    StartReader();
+    return true;
+  }
   error = "the restarted server did not take its setup";
   return false;
 }
 
-bool TStorageImages::Fetch(TBitmap32& frame, std::string& error) {
-  const std::string request = EncodeSlideRequest();
-  TIoResult r = WriteAll(fd_, request.data(), request.size());
-  if (r != TIoResult::Ok) {
-    error = IoText(r);
-    return false;
+void TStorageImages::StartReader() {
+  {
+    std::lock_guard lock(mutex_);
+    ready_.clear();
+    stopReader_ = false;
+    readerFailed_ = false;
+    readerError_.clear();
   }
-  std::uint8_t raw[kHeaderSize];
-  r = ReadExact(fd_, raw, sizeof raw, TimeoutMs);
-  if (r != TIoResult::Ok) {
-    error = IoText(r);
-    return false;
+  reader_ = std::thread(&TStorageImages::ReaderLoop, this, fd_, TimeoutMs);
+}
+
+void TStorageImages::StopReader() {
+  if (!reader_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopReader_ = true;
   }
-  const TMessageHeader header = DecodeHeader(raw);
-  int width = 0, height = 0;
-  if (!DecodeFrameReply(header, width, height)) {
-    error = "bad frame reply (width " + std::to_string(header.Data) + ", " + std::to_string(header.Size) +
-            " bytes)";
-    return false;
+  changed_.notify_all();
+  // Wakes a read that waits for the server; the write side stays open for the close message.
+  ::shutdown(fd_, SHUT_RD);
+  reader_.join();
+  std::lock_guard lock(mutex_);
+  ready_.clear();
+}
+
+void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
+  // A bulk copy in the background: woken when the caller takes a frame, it must not take the
+  // caller's processor away from it (which would delay the frame it just handed over).
+  sched_param param{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+  std::string error;
+  try {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopReader_ || ready_.size() < kFramesAhead; });
+        if (stopReader_) return;
+      }
+      TBitmap32 frame;
+      if (!FetchFrame(fd, timeoutMs, frame, error)) break;
+      std::lock_guard lock(mutex_);
+      if (stopReader_) return;
+      ready_.push_back(std::move(frame));
+      changed_.notify_all();
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unknown error";
   }
-  TBitmap32 received(width, height);
-  r = ReadExact(fd_, received.Bits(), std::size_t(header.Size), TimeoutMs);
-  if (r != TIoResult::Ok) {
-    error = std::string("frame cut short: ") + IoText(r);
-    return false;
+  std::lock_guard lock(mutex_);
+  readerFailed_ = true;
+  readerError_ = error;
+  changed_.notify_all();
+}
+
+bool TStorageImages::TakeFrame(TBitmap32& frame, std::string& error) {
+  std::unique_lock lock(mutex_);
+  // The reader has its own timeout per frame; this one only guards against a stuck write.
+  const bool woken = changed_.wait_for(lock, std::chrono::milliseconds(TimeoutMs) + std::chrono::seconds(1),
+                                       [&] { return !ready_.empty() || readerFailed_; });
+  if (!ready_.empty()) {
+    frame = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return true;
   }
-  frame = std::move(received);
-  return true;
+  error = woken ? readerError_ : "the server did not answer in time";
+  return false;
 }
 
 bool TStorageImages::NextSlide(TBitmap32& frame) {
   if (lost_) return false;
   std::string error = "no server";
-  if (fd_ >= 0 && Fetch(frame, error)) {
-    ++received_;
+  if (fd_ >= 0 && TakeFrame(frame, error)) {
+    ++handedOut_;
     return true;
   }
   if (fd_ >= 0) std::fprintf(stderr, "lumetra: slide server: %s; starting it again\n", error.c_str());
   // The server died or misbehaved: one new server, at the frame that was due.
-  if (Restart(error) && Fetch(frame, error)) {
-    ++received_;
+  if (Restart(error) && TakeFrame(frame, error)) {
+    ++handedOut_;
     return true;
   }
   ReportLost(error);

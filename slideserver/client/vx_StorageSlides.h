@@ -5,8 +5,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
@@ -53,6 +58,9 @@ class TStorageImages {
  public:
   // show is not owned and must outlive the client; launcher: null for the slidomat program.
   explicit TStorageImages(TSlideShow& show, std::unique_ptr<ISlideServerLauncher> launcher = nullptr);
+  // Frames the reader thread holds fetched ahead of the caller.
+  static constexpr std::size_t kFramesAhead = 2;
+
   // Tells the server to close and waits for it (at most about a second).
   ~TStorageImages();
   TStorageImages(const TStorageImages&) = delete;
@@ -64,15 +72,17 @@ class TStorageImages {
   // of a very large picture).
   int TimeoutMs = 30000;
 
-  // Starts the server unless one runs, then sends the frame size, the order (slide indices)
-  // with startIndex (negative: 0) as the start position, and the project. False when no server
-  // could be reached; that is reported through the notifier.
+  // Starts a new server (ending one this client ran before), then sends the frame size, the order (slide
+  // indices) with startIndex (negative: 0) as the start position, and the project. False when no server could
+  // be reached; that is reported through the notifier.
   bool Start(const std::vector<int>& order, int startIndex);
 
   // The next frame of the order; after the end of a show that does not repeat, a 10 x 10 frame
-  // of zeros. A server that died or answered nonsense is restarted once, at the frame that was
-  // due; when that fails too, the loss is reported through the notifier (the caller stops the
-  // preview without a message of its own) and false is returned, as by every later call.
+  // of zeros. A reader thread keeps the next frames already fetched, so that this is a
+  // hand-over while the server is ahead; otherwise it waits for the server's drawing. A server that died or
+  // answered nonsense is restarted once, at the frame that was due; when that fails too, the loss is reported
+  // through the notifier (the caller stops the preview without a message of its own) and false is returned,
+  // as by every later call.
   bool NextSlide(TBitmap32& frame);
 
   bool Running() const { return fd_ >= 0; }
@@ -83,18 +93,31 @@ class TStorageImages {
  private:
   bool Launch(std::string& error);
   bool SendSetup(std::uint32_t position);
-  bool Fetch(TBitmap32& frame, std::string& error);
   void StopServer(bool polite);
   bool Restart(std::string& error);
   void ReportLost(const std::string& error);
+  void StartReader();
+  void StopReader();
+  void ReaderLoop(int fd, int timeoutMs);
+  // Waits for a fetched frame; false when the reader failed (error says why) or took too long.
+  bool TakeFrame(TBitmap32& frame, std::string& error);
 
   TSlideShow& show_;
   std::unique_ptr<ISlideServerLauncher> launcher_;
   int fd_ = -1;
   std::vector<int> order_;
   std::uint32_t startPosition_ = 0;
-  std::uint64_t received_ = 0;
+  std::uint64_t handedOut_ = 0;  // frames NextSlide returned since Start
   bool lost_ = false;
+
+  // Shared with the reader thread, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TBitmap32> ready_;
+  bool stopReader_ = false;
+  bool readerFailed_ = false;
+  std::string readerError_;
+  std::thread reader_;
 };
 
 }  // namespace lumetra
