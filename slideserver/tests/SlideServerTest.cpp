@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -396,8 +397,13 @@ class TThreadLauncher : public ISlideServerLauncher {
   std::vector<int> FramesBeforeDeath;
   // Launches that fail outright from this one on (-1: none).
   int FailFrom = -1;
-  // When set, every server answers every request with these bytes and nothing else.
-  std::string BadReply;
+  // When set, every server answers every request with these bytes and nothing else, and
+  // keeps the project text it was sent.
+  std::string Reply;
+  std::string Project() {
+    std::lock_guard lock(mutex_);
+    return project_;
+  }
   int Launches = 0;
 
   ~TThreadLauncher() override { Reap(); }
@@ -411,13 +417,20 @@ class TThreadLauncher : public ISlideServerLauncher {
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
     const int limit = n < int(FramesBeforeDeath.size()) ? FramesBeforeDeath[n] : -1;
-    thread_ = std::thread([fd = sv[1], limit, bad = BadReply] {
+    thread_ = std::thread([this, fd = sv[1], limit, bad = Reply] {
       if (!bad.empty()) {
         std::uint8_t raw[kHeaderSize];
         TFdChannel ch(fd);
         while (ch.ReadExact(raw, sizeof raw)) {
           const TMessageHeader h = DecodeHeader(raw);
-          if (!ch.Skip(h.Size)) break;
+          if (h.Message == smCopyData && h.Command == ssProject && h.Size < (1u << 20)) {
+            std::string text(h.Size, '\0');
+            if (!ch.ReadExact(text.data(), h.Size)) break;
+            std::lock_guard lock(mutex_);
+            project_ = text;
+          } else if (!ch.Skip(h.Size)) {
+            break;
+          }
           if (h.Message == smSlideRequest && !ch.WriteAll(bad.data(), bad.size())) break;
         }
       } else {
@@ -448,6 +461,8 @@ class TThreadLauncher : public ISlideServerLauncher {
     int writesLeft_;
   };
   std::thread thread_;
+  std::mutex mutex_;
+  std::string project_;
 };
 
 struct ClientFixture {
@@ -538,12 +553,31 @@ TEST(SlideClient, BadRepliesAreErrorsNotCrashes) {
   for (const std::string& reply : replies) {
     ClientFixture f(3, 0);
     f.client->TimeoutMs = 300;
-    f.launcher->BadReply = reply;
+    f.launcher->Reply = reply;
     ASSERT_TRUE(f.client->Start({0, 1, 2}, 0));
     EXPECT_EQ(f.Next(), -3);
     EXPECT_EQ(f.launcher->Launches, 2);  // one restart, then the loss is reported
     EXPECT_EQ(f.notifier.messages.size(), 1u);
   }
+}
+
+TEST(SlideClient, ProjectTextForTheServerCarriesNoPassword) {
+  RecordingNotifier notifier;
+  auto show = MakeShow(2, 0);
+  show->SetPassword("secret word");
+  const std::string stored = show->Password;
+  ASSERT_FALSE(stored.empty());
+  auto owned = std::make_unique<TThreadLauncher>();
+  TThreadLauncher* launcher = owned.get();
+  launcher->Reply = Header(smCopyData, 0, 10, 400) + std::string(400, '\0');  // an empty frame
+  TStorageImages client(*show, std::move(owned));
+  ASSERT_TRUE(client.Start({0, 1}, 0));
+  TBitmap32 frame;
+  ASSERT_TRUE(client.NextSlide(frame));
+  const std::string sent = launcher->Project();
+  EXPECT_NE(sent.find("<LumetraProject"), std::string::npos);
+  EXPECT_EQ(sent.find(stored), std::string::npos);
+  EXPECT_NE(show->SaveToXmlText(xmProject).find(stored), std::string::npos);  // the file keeps it
 }
 
 // --- the real program
