@@ -122,15 +122,10 @@ void BM_SocketFrameWhenAhead(benchmark::State& state) {
   const int height = SlideFrameHeight(kFrameWidth, 2);
   const std::string setup =
       EncodeFrameSize(kFrameWidth, height) + EncodePlayOrder(Order(), 0) + EncodeProject(Show().xml, 0);
-  const std::string request = EncodeSlideRequest();
-  TBitmap32 frame(kFrameWidth, height);
+  TBitmap32 frame;
   auto fetch = [&] {
-    std::uint8_t raw[kHeaderSize];
-    int w = 0, h = 0;
-    return WriteAll(fd, request.data(), request.size()) == TIoResult::Ok &&
-           ReadExact(fd, raw, sizeof raw, 30000) == TIoResult::Ok &&
-           DecodeFrameReply(DecodeHeader(raw), w, h) && w == kFrameWidth && h == height &&
-           ReadExact(fd, frame.Bits(), frame.PixelCount() * 4, 30000) == TIoResult::Ok;
+    return FetchSlideFrame(fd, 30000, frame, error) && frame.Width() == kFrameWidth &&
+           frame.Height() == height;
   };
   const auto first = Clock::now();
   if (WriteAll(fd, setup.data(), setup.size()) != TIoResult::Ok || !fetch()) {

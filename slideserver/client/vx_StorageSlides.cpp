@@ -46,16 +46,13 @@ const char* IoText(TIoResult r) {
   return "socket error";
 }
 
-// One request and its reply.
-bool FetchFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error) {
-  const std::string request = EncodeSlideRequest();
-  TIoResult r = WriteAll(fd, request.data(), request.size());
-  if (r != TIoResult::Ok) {
-    error = IoText(r);
-    return false;
-  }
+}  // namespace
+
+// --- one frame
+
+bool ReadSlideFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error) {
   std::uint8_t raw[kHeaderSize];
-  r = ReadExact(fd, raw, sizeof raw, timeoutMs);
+  TIoResult r = ReadExact(fd, raw, sizeof raw, timeoutMs);
   if (r != TIoResult::Ok) {
     error = IoText(r);
     return false;
@@ -77,7 +74,15 @@ bool FetchFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error) {
   return true;
 }
 
-}  // namespace
+bool FetchSlideFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error) {
+  const std::string request = EncodeSlideRequest();
+  const TIoResult r = WriteAll(fd, request.data(), request.size());
+  if (r != TIoResult::Ok) {
+    error = IoText(r);
+    return false;
+  }
+  return ReadSlideFrame(fd, timeoutMs, frame, error);
+}
 
 // --- child process
 
@@ -276,7 +281,7 @@ void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
         if (stopReader_) return;
       }
       TBitmap32 frame;
-      if (!FetchFrame(fd, timeoutMs, frame, error)) break;
+      if (!FetchSlideFrame(fd, timeoutMs, frame, error)) break;
       std::lock_guard lock(mutex_);
       if (stopReader_) return;
       ready_.push_back(std::move(frame));

@@ -51,6 +51,12 @@ class TChildServerLauncher : public ISlideServerLauncher {
   pid_t pid_ = -1;
 };
 
+// One frame reply read from the server's socket into frame; false with the reason when the
+// reply is cut short, late (timeoutMs < 0: no limit) or not a frame of a valid size.
+bool ReadSlideFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error);
+// A frame request sent, then its reply read as above.
+bool FetchSlideFrame(int fd, int timeoutMs, TBitmap32& frame, std::string& error);
+
 // Height of the preview frame for a width and the project's screen proportion (0..5).
 int SlideFrameHeight(int width, int screenProportion);
 

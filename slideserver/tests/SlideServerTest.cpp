@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Notifier.h"
+#include "core/tests/TestUtil.h"
 #include "core/vx_SlideShow.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
@@ -94,18 +95,7 @@ std::vector<int> SlidesOf(const std::vector<TBitmap32>& frames) {
   return slides;
 }
 
-class RecordingNotifier : public INotifier {
- public:
-  RecordingNotifier() { SetNotifier(this); }
-  ~RecordingNotifier() override { SetNotifier(nullptr); }
-  int ShowMessageBox(const std::string& text, int flags) override {
-    messages.push_back(text);
-    this->flags = flags;
-    return IDOK;
-  }
-  std::vector<std::string> messages;
-  int flags = 0;
-};
+using test::TRecordingNotifier;
 
 // A server in this process over a socketpair, stepped by the test.
 struct SocketServer {
@@ -132,12 +122,9 @@ struct SocketServer {
   TBitmap32 Request() {
     Send(EncodeSlideRequest());
     EXPECT_TRUE(form->RunUntilIdle());
-    std::uint8_t raw[kHeaderSize];
-    EXPECT_EQ(ReadExact(client, raw, sizeof raw, 1000), TIoResult::Ok);
-    int w = 0, h = 0;
-    EXPECT_TRUE(DecodeFrameReply(DecodeHeader(raw), w, h));
-    TBitmap32 frame(w, h);
-    EXPECT_EQ(ReadExact(client, frame.Bits(), frame.PixelCount() * 4, 1000), TIoResult::Ok);
+    TBitmap32 frame;
+    std::string error;
+    EXPECT_TRUE(ReadSlideFrame(client, 1000, frame, error)) << error;
     return frame;
   }
 };
@@ -466,7 +453,7 @@ class TThreadLauncher : public ISlideServerLauncher {
 };
 
 struct ClientFixture {
-  RecordingNotifier notifier;
+  TRecordingNotifier notifier;
   std::unique_ptr<TSlideShow> show;
   TThreadLauncher* launcher = nullptr;
   std::unique_ptr<TStorageImages> client;
@@ -524,13 +511,13 @@ TEST(SlideClient, ServerThatCannotBeStartedAgainIsReportedOnce) {
   EXPECT_TRUE(f.client->Lost());
   ASSERT_EQ(f.notifier.messages.size(), 1u);
   EXPECT_NE(f.notifier.messages[0].find("Slidomat module not found."), std::string::npos);
-  EXPECT_EQ(f.notifier.flags, MB_ICONWARNING);
+  EXPECT_EQ(f.notifier.flags, std::vector<int>{MB_ICONWARNING});
   EXPECT_EQ(f.Next(), -3);
   EXPECT_EQ(f.notifier.messages.size(), 1u);
 }
 
 TEST(SlideClient, MissingServerProgramIsReportedAtStart) {
-  RecordingNotifier notifier;
+  TRecordingNotifier notifier;
   auto show = MakeShow(1, 0);
   TStorageImages client(*show, std::make_unique<TChildServerLauncher>("/nonexistent/slidomat"));
   EXPECT_FALSE(client.Start({0}, 0));
@@ -562,7 +549,7 @@ TEST(SlideClient, BadRepliesAreErrorsNotCrashes) {
 }
 
 TEST(SlideClient, ProjectTextForTheServerCarriesNoPassword) {
-  RecordingNotifier notifier;
+  TRecordingNotifier notifier;
   auto show = MakeShow(2, 0);
   show->SetPassword("secret word");
   const std::string stored = show->Password;
@@ -591,16 +578,10 @@ TEST(SlidomatProcess, ServesFramesAndEndsWhenTheEditorsEndCloses) {
   const std::string setup = SetupMessages(64, 48, {2, 0, 1}, 0, ProjectText(3, 0));
   ASSERT_EQ(WriteAll(fd, setup.data(), setup.size()), TIoResult::Ok);
   for (int expected : {2, 0, 1}) {
-    const std::string req = EncodeSlideRequest();
-    ASSERT_EQ(WriteAll(fd, req.data(), req.size()), TIoResult::Ok);
-    std::uint8_t raw[kHeaderSize];
-    ASSERT_EQ(ReadExact(fd, raw, sizeof raw, 20000), TIoResult::Ok);
-    int w = 0, h = 0;
-    ASSERT_TRUE(DecodeFrameReply(DecodeHeader(raw), w, h));
-    TBitmap32 frame(w, h);
-    ASSERT_EQ(ReadExact(fd, frame.Bits(), frame.PixelCount() * 4, 20000), TIoResult::Ok);
+    TBitmap32 frame;
+    ASSERT_TRUE(FetchSlideFrame(fd, 20000, frame, error)) << error;
     EXPECT_EQ(SlideOf(frame), expected);
-    EXPECT_EQ(w, 64);
+    EXPECT_EQ(frame.Width(), 64);
   }
   // The editor's end closes without a word (as when the editor dies): the server ends.
   const auto closed = std::chrono::steady_clock::now();
