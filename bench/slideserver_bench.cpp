@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/BenchPhoto.h"
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
 #include "slideserver/server/SlidomatDlg.h"

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <thread>
 
-#include "core/Notifier.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
 #include "slideserver/protocol/SlideProtocol.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <exception>
 
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/xml/TextEncoding.h"
 
 namespace lumetra {

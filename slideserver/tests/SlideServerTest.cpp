@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/Notifier.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 #include "core/tests/TestUtil.h"
-#include "core/vx_SlideShow.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
 #include "slideserver/server/SlidomatDlg.h"
