@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPhoto.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/themes/vx_themes.h"
@@ -23,28 +24,8 @@
 namespace lumetra {
 namespace {
 
-// A photo-like 6000 x 4000 picture: smooth shapes with fine noise, so that the JPEG holds
-// about as much detail as a real photograph of that size.
-std::string MakePhoto(const std::string& dir) {
-  const std::string path = dir + "/photo24mp.jpg";
-  if (std::filesystem::exists(path)) return path;
-  TBitmap32 b(6000, 4000);
-  std::uint32_t seed = 12345;
-  for (int y = 0; y < b.Height(); ++y) {
-    TColor32* row = b.ScanLine(y);
-    for (int x = 0; x < b.Width(); ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int n = int(seed >> 27) - 16;
-      const double s = std::sin(x * 0.0031) * std::cos(y * 0.0047);
-      const int r = std::clamp(int(128 + 90 * s) + n, 0, 255);
-      const int g = std::clamp(int(110 + 70 * std::sin((x + y) * 0.0019)) + n, 0, 255);
-      const int bl = std::clamp(int(100 + 80 * std::cos(x * 0.0011 - y * 0.0023)) + n, 0, 255);
-      row[x] = Color32(std::uint8_t(r), std::uint8_t(g), std::uint8_t(bl));
-    }
-  }
-  SavePictureJpeg(path, b, 90);
-  return path;
-}
+// A photo-like 6000 x 4000 picture.
+std::string MakePhoto(const std::string& dir) { return MakeBenchPhoto(dir + "/photo24mp.jpg", 6000, 4000); }
 
 std::string BenchDir() {
   static const std::string dir = [] {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
 #include "platform/pixels/Rounding.h"
 
@@ -77,12 +78,6 @@ std::string Lower(std::string_view s) {
 }
 
 }  // namespace
-
-double ScreenAspectFactor(int ScreenProportion) {
-  static constexpr double kFactors[] = {0.75, 0.8, 0.5625, 0.625, 0.6, 0.666};
-  if (ScreenProportion < 0 || ScreenProportion > 5) return kFactors[0];
-  return kFactors[ScreenProportion];
-}
 
 int AviFrameHeight(int Width, int ScreenProportion) {
   const int h = Round(Width * ScreenAspectFactor(ScreenProportion));

@@ -113,7 +113,4 @@ std::string PresetCodecName(const TOutputOptions& Options);
 // remainder modulo 8.
 int AviFrameHeight(int Width, int ScreenProportion);
 
-// Height / width of the project's screen proportion 0..5 (0.75 for anything else).
-double ScreenAspectFactor(int ScreenProportion);
-
 }  // namespace lumetra

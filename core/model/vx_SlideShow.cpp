@@ -79,6 +79,12 @@ int DetectScreenProportion(int screenWidth, int screenHeight) {
   return best;
 }
 
+double ScreenAspectFactor(int ScreenProportion) {
+  static constexpr double kFactors[] = {0.75, 0.8, 0.5625, 0.625, 0.6, 0.666};
+  if (ScreenProportion < 0 || ScreenProportion > 5) return kFactors[0];
+  return kFactors[ScreenProportion];
+}
+
 int TimelineFrameWidth(int proportion) {
   static constexpr int kWidths[] = {134, 125, 178, 160, 167, 150};
   return proportion >= 0 && proportion < 6 ? kWidths[proportion] : -1;

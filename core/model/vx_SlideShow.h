@@ -51,6 +51,9 @@ int ProportionHeight(int code);
 // size. The model never asks for the screen: programs pass their screen's code to TSlideShow
 // (core/ui/ScreenProportion.h reads the primary screen).
 int DetectScreenProportion(int screenWidth, int screenHeight);
+// Height / width of a picture of screen proportion 0..5 (0.75 for anything else), as the
+// preview and the converter's presets size their frames.
+double ScreenAspectFactor(int ScreenProportion);
 
 // The last part of a path; "" for "." and "..". Names taken from files go through it before
 // they are used as paths.

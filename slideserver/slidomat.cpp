@@ -1,0 +1,42 @@
+// slidomat: the editor's hidden slide server. It serves the editor that started it over the
+// socket on its descriptor and ends when the editor closes it, closes its end, or dies.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "slideserver/server/SlidomatDlg.h"
+
+int main(int argc, char** argv) {
+  using namespace lumetra;
+  int fd = -1;
+  if (!ParseSlidomatArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), fd)) {
+    std::fprintf(stderr, "slidomat is started by the Lumetra editor (slidomat /start --fd N)\n");
+    return 2;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    std::fprintf(stderr, "slidomat: descriptor %d is not a socket\n", fd);
+    return 2;
+  }
+  // Never outlive the editor: its death ends us even if the socket's end were kept open.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  ::prctl(PR_SET_NAME, "slidomat");
+  if (::getppid() == 1) return 0;
+  ::signal(SIGPIPE, SIG_IGN);
+  // Room for a whole frame in the socket where the system allows it, so that a reply is
+  // written in one go and the editor reads it without waiting for us in between.
+  const int sendBuffer = 16 << 20;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+
+  TFdChannel channel(fd);
+  TSlidomatForm server(channel, std::make_unique<TModelFrames>());
+  server.Run();
+  ::close(fd);
+  return 0;
+}
