@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "core/services/Notifier.h"
-#include "transitions/TransEff.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
-#include "transitions/TransEff.h"
 #include "core/lang/vx_localization.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Resample.h"
