@@ -189,6 +189,27 @@ int TTransitionEffect::GetPassCount(TTETransitionDevice& Device) const {
   return 1;
 }
 
+TTransitionEffect::~TTransitionEffect() {
+  UnPrepare();
+  DefaultDevice.reset();
+}
+
+int TTransitionEffect::GetPassCount() const {
+  if (DefaultDevice) return GetPassCount(*DefaultDevice);
+  // The default device is a screen device: two passes supported, no palette display.
+  if (!(GetCapabilities(nullptr) & tecTwoPasses)) return 1;
+  return PassSetting == teTwoPasses ? 2 : 1;
+}
+
+void TTransitionEffect::UnPrepare() {
+  if (DefaultDevice) DefaultDevice->UnPrepare();
+}
+
+void TTransitionEffect::SetEnabled(bool Value) {
+  Enabled = Value;
+  if (!Value) UnPrepare();
+}
+
 // ---- TFlickerFreeTransition
 
 void TFlickerFreeTransition::Initialize(TTETransitionData& Data, int& Frames) {

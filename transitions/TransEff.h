@@ -22,6 +22,9 @@
 #include "transitions/teChrono.h"
 #include "transitions/teRender.h"
 
+// The widget a transition can be prepared on (only lumetra_transitions_qt defines what uses it).
+class QWidget;
+
 namespace lumetra {
 
 class TTETransitionDevice;
@@ -136,7 +139,8 @@ using TTEAbortQueryEvent =
 class TTransitionEffect {
  public:
   TTransitionEffect() = default;
-  virtual ~TTransitionEffect() = default;
+  // Unprepares and frees the default device.
+  virtual ~TTransitionEffect();
   TTransitionEffect(const TTransitionEffect&) = delete;
   TTransitionEffect& operator=(const TTransitionEffect&) = delete;
 
@@ -187,6 +191,19 @@ class TTransitionEffect {
   TTEEffectDirection GetEffectiveDirection() const { return Reversed ? GetReversedDirection() : direction_; }
   // 1 or 2; 2 only when the device and the class support two passes and PassSetting asks for them.
   int GetPassCount(TTETransitionDevice& Device) const;
+  // The same on the default device: the device that exists, else the answers of a screen device.
+  int GetPassCount() const;
+
+  // Playing on a widget (defined in lumetra_transitions_qt): Prepare makes DefaultDevice, a screen
+  // device bound to this transition, and captures the control's look inside Rect (client
+  // coordinates); Execute plays synchronously on it (making and freeing one when there was no
+  // Prepare); UnPrepare releases what Prepare took, here without Qt.
+  bool Prepare(QWidget* Control, const TRect& Rect);
+  void Execute();
+  void UnPrepare();
+  // Setting false also unprepares the default device.
+  void SetEnabled(bool Value);
+  std::unique_ptr<TTETransitionDevice> DefaultDevice;
   TTransitionList* TransitionList() const { return list_; }
 
   static std::string BoolToText(bool Value) { return Value ? "True" : "False"; }
@@ -349,7 +366,8 @@ class TTETransitionData {
   std::unique_ptr<TTEChrono> AbortChrono;
   double PaintTime = 0;
   bool AllowPaint = true;
-  bool PaintTargetAtEnd = true;
+  // Cleared by the owner's thread when it aborts a threaded run.
+  std::atomic<bool> PaintTargetAtEnd{true};
   std::unique_ptr<TTECustomData> CustomData;
   // Where frames go (with its top-left run pixel at OriginX, OriginY); null = computed only.
   TBitmap32* Canvas = nullptr;
@@ -452,7 +470,8 @@ class TTETransitionThread {
   TTETransitionDevice& Device;
   std::atomic<bool> Executing{false};
   std::atomic<bool> Finished{false};
-  bool PostEndMessage = true;
+  // Cleared under the device's ThreadLock by an abort that ends the run itself.
+  std::atomic<bool> PostEndMessage{true};
   std::thread Thread;
 };
 
@@ -514,7 +533,9 @@ class TTETransitionDevice {
     return !Transition.Enabled;
   }
   // Sets the abort flag and wakes a waiting worker. Any thread, any state.
-  void Abort();
+  virtual void Abort();
+  // Releases what the device's preparation took; devices that prepare override it.
+  virtual void UnPrepare() {}
   // Plays the prepared run: in place (Synchronous) or on a worker thread.
   void Execute(bool Synchronous);
   virtual bool UsesPalette() const = 0;
@@ -546,8 +567,29 @@ class TTETransitionDevice {
   std::unique_ptr<TTETransitionData> Data;
   std::atomic<bool> EndEventPending{false};
   std::atomic<bool> CanRelease{true};
+  // FinalizeData frees the run copy; off, the copy (and the random choices made for it) survives
+  // into the next preparation.
+  bool OwnsRunTransition = true;
 
  protected:
+  // Around every write of the run into Data.Canvas (presented frames, the source and target
+  // pictures): a window device locks its front buffer in Begin and, in End, asks for a repaint of
+  // Changed (canvas coordinates; empty when nothing was written).
+  virtual void BeginCanvasWrite() {}
+  virtual void EndCanvasWrite(const TRect& /*Changed*/) {}
+  // Brings the end of a threaded run to the owner's thread; the base posts Work (FinishExecution).
+  virtual void PostEndEvent(std::function<void()> Work);
+  // Under ThreadLock: the worker, when there is one, will not post its end. Answers whether
+  // there is a worker.
+  bool SuppressEndEvent();
+  // Waits for the worker to end, holding no lock; the worker stays recorded.
+  void JoinWorker();
+  // Takes the worker out and waits for it (holding no lock); AsyncExecuting := False. Answers
+  // whether the run still owes its end events.
+  bool EndWorker();
+  // OnEndTransition (when EndEvent) and OnAfterTransition, with CanRelease False meanwhile.
+  void FireAfterEvents(bool EndEvent);
+
   // Guards the swap of the visible bitmap against GetPaintBitmap.
   std::mutex BitmapLock;
   // Orders the start and end of the worker against Execute and FinishExecution.
@@ -565,7 +607,6 @@ class TTETransitionDevice {
   void ShowBitmapAtOrigin(const TBitmap32* Bitmap);
   void EndPass(int Pass);
   void WorkerMain(TTETransitionThread& Worker);
-  void FireAfterEvents(bool EndEvent);
 
   TTransitionEffect* transition_ = nullptr;
   std::unique_ptr<TTransitionEffect> runCopy_;

@@ -206,8 +206,10 @@ void TTETransitionDevice::FinalizeData() {
     std::lock_guard lock(BitmapLock);
     Data.reset();
   }
-  runCopy_.reset();
-  runRandom_.reset();
+  if (OwnsRunTransition) {
+    runCopy_.reset();
+    runRandom_.reset();
+  }
 }
 
 std::unique_ptr<TTransitionEffect> TTETransitionDevice::CloneTransition(const TTransitionEffect& Transition) {
@@ -383,15 +385,40 @@ void TTETransitionDevice::WorkerMain(TTETransitionThread& Worker) {
   self->Executing = false;
   self->Finished = true;
   { std::lock_guard lock(ThreadLock); }
-  if (self->PostEndMessage && poster_) {
+  if (self->PostEndMessage) {
     std::weak_ptr<char> alive = life_;
-    poster_->Post([this, alive] {
+    PostEndEvent([this, alive] {
       if (alive.lock()) FinishExecution();
     });
   }
 }
 
+void TTETransitionDevice::PostEndEvent(std::function<void()> Work) {
+  if (poster_) poster_->Post(std::move(Work));
+}
+
+bool TTETransitionDevice::SuppressEndEvent() {
+  std::lock_guard lock(ThreadLock);
+  if (!thread_) return false;
+  thread_->PostEndMessage = false;
+  return true;
+}
+
+void TTETransitionDevice::JoinWorker() {
+  TTETransitionThread* t;
+  {
+    std::lock_guard lock(ThreadLock);
+    t = thread_.get();
+  }
+  // Only the owner's thread takes the worker out (FinishExecution), so t stays valid here.
+  if (t && t->Thread.joinable() && t->Thread.get_id() != std::this_thread::get_id()) t->Thread.join();
+}
+
 void TTETransitionDevice::FinishExecution() {
+  if (EndWorker()) FireAfterEvents(EndEventPending.exchange(false));
+}
+
+bool TTETransitionDevice::EndWorker() {
   std::unique_ptr<TTETransitionThread> t;
   bool owed;
   {
@@ -415,7 +442,7 @@ void TTETransitionDevice::FinishExecution() {
     }
   }
   AsyncExecuting = false;
-  if (owed) FireAfterEvents(EndEventPending.exchange(false));
+  return owed;
 }
 
 // ---- passes
@@ -525,7 +552,11 @@ void TTETransitionDevice::ExecutePass(int Pass, TTEChrono* Chrono, int TotalMill
 void TTETransitionDevice::ShowBitmapAtOrigin(const TBitmap32* Bitmap) {
   TTETransitionData& D = *Data;
   if (!Bitmap || !D.Canvas) return;
+  BeginCanvasWrite();
   D.Canvas->Draw(D.OriginX, D.OriginY, TRect{0, 0, D.Width, D.Height}, *Bitmap);
+  EndCanvasWrite(IntersectRect(TRect{D.OriginX, D.OriginY, D.OriginX + std::min(D.Width, Bitmap->Width()),
+                                     D.OriginY + std::min(D.Height, Bitmap->Height())},
+                               D.Canvas->BoundsRect()));
 }
 
 void TTETransitionDevice::RunFramesUntimed(TTEChrono& PassChrono) {
@@ -720,9 +751,14 @@ void TTETransitionDevice::PresentFrame(TTEChrono& PassChrono) {
     const double t0 = PassChrono.GetMilliseconds();
     const TRect run{0, 0, D.Width, D.Height};
     const TBitmap32& src = *D.Bitmap();
+    TRect changed;
     auto copy = [&](const TRect& r0) {
       const TRect r = IntersectRect(r0, run);
       if (r.IsEmpty()) return;
+      changed = changed.IsEmpty()
+                    ? r
+                    : TRect{std::min(changed.Left, r.Left), std::min(changed.Top, r.Top),
+                            std::max(changed.Right, r.Right), std::max(changed.Bottom, r.Bottom)};
       const TRect ex = D.UnUpdateRect.IsEmpty() ? TRect{} : IntersectRect(D.UnUpdateRect, r);
       auto part = [&](const TRect& p) {
         if (!p.IsEmpty()) D.Canvas->Draw(D.OriginX + p.Left, D.OriginY + p.Top, p, src);
@@ -736,11 +772,17 @@ void TTETransitionDevice::PresentFrame(TTEChrono& PassChrono) {
       part({r.Left, ex.Top, ex.Left, ex.Bottom});
       part({ex.Right, ex.Top, r.Right, ex.Bottom});
     };
+    BeginCanvasWrite();
     if (D.DirtyRects && D.DirtyRects->Count() > 1) {
       for (int i = 0; i < D.DirtyRects->Count(); ++i) copy(D.DirtyRects->GetRect(i));
     } else {
       copy(D.UpdateRect);
     }
+    if (!changed.IsEmpty())
+      changed = IntersectRect(TRect{changed.Left + D.OriginX, changed.Top + D.OriginY,
+                                    changed.Right + D.OriginX, changed.Bottom + D.OriginY},
+                              D.Canvas->BoundsRect());
+    EndCanvasWrite(changed);
     D.PaintTime = PassChrono.GetMilliseconds() - t0;
   }
   D.PrevUnUpdateRect = D.UnUpdateRect;
