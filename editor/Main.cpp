@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -294,7 +295,8 @@ void TMainForm::CreateMenus() {
 
 QToolButton* TMainForm::CommandButton(TCommand c, QWidget* parent) {
   auto* b = new QToolButton(parent);
-  b->setObjectName(Q(CommandInfo(c).Name));
+  // The button shows its command's action; it has a name of its own for the language file.
+  b->setObjectName(Q(CommandInfo(c).Name) + QStringLiteral("Btn"));
   b->setDefaultAction(Action(c));
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setMinimumHeight(27);
@@ -355,9 +357,8 @@ QWidget* TMainForm::CreatePages() {
   auto* tv = new QHBoxLayout(transitions);
   auto* kinds = new QVBoxLayout;
   auto* kindGroup = new QActionGroup(this);
-  auto* effectPages = new QTabWidget(transitions);
+  auto* effectPages = new QStackedWidget(transitions);
   effectPages->setObjectName(QStringLiteral("EffectsPageControl"));
-  effectPages->tabBar()->hide();
   const char* kindNames[3] = {"StandardButton", "GradientButton", "DoubleButton"};
   const char* kindCaptions[3] = {"Стандартные", "Градиенты", "Двойные"};
   for (int i = 0; i < 3; ++i) {
@@ -372,7 +373,7 @@ QWidget* TMainForm::CreatePages() {
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("EffectsBrowser%1").arg(i + 1));
     list->setToolTip(QStringLiteral("Щелкните 2 раза для применения эффекта"));
-    effectPages->addTab(list, QString());
+    effectPages->addWidget(list);
   }
   (void)kindGroup;
   kinds->addStretch(1);
@@ -870,7 +871,19 @@ void TMainForm::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
   UpdateTitle();
-  if (firstActivation_) QTimer::singleShot(200, this, [this] { FirstActivation(); });
+  if (firstActivation_ && !firstActivationQueued_) {
+    firstActivationQueued_ = true;
+    QTimer::singleShot(200, this, [this] { FirstActivation(); });
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  // Without a window manager the window may never be activated; its first showing then counts.
+  if (firstActivation_ && !firstActivationQueued_) {
+    firstActivationQueued_ = true;
+    QTimer::singleShot(200, this, [this] { FirstActivation(); });
+  }
 }
 
 void TMainForm::FirstActivation() {
@@ -878,6 +891,7 @@ void TMainForm::FirstActivation() {
   firstActivation_ = false;
   // A missing file or no argument opens nothing and says nothing.
   if (FileExists(startProject_)) OpenProject(startProject_);
+  startupDone_ = true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -913,7 +927,7 @@ void TMainForm::StartTestHook() {
   auto* timer = new QTimer(this);
   timer->setInterval(100);
   connect(timer, &QTimer::timeout, this, [this, dir = QString::fromLocal8Bit(dir)] {
-    if (firstActivation_ || !isVisible()) return;
+    if (!startupDone_ || !isVisible()) return;
     const QString report = dir + QStringLiteral("/report");
     if (!QFile::exists(report)) {
       QFile f(report + QStringLiteral(".part"));

@@ -87,6 +87,7 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -122,6 +123,8 @@ class TMainForm : public QMainWindow {
   int lastProportion_ = -1;
   int previewTag_ = 0;
   bool firstActivation_ = true;
+  bool firstActivationQueued_ = false;
+  bool startupDone_ = false;  // the first activation has run to its end
   bool settingDelay_ = false;
   bool showingException_ = false;
   QTimer* selectTimer_ = nullptr;

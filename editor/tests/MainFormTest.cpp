@@ -12,6 +12,7 @@
 
 #include "EditorTestKit.h"
 #include "core/IniLang.h"
+#include "core/ui/IniLang.h"
 #include "core/ui/VXButton.h"
 #include "core/vx_localization.h"
 #include "core/vx_registry.h"
@@ -44,6 +45,8 @@ TEST(MainForm, StartsEmptyWithCreateCommandsDisabled) {
   for (auto* b : f.form->CreateButtons) EXPECT_FALSE(b->isEnabled());
   EXPECT_FALSE(f.form->DelayEdit->isEnabled());
   EXPECT_EQ(f.form->property("Tag").toInt(), 905);
+  // Every component has a name of its own, so that a language file can reach each one.
+  EXPECT_TRUE(DuplicateComponentNames(f.form.get()).empty());
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
