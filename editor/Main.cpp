@@ -132,6 +132,11 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   VideoLine->OnSelectFrame = [this](int) { selectTimer_->start(); };
   VideoLine->OnSelectEffect = [this](int) { selectTimer_->start(); };
   VideoLine->OnDoubleClick = [this](QMouseEvent*) { Run(C::EditSlide); };
+  VideoLine->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(VideoLine, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    UpdateControls();
+    if (auto* popup = findChild<QMenu*>(QStringLiteral("VideoLinePopup"))) popup->exec(VideoLine->mapToGlobal(pos));
+  });
 
   // Creation, in the order the rest of the editor relies on.
   LocalizeMainWindow();
@@ -139,7 +144,10 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   if (layout.Path) browserPath_ = *layout.Path;
   const int panelW = std::max(315, layout.PanelW.value_or(609));
   splitter->setSizes({panelW, 1000});
+  if (auto* shellSplit = findChild<QSplitter*>(QStringLiteral("Splitter1")))
+    shellSplit->setSizes({std::max(150, layout.ShellW.value_or(185)), 400});
   if (!LoadFavorites(settings_, favorites_)) ShowMessageBox(MSG_NOT_READ_FAVORITES, MB_ICONERROR);
+  dragDrop_ = std::make_unique<TDragDropForm>(this);
   progress_ = std::make_unique<TProgressForm>(this);
   progress_->Prepare(this, false);
 
@@ -163,7 +171,9 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
 TMainForm::~TMainForm() {
   selectTimer_->stop();
   const auto* splitter = findChild<QSplitter*>(QStringLiteral("LeftSplitter"));
-  SaveBrowserLayout(settings_, browserPath_, splitter ? splitter->sizes().value(0) : MainPanel->width(), 185);
+  const auto* shell = findChild<QWidget*>(QStringLiteral("ShellPanel"));
+  SaveBrowserLayout(settings_, browserPath_, splitter ? splitter->sizes().value(0) : MainPanel->width(),
+                    shell ? shell->width() : 185);
   recent_.Save(settings_);
   settings_.Flush();
   show_.VideoLine = nullptr;

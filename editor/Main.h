@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace lumetra {
 
+class TDragDropForm;
 class TProgressForm;
 class TVXButton;
 
@@ -115,6 +116,7 @@ class TMainForm : public QMainWindow {
   TSettingsFile& settings_;
   TSlideRenderer renderer_;
   std::array<QAction*, CommandCount> actions_{};
+  std::unique_ptr<TDragDropForm> dragDrop_;
   std::unique_ptr<TProgressForm> progress_;
   TRecentProjects recent_;
   TFavorites favorites_;
