@@ -135,7 +135,8 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   VideoLine->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(VideoLine, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     UpdateControls();
-    if (auto* popup = findChild<QMenu*>(QStringLiteral("VideoLinePopup"))) popup->exec(VideoLine->mapToGlobal(pos));
+    if (auto* popup = findChild<QMenu*>(QStringLiteral("VideoLinePopup")))
+      popup->exec(VideoLine->mapToGlobal(pos));
   });
 
   // Creation, in the order the rest of the editor relies on.
@@ -817,6 +818,20 @@ void TMainForm::NotAvailable(TCommand) {
 }
 
 void TMainForm::Run(TCommand c) {
+  // The help file and the web pages of the chosen language.
+  const std::pair<TCommand, const std::string*> links[] = {
+      {C::Tutorial, &URL_HELP},   {C::Codecs, &URL_CODECS},   {C::Site, &URL_MAIN},
+      {C::Support, &URL_SUPPORT}, {C::Samples, &URL_SAMPLES},
+  };
+  if (c == C::HelpFile) {
+    OpenLink(ProgramDataDir() + "Lumetra.chm");
+    return;
+  }
+  for (const auto& [command, url] : links)
+    if (command == c) {
+      OpenLink(*url);
+      return;
+    }
   switch (c) {
     case C::Exit:
       close();
@@ -844,24 +859,6 @@ void TMainForm::Run(TCommand c) {
       }
       return;
     }
-    case C::HelpFile:
-      OpenLink(ProgramDataDir() + "Lumetra.chm");
-      return;
-    case C::Tutorial:
-      OpenLink(URL_HELP);
-      return;
-    case C::Codecs:
-      OpenLink(URL_CODECS);
-      return;
-    case C::Site:
-      OpenLink(URL_MAIN);
-      return;
-    case C::Support:
-      OpenLink(URL_SUPPORT);
-      return;
-    case C::Samples:
-      OpenLink(URL_SAMPLES);
-      return;
     case C::About: {
       TAboutForm about(this);
       about.exec();

@@ -40,6 +40,26 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   return h;
 }
 
+// A label, one edit under it, and OK (default) and Cancel (modal result 2) below: the layout of
+// the name and the password dialogs.
+struct TPrompt {
+  QLabel* Label;
+  QLineEdit* Edit;
+  QPushButton *Ok, *Cancel;
+};
+TPrompt BuildPrompt(QDialog* dialog, const QString& label) {
+  auto* v = new QVBoxLayout(dialog);
+  TPrompt p{Label(dialog, "Label1", label), new QLineEdit(dialog), Button(dialog, "OkButton", "OK"),
+            Button(dialog, "CancelButton", "Отмена")};
+  p.Edit->setObjectName(QStringLiteral("Edit1"));
+  p.Ok->setDefault(true);
+  v->addWidget(p.Label);
+  v->addWidget(p.Edit);
+  v->addLayout(ButtonRow({p.Ok, p.Cancel}));
+  QObject::connect(p.Cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+  return p;
+}
+
 constexpr std::string_view kForbidden = "\"*/:<>?\\|";
 }  // namespace
 
@@ -60,20 +80,14 @@ std::string StripForbiddenNameChars(const std::string& name) {
 TEditNameForm::TEditNameForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("EditNameForm"));
   setWindowTitle(QStringLiteral("Добавление нового шаблона"));
-  auto* v = new QVBoxLayout(this);
-  Label1 = Label(this, "Label1", QStringLiteral("Введите имя шаблона:"));
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
+  const TPrompt p = BuildPrompt(this, QStringLiteral("Введите имя шаблона:"));
+  Label1 = p.Label;
+  Edit1 = p.Edit;
+  OkButton = p.Ok;
+  CancelButton = p.Cancel;
   Edit1->setMaxLength(254);
-  OkButton = Button(this, "OkButton", "OK");
-  OkButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", "Отмена");
-  v->addWidget(Label1);
-  v->addWidget(Edit1);
-  v->addLayout(ButtonRow({OkButton, CancelButton}));
   connect(Edit1, &QLineEdit::textChanged, this, [this] { EditChange(); });
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-  connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
   EditChange();
   TranslateForm(this);
 }
@@ -116,19 +130,13 @@ void TEditNameForm::OkClick() {
 TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PasswordForm"));
   setWindowTitle(Q(PasswordForm_Caption));
-  auto* v = new QVBoxLayout(this);
-  Label1 = Label(this, "Label1", Q(PasswordForm_Label1_Caption));
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
+  const TPrompt p = BuildPrompt(this, Q(PasswordForm_Label1_Caption));
+  Label1 = p.Label;
+  Edit1 = p.Edit;
+  OkButton = p.Ok;
+  CancelButton = p.Cancel;
   Edit1->setEchoMode(QLineEdit::Password);
-  OkButton = Button(this, "OkButton", "OK");
-  OkButton->setDefault(true);
-  CancelButton = Button(this, "CancelButton", "Отмена");
-  v->addWidget(Label1);
-  v->addWidget(Edit1);
-  v->addLayout(ButtonRow({OkButton, CancelButton}));
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-  connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
   TranslateForm(this);
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "EditorTestKit.h"
 #include "core/vx_registry.h"
 #include "editor/EditorState.h"
 
@@ -13,14 +14,6 @@ namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempDir(const std::string& name) {
-  const fs::path p =
-      fs::temp_directory_path() / ("lumetra_editor_state_" + name + std::to_string(::getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -30,7 +23,7 @@ std::string ReadAll(const fs::path& p) {
 }
 
 TEST(EditorState, RoundTripThroughTheSettingsFile) {
-  const fs::path dir = TempDir("roundtrip");
+  const fs::path dir = test::TempFolder("roundtrip");
   const std::string path = (dir / "Lumetra.conf").string();
   {
     TSettingsFile s(path);
@@ -162,7 +155,7 @@ TEST(FileType, DesktopExecQuotesTheProgramPath) {
 }
 
 TEST(FileType, RegistersMimePackageAndDesktopEntryForTheUser) {
-  const fs::path dir = TempDir("filetype");
+  const fs::path dir = test::TempFolder("filetype");
   ASSERT_TRUE(RegisterProjectFileType(dir.string(), "/opt/my apps/lumetra", "/opt/icon.png"));
   const std::string mime = ReadAll(dir / "mime/packages/lumetra-project.xml");
   EXPECT_NE(mime.find("<glob pattern=\"*.qpz\"/>"), std::string::npos);
