@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -163,7 +165,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   UpdateTimeLabels(true);
   UpdateControls();
 
-  RegisterProjectFileType(XdgDataHome(), ExecutableDir() + "lumetra", ProgramDataDir() + "Resources/doc.png");
+  RegisterFileType();
   recent_.Load(settings_);
   UpdateRecentProjectsMenu();
   StartTestHook();
@@ -180,6 +182,21 @@ TMainForm::~TMainForm() {
   show_.VideoLine = nullptr;
   show_.ProgressForm = nullptr;
   show_.Renderer = nullptr;
+}
+
+void TMainForm::RegisterFileType() {
+  const std::string dataHome = XdgDataHome();
+  if (!RegisterProjectFileType(dataHome, ExecutableDir() + "lumetra", ProgramDataDir() + "Resources/doc.png"))
+    return;
+  // The desktop reads file types from the MIME cache: rebuild it when the package is newer.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path mime = fs::path(dataHome) / "mime";
+  const auto package = fs::last_write_time(mime / "packages" / "lumetra-project.xml", ec);
+  const auto cache = fs::last_write_time(mime / "mime.cache", ec);
+  if (!ec && cache >= package) return;
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+  if (!tool.isEmpty()) QProcess::startDetached(tool, {QString::fromStdString(mime.string())});
 }
 
 void TMainForm::CreateActions() {

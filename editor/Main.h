@@ -111,6 +111,7 @@ class TMainForm : public QMainWindow {
   void OpenProjectDialog();
   void OpenRecent(int tag);
   void StartTestHook();
+  void RegisterFileType();
 
   TSlideShow& show_;
   TSettingsFile& settings_;

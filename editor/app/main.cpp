@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
     app.OnException = nullptr;
   }
   SetNotifier(nullptr);
-  return settings.Flush() ? result : result;
+  if (!settings.Flush()) std::fprintf(stderr, "lumetra: the settings file cannot be written\n");
+  return result;
 }
