@@ -2,7 +2,7 @@
 // Goal: each under 20 ms on one core.
 #include <benchmark/benchmark.h>
 
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 
 using namespace lumetra;
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_themes.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/themes/vx_themes.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 

@@ -56,12 +56,16 @@ function(lumetra_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# lumetra_library(<name> DIR <folder> LIBS <public libs...>)
-# A static library of every *.cpp directly inside <folder> (relative to the calling
-# folder); an interface library while the folder has no sources yet.
+# lumetra_library(<name> DIR <folders...> LIBS <public libs...>)
+# A static library of every *.cpp directly inside the given folders (relative to the
+# calling folder); an interface library while they have no sources yet.
 function(lumetra_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIR;LIBS" ${ARGN})
+  set(_srcs)
+  foreach(_dir ${ARG_DIR})
+    file(GLOB _dir_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
+    list(APPEND _srcs ${_dir_srcs})
+  endforeach()
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -2,8 +2,8 @@
 
 #include "converter/ImageToAvi.h"
 #include "converter/vx_video.h"
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
 
 namespace lumetra {
 

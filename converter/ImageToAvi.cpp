@@ -12,8 +12,8 @@
 #include "converter/MusicTrack.h"
 #include "converter/VideoEncoder.h"
 #include "converter/wavefader.h"
-#include "core/Notifier.h"
-#include "core/vx_localization.h"
+#include "core/services/Notifier.h"
+#include "core/lang/vx_localization.h"
 
 namespace lumetra {
 namespace {

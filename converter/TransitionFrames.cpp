@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/vx_ImageUtils.h"
+#include "core/files/vx_ImageUtils.h"
 #include "transitions/TransEff.h"
 #include "transitions/teBmpMsk.h"
 #include "transitions/teTrExpo.h"

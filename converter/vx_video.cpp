@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/vx_localization.h"
+#include "core/lang/vx_localization.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/MemIniFile.h"
-#include "core/ui/IniLang.h"
+#include "core/lang/MemIniFile.h"
+#include "core/ui/IniLangWidgets.h"
 #include "core/ui/LanguageDump.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_Templates.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/templates/vx_Templates.h"
 #include "platform/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 

@@ -6,9 +6,9 @@
 #include "TestMedia.h"
 #include "TestTransitions.h"
 #include "converter/vx_AviConverter.h"
-#include "core/Notifier.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
+#include "core/services/Notifier.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_localization.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/GreyBitmap.h"
 

@@ -2,7 +2,7 @@
 
 #include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
-#include "core/vx_localization.h"
+#include "core/lang/vx_localization.h"
 
 namespace lumetra {
 namespace {

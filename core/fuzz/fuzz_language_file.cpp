@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/IniLang.h"
-#include "core/MemIniFile.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/MemIniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string_view>
 
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

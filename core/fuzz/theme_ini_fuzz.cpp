@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/ThemeIni.h"
+#include "core/themes/ThemeIni.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > lumetra::MaxThemeIniSize) return 0;

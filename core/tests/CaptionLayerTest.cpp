@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "core/GR32_TextLayers.h"
-#include "core/GlyphOutlines.h"
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/drawing/GlyphOutlines.h"
 
 namespace lumetra {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/vx_filesystem.h"
-#include "core/vx_localization.h"
+#include "core/files/vx_filesystem.h"
+#include "core/lang/vx_localization.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"

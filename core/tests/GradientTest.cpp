@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Gradient.h"
+#include "core/drawing/Gradient.h"
 
 namespace lumetra {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/vx_ImageUtils.h"
-#include "core/vx_localization.h"
+#include "core/files/vx_ImageUtils.h"
+#include "core/lang/vx_localization.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/Orientation.h"

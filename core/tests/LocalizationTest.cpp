@@ -7,8 +7,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/IniLang.h"
-#include "core/vx_localization.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
 
 namespace lumetra {
 namespace {
@@ -157,7 +157,7 @@ TEST(WebAddresses, HostsFromSettingsMustBeWebAddresses) {
 }
 
 TEST(NamedTexts, EveryDeclaredTextIsInTheTableOnce) {
-  std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/core/vx_localization.h");
+  std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/vx_localization.h");
   const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Every identifier in the "extern std::string" declarations, except the web addresses.
   std::set<std::string> declared;

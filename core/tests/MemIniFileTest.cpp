@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/IniLang.h"
-#include "core/MemIniFile.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/MemIniFile.h"
 #include "core/xml/TextEncoding.h"
 
 namespace lumetra {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ModelFakes.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_localization.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/Rounding.h"
 

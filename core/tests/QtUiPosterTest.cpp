@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/QtUiPoster.h"
+#include "core/services/QtUiPoster.h"
 #include "platform/audio/BassPlayer.h"
 #include "platform/tests/AudioTestFiles.h"
 

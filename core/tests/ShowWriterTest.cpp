@@ -12,11 +12,11 @@
 
 #include "ModelFakes.h"
 #include "TestUtil.h"
-#include "core/IconModifyUnit.h"
-#include "core/ShowFileOutput.h"
-#include "core/vx_ExeConverter.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
+#include "core/show/IconModifyUnit.h"
+#include "core/show/ShowFileOutput.h"
+#include "core/show/vx_ExeConverter.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_localization.h"
 #include "platform/jpeg/JpegCodec.h"
 
 namespace lumetra {

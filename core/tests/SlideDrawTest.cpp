@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/vx_SlideDraw_Lumetra.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

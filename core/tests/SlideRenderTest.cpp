@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "core/GR32_TextLayers.h"
-#include "core/Gradient.h"
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
-#include "core/vx_themes.h"
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/drawing/Gradient.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_localization.h"
+#include "core/themes/vx_themes.h"
 #include "platform/PictureWriter.h"
 
 namespace lumetra {

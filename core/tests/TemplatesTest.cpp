@@ -7,9 +7,9 @@
 
 #include "TestUtil.h"
 #include "TimelineMirror.h"
-#include "core/GR32_TextLayers.h"
-#include "core/vx_Templates.h"
-#include "core/vx_localization.h"
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/templates/vx_Templates.h"
+#include "core/lang/vx_localization.h"
 #include "platform/PictureLoader.h"
 
 using namespace lumetra;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Notifier.h"
+#include "core/services/Notifier.h"
 #include "platform/pixels/Clock.h"
 
 namespace lumetra::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/vx_textutils.h"
+#include "core/lang/vx_textutils.h"
 
 using namespace lumetra;
 

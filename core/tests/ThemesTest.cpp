@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/vx_themes.h"
+#include "core/themes/vx_themes.h"
 
 namespace lumetra {
 namespace {

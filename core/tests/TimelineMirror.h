@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 
 namespace lumetra::test {
 

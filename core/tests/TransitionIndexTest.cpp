@@ -1,7 +1,7 @@
 // The model's cut index and the transition table's agree.
 #include <gtest/gtest.h>
 
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 #include "transitions/TransEff.h"
 
 namespace lumetra {

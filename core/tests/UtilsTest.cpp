@@ -3,8 +3,8 @@
 #include <clocale>
 
 #include "TestUtil.h"
-#include "core/vx_registry.h"
-#include "core/vx_utils.h"
+#include "core/services/vx_registry.h"
+#include "core/services/vx_utils.h"
 
 using namespace lumetra;
 using namespace lumetra::test;

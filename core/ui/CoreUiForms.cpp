@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "core/ui/FinalSaveDlg.h"
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/ProgressDlg.h"
 

@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 

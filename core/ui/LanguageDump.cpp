@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "core/ui/IniLang.h"
-#include "core/vx_localization.h"
+#include "core/ui/IniLangWidgets.h"
+#include "core/lang/vx_localization.h"
 
 namespace lumetra {
 

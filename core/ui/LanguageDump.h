@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MemIniFile.h"
+#include "core/lang/MemIniFile.h"
 
 namespace lumetra {
 

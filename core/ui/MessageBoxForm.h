@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <string>
 
-#include "core/Notifier.h"
+#include "core/services/Notifier.h"
 
 class QPushButton;
 
@@ -14,7 +14,7 @@ namespace lumetra {
 inline constexpr int MainWindowTag = 905;
 
 // The form "MessageBoxForm": Text, the application's title, the buttons and icon of Flags
-// (MB_* of core/Notifier.h). Its buttons are components named OkBtn, CancelBtn, AbortBtn,
+// (MB_* of core/services/Notifier.h). Its buttons are components named OkBtn, CancelBtn, AbortBtn,
 // RetryBtn, IgnoreBtn, YesBtn and NoBtn, translated like any form. Flags -1 makes every
 // button (the language dump uses that).
 class TMessageBoxForm : public QMessageBox {

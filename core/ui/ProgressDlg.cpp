@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 

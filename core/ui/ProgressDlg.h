@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "core/Notifier.h"
+#include "core/services/Notifier.h"
 
 class QGroupBox;
 class QProgressBar;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 
 namespace lumetra {

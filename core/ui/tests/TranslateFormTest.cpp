@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 namespace {

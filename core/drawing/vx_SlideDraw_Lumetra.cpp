@@ -1,0 +1,514 @@
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/drawing/GlyphOutlines.h"
+#include "core/drawing/Gradient.h"
+#include "core/drawing/OutlineRaster.h"
+#include "core/themes/ThemeIni.h"
+#include "core/files/vx_filesystem.h"
+#include "core/lang/vx_localization.h"
+#include "core/themes/vx_themes.h"
+#include "platform/PictureLoader.h"
+#include "platform/pixels/Colors.h"
+#include "platform/pixels/Resample.h"
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+
+namespace {
+
+struct Box {
+  double w, h, r;
+};
+
+// The box's rounded extents and the picture's aspect; false when either is degenerate.
+bool Measure(const TFloatRect& rect, int pictureHeight, int pictureWidth, Box& b) {
+  if (pictureWidth < 1 || pictureHeight < 1) return false;
+  b.w = Round(rect.Right - rect.Left);
+  b.h = Round(rect.Bottom - rect.Top);
+  if (b.w < 1 || b.h < 1) return false;
+  b.r = double(pictureWidth) / double(pictureHeight);
+  return true;
+}
+
+TFloatRect SpanWidth(const TFloatRect& rect, const Box& b) {
+  TFloatRect out;
+  out.Left = rect.Left;
+  out.Right = rect.Left + b.w;
+  out.Top = rect.Top + (b.h - b.w / b.r) / 2;
+  out.Bottom = out.Top + Round(b.w / b.r);
+  return out;
+}
+
+TFloatRect SpanHeight(const TFloatRect& rect, const Box& b) {
+  TFloatRect out;
+  out.Top = rect.Top;
+  out.Bottom = rect.Top + b.h;
+  out.Left = rect.Left + (b.w - b.h * b.r) / 2;
+  out.Right = out.Left + Round(b.h * b.r);
+  return out;
+}
+
+}  // namespace
+
+TFloatRect CalcFitRect(const TFloatRect& rect, int pictureHeight, int pictureWidth) {
+  Box b;
+  if (!Measure(rect, pictureHeight, pictureWidth, b)) return rect;
+  return b.r > b.w / b.h ? SpanWidth(rect, b) : SpanHeight(rect, b);
+}
+
+TFloatRect CalcCoverRect(const TFloatRect& rect, int pictureHeight, int pictureWidth) {
+  Box b;
+  if (!Measure(rect, pictureHeight, pictureWidth, b)) return rect;
+  return b.r >= b.w / b.h ? SpanHeight(rect, b) : SpanWidth(rect, b);
+}
+
+void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vector<std::string>& lines) {
+  bitmap.SetSize(width, height);
+  bitmap.Clear(0xFF000000u);
+  if (bitmap.Empty()) return;
+  constexpr double kEm = 19;  // 14 points at 96 dots per inch, as the dialogs' fonts are sized
+  const TOutlinePaint grey = TOutlinePaint::Solid(0xFF808080u);
+  double top = 0;
+  for (const std::string& line : lines) {
+    const TTextOutline t = BuildTextOutline(line.empty() ? " " : line, "Arial", kEm, 0);
+    top += Round(t.Logical.height());
+    const int x = (width - Round(t.Logical.width())) / 2;
+    for (const QPainterPath& shape : t.Shapes)
+      FillOutline(bitmap, shape.translated(x, top - t.Logical.top()), grey);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Backgrounds
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height) {
+  bitmap.SetSize(width - 1, height - 1);
+  switch (background.FillStyle) {
+    case 0:
+    case 1: {
+      TGradient g;
+      g.BeginUpdate();
+      g.Width = g.Height = 300;
+      g.SetColorBegin(background.FillColor1);
+      g.SetColorEnd(background.FillStyle == 0 ? background.FillColor1 : background.FillColor2);
+      g.SetStyle(GradientStyleFromInt(background.GradientStyle));
+      g.EndUpdate();
+      bitmap = g.Pattern();
+      bitmap.SetAlpha(255);
+      break;
+    }
+    case 2: {
+      TBitmap32 picture;
+      try {
+        // A stretched picture need not be decoded beyond the canvas size; the others are
+        // drawn at their own size.
+        if (background.PictureStyle == 0)
+          picture = LoadPicture(background.PictureName, width, height);
+        else
+          picture = LoadPicture(background.PictureName);
+      } catch (const std::exception&) {
+        return;  // left unpainted
+      }
+      if (picture.Empty()) return;
+      if (background.PictureStyle == 1) {
+        bitmap.SetSize(width, height);
+        bitmap.Clear(0xFF000000u);
+        const int pw = picture.Width(), ph = picture.Height();
+        for (int row = 0; row <= height / ph + 1; ++row)
+          for (int col = 0; col <= width / pw + 1; ++col) bitmap.Draw(col * pw, row * ph, picture);
+      } else {
+        bitmap = std::move(picture);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background,
+                                 bool& stretched) {
+  TBitmap32 bitmap;
+  DrawBackgroundToBitmap(background, bitmap, width, height);
+  stretched = !(background.FillStyle == 2 && background.PictureStyle != 0);
+  return bitmap;
+}
+
+TBitmap32 CreateSlideBackground(const TSlideShow* show, const TSlide* slide, int width, int height,
+                                bool& stretched) {
+  if (slide) {
+    const int i = slide->IndexOfType(otBackground);
+    if (const auto* b = i >= 0 ? dynamic_cast<const TBackgroundObject*>(slide->GetObject(i)) : nullptr)
+      return CreateBackgroundBitmap(width, height, *b, stretched);
+  }
+  if (show) return CreateBackgroundBitmap(width, height, *show->NewBackgroundObject(), stretched);
+  TBitmap32 unpainted(width, height);
+  return unpainted;
+}
+
+namespace {
+
+void PlaceBackground(TBitmapLayer& layer, const TSlideView& view, bool stretched) {
+  const double cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  if (stretched) {
+    layer.Location = {0, 0, cw, ch};
+  } else {
+    const double left = (cw - layer.Bitmap.Width()) / 2, top = (ch - layer.Bitmap.Height()) / 2;
+    layer.Location = {left, top, left + layer.Bitmap.Width(), top + layer.Bitmap.Height()};
+  }
+}
+
+}  // namespace
+
+void DrawSlideBackground(TSlideView& view, const TSlideShow* show, const TSlide* slide,
+                         const TBackgroundObject* background) {
+  const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  // A slide and show without any background leave the flag unset: such a background is
+  // the canvas itself, stretched over it.
+  bool stretched = true;
+  if (!background) {
+    auto layer = std::make_unique<TBitmapLayer>();
+    layer->Bitmap = CreateSlideBackground(show, slide, cw, ch, stretched);
+    layer->Tag = ltBackground;
+    layer->Resampler = TResamplerKind::Draft;
+    PlaceBackground(*layer, view, stretched);
+    view.Layers.Add(std::move(layer));
+    return;
+  }
+  TBitmapLayer* layer = view.Layers.Layer(0);
+  if (!layer || layer->Tag != ltBackground) return;
+  layer->Bitmap = CreateBackgroundBitmap(cw, ch, *background, stretched);
+  layer->Resampler = TResamplerKind::Draft;
+  PlaceBackground(*layer, view, stretched);
+}
+
+void PrepareSlideView(TSlideView& view, int height, const TSlideShow* show, const TSlide* slide) {
+  if (!slide) return;
+  view.Layers.Clear();
+  if (height < 1) height = ProportionHeight(show ? show->ScreenProportion : 0);
+  view.Layers.SetCanvasSize(DesignCanvasWidth, height);
+  // The canvas itself stays empty: whatever no layer covers comes out black.
+  view.Layers.CanvasBitmap().SetSize(0, 0);
+  DrawSlideBackground(view, show, slide, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures
+
+void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide& slide,
+                         TPictureFields* params, bool useViewSize, int index) {
+  const auto* image = dynamic_cast<const TImageObject*>(slide.GetObject(index));
+  if (!image || image->Type != otImage) return;
+  const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  const int boxW = image->Width < 1 ? cw : image->Width;
+  const int boxH = image->Height < 1 ? ch : image->Height;
+
+  auto layer = std::make_unique<TBitmapLayer>();
+  const std::string& file = image->FileName;
+  const bool exists = FileExists(file);
+  bool loaded = false;
+  if (exists) {
+    int wantW = boxW, wantH = boxH;
+    if (useViewSize) {
+      wantW = view.DecodeForCanvas ? cw : view.Width;
+      wantH = view.DecodeForCanvas ? ch : view.Height;
+    }
+    try {
+      TPictureInfo info;
+      layer->Bitmap = LoadPicture(file, std::max(wantW, 0), std::max(wantH, 0), &info);
+      loaded = !layer->Bitmap.Empty();
+      if (loaded && params) {
+        *params = TPictureFields{};
+        params->Width = info.DisplayWidth();
+        params->Height = info.DisplayHeight();
+        params->HasExif = info.HasExif;
+        params->DateTime = info.DateTime;
+        params->UserComment = info.Comment;
+        params->Description = info.Description;
+      }
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+  }
+  if (!loaded) {
+    std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1, " ", ParentFolderPath(file), " ",
+                                      FileNameOf(file),      " "};
+    if (exists) {
+      lines.push_back(MSG_NOT_FOUND_IMAGE_2);
+    } else {
+      lines.push_back(MSG_NOT_FOUND_IMAGE_3);
+      lines.push_back(MSG_NOT_FOUND_IMAGE_4);
+    }
+    DrawMessageBitmap(layer->Bitmap, 480, 320, lines);
+  }
+  layer->Tag = ltPicture;
+  layer->Resampler = TResamplerKind::Draft;
+  const int pw = layer->Bitmap.Width(), ph = layer->Bitmap.Height();
+
+  const bool border = show && show->ImageBorder;
+  if (!image->UserPosition) {
+    TFloatRect box{0, 0, double(cw), double(ch)};
+    if (border && !image->Stretch) {
+      const double b = show->ImageBorderWidth;
+      box = {box.Left + b, box.Top + b, box.Right - b, box.Bottom - b};
+    }
+    if (show && (show->BorderWidth != 0 || show->BorderHeight != 0) && !image->Stretch) {
+      box = {box.Left + show->BorderWidth, box.Top + show->BorderHeight, box.Right - show->BorderWidth,
+             box.Bottom - show->BorderHeight};
+    }
+    layer->Location = image->Stretch ? CalcCoverRect(box, ph, pw) : CalcFitRect(box, ph, pw);
+  } else {
+    // A position without a stored size takes the same replacement size as the box above.
+    const TFloatRect box{double(image->Left), double(image->Top), double(image->Left) + boxW,
+                         double(image->Top) + boxH};
+    layer->Location = CalcCoverRect(box, ph, pw);
+  }
+
+  TBitmapLayer& picture = view.Layers.Add(std::move(layer));
+  if (border) {
+    auto frame = std::make_unique<TBitmapLayer>();
+    frame->Bitmap.SetSize(10, 10);
+    frame->Bitmap.Clear(Color32FromWin(show->ImageBorderColor));
+    const double b = show->ImageBorderWidth;
+    const TFloatRect& l = picture.Location;
+    frame->Location = {l.Left - b, l.Top - b, l.Right + b, l.Bottom + b};
+    frame->Tag = ltPictureBorder;
+    frame->Resampler = TResamplerKind::Draft;
+    view.Layers.Insert(view.Layers.IndexOf(&picture), std::move(frame));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Captions
+
+void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const TPictureFields* params,
+                        int index) {
+  auto* text = dynamic_cast<TTextObject*>(slide.GetObject(index));
+  if (!text || text->Type != otText) return;
+  auto layer = std::make_unique<TstrLayer>();
+  const TImageObject* first = slide.FirstImage();
+  layer->SourceText = text->Text;
+  layer->Text =
+      ExpandTextFields(text->Text, slide.Index, slideCount, slide.Name, first ? first->FileName : "", params);
+  layer->Alignment = text->AlignH;
+  layer->FontName = text->FontName;
+  layer->FontSize = text->H;
+  layer->FontStyle = std::uint8_t((text->Bold ? fsBold : 0) | (text->Italic ? fsItalic : 0) |
+                                  (text->Underline ? fsUnderline : 0));
+  layer->Angle = text->Angle;
+  layer->FillMode = text->Bkgnd;
+  layer->TextColor = text->Color2;
+  layer->GradientIndex = text->GradIndex;
+  layer->TextureFileName = text->TextureName;
+  layer->Outline = text->Contur;
+  layer->OutlineWidth = text->CnW;
+  layer->OutlineColor = text->CnColor;
+  layer->Shadow = text->Shadow;
+  layer->Texture.Clear(0xFFFFFFFFu);
+  if (!text->TextureName.empty()) {
+    try {
+      TBitmap32 texture = LoadPicture(text->TextureName);
+      if (!texture.Empty()) layer->Texture = std::move(texture);
+    } catch (const std::exception&) {
+      // stays white
+    }
+  }
+  try {
+    layer->RenderText();
+  } catch (const std::exception&) {
+    return;  // a caption beyond any sensible size is left out; the slide still draws
+  }
+  const int cw = view.Layers.CanvasWidth();
+  int x = text->L;
+  switch (text->AlignH) {
+    case 0:
+      x = 10;
+      break;
+    case 1:
+      x = cw - layer->TextWidth - 10;
+      break;
+    case 2:
+      x = (cw - layer->TextWidth) / 2;
+      text->L = x;
+      break;
+    default:
+      break;
+  }
+  layer->Location = {double(x), double(text->T), double(x) + layer->TextWidth,
+                     double(text->T) + layer->TextHeight};
+  if (text->AT) layer->Tag = ltAutoCaption;
+  view.Layers.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
+}
+
+void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
+                      bool withTheme, int slideCount) {
+  if (!slide) return;
+  for (int i = 0; i < slide->GetObjectCount(); ++i) {
+    const TSlideObject* o = slide->GetObject(i);
+    if (o->Type == otImage) {
+      try {
+        AddImageObjectLayer(view, show, *slide, params, withTheme, i);
+      } catch (const ERangeError&) {
+        // A placement beyond any bitmap (sizes from a damaged file): that picture is left
+        // out and the rest of the slide still draws.
+      }
+    } else if (o->Type == otText)
+      AddTextObjectLayer(view, *slide, slideCount, params, i);
+  }
+  if (withTheme && slide->Enabled && show) ApplyThemeToView(show->Theme, view);
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame themes
+
+namespace {
+
+void ReportTheme(const std::string& file) {
+  ShowMessageBox(MSG_NOT_LOAD_THEME + "\r\n" + file, MB_ICONWARNING);
+}
+
+}  // namespace
+
+void LoadThemeFiles(TThemeObject& theme) {
+  const std::string& file = theme.FileName;
+  const std::string iniPath = ThemeIniPath(file), maskPath = ThemeMaskPath(file);
+  // Whatever happens below, the previous frame is gone: a slide never shows a frame of
+  // another theme than the one the project names.
+  theme.Clear();
+  if (!FileExists(file) || !FileExists(iniPath) || !FileExists(maskPath)) return ReportTheme(file);
+  try {
+    // Full size: the frame is laid over the whole canvas at any output size.
+    auto frame = std::make_unique<TBitmap32>(LoadPicture(file));
+    TBitmap32 mask = LoadPicture(maskPath);
+    if (frame->Empty() || mask.Empty()) return ReportTheme(file);
+    if (mask.Width() != frame->Width() || mask.Height() != frame->Height())
+      mask = Resize(mask, frame->Width(), frame->Height());
+    const auto values = ReadThemeIniFile(iniPath);
+    const auto opening = values ? ThemeOpening(*values, frame->Width(), frame->Height()) : std::nullopt;
+    if (!opening) return ReportTheme(file);
+    TColor32* f = frame->Bits();
+    const TColor32* m = mask.Bits();
+    for (std::size_t i = 0, n = frame->PixelCount(); i < n; ++i) {
+      const TColor32 p = m[i];
+      const std::uint32_t a =
+          (RedComponent(p) * 61u + GreenComponent(p) * 174u + BlueComponent(p) * 21u) >> 8;
+      f[i] = (f[i] & 0x00FFFFFFu) | (a << 24);
+    }
+    theme.FrameBitmap = std::move(frame);
+    theme.FrameRect = *opening;
+    theme.E = values->E;
+  } catch (const std::exception&) {
+    theme.Clear();
+    ReportTheme(file);
+  }
+}
+
+void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
+  if (!theme.FrameBitmap || theme.FileName.empty() || theme.FrameBitmap->Empty()) return;
+  const TBitmap32& frame = *theme.FrameBitmap;
+  const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  const double sx = double(cw) / frame.Width(), sy = double(ch) / frame.Height();
+  const TFloatRect& r = theme.FrameRect;
+  const TFloatRect opening{r.Left * sx, r.Top * sy, r.Right * sx, r.Bottom * sy};
+
+  auto composite = std::make_unique<TBitmapLayer>();
+  composite->Bitmap.SetSize(cw, ch);
+  view.Layers.Paint(composite->Bitmap);
+  view.Layers.Clear();
+  composite->Location = CalcCoverRect(opening, ch, cw);
+  composite->Resampler = TResamplerKind::Draft;
+  view.Layers.Add(std::move(composite));
+
+  auto over = std::make_unique<TBitmapLayer>();
+  over->Bitmap = frame;
+  over->Location = {0, 0, double(cw), double(ch)};
+  over->Resampler = TResamplerKind::Draft;
+  over->DrawMode = TDrawMode::Blend;
+  view.Layers.Add(std::move(over));
+}
+
+bool GetThemeFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect,
+                       const TLayerTransform* toControl) {
+  if (!theme.FrameBitmap || theme.FrameBitmap->Empty()) return false;
+  const double fw = theme.FrameBitmap->Width(), fh = theme.FrameBitmap->Height();
+  const TFloatRect& r = theme.FrameRect;
+  rect = {double(Round(r.Left * width / fw)), double(Round(r.Top * height / fh)),
+          double(Round(r.Right * width / fw)), double(Round(r.Bottom * height / fh))};
+  if (toControl) rect = toControl->CanvasToBitmap(rect);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole slides
+
+namespace {
+
+// Straight-alpha pixels composed over black, every pixel opaque.
+void FlattenOverBlack(TBitmap32& b) {
+  TColor32* p = b.Bits();
+  for (std::size_t i = 0, n = b.PixelCount(); i < n; ++i) {
+    const TColor32 c = p[i];
+    const std::uint32_t a = c >> 24;
+    if (a == 255) continue;
+    const auto ch = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+    p[i] = 0xFF000000u | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
+  }
+}
+
+}  // namespace
+
+void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
+                         bool withTheme, bool decodeForCanvas) {
+  target.SetSize(width, height);
+  target.Clear(0xFF000000u);
+  TSlide* slide = show.GetSlide(index);
+  if (!slide || target.Empty()) return;
+  TSlideView view;
+  view.Width = width;
+  view.Height = height;
+  view.DecodeForCanvas = decodeForCanvas;
+  PrepareSlideView(view, -1, &show, slide);
+  TPictureFields params;
+  DrawSlideObjects(view, &show, slide, &params, withTheme, show.GetSlideCount());
+  view.Layers.Paint(target);
+  FlattenOverBlack(target);
+}
+
+void TSlideRenderer::RenderSlide(TSlideShow& show, int index, TBitmap32& target, int width, int height,
+                                 bool withTheme) {
+  RenderSlideToBitmap(show, index, target, width, height, withTheme, decodeForCanvas_);
+}
+
+void TSlideRenderer::LoadTheme(TThemeObject& theme) {
+  LoadThemeFiles(theme);
+}
+
+bool TSlideRenderer::GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) {
+  return GetThemeFrameRect(theme, width, height, rect);
+}
+
+int TSlideRenderer::ThemeCompatibleEffect(int effect, IRandom& random) {
+  return lumetra::ThemeCompatibleEffect(effect, random);
+}
+
+}  // namespace lumetra

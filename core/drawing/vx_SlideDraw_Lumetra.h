@@ -1,0 +1,120 @@
+// Slide drawing: a slide of the project composed on a layer stack over the 1600-wide design
+// canvas (background, pictures with borders, captions, frame theme) and painted at any size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/model/SlideRenderer.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_textutils.h"
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Layers.h"
+
+namespace lumetra {
+
+// Layer tags by which slide layers are found again.
+enum : int { ltBackground = -1, ltPicture = 1, ltPictureBorder = -2, ltAutoCaption = 2 };
+
+// The design canvas is always this wide; its height follows the show's screen proportion.
+constexpr int DesignCanvasWidth = 1600;
+
+// A slide view: the layers over the design canvas, and the size of the output they are
+// drawn for (the size a picture is decoded for when a slide is rendered).
+struct TSlideView {
+  TLayerCollection Layers;
+  int Width = 0, Height = 0;
+  // Decode pictures for the design canvas (1600 x canvas height) rather than for the output
+  // size: the converter composes a slide once and renders it at several sizes.
+  bool DecodeForCanvas = false;
+};
+
+// The picture fitted into rect (whole picture visible, letterboxed) and the picture covering
+// rect (cropped by the view). Box extents are rounded, offsets are not; a picture side
+// below 1 or a box side below 1 gives rect unchanged. A box extent beyond 32 bits throws
+// ERangeError.
+TFloatRect CalcFitRect(const TFloatRect& rect, int pictureHeight, int pictureWidth);
+TFloatRect CalcCoverRect(const TFloatRect& rect, int pictureHeight, int pictureWidth);
+
+// Sizes bitmap to width x height, opaque black, and writes the lines in grey, 14 points of
+// "Arial" at 96 dots per inch, each centred; line i has its top at the sum of the heights
+// of lines 0..i.
+void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vector<std::string>& lines);
+
+// The background object's painting into bitmap for a canvas of width x height: a gradient
+// pattern at its own size, a picture (tiled over the canvas, or at its own size), or an
+// unpainted (width - 1) x (height - 1) bitmap. A picture that cannot be read is ignored.
+void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height);
+
+// The background painted for a canvas of width x height; stretched tells whether it is to
+// be stretched over the canvas (else it is centred at its own size).
+TBitmap32 CreateBackgroundBitmap(int width, int height, const TBackgroundObject& background, bool& stretched);
+// By the slide's first background object, else by the show's background settings, else
+// unpainted (stretched is then left as it is).
+TBitmap32 CreateSlideBackground(const TSlideShow* show, const TSlide* slide, int width, int height,
+                                bool& stretched);
+
+// Without background: adds the slide's background as a new layer (tag -1). With one (a
+// live preview of a choice): repaints layer 0 when it is the background layer.
+void DrawSlideBackground(TSlideView& view, const TSlideShow* show, const TSlide* slide,
+                         const TBackgroundObject* background);
+
+// Clears the view and sets up the canvas (1600 x height; height < 1: the show's proportion)
+// with the slide's background. Nothing for a null slide.
+void PrepareSlideView(TSlideView& view, int height, const TSlideShow* show, const TSlide* slide);
+
+// The picture object at index as a layer (tag 1), with its border layer beneath it when
+// the show has picture borders. A missing or unreadable picture becomes a message picture.
+// params (optional) receives the loaded picture's values for the captions drawn after it.
+void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide& slide,
+                         TPictureFields* params, bool useViewSize, int index);
+
+// The caption at index as a caption layer (tag 2 for the automatic text, else 0); a centred
+// caption writes its x back into the object's L. A caption too large to render is left out.
+void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const TPictureFields* params,
+                        int index);
+
+// Every picture and caption of the slide in order; then, with withTheme and the slide's
+// Enabled flag, the show's frame theme. A picture whose placement is out of range is left
+// out (AddImageObjectLayer itself throws ERangeError for it).
+void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
+                      bool withTheme, int slideCount);
+
+// --- frame themes of the model's theme object
+
+// Loads theme.FileName with its INI and mask (all at full size). Anything missing,
+// unreadable or hostile leaves the theme without a frame and is reported through the
+// notifier (MSG_NOT_LOAD_THEME and the file's name).
+void LoadThemeFiles(TThemeObject& theme);
+
+// Shrinks the composed slide into the frame's opening and lays the frame over the canvas.
+void ApplyThemeToView(const TThemeObject& theme, TSlideView& view);
+
+// The opening scaled to width x height, each edge rounded; mapped through toControl when
+// given. False when no frame is loaded.
+bool GetThemeFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect,
+                       const TLayerTransform* toControl = nullptr);
+
+// --- whole slides
+
+// Draws slide index of show into target (width x height): the design canvas stretched over
+// the output. The output is opaque: transparent areas come out over black.
+void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
+                         bool withTheme, bool decodeForCanvas = false);
+
+// The model's renderer over this module. The editor and the slide server decode pictures for
+// the output size; the converter (decodeForCanvas) for the design canvas.
+class TSlideRenderer : public ISlideRenderer {
+ public:
+  explicit TSlideRenderer(bool decodeForCanvas = false) : decodeForCanvas_(decodeForCanvas) {}
+  void RenderSlide(TSlideShow& show, int index, TBitmap32& target, int width, int height,
+                   bool withTheme) override;
+  void LoadTheme(TThemeObject& theme) override;
+  bool GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) override;
+  int ThemeCompatibleEffect(int effect, IRandom& random) override;
+
+ private:
+  bool decodeForCanvas_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,166 @@
+#include "core/files/vx_ImageUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/lang/vx_localization.h"
+#include "platform/PictureLoader.h"
+#include "platform/PictureWriter.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/Orientation.h"
+
+namespace lumetra {
+
+namespace {
+
+std::string LowerExtension(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The turn of a transform number as an orientation operation; 0 for no turn.
+int TurnOf(int transform) {
+  switch (transform) {
+    case 6:
+      return 6;  // quarter turn clockwise
+    case 7:
+      return 3;  // half turn
+    case 8:
+      return 8;  // quarter turn counter-clockwise
+    default:
+      return 0;
+  }
+}
+
+// A decoded JPEG written back: the pixels as shown, turned, at the file's own quality, with
+// every APPn and COM marker kept and the EXIF orientation reset (the pixels now carry it).
+std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes, int turn) {
+  TJpegReader reader(bytes.data(), bytes.size());
+  if (reader.IsCmyk()) throw EPictureError("JPEG: a CMYK picture cannot be turned without losing its inks");
+  std::vector<TJpegMarker> markers = reader.Markers();
+  // The encoder writes its own colour-space marker: an old Adobe one would contradict it.
+  std::erase_if(markers, [](const TJpegMarker& m) {
+    return m.Code == 0xEE && m.Data.size() >= 5 && std::memcmp(m.Data.data(), "Adobe", 5) == 0;
+  });
+  int orientation = 1;
+  TPictureInfo info;
+  if (FindExifMarker(markers)) {
+    info = ReadPictureInfoFromMemory(bytes.data(), bytes.size());
+    orientation = info.Orientation;
+  }
+  const int quality = reader.EstimateQuality() ? reader.EstimateQuality() : 95;
+  const int op = ComposeOrientations(orientation, turn);
+  const bool grey = reader.IsGrey();
+  for (auto& m : markers)
+    if (m.Code == 0xE1) ResetExifOrientation(m.Data.data(), m.Data.size(), OrientationSwapsSides(op));
+  if (grey) return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers);
+  return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers);
+}
+
+// The bytes of the turned file, in the format of the original.
+std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int turn, bool jpegByName) {
+  const TPictureFormat format = DetectPictureFormat(bytes.data(), bytes.size());
+  if (format == TPictureFormat::Jpeg) {
+    if (jpegByName) {
+      // Lossless first: the stored picture turned by the shown orientation and the turn.
+      TJpegReader reader(bytes.data(), bytes.size());
+      int orientation = 1;
+      if (FindExifMarker(reader.Markers()))
+        orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
+      const int op = ComposeOrientations(orientation, turn);
+      std::vector<std::uint8_t> out;
+      if (TransformJpegLossless(bytes.data(), bytes.size(), op, out)) {
+        ResetJpegExifOrientation(out, OrientationSwapsSides(op));
+        return out;
+      }
+      // Not exact (a partial block at an edge): recompress so the whole picture turns.
+    }
+    return RecompressJpeg(bytes, turn);
+  }
+  if (format != TPictureFormat::Png && format != TPictureFormat::Bmp)
+    throw EPictureError(std::string(PictureFormatName(format)) +
+                        ": pictures of this format cannot be written back");
+  TPictureInfo info;
+  TBitmap32 picture = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info);
+  if (info.MoreThanPixels)
+    throw EPictureError(std::string(PictureFormatName(format)) +
+                        ": the picture holds more than 8 bits per sample and would lose them");
+  picture = ApplyOrientation(picture, turn);
+  return format == TPictureFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
+}
+
+}  // namespace
+
+bool IsJpegFile(const std::string& FileName) {
+  const std::string ext = LowerExtension(FileName);
+  return ext == ".jpeg" || ext == ".jpg";
+}
+
+void RotateImageFile(const std::string& FileName, int Transform, std::string& Error) {
+  Error.clear();
+  std::string temp = FileName + ".tmp";
+  while (Exists(temp)) temp += ".tmp";
+  bool created = false;
+  try {
+    const int turn = TurnOf(Transform);
+    if (turn == 0) return;  // nothing to turn: the file stays as it is
+    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
+    const std::vector<std::uint8_t> turned = TurnedFile(bytes, turn, IsJpegFile(FileName));
+    struct stat st {};
+    const unsigned mode = ::stat(FileName.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
+    WriteNewFile(temp, turned, mode);
+    created = true;
+    if (::rename(temp.c_str(), FileName.c_str()) != 0)
+      throw EPictureError(FileName + ": " + std::strerror(errno));
+    created = false;
+  } catch (const std::exception& e) {
+    Error = MSG_ERROR_WRITE + "\r\n" + e.what();
+  }
+  if (created) ::unlink(temp.c_str());
+}
+
+void LoadMaskBitmap(const std::string& FileName, TGreyBitmap& Bitmap) {
+  try {
+    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
+    if (DetectPictureFormat(bytes.data(), bytes.size()) == TPictureFormat::Jpeg) {
+      // Masks are JPEG: decode straight to grey.
+      TJpegReader reader(bytes.data(), bytes.size());
+      int orientation = 1;
+      if (FindExifMarker(reader.Markers()))
+        orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
+      TGreyBitmap grey = ApplyOrientation(reader.DecodeGrey(), orientation);
+      if (!grey.Empty()) Bitmap = std::move(grey);
+      return;
+    }
+    const TBitmap32 picture = LoadPictureFromMemory(bytes.data(), bytes.size());
+    if (picture.Empty()) return;
+    TGreyBitmap grey(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+      const TColor32* s = picture.ScanLine(y);
+      std::uint8_t* d = grey.ScanLine(y);
+      for (int x = 0; x < picture.Width(); ++x)
+        d[x] = std::uint8_t((RedComponent(s[x]) * 19595u + GreenComponent(s[x]) * 38470u +
+                             BlueComponent(s[x]) * 7471u + 32768u) >>
+                            16);
+    }
+    Bitmap = std::move(grey);
+  } catch (...) {
+    // A missing or damaged mask leaves the bitmap as it was; the caller plays without it.
+  }
+}
+
+}  // namespace lumetra

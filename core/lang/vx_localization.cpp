@@ -1,0 +1,768 @@
+#include "core/lang/vx_localization.h"
+
+#include "core/lang/vx_textutils.h"
+#include "core/lang/MemIniFile.h"
+#include "core/xml/TextEncoding.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+
+#include "core/lang/IniLangReader.h"
+
+namespace lumetra {
+
+std::string SHELL_VIDEO = "Видео";
+std::string SHELL_DOC = "Документы";
+std::string SHELL_IMAGES = "Изображения";
+std::string SHELL_MUSIC = "Музыка";
+
+std::string CAPTION_CLOSE = "Закрыть";
+std::string CAPTION_CANCEL = "Отмена";
+std::string CAPTION_SLIDE_NUM = "Слайд №";
+std::string CAPTION_STATUS_SLIDE = "Слайд: %d из %d";
+std::string CAPTION_DEF_PROJECT_NAME = "Проект1";
+std::string CAPTION_FAVORITES_NAME = "Имя";
+std::string CAPTION_FAVORITES_PATH = "Расположение";
+std::string CAPTION_QPZ_FILTER = "Файлы проектов (*.qpz)";
+std::string CAPTION_MAIN = "Lumetra";
+std::string CAPTION_LABEL_CAPTION1 = "Номер слайда";
+std::string CAPTION_LABEL_CAPTION2 = "Количество слайдов";
+std::string CAPTION_LABEL_CAPTION3 = "Имя слайда";
+std::string CAPTION_LABEL_CAPTION4 = "Путь к файлу картинки";
+std::string CAPTION_LABEL_CAPTION5 = "Имя файла картинки";
+std::string CAPTION_LABEL_CAPTION6 = "Размер картинки в пикселях";
+std::string CAPTION_LABEL_CAPTION7 = "Время снимка (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION8 = "Дата снимка (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION9 = "Комментарий к снимку (данные из Exif)";
+std::string CAPTION_LABEL_CAPTION10 = "Описание снимка (данные из Exif)";
+
+std::string MSG_NOT_CHECK_UPDATES = "Не удалось проверить обновления...";
+std::string MSG_NONE_NEW_VERSION = "Вы используете самую последнюю версию.";
+std::string MSG_REPLAY_SHOW = "Начать просмотр заново?";
+std::string MSG_FILE_NOT_FOUND = "Файл не найден или не может быть открыт!";
+std::string MSG_BAD_PROJECT_FORMAT = "Файл проекта имеет неверный формат.";
+std::string MSG_ABORT_LOAD_PROJECT = "Загрузка проекта отменена.";
+std::string MSG_ERROR_WRITE = "Ошибка при записи файла.";
+std::string MSG_NOT_LOAD_THEME = "Невозможно загрузить тему оформления!";
+std::string MSG_TEMP_NO_LOAD1 = "Не удается загрузить данный шаблон, возможно он удален.";
+std::string MSG_NOT_CREATE_TEMP = "Не удалось создать папку для списка шаблонов.";
+std::string MSG_NOT_FIND_APP_DATA = "Не удалось найти папку Application Data для создания списка шаблонов.";
+std::string MSG_NOT_READ_TEMP = "Невозможно прочитать файл шаблона.";
+std::string MSG_NOT_FILE_TEMP = "Не удается создать файл шаблона.";
+std::string MSG_NOT_THUMB_TEMP = "Не удается создать папку шаблона.";
+std::string MSG_NOT_WRITE_FAVORITES = "Не удается сохранить список избранных папок!";
+std::string MSG_NOT_READ_FAVORITES = "Не удается прочитать список избранных папок!";
+std::string MSG_NOT_FOUND_IMAGE_1 = "Не удалось открыть файл изображения.";
+std::string MSG_NOT_FOUND_IMAGE_2 = "Возможно он поврежден.";
+std::string MSG_NOT_FOUND_IMAGE_3 = "Возможно он был переименован,";
+std::string MSG_NOT_FOUND_IMAGE_4 = "перемещен или удален.";
+std::string MSG_LOAD_IN_PROGRESS = "Проект уже загружается.";
+
+// ---- The remaining named texts.
+
+// Section "Captions"
+std::string CAPTION_DURATION_MUSIC = "Общая длительность музыки: ";
+std::string CAPTION_DURATION_SHOW = "Длительность слайд-шоу: ";
+std::string CAPTION_DEFAULT_ICON = "(Иконка по умолчанию)";
+std::string CAPTION_HIDE_AUTOTEXT = "Скрыть авто-текст";
+std::string CAPTION_SHOW_AUTOTEXT = "Показывать авто-текст";
+std::string CAPTION_SCREEN_PROPORTION = "  (пропорции экрана Вашего ПК)";
+std::string CAPTION_MUSIC_FILE = "Музыкальный файл";
+std::string CAPTION_DURATION = "Длительность";
+std::string CAPTION_COUNT_NULL = "Добавьте слайды в проект...";
+std::string CAPTION_DELAY_EFFECT = "Длительность эффекта:";
+std::string CAPTION_DELAY_SLIDE = "Длительность слайда:";
+std::string CAPTION_EDIT_EFFECT = "Редактировать эффект";
+std::string CAPTION_EDIT_SLIDE = "Редактировать слайд";
+std::string CAPTION_SCREENS = "Экраны";
+std::string CAPTION_FIT_TEXT = "Данная функция позволяет уместить изображения на слайдах в экран.";
+std::string CAPTION_BUTTON_FIT = "Уместить";
+std::string CAPTION_TEMP_MY = "Мой шаблон";
+std::string CAPTION_TEXT_DEF = "Текст надписи";
+std::string CAPTION_EDIT_TEMP = "Редактирование шаблона";
+std::string CAPTION_SET_THEMES = "Применять оформление после добавления в проект";
+std::string CAPTION_SIZE = "Размер";
+std::string CAPTION_QUALITY = "Качество";
+std::string CAPTION_NO_DVD_QUALITY = "Недостаточно для DVD";
+std::string CAPTION_NOMENU = "Без меню";
+std::string CAPTION_MEMO_XVID_1 = "Видео в формате AVI со сжатием XviD.";
+std::string CAPTION_MEMO_XVID_2 =
+    "\u00A0Подходит для просмотра на компьютере и на DVD-плеерах с поддержкой XviD.";
+std::string CAPTION_MEMO_DIVX_1 = "Видео в формате AVI со сжатием DivX.";
+std::string CAPTION_MEMO_DIVX_2 = "\u00A0Подходит для DVD-плееров и телевизоров с поддержкой DivX.";
+std::string CAPTION_MEMO_X264_1 = "Видео в формате AVI со сжатием H.264.";
+std::string CAPTION_MEMO_X264_2 =
+    "\u00A0Лучшее качество при небольшом размере файла; для просмотра на компьютере.";
+std::string CAPTION_MEMO_HD_1080 =
+    "Видео высокой четкости Full HD размером 1920x1080 точек. Соотношение сторон 16:9.";
+std::string CAPTION_MEMO_HD_7201 =
+    "Видео высокой четкости HD Ready размером 1280x720 точек. Соотношение сторон 16:9.";
+std::string CAPTION_MEMO_HD_7202 = "Видео высокой четкости размером 1080x720 точек. Соотношение сторон 3:2.";
+std::string CAPTION_MEMO_YOU_TUBE_1 = "Видео размером 320x240 точек для YouTube. Быстрая загрузка на сайт.";
+std::string CAPTION_MEMO_YOU_TUBE_2 = "Видео размером 640x480 точек для YouTube. Стандартное качество.";
+std::string CAPTION_MEMO_YOU_TUBE_3 = "Видео размером 1280x720 точек для YouTube. Высокое качество (HD).";
+std::string CAPTION_DELETE_BORDERS =
+    "Черные полосы по краям видео появляются, когда пропорции слайдов проекта не совпадают с пропорциями "
+    "экрана. Чтобы убрать их, выберите в настройках проекта пропорции экрана, на котором будет показано "
+    "видео (например, 16:9 для широкоэкранного телевизора), и создайте видео заново.";
+std::string CAPTION_MEMO_USER_VIDEO_1 = "Пользовательские настройки видео.";
+std::string CAPTION_MEMO_IPOD = "Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.";
+std::string CAPTION_MEMO_IPHONE =
+    "Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.";
+std::string CAPTION_MEMO_PHONE_176 =
+    "Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.";
+std::string CAPTION_MEMO_PHONE_320 =
+    "Видео размером 320x240 точек для мобильных телефонов, 15 кадров в секунду.";
+std::string CAPTION_MEMO_PHONE_320_2 =
+    "Видео размером 320x240 точек для мобильных телефонов с поддержкой H.264, 25 кадров в секунду.";
+std::string CAPTION_MEMO_PHONE_640 =
+    "Видео размером 640x360 точек для смартфонов с широким экраном. Соотношение сторон 16:9.";
+std::string CAPTION_MEMO_USER_VIDEO_2 = "Измените кодек, размер кадра и битрейт по своему усмотрению.";
+std::string CAPTION_MEMO_DVD_1 = "DVD высокого качества. На диск DVD-5 помещается около 60 минут видео.";
+std::string CAPTION_MEMO_DVD_2 = "DVD хорошего качества. На диск DVD-5 помещается около 90 минут видео.";
+std::string CAPTION_MEMO_DVD_3 = "DVD стандартного качества. На диск DVD-5 помещается около 120 минут видео.";
+std::string CAPTION_NEXT = "Далее >>";
+std::string CAPTION_BACK = "<< Назад";
+std::string CAPTION_STOP = "Остановить";
+std::string CAPTION_CONVERT = "Конвертировать";
+std::string CAPTION_WRITEDVD = "Создать DVD";
+std::string CAPTION_DVD_NOT_SUPPORT = "Устройство не поддерживает запись DVD";
+std::string CAPTION_DVD_BAD_DISC = "Запись на данный диск невозможна";
+std::string CAPTION_DVD_NONE_DISC = "Вставьте диск в устройство";
+std::string CAPTION_DVD_OPEN_DISC = "Открыть созданный DVD";
+std::string CAPTION_DVD_OPEN_PATHS = "Открыть созданные DVD папки";
+std::string CAPTION_DVD_OPEN_ISO = "Открыть папку с созданным ISO образом";
+std::string CAPTION_STOPED = "Остановка...";
+std::string CAPTION_ITEM_AVI_1 = "Видео AVI (XviD)";
+std::string CAPTION_ITEM_AVI_2 = "Видео AVI (DivX)";
+std::string CAPTION_ITEM_AVI_3 = "Видео AVI (H.264)";
+std::string CAPTION_ITEM_USER = "Пользовательские настройки";
+std::string CAPTION_ELAPS_TIME = "Прошло времени:";
+std::string CAPTION_AVI_FILTER = "Видео AVI (*.avi)";
+std::string CAPTION_MP4_FILTER = "Видео MP4 (*.mp4)";
+std::string CAPTION_ITEM_HD_1 = "Full HD (1920x1080)";
+std::string CAPTION_ITEM_HD_2 = "HD Ready (1280x720)";
+std::string CAPTION_ITEM_HD_3 = "HD (1080x720)";
+std::string CAPTION_ITEM_YT_1 = "YouTube - быстрая загрузка (320x240)";
+std::string CAPTION_ITEM_YT_2 = "YouTube - стандартное качество (640x480)";
+std::string CAPTION_ITEM_YT_3 = "YouTube - высокое качество (1280x720)";
+std::string CAPTION_ITEM_APPLE_1 = "iPod (320x240)";
+std::string CAPTION_ITEM_APPLE_2 = "iPhone, iPod touch (480x320)";
+std::string CAPTION_ITEM_APPLE_3 = "iPhone 4 (960x640)";
+std::string CAPTION_ITEM_APPLE_4 = "iPad (1280x720)";
+std::string CAPTION_ITEM_PHONE_1 = "MPEG4 - небольшой экран (176x144)";
+std::string CAPTION_ITEM_PHONE_2 = "MPEG4 - стандартный экран (320x240)";
+std::string CAPTION_ITEM_PHONE_3 = "H.264 - стандартный экран (320x240)";
+std::string CAPTION_ITEM_PHONE_4 = "MPEG4 - широкий экран (640x360)";
+std::string CAPTION_ITEM_DVD_1 = "DVD PAL (Европа, Россия)";
+std::string CAPTION_ITEM_DVD_2 = "DVD NTSC (США, Япония)";
+std::string CAPTION_MY_TEMP_DVD = "Мой Шаблон DVD";
+std::string CAPTION_FILTER_ISO = "Образ диска ISO (*.iso)";
+std::string CAPTION_EXIF_COMMENT_DEF = "Комментарий Exif";
+std::string CAPTION_EXIF_DESCRIP_DEF = "Описание Exif";
+std::string CAPTION_ITEM_PHONE_5 = "3GP - простые телефоны (128x96)";
+std::string CAPTION_ITEM_PHONE_6 = "3GP - небольшой экран (176x144)";
+std::string CAPTION_ITEM_PHONE_7 = "3GP - стандартный экран (352x288)";
+std::string CAPTION_3GP_FILTER = "Видео 3GP (*.3gp)";
+std::string CAPTION_MEMO_3GP_128 = "Видео 3GP размером 128x96 точек для простых мобильных телефонов.";
+std::string CAPTION_MEMO_3GP_176 = "Видео 3GP размером 176x144 точек для мобильных телефонов.";
+std::string CAPTION_MEMO_3GP_352 = "Видео 3GP размером 352x288 точек для мобильных телефонов.";
+std::string CAPTION_ALL_FILTER = "Все файлы (*.*)";
+std::string CAPTION_EXE_FILTER = "Исполняемый файл (*.exe)";
+std::string CAPTION_SCR_FILTER = "Экранная заставка (*.scr)";
+std::string CAPTION_IMG_FILTER =
+    "Все изображения и фото "
+    "(*.jpg;*.jpeg;*.tif;*.gif;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*."
+    "j2k;*.dcx;*.crw;*.psd;*.iev;*.lyr;*.all)";
+std::string CAPTION_MUS_FILTER = "Музыкальные файлы (*.mp3;*.wma;*.wav;*.wave)";
+std::string CAPTION_IMG_2_FILTER = "Изображения (*.jpg;*.jpeg;*.gif;*.png;*.bmp)";
+std::string CAPTION_ICO_FILTER = "Иконки (*.ico)";
+std::string CAPTION_INFO_1 = "Данная экранная заставка создана с помощью программы Lumetra.";
+std::string CAPTION_ITEM_VIMEO_1 = "Vimeo - стандартное качество (640x480)";
+std::string CAPTION_ITEM_VIMEO_2 = "Vimeo - широкий экран (854x480)";
+std::string CAPTION_ITEM_VIMEO_3 = "Vimeo - высокое качество (1280x720)";
+std::string CAPTION_VIDEO_KONTAKT = "Видео для ВКонтакте";
+std::string CAPTION_VIDEO_VIMEO = "Видео для Vimeo";
+std::string CAPTION_MEMO_YOU_VIMEO_1 = "Видео размером 640x480 точек для Vimeo. Стандартное качество.";
+std::string CAPTION_MEMO_YOU_VIMEO_2 = "Видео размером 854x480 точек для Vimeo. Соотношение сторон 16:9.";
+std::string CAPTION_MEMO_YOU_VIMEO_3 = "Видео размером 1280x720 точек для Vimeo. Высокое качество (HD).";
+
+// Section "PasswordForm"
+std::string PasswordForm_Caption = "Запрос пароля";
+std::string PasswordForm_Label1_Caption = "Введите пароль:";
+
+// Section "AboutForm"
+std::string AboutForm_Caption = "О программе...";
+std::string AboutForm_Label8_Caption = "Сайт программы";
+std::string AboutForm_Label9_Caption = "Техническая поддержка";
+std::string AboutForm_Label4_Caption =
+    "Lumetra - программа для создания слайд-шоу из Ваших фотографий. Добавьте снимки, выберите эффекты "
+    "переходов, оформление и музыку, а затем сохраните слайд-шоу как программу для просмотра, экранную "
+    "заставку, видео или DVD.";
+
+// Section "VERSION235"
+std::string CAPTION_EXCEPTION_1 =
+    "В процессе работы программы обнаружена ошибка. Просьба сообщить о ней в службу поддержки.";
+std::string CAPTION_EXCEPTION_2 = "Пожалуйста, скопируйте и отправьте сообщение:";
+std::string CAPTION_TIME_LEFT = "Осталось времени:";
+
+// Section "Messages"
+std::string MSG_NOT_OPEN_MUSIC = "Невозможно открыть музыкальный файл!";
+std::string MSG_ICON_NOT_FOUND = "Указанную иконку не удается открыть!";
+std::string MSG_CLEAR_MUSIC = "Очистить список музыки?";
+std::string MSG_MUSIC_SYNC_TEXT_1 =
+    "Данная функция позволяет синхронизировать Ваше слайд-шоу с музыкой. В результате длительность каждого "
+    "слайда будет выставлена в соответствии с продолжительностью музыки.";
+std::string MSG_MUSIC_SYNC_TEXT_2 = "Продолжить?";
+std::string MSG_PATH_NOT_FOUND = "Указанная папка не найдена.";
+std::string MSG_PROJECT_CHANGE = "Файл проекта был изменен. Сохранить его?";
+std::string MSG_DEL_ALL_SLIDES = "Вы уверены, что хотите удалить все слайды?";
+std::string MSG_APPLY_THEME =
+    "Данная тема оформления поддерживает не все эффекты перехода, при применении они будут заменены. "
+    "Продолжить?";
+std::string MSG_DELETE_TEMPLATE_1 = "Вы действительно хотите удалить данный шаблон из коллекции?";
+std::string MSG_DELETE_TEMPLATE_2 =
+    "После удаления, данный шаблон не будет корректно отображаться в ранее сохраненных проектах.";
+std::string MSG_NOT_FOUND_QPZEXE = "Не найден файл для создания видео! Требуется переустановка программы!";
+std::string MSG_SAVE_PROJECT = "Проект необходимо сохранить перед созданием видео. Сохранить его сейчас?";
+std::string MSG_FILE_INVALIDE_CHAR = "Имя не может содержать следующие знаки:\r\n\" * / : < > ? \\ |";
+std::string MSG_TEMP_REPLACE = "Шаблон с таким именем уже существует, заменить его?";
+std::string MSG_TEMP_DEFAULT = "Данный шаблон используется программой, введите другое имя шаблона.";
+std::string MSG_EDIT_AUTOTEXT_1 = "Выделенный текст является авто-текстом, преобразовать его в обычный?";
+std::string MSG_EDIT_AUTOTEXT_2 = "(Редактирование авто-текста: Меню > Проект > Авто-текст)";
+std::string MSG_DEL_IMG_SLIDE = "Вы действительно хотите удалить изображение из данного слайда?";
+std::string MSG_SLIDE_CHANGE = "Сохранить изменения?";
+std::string MSG_TEXTURE_NO_LOAD = "Невозможно открыть файл изображения текстуры!";
+std::string MSG_TEMP_SAVE = "Шаблон успешно сохранен.";
+std::string MSG_TEMP_NO_LOAD2 = "Не удалось загрузить пустой шаблон, создание невозможно.";
+std::string MSG_NOT_ALL_FILES = "Некоторые файлы проекта не были найдены.";
+std::string MSG_DVD_NOT_ADD = "Невозможно сохранить. Файл проекта пуст.";
+std::string MSG_DVD_COMPLETE = "Создание DVD завершено.";
+std::string MSG_DVD_ERROR = "Ошибка при создании DVD.";
+std::string MSG_DVD_NOT_REC = "Запись DVD невозможна, пожалуйста вставьте другой диск.";
+std::string MSG_UPDATE_ICON = "Невозможно сменить иконку.";
+std::string MSG_NOT_SAVE_FILE = "Невозможно сохранить в указанный файл.";
+std::string MSG_NOT_REPLACE_FILE = "Невозможно заменить указанный файл.";
+std::string MSG_ERROR_READ = "Ошибка при чтении файла.";
+std::string MSG_BAD_SETTINGS_1 = "Неверные параметры видеокодека.";
+std::string MSG_BAD_SETTINGS_2 = "Неверные параметры битрейта видео-потока.";
+std::string MSG_BAD_SETTINGS_3 = "Неверные параметры битрейта аудио-потока.";
+std::string MSG_BAD_SETTINGS_4 = "Неверная ширина кадра.";
+std::string MSG_BAD_SETTINGS_5 = "Неверная высота кадра.";
+std::string MSG_STOP_VIDEO = "Прервать создание видео?";
+std::string MSG_NONE_DEVICES = "На Вашем компьютере не найдено устройств для записи на DVD";
+std::string MSG_TEMP_ADD = "Шаблон меню DVD успешно добавлен в коллекцию.";
+std::string MSG_TEMP_DVD_DEL = "Шаблон меню успешно удален.";
+std::string MSG_TEMP_DVD_NOT_DEL = "Выделенный шаблон нельзя удалить.";
+std::string MSG_VID_CONVERT_FINAL = "Создание видео успешно завершено.";
+std::string MSG_DVD_OCX_NONE = "Не удалось загрузить модуль ActivX, создание DVD к сожалению невозможно.";
+std::string MSG_DVD_NOT_INIT = "Запись на диск невозможна.";
+
+// Section "VERSION245"
+std::string MSG_OUT_OF_RESOURCES =
+    "Конвертирование было остановлено. Недостаточно ресурсов для создания видео.";
+
+// Section "VERSION255"
+std::string MSG_DVD_NOT_FOUND = "Не удалось открыть DVD, возможно диск был извлечен.";
+
+// Section "Messages"
+std::string MSG_NOT_CREATE_TEMPLATE_FOLDER = "Не удается создать папку шаблона!";
+
+// ---- Web addresses (built-in: the Russian site).
+
+std::string URL_UPDATES = "https://www.lumetra.example/updates.txt";
+std::string URL_MAIN = "https://www.lumetra.example/";
+std::string URL_SUPPORT = "https://www.lumetra.example/support.php";
+std::string URL_SAMPLES = "https://www.lumetra.example/samples.php";
+std::string URL_CODECS = "https://www.lumetra.example/codecs.php";
+std::string URL_HELP = "https://www.lumetra.example/help.php";
+std::string URL_DVD_FOLDERS = "https://www.lumetra.example/dvd-folders.php";
+std::string URL_DVD_ISO = "https://www.lumetra.example/dvd-iso.php";
+std::string URL_DOWNLOAD = "https://www.lumetra.example/download.php";
+
+std::array<std::string, 4> SharedFolderPaths;
+
+// ---- The table of named texts. A text added above must be added here too (a test checks
+// that every text the header declares is listed).
+
+const std::vector<TNamedText>& NamedTexts() {
+  static const std::vector<TNamedText> table = {
+      {"SHELL", "SHELL_VIDEO", &SHELL_VIDEO},
+      {"SHELL", "SHELL_DOC", &SHELL_DOC},
+      {"SHELL", "SHELL_IMAGES", &SHELL_IMAGES},
+      {"SHELL", "SHELL_MUSIC", &SHELL_MUSIC},
+      {"Captions", "CAPTION_CLOSE", &CAPTION_CLOSE},
+      {"Captions", "CAPTION_DURATION_MUSIC", &CAPTION_DURATION_MUSIC},
+      {"Captions", "CAPTION_DURATION_SHOW", &CAPTION_DURATION_SHOW},
+      {"Captions", "CAPTION_DEFAULT_ICON", &CAPTION_DEFAULT_ICON},
+      {"Captions", "CAPTION_SLIDE_NUM", &CAPTION_SLIDE_NUM},
+      {"Captions", "CAPTION_HIDE_AUTOTEXT", &CAPTION_HIDE_AUTOTEXT},
+      {"Captions", "CAPTION_SHOW_AUTOTEXT", &CAPTION_SHOW_AUTOTEXT},
+      {"Captions", "CAPTION_SCREEN_PROPORTION", &CAPTION_SCREEN_PROPORTION},
+      {"Captions", "CAPTION_MUSIC_FILE", &CAPTION_MUSIC_FILE},
+      {"Captions", "CAPTION_DURATION", &CAPTION_DURATION},
+      {"Captions", "CAPTION_STATUS_SLIDE", &CAPTION_STATUS_SLIDE},
+      {"Captions", "CAPTION_COUNT_NULL", &CAPTION_COUNT_NULL},
+      {"Captions", "CAPTION_DELAY_EFFECT", &CAPTION_DELAY_EFFECT},
+      {"Captions", "CAPTION_DELAY_SLIDE", &CAPTION_DELAY_SLIDE},
+      {"Captions", "CAPTION_EDIT_EFFECT", &CAPTION_EDIT_EFFECT},
+      {"Captions", "CAPTION_EDIT_SLIDE", &CAPTION_EDIT_SLIDE},
+      {"Captions", "CAPTION_MAIN", &CAPTION_MAIN},
+      {"Captions", "CAPTION_SCREENS", &CAPTION_SCREENS},
+      {"Captions", "CAPTION_FIT_TEXT", &CAPTION_FIT_TEXT},
+      {"Captions", "CAPTION_BUTTON_FIT", &CAPTION_BUTTON_FIT},
+      {"Captions", "CAPTION_TEMP_MY", &CAPTION_TEMP_MY},
+      {"Captions", "CAPTION_TEXT_DEF", &CAPTION_TEXT_DEF},
+      {"Captions", "CAPTION_EDIT_TEMP", &CAPTION_EDIT_TEMP},
+      {"Captions", "CAPTION_SET_THEMES", &CAPTION_SET_THEMES},
+      {"Captions", "CAPTION_SIZE", &CAPTION_SIZE},
+      {"Captions", "CAPTION_QUALITY", &CAPTION_QUALITY},
+      {"Captions", "CAPTION_NO_DVD_QUALITY", &CAPTION_NO_DVD_QUALITY},
+      {"Captions", "CAPTION_FAVORITES_NAME", &CAPTION_FAVORITES_NAME},
+      {"Captions", "CAPTION_FAVORITES_PATH", &CAPTION_FAVORITES_PATH},
+      {"Captions", "CAPTION_NOMENU", &CAPTION_NOMENU},
+      {"Captions", "CAPTION_DEF_PROJECT_NAME", &CAPTION_DEF_PROJECT_NAME},
+      {"Captions", "CAPTION_MEMO_XVID_1", &CAPTION_MEMO_XVID_1},
+      {"Captions", "CAPTION_MEMO_XVID_2", &CAPTION_MEMO_XVID_2},
+      {"Captions", "CAPTION_MEMO_DIVX_1", &CAPTION_MEMO_DIVX_1},
+      {"Captions", "CAPTION_MEMO_DIVX_2", &CAPTION_MEMO_DIVX_2},
+      {"Captions", "CAPTION_MEMO_X264_1", &CAPTION_MEMO_X264_1},
+      {"Captions", "CAPTION_MEMO_X264_2", &CAPTION_MEMO_X264_2},
+      {"Captions", "CAPTION_MEMO_HD_1080", &CAPTION_MEMO_HD_1080},
+      {"Captions", "CAPTION_MEMO_HD_7201", &CAPTION_MEMO_HD_7201},
+      {"Captions", "CAPTION_MEMO_HD_7202", &CAPTION_MEMO_HD_7202},
+      {"Captions", "CAPTION_MEMO_YOU_TUBE_1", &CAPTION_MEMO_YOU_TUBE_1},
+      {"Captions", "CAPTION_MEMO_YOU_TUBE_2", &CAPTION_MEMO_YOU_TUBE_2},
+      {"Captions", "CAPTION_MEMO_YOU_TUBE_3", &CAPTION_MEMO_YOU_TUBE_3},
+      {"Captions", "CAPTION_DELETE_BORDERS", &CAPTION_DELETE_BORDERS},
+      {"Captions", "CAPTION_MEMO_USER_VIDEO_1", &CAPTION_MEMO_USER_VIDEO_1},
+      {"Captions", "CAPTION_MEMO_IPOD", &CAPTION_MEMO_IPOD},
+      {"Captions", "CAPTION_MEMO_IPHONE", &CAPTION_MEMO_IPHONE},
+      {"Captions", "CAPTION_MEMO_PHONE_176", &CAPTION_MEMO_PHONE_176},
+      {"Captions", "CAPTION_MEMO_PHONE_320", &CAPTION_MEMO_PHONE_320},
+      {"Captions", "CAPTION_MEMO_PHONE_320_2", &CAPTION_MEMO_PHONE_320_2},
+      {"Captions", "CAPTION_MEMO_PHONE_640", &CAPTION_MEMO_PHONE_640},
+      {"Captions", "CAPTION_MEMO_USER_VIDEO_2", &CAPTION_MEMO_USER_VIDEO_2},
+      {"Captions", "CAPTION_MEMO_DVD_1", &CAPTION_MEMO_DVD_1},
+      {"Captions", "CAPTION_MEMO_DVD_2", &CAPTION_MEMO_DVD_2},
+      {"Captions", "CAPTION_MEMO_DVD_3", &CAPTION_MEMO_DVD_3},
+      {"Captions", "CAPTION_NEXT", &CAPTION_NEXT},
+      {"Captions", "CAPTION_BACK", &CAPTION_BACK},
+      {"Captions", "CAPTION_CANCEL", &CAPTION_CANCEL},
+      {"Captions", "CAPTION_STOP", &CAPTION_STOP},
+      {"Captions", "CAPTION_CONVERT", &CAPTION_CONVERT},
+      {"Captions", "CAPTION_WRITEDVD", &CAPTION_WRITEDVD},
+      {"Captions", "CAPTION_DVD_NOT_SUPPORT", &CAPTION_DVD_NOT_SUPPORT},
+      {"Captions", "CAPTION_DVD_BAD_DISC", &CAPTION_DVD_BAD_DISC},
+      {"Captions", "CAPTION_DVD_NONE_DISC", &CAPTION_DVD_NONE_DISC},
+      {"Captions", "CAPTION_DVD_OPEN_DISC", &CAPTION_DVD_OPEN_DISC},
+      {"Captions", "CAPTION_DVD_OPEN_PATHS", &CAPTION_DVD_OPEN_PATHS},
+      {"Captions", "CAPTION_DVD_OPEN_ISO", &CAPTION_DVD_OPEN_ISO},
+      {"Captions", "CAPTION_STOPED", &CAPTION_STOPED},
+      {"Captions", "CAPTION_ITEM_AVI_1", &CAPTION_ITEM_AVI_1},
+      {"Captions", "CAPTION_ITEM_AVI_2", &CAPTION_ITEM_AVI_2},
+      {"Captions", "CAPTION_ITEM_AVI_3", &CAPTION_ITEM_AVI_3},
+      {"Captions", "CAPTION_ITEM_USER", &CAPTION_ITEM_USER},
+      {"Captions", "CAPTION_ELAPS_TIME", &CAPTION_ELAPS_TIME},
+      {"Captions", "CAPTION_AVI_FILTER", &CAPTION_AVI_FILTER},
+      {"Captions", "CAPTION_MP4_FILTER", &CAPTION_MP4_FILTER},
+      {"Captions", "CAPTION_ITEM_HD_1", &CAPTION_ITEM_HD_1},
+      {"Captions", "CAPTION_ITEM_HD_2", &CAPTION_ITEM_HD_2},
+      {"Captions", "CAPTION_ITEM_HD_3", &CAPTION_ITEM_HD_3},
+      {"Captions", "CAPTION_ITEM_YT_1", &CAPTION_ITEM_YT_1},
+      {"Captions", "CAPTION_ITEM_YT_2", &CAPTION_ITEM_YT_2},
+      {"Captions", "CAPTION_ITEM_YT_3", &CAPTION_ITEM_YT_3},
+      {"Captions", "CAPTION_ITEM_APPLE_1", &CAPTION_ITEM_APPLE_1},
+      {"Captions", "CAPTION_ITEM_APPLE_2", &CAPTION_ITEM_APPLE_2},
+      {"Captions", "CAPTION_ITEM_APPLE_3", &CAPTION_ITEM_APPLE_3},
+      {"Captions", "CAPTION_ITEM_APPLE_4", &CAPTION_ITEM_APPLE_4},
+      {"Captions", "CAPTION_ITEM_PHONE_1", &CAPTION_ITEM_PHONE_1},
+      {"Captions", "CAPTION_ITEM_PHONE_2", &CAPTION_ITEM_PHONE_2},
+      {"Captions", "CAPTION_ITEM_PHONE_3", &CAPTION_ITEM_PHONE_3},
+      {"Captions", "CAPTION_ITEM_PHONE_4", &CAPTION_ITEM_PHONE_4},
+      {"Captions", "CAPTION_ITEM_DVD_1", &CAPTION_ITEM_DVD_1},
+      {"Captions", "CAPTION_ITEM_DVD_2", &CAPTION_ITEM_DVD_2},
+      {"Captions", "CAPTION_MY_TEMP_DVD", &CAPTION_MY_TEMP_DVD},
+      {"Captions", "CAPTION_FILTER_ISO", &CAPTION_FILTER_ISO},
+      {"Captions", "CAPTION_EXIF_COMMENT_DEF", &CAPTION_EXIF_COMMENT_DEF},
+      {"Captions", "CAPTION_EXIF_DESCRIP_DEF", &CAPTION_EXIF_DESCRIP_DEF},
+      {"Captions", "CAPTION_ITEM_PHONE_5", &CAPTION_ITEM_PHONE_5},
+      {"Captions", "CAPTION_ITEM_PHONE_6", &CAPTION_ITEM_PHONE_6},
+      {"Captions", "CAPTION_ITEM_PHONE_7", &CAPTION_ITEM_PHONE_7},
+      {"Captions", "CAPTION_3GP_FILTER", &CAPTION_3GP_FILTER},
+      {"Captions", "CAPTION_MEMO_3GP_128", &CAPTION_MEMO_3GP_128},
+      {"Captions", "CAPTION_MEMO_3GP_176", &CAPTION_MEMO_3GP_176},
+      {"Captions", "CAPTION_MEMO_3GP_352", &CAPTION_MEMO_3GP_352},
+      {"Captions", "CAPTION_QPZ_FILTER", &CAPTION_QPZ_FILTER},
+      {"Captions", "CAPTION_ALL_FILTER", &CAPTION_ALL_FILTER},
+      {"Captions", "CAPTION_EXE_FILTER", &CAPTION_EXE_FILTER},
+      {"Captions", "CAPTION_SCR_FILTER", &CAPTION_SCR_FILTER},
+      {"Captions", "CAPTION_IMG_FILTER", &CAPTION_IMG_FILTER},
+      {"Captions", "CAPTION_MUS_FILTER", &CAPTION_MUS_FILTER},
+      {"Captions", "CAPTION_IMG_2_FILTER", &CAPTION_IMG_2_FILTER},
+      {"Captions", "CAPTION_ICO_FILTER", &CAPTION_ICO_FILTER},
+      {"Captions", "CAPTION_INFO_1", &CAPTION_INFO_1},
+      {"Messages", "MSG_LOAD_IN_PROGRESS", &MSG_LOAD_IN_PROGRESS},
+      {"Captions", "CAPTION_LABEL_CAPTION1", &CAPTION_LABEL_CAPTION1},
+      {"Captions", "CAPTION_LABEL_CAPTION2", &CAPTION_LABEL_CAPTION2},
+      {"Captions", "CAPTION_LABEL_CAPTION3", &CAPTION_LABEL_CAPTION3},
+      {"Captions", "CAPTION_LABEL_CAPTION4", &CAPTION_LABEL_CAPTION4},
+      {"Captions", "CAPTION_LABEL_CAPTION5", &CAPTION_LABEL_CAPTION5},
+      {"Captions", "CAPTION_LABEL_CAPTION6", &CAPTION_LABEL_CAPTION6},
+      {"Captions", "CAPTION_LABEL_CAPTION7", &CAPTION_LABEL_CAPTION7},
+      {"Captions", "CAPTION_LABEL_CAPTION8", &CAPTION_LABEL_CAPTION8},
+      {"Captions", "CAPTION_LABEL_CAPTION9", &CAPTION_LABEL_CAPTION9},
+      {"Captions", "CAPTION_LABEL_CAPTION10", &CAPTION_LABEL_CAPTION10},
+      {"Captions", "CAPTION_ITEM_VIMEO_1", &CAPTION_ITEM_VIMEO_1},
+      {"Captions", "CAPTION_ITEM_VIMEO_2", &CAPTION_ITEM_VIMEO_2},
+      {"Captions", "CAPTION_ITEM_VIMEO_3", &CAPTION_ITEM_VIMEO_3},
+      {"Captions", "CAPTION_VIDEO_KONTAKT", &CAPTION_VIDEO_KONTAKT},
+      {"Captions", "CAPTION_VIDEO_VIMEO", &CAPTION_VIDEO_VIMEO},
+      {"Captions", "CAPTION_MEMO_YOU_VIMEO_1", &CAPTION_MEMO_YOU_VIMEO_1},
+      {"Captions", "CAPTION_MEMO_YOU_VIMEO_2", &CAPTION_MEMO_YOU_VIMEO_2},
+      {"Captions", "CAPTION_MEMO_YOU_VIMEO_3", &CAPTION_MEMO_YOU_VIMEO_3},
+      {"PasswordForm", "PasswordForm.Caption", &PasswordForm_Caption},
+      {"PasswordForm", "PasswordForm.Label1.Caption", &PasswordForm_Label1_Caption},
+      {"AboutForm", "AboutForm.Caption", &AboutForm_Caption},
+      {"AboutForm", "AboutForm.Label8.Caption", &AboutForm_Label8_Caption},
+      {"AboutForm", "AboutForm.Label9.Caption", &AboutForm_Label9_Caption},
+      {"AboutForm", "AboutForm.Label4.Caption", &AboutForm_Label4_Caption},
+      {"VERSION235", "CAPTION_EXCEPTION_1", &CAPTION_EXCEPTION_1},
+      {"VERSION235", "CAPTION_EXCEPTION_2", &CAPTION_EXCEPTION_2},
+      {"VERSION235", "CAPTION_TIME_LEFT", &CAPTION_TIME_LEFT},
+      {"Messages", "MSG_NOT_CHECK_UPDATES", &MSG_NOT_CHECK_UPDATES},
+      {"Messages", "MSG_NONE_NEW_VERSION", &MSG_NONE_NEW_VERSION},
+      {"Messages", "MSG_NOT_OPEN_MUSIC", &MSG_NOT_OPEN_MUSIC},
+      {"Messages", "MSG_REPLAY_SHOW", &MSG_REPLAY_SHOW},
+      {"Messages", "MSG_ICON_NOT_FOUND", &MSG_ICON_NOT_FOUND},
+      {"Messages", "MSG_CLEAR_MUSIC", &MSG_CLEAR_MUSIC},
+      {"Messages", "MSG_MUSIC_SYNC_TEXT_1", &MSG_MUSIC_SYNC_TEXT_1},
+      {"Messages", "MSG_MUSIC_SYNC_TEXT_2", &MSG_MUSIC_SYNC_TEXT_2},
+      {"Messages", "MSG_PATH_NOT_FOUND", &MSG_PATH_NOT_FOUND},
+      {"Messages", "MSG_PROJECT_CHANGE", &MSG_PROJECT_CHANGE},
+      {"Messages", "MSG_FILE_NOT_FOUND", &MSG_FILE_NOT_FOUND},
+      {"Messages", "MSG_DEL_ALL_SLIDES", &MSG_DEL_ALL_SLIDES},
+      {"Messages", "MSG_APPLY_THEME", &MSG_APPLY_THEME},
+      {"Messages", "MSG_DELETE_TEMPLATE_1", &MSG_DELETE_TEMPLATE_1},
+      {"Messages", "MSG_DELETE_TEMPLATE_2", &MSG_DELETE_TEMPLATE_2},
+      {"Messages", "MSG_NOT_FOUND_QPZEXE", &MSG_NOT_FOUND_QPZEXE},
+      {"Messages", "MSG_SAVE_PROJECT", &MSG_SAVE_PROJECT},
+      {"Messages", "MSG_FILE_INVALIDE_CHAR", &MSG_FILE_INVALIDE_CHAR},
+      {"Messages", "MSG_TEMP_REPLACE", &MSG_TEMP_REPLACE},
+      {"Messages", "MSG_TEMP_DEFAULT", &MSG_TEMP_DEFAULT},
+      {"Messages", "MSG_EDIT_AUTOTEXT_1", &MSG_EDIT_AUTOTEXT_1},
+      {"Messages", "MSG_EDIT_AUTOTEXT_2", &MSG_EDIT_AUTOTEXT_2},
+      {"Messages", "MSG_DEL_IMG_SLIDE", &MSG_DEL_IMG_SLIDE},
+      {"Messages", "MSG_SLIDE_CHANGE", &MSG_SLIDE_CHANGE},
+      {"Messages", "MSG_TEXTURE_NO_LOAD", &MSG_TEXTURE_NO_LOAD},
+      {"Messages", "MSG_TEMP_SAVE", &MSG_TEMP_SAVE},
+      {"Messages", "MSG_TEMP_NO_LOAD1", &MSG_TEMP_NO_LOAD1},
+      {"Messages", "MSG_TEMP_NO_LOAD2", &MSG_TEMP_NO_LOAD2},
+      {"Messages", "MSG_NOT_ALL_FILES", &MSG_NOT_ALL_FILES},
+      {"Messages", "MSG_DVD_NOT_ADD", &MSG_DVD_NOT_ADD},
+      {"Messages", "MSG_DVD_COMPLETE", &MSG_DVD_COMPLETE},
+      {"Messages", "MSG_DVD_ERROR", &MSG_DVD_ERROR},
+      {"Messages", "MSG_DVD_NOT_REC", &MSG_DVD_NOT_REC},
+      {"Messages", "MSG_NOT_CREATE_TEMP", &MSG_NOT_CREATE_TEMP},
+      {"Messages", "MSG_NOT_FIND_APP_DATA", &MSG_NOT_FIND_APP_DATA},
+      {"Messages", "MSG_NOT_READ_TEMP", &MSG_NOT_READ_TEMP},
+      {"Messages", "MSG_NOT_FILE_TEMP", &MSG_NOT_FILE_TEMP},
+      {"Messages", "MSG_NOT_THUMB_TEMP", &MSG_NOT_THUMB_TEMP},
+      {"Messages", "MSG_UPDATE_ICON", &MSG_UPDATE_ICON},
+      {"Messages", "MSG_NOT_SAVE_FILE", &MSG_NOT_SAVE_FILE},
+      {"Messages", "MSG_NOT_REPLACE_FILE", &MSG_NOT_REPLACE_FILE},
+      {"Messages", "MSG_ERROR_READ", &MSG_ERROR_READ},
+      {"Messages", "MSG_ERROR_WRITE", &MSG_ERROR_WRITE},
+      {"Messages", "MSG_NOT_FOUND_IMAGE_1", &MSG_NOT_FOUND_IMAGE_1},
+      {"Messages", "MSG_NOT_FOUND_IMAGE_2", &MSG_NOT_FOUND_IMAGE_2},
+      {"Messages", "MSG_NOT_FOUND_IMAGE_3", &MSG_NOT_FOUND_IMAGE_3},
+      {"Messages", "MSG_NOT_FOUND_IMAGE_4", &MSG_NOT_FOUND_IMAGE_4},
+      {"Messages", "MSG_BAD_PROJECT_FORMAT", &MSG_BAD_PROJECT_FORMAT},
+      {"Messages", "MSG_NOT_LOAD_THEME", &MSG_NOT_LOAD_THEME},
+      {"Messages", "MSG_ABORT_LOAD_PROJECT", &MSG_ABORT_LOAD_PROJECT},
+      {"Messages", "MSG_BAD_SETTINGS_1", &MSG_BAD_SETTINGS_1},
+      {"Messages", "MSG_BAD_SETTINGS_2", &MSG_BAD_SETTINGS_2},
+      {"Messages", "MSG_BAD_SETTINGS_3", &MSG_BAD_SETTINGS_3},
+      {"Messages", "MSG_BAD_SETTINGS_4", &MSG_BAD_SETTINGS_4},
+      {"Messages", "MSG_BAD_SETTINGS_5", &MSG_BAD_SETTINGS_5},
+      {"Messages", "MSG_STOP_VIDEO", &MSG_STOP_VIDEO},
+      {"Messages", "MSG_NONE_DEVICES", &MSG_NONE_DEVICES},
+      {"Messages", "MSG_TEMP_ADD", &MSG_TEMP_ADD},
+      {"Messages", "MSG_TEMP_DVD_DEL", &MSG_TEMP_DVD_DEL},
+      {"Messages", "MSG_TEMP_DVD_NOT_DEL", &MSG_TEMP_DVD_NOT_DEL},
+      {"Messages", "MSG_VID_CONVERT_FINAL", &MSG_VID_CONVERT_FINAL},
+      {"Messages", "MSG_DVD_OCX_NONE", &MSG_DVD_OCX_NONE},
+      {"Messages", "MSG_DVD_NOT_INIT", &MSG_DVD_NOT_INIT},
+      {"Messages", "MSG_NOT_WRITE_FAVORITES", &MSG_NOT_WRITE_FAVORITES},
+      {"Messages", "MSG_NOT_READ_FAVORITES", &MSG_NOT_READ_FAVORITES},
+      {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
+      {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
+      {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},
+  };
+  return table;
+}
+
+namespace {
+
+// The built-in texts, taken on first use: named texts change only through
+// LoadLanguageStrings, which takes this copy before it changes anything.
+const std::vector<std::string>& Builtins() {
+  static const std::vector<std::string> builtins = [] {
+    std::vector<std::string> v;
+    for (const TNamedText& t : NamedTexts()) v.push_back(*t.Value);
+    return v;
+  }();
+  return builtins;
+}
+
+int g_loadedLanguage = LANG_RUSSIAN;
+std::function<void()> g_initTextFields;
+TSiteHosts g_siteHosts;
+
+struct TLocaleId {
+  const char* Code;
+  int Id;
+};
+// ISO 639-1 codes to Windows primary language identifiers.
+constexpr TLocaleId kLocaleIds[] = {
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
+    {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
+    {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"nn", 0x14},
+    {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sr", 0x1A},
+    {"bs", 0x1A}, {"sk", 0x1B}, {"sq", 0x1C}, {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"ur", 0x20},
+    {"id", 0x21}, {"uk", 0x22}, {"be", 0x23}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27},
+    {"fa", 0x29}, {"vi", 0x2A}, {"hy", 0x2B}, {"az", 0x2C}, {"eu", 0x2D}, {"mk", 0x2F}, {"af", 0x36},
+    {"ka", 0x37}, {"hi", 0x39}, {"ms", 0x3E}, {"kk", 0x3F}, {"gl", 0x56},
+};
+
+bool IsWebAddress(const std::string& s) {
+  return (s.rfind("https://", 0) == 0 && s.size() > 8) || (s.rfind("http://", 0) == 0 && s.size() > 7);
+}
+
+std::string WithSlash(std::string s) {
+  if (s.back() != '/') s += '/';
+  return s;
+}
+
+}  // namespace
+
+const std::string& BuiltinNamedText(std::size_t index) {
+  return Builtins().at(index);
+}
+
+void ResetNamedTexts() {
+  const auto& builtins = Builtins();
+  const auto& table = NamedTexts();
+  for (std::size_t i = 0; i < table.size(); ++i) *table[i].Value = builtins[i];
+}
+
+int LanguageToLangId(int number) {
+  switch (number) {
+    case LANG_FRENCH:
+      return LANGID_FRENCH;
+    case LANG_GERMAN:
+      return LANGID_GERMAN;
+    case LANG_ITALIAN:
+      return LANGID_ITALIAN;
+    case LANG_POLISH:
+      return LANGID_POLISH;
+    case LANG_RUSSIAN:
+      return LANGID_RUSSIAN;
+    case LANG_SPANISH:
+      return LANGID_SPANISH;
+    default:
+      return LANGID_ENGLISH;
+  }
+}
+
+int LangIdToLanguage(int langId) {
+  switch (langId) {
+    case LANGID_FRENCH:
+      return LANG_FRENCH;
+    case LANGID_GERMAN:
+      return LANG_GERMAN;
+    case LANGID_ITALIAN:
+      return LANG_ITALIAN;
+    case LANGID_POLISH:
+      return LANG_POLISH;
+    case LANGID_RUSSIAN:
+      return LANG_RUSSIAN;
+    case LANGID_SPANISH:
+      return LANG_SPANISH;
+    default:
+      return LANG_ENGLISH;
+  }
+}
+
+int PrimaryLangIdOfLocaleName(std::string_view name) {
+  const std::size_t end = name.find_first_of("_-.@");
+  std::string code(name.substr(0, end));
+  for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (code == "c" || code == "posix") return LANGID_ENGLISH;
+  for (const TLocaleId& l : kLocaleIds) {
+    if (code == l.Code) return l.Id;
+  }
+  return 0;
+}
+
+int SystemPrimaryLangId() {
+  const QLocale locale = QLocale::system();
+  const QStringList ui = locale.uiLanguages();
+  const QString name = ui.isEmpty() ? locale.name() : ui.front();
+  return PrimaryLangIdOfLocaleName(name.toStdString());
+}
+
+int GetLanguage(ISettingsStore* settings, int systemLangId) {
+  int id = systemLangId & 0xFF;
+  if (settings) {
+    try {
+      if (const auto stored = settings->ReadString("Language")) {
+        int value = 0;
+        const char* first = stored->data();
+        const char* last = first + stored->size();
+        const auto [ptr, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && ptr == last) id = value & 0xFF;
+      } else {
+        settings->WriteString("Language", std::to_string(id));
+        settings->Flush();
+      }
+    } catch (...) {
+      // The settings are a convenience here: the system language serves.
+    }
+  }
+  return LangIdToLanguage(id);
+}
+
+int GetLanguage(ISettingsStore* settings) {
+  return GetLanguage(settings, SystemPrimaryLangId());
+}
+
+void LoadLanguage(int number) {
+  // The folders are read once, when the program first loads its language at start.
+  if (SharedFolderPaths[SHARED_VIDEO].empty()) InitSharedFolderPaths();
+  LanguageFile.reset();
+  LanguageFile = OpenLanguageFile(number);
+  g_loadedLanguage = number;
+  // Older projects and templates were written in the code page of their interface language.
+  SetLegacyCodePage(LegacyCodePageName(LanguageCodePage(number)));
+  LoadLanguageStrings();
+}
+
+void LoadLanguageStrings() {
+  ResetNamedTexts();
+  for (const TNamedText& t : NamedTexts()) *t.Value = ReadLangString(t.Section, t.Key, *t.Value);
+  SetWebAddresses(SiteVariantOf(g_loadedLanguage));
+  InitTextFields();
+  if (g_initTextFields) g_initTextFields();
+}
+
+int LoadedLanguage() {
+  return g_loadedLanguage;
+}
+
+void SetInitTextFieldsHook(std::function<void()> hook) {
+  g_initTextFields = std::move(hook);
+}
+
+TSiteVariant SiteVariantOf(int language) {
+  switch (language) {
+    case LANG_FRENCH:
+      return TSiteVariant::French;
+    case LANG_GERMAN:
+      return TSiteVariant::German;
+    case LANG_RUSSIAN:
+      return TSiteVariant::Russian;
+    default:
+      return TSiteVariant::International;
+  }
+}
+
+TSiteHosts ReadSiteHosts(const ISettingsStore& settings) {
+  TSiteHosts hosts;
+  const auto take = [&](const char* name, std::string& host) {
+    const auto v = settings.ReadString(name);
+    if (v && IsWebAddress(*v)) host = WithSlash(*v);
+  };
+  take("SiteRussian", hosts.Russian);
+  take("SiteFrench", hosts.French);
+  take("SiteInternational", hosts.International);
+  take("SiteGerman", hosts.GermanDistributor);
+  return hosts;
+}
+
+void SetSiteHosts(const TSiteHosts& hosts) {
+  g_siteHosts = hosts;
+  SetWebAddresses(SiteVariantOf(g_loadedLanguage));
+}
+
+const TSiteHosts& SiteHosts() {
+  return g_siteHosts;
+}
+
+void SetWebAddresses(TSiteVariant variant) {
+  const TSiteHosts& h = g_siteHosts;
+  const std::string& site = variant == TSiteVariant::Russian  ? h.Russian
+                            : variant == TSiteVariant::French ? h.French
+                                                              : h.International;
+  URL_UPDATES = site + "updates.txt";
+  URL_MAIN = site;
+  URL_SUPPORT = site + "support.php";
+  URL_SAMPLES = site + "samples.php";
+  URL_CODECS = site + "codecs.php";
+  URL_HELP = site + "help.php";
+  URL_DVD_FOLDERS = site + "dvd-folders.php";
+  URL_DVD_ISO = site + "dvd-iso.php";
+  URL_DOWNLOAD = site + "download.php";
+  if (variant == TSiteVariant::German) {
+    URL_MAIN = h.GermanDistributor;
+    URL_SUPPORT = h.GermanDistributor + "support.php";
+  }
+}
+
+std::array<std::string, 4> ReadXdgUserDirs(const std::string& home, const std::string& configHome) {
+  std::array<std::string, 4> dirs{home, home, home, home};
+  static constexpr const char* kNames[4] = {"XDG_VIDEOS_DIR", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR",
+                                            "XDG_MUSIC_DIR"};
+  std::ifstream in(configHome + "/user-dirs.dirs");
+  std::string line;
+  // The file is small; a line cap keeps a damaged one from costing much.
+  for (int n = 0; n < 1000 && std::getline(in, line); ++n) {
+    const std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    const std::string name = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+    std::string unquoted;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+      if (value[i] == '\\' && i + 2 < value.size()) ++i;
+      unquoted += value[i];
+    }
+    std::string path;
+    if (unquoted == "$HOME" || unquoted.rfind("$HOME/", 0) == 0) {
+      path = home + unquoted.substr(5);
+    } else if (!unquoted.empty() && unquoted.front() == '/') {
+      path = unquoted;
+    } else {
+      continue;
+    }
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    for (int i = 0; i < 4; ++i) {
+      if (name == kNames[i]) dirs[static_cast<std::size_t>(i)] = path;
+    }
+  }
+  return dirs;
+}
+
+void InitSharedFolderPaths() {
+  const char* home = std::getenv("HOME");
+  const std::string homeDir = home && *home ? home : "/";
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string configHome = config && *config == '/' ? config : homeDir + "/.config";
+  SharedFolderPaths = ReadXdgUserDirs(homeDir, configHome);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,425 @@
+// The in-memory project: the show's settings, slides and their objects, music, frame theme and
+// player texts, with the project file's reader and writer in its three modes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/services/Notifier.h"
+#include "core/model/SlideRenderer.h"
+#include "core/model/TimelineSink.h"
+#include "core/xml/SimploXML.h"
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Clock.h"
+#include "platform/pixels/Colors.h"
+
+namespace lumetra {
+
+enum TXmlMode : int { xmProject = 0, xmShow = 1, xmTemplate = 2 };
+
+enum TSlideObjectType : int {
+  otBackground = 1,
+  otImage = 2,
+  otSound = 3,
+  otText = 4,
+  otTheme = 5,
+  otDVDMenu = 6,
+  otLocalization = 7
+};
+
+// The transition table has 47 entries: 46 numbered transitions, the cut at 45 and the mask
+// transition at 46, the same in every program.
+constexpr int TransitionCount = 47;
+extern int CutEffectIndex;  // 45
+inline int MaskEffectIndex() {
+  return CutEffectIndex + 1;
+}
+constexpr int MaskCount = 44;  // mask pictures 0..43; EffectMask holds one of them or -1
+
+// Transition numbers (index + 1) and mask numbers (EffectMask + 1) a new slide draws from.
+extern const std::array<int, 43> RandomEffectTable;
+extern const std::array<int, 19> RandomMaskTable;
+
+// The random source of every random choice of the model (new slides, missing effects,
+// password salts). Defaults to a generator seeded from the system; tests install their own.
+IRandom& ModelRandom();
+void SetModelRandom(IRandom* random);  // nullptr restores the default
+
+// The folder of the slide template being read or written, with a trailing '/'.
+extern std::string TemplateFolder;
+
+// The design canvas height of a screen proportion code (taken modulo 128); 1200 for unknown codes.
+int ProportionHeight(int code);
+// The proportion code nearest to width / height (the first nearest wins).
+int DetectScreenProportion(int screenWidth, int screenHeight);
+// The same for the primary screen; 0 (4:3) when there is none.
+int DetectScreenProportion();
+
+class TSlideShow;
+
+class TSlideObject {
+ public:
+  explicit TSlideObject(int type) : Type(type) {}
+  virtual ~TSlideObject() = default;
+  TSlideObject(const TSlideObject&) = default;
+  TSlideObject& operator=(const TSlideObject&) = default;
+
+  int Type;
+  virtual bool LoadFromXml(const TElementDocXML& element, TXmlMode mode);
+  virtual bool SaveToXml(TElementDocXML& element, TXmlMode mode) const;
+  virtual std::unique_ptr<TSlideObject> Clone() const = 0;
+};
+
+class TBackgroundObject : public TSlideObject {
+ public:
+  TBackgroundObject() : TSlideObject(otBackground) {}
+  std::uint8_t FillStyle = 0;  // 0 solid, 1 gradient, 2 picture
+  TColor FillColor1 = 0;
+  TColor FillColor2 = 0;
+  std::uint8_t GradientStyle = 0;  // 0..23
+  std::string PictureName;
+  std::uint8_t PictureStyle = 0;  // 0 stretched, 1 tiled
+
+  void AssignFromShow(const TSlideShow& show);
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode) override;
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const override;
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TBackgroundObject>(*this); }
+};
+
+class TImageObject : public TSlideObject {
+ public:
+  TImageObject() : TSlideObject(otImage) {}
+  bool Stretch = false;
+  bool UserPosition = false;
+  std::string FileName;
+  int Left = 0, Top = 0;
+  int Width = -1, Height = -1;
+
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode) override;
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const override;
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TImageObject>(*this); }
+};
+
+// A music track of the show; read and written by ReadTrackXml / WriteTrackXml.
+class TSoundObject : public TSlideObject {
+ public:
+  TSoundObject() : TSlideObject(otSound) {}
+  std::int64_t StartPos = -1, EndPos = -1;
+  std::string FileName;
+  std::int64_t Duration = -1;  // ms
+
+  bool ReadTrackXml(const TElementDocXML& element, bool withPositions);
+  bool WriteTrackXml(TElementDocXML& element, bool withPositions) const;
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TSoundObject>(*this); }
+};
+
+// What the caption layer offers to AssignFromLayer; the caption layer fills it.
+struct TCaptionLayerValues {
+  double Left = 0, Top = 0, Right = 0;
+  int Tag = 0;
+  int FontSize = 0;
+  std::string SourceText, FontName;
+  int FontStyle = 0;  // bits 1 bold, 2 italic, 4 underline
+  int Alignment = 0;
+  bool Outline = false;
+  float OutlineWidth = 1;
+  TColor32 OutlineColor = 0;
+  int GradientIndex = 0;
+  int FillMode = 0;
+  TColor32 TextColor = 0;
+  std::vector<TColor32> GradientColors;
+  std::string TextureFileName;
+  bool Shadow = true;
+  int Angle = 0;
+};
+
+class TTextObject : public TSlideObject {
+ public:
+  TTextObject() : TSlideObject(otText) { SetDefaults(); }
+  int L = 0, T = 0, W = 0, H = 0;
+  std::string Text;
+  std::string FontName;
+  bool Bold = false, Italic = false, Underline = false;
+  std::uint8_t AlignH = 0;  // 0 left, 1 right, 2 centred, 3 at L/T
+  std::uint8_t Bkgnd = 0;   // 0 solid, 1 gradient, 2 texture
+  TColor32 Color1 = 0;
+  TColor32 Color2 = 0;
+  std::string TextureName;
+  int GradIndex = 0;  // -1..10
+  bool Contur = false;
+  float CnW = 1.0f;
+  TColor32 CnColor = 0;
+  bool Shadow = true;
+  int Angle = 0;
+  bool AT = false;
+
+  void SetDefaults();
+  // Fills the caption from a caption layer; returns the new AT.
+  bool AssignFromLayer(const TCaptionLayerValues& layer);
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode) override;
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const override;
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TTextObject>(*this); }
+};
+
+class TThemeObject : public TSlideObject {
+ public:
+  TThemeObject() : TSlideObject(otTheme) {}
+  TThemeObject(const TThemeObject& o);
+  TThemeObject& operator=(const TThemeObject& o);
+  std::string FileName;  // empty: no theme
+  TFloatRect FrameRect{0, 0, 1, 1};
+  bool E = false;  // the theme suits every transition
+  std::unique_ptr<TBitmap32> FrameBitmap;
+
+  // LoadTheme through renderer when FileName is set, else Clear.
+  void Update(ISlideRenderer* renderer);
+  void Clear() { FrameBitmap.reset(); }
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TThemeObject>(*this); }
+};
+
+class TDVDMenuObject : public TSlideObject {
+ public:
+  TDVDMenuObject() : TSlideObject(otDVDMenu) {}
+  int Duration = 0;
+  int IndexSlide = 0;
+  bool BorderChapter = false;
+  TColor BorderChapterColor = 0;
+  int BorderChapterWidth = 0;
+  std::string MusicFileName;
+
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode) override;
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const override;
+  std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TDVDMenuObject>(*this); }
+};
+
+class TLocalizationObject : public TSlideObject {
+ public:
+  TLocalizationObject() : TSlideObject(otLocalization) { LoadCurrentTexts(); }
+  std::string CAPTION_TITLE, CAPTION_DLG_PASS, CAPTION_DLG_PASS_EDIT, CAPTION_CANCEL, CAPTION_ABOUT,
+      CAPTION_CLOSE, CAPTION_SITE, CAPTION_SUPPORT, CAPTION_INFO_1, CAPTION_INFO_2, WWW_MAIN, WWW_SUPPORT,
+      MSG_BAD_PROJECT_FORMAT, MSG_ERROR_PASSWORD, MSG_REPLAY_SHOW;
+
+  // The player texts in the current interface language.
+  void LoadCurrentTexts();
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode) override;
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const override;
+  std::unique_ptr<TSlideObject> Clone() const override {
+    return std::make_unique<TLocalizationObject>(*this);
+  }
+};
+
+class TSlide {
+ public:
+  // A new slide gets a random transition from random (the model's source when nullptr).
+  explicit TSlide(IRandom* random = nullptr);
+  TSlide(const TSlide& o);
+  TSlide& operator=(const TSlide&) = delete;
+
+  std::int64_t StartPos = -1, EndPos = -1;
+  std::int64_t MaskStartPos = 0, MaskEndPos = 0;
+  std::string Name;
+  int TimeInterval = -1;
+  bool Enabled = true;
+  std::vector<std::unique_ptr<TSlideObject>> Objects;
+  int Index = -1;
+  int EffectMask = -1;
+  bool TwoPasses = false;
+  int Effect = 0;
+  int EffectInterval = -1;
+
+  void SetEffect(int effect);
+  int GetObjectCount() const { return static_cast<int>(Objects.size()); }
+  int AddObject(std::unique_ptr<TSlideObject> object);
+  TSlideObject* GetObject(int index) const;
+  bool DeleteObject(int index);
+  void ClearObjects() { Objects.clear(); }
+  int IndexOfType(int type) const;
+  int IndexOfAutoText() const;
+  void DeleteTextObjects();
+  // Scales captions' T, W, H and user-placed pictures' Top, Width, Height; may raise ERangeError.
+  void ScaleHeight(double factor);
+  // The first picture object, or nullptr.
+  TImageObject* FirstImage() const;
+
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode);
+  bool SaveToXml(TElementDocXML& element, TXmlMode mode) const;
+};
+
+// How a document is written beyond its mode.
+struct TXmlWriteOptions {
+  // The canvas the frame opening of a show file refers to (0: 1600 x ProportionHeight).
+  int ExportFrameWidth = 0;
+  int ExportFrameHeight = 0;
+  // The stored password hash goes only into project files; the slide server's text leaves it out.
+  bool WithPassword = true;
+  // Show files: the byte range of the project's icon inside the show (-1: none), for the
+  // player's window icon; the icon's own path is not written there.
+  std::int64_t IconStartPos = -1;
+  std::int64_t IconEndPos = -1;
+};
+
+// The stored form of a project password: a salted, iterated SHA-256, tagged so that a clear
+// value written by older versions can still be told apart and verified.
+std::string HashProjectPassword(const std::string& password, IRandom& random);
+bool IsPasswordHash(const std::string& stored);
+bool CheckProjectPassword(const std::string& stored, const std::string& typed);
+
+class TSlideShow {
+ public:
+  TSlideShow();
+  ~TSlideShow();
+  TSlideShow(const TSlideShow&) = delete;
+  TSlideShow& operator=(const TSlideShow&) = delete;
+
+  std::vector<std::unique_ptr<TSlide>> Slides;
+  std::vector<std::unique_ptr<TSoundObject>> Music;
+  bool Modified = false;
+  std::string FileName;
+  bool AutoMode = true;
+  bool RandomSlides = false;
+  bool ShowPlayer = false;
+  int CursorMode = 3000;
+  std::uint8_t EventEndShow = 0;
+  int DefaultEffectInterval = 1500;
+  int DefaultInterval = 2500;
+  bool FullScreen = true;
+  std::uint16_t WindowWidth = 800, WindowHeight = 600;
+  std::uint8_t ScreenProportion = 0;
+  std::uint16_t BorderWidth = 0, BorderHeight = 0;
+  std::string WindowTitle;
+  std::string IconName;
+  bool ImageBorder = false;
+  TColor ImageBorderColor = 0xFFFFFF;
+  int ImageBorderWidth = 10;
+  std::uint8_t FillStyle = 0;
+  TColor FillColor1 = 0;
+  TColor FillColor2 = 0x808080;
+  std::uint8_t GradientStyle = 23;
+  std::string PictureName;
+  std::uint8_t PictureStyle = 0;
+  bool RandomMusic = false;
+  bool RepeatMusic = false;
+  bool BeginPlayMusic = false;
+  bool FaderEnabled = false;
+  int FaderIn = 0, FaderOut = 0;
+  // Empty, a hash made by HashProjectPassword, or a clear value from an older file.
+  std::string Password;
+  bool AutoText = false;
+  int AutoTextPos = 0;
+  TTextObject AutoTextObject;
+  // The picture file of each slide ("" for none), same index as Slides. Linux file names are
+  // case-sensitive, so they are kept and compared exactly.
+  std::vector<std::string> SlideFiles;
+  TThemeObject Theme;
+  TLocalizationObject Localization;
+
+  // Not owned; set by the program. Without a renderer slides draw empty; without a timeline
+  // nothing is mirrored; without a progress the load shows none.
+  ISlideRenderer* Renderer = nullptr;
+  ITimelineSink* VideoLine = nullptr;
+  IEffectIcons* EffectImages = nullptr;
+  IProgress* ProgressForm = nullptr;
+
+  int GetSlideCount() const { return static_cast<int>(Slides.size()); }
+  int GetMusicCount() const { return static_cast<int>(Music.size()); }
+  TSlide* GetSlide(int index) const;
+  TSoundObject* GetMusic(int index) const;
+  std::string GetProjectName() const;
+  std::unique_ptr<TBackgroundObject> NewBackgroundObject() const;
+  std::string GetThemeName() const { return Theme.FileName; }
+  void SetThemeName(const std::string& name);
+  int GetFadeMode() const;
+  bool RenderSlide(TBitmap32& bitmap, int index, int width, int height, bool withTheme);
+  void SetSlidePositions(int index, std::int64_t startPos, std::int64_t endPos);
+  void SetMaskPositions(int index, std::int64_t startPos, std::int64_t endPos);
+  void SetMusicPositions(int index, std::int64_t startPos, std::int64_t endPos);
+
+  // Password: stores the hash of a typed password (empty clears it); checks a typed one.
+  void SetPassword(const std::string& clear);
+  bool CheckPassword(const std::string& typed) const;
+  bool HasPassword() const { return !Password.empty(); }
+
+  // Slide list operations. Each keeps Slides (with every Index), SlideFiles and the timeline
+  // in step; a slide handed over belongs to the model, also when it is refused.
+  void NewProject();
+  void ClearSlides();
+  void ClearMusic();
+  int AddSlide(std::unique_ptr<TSlide> slide);
+  // Appends a new slide holding the picture; -1 (with a message) when the file is missing.
+  int AddImageFile(const std::string& fileName);
+  // Inserts a new slide holding the picture before slide index (0..count - 1); -1 otherwise.
+  int InsertImageFile(int index, const std::string& fileName);
+  // Inserts slide before slide index (0..count; count appends); -1 otherwise.
+  int InsertSlide(int index, std::unique_ptr<TSlide> slide);
+  bool DeleteSlide(int index);
+  // Moves slide from so that it stands before the slide now at before (0..count).
+  void MoveSlide(int from, int before);
+  void SetSlideEffect(int index, int effect, bool twoPasses, int mask);
+  void SetEffectForAll(int effect, bool twoPasses, int mask);
+  // Every slide made usable with a frame theme, whether one is set or not; the caller
+  // refreshes the timeline.
+  void FitEffectsToTheme();
+  void ResetSlideDurations();
+  void ResetEffectDurations();
+  // Display and transition time of a slide, in ms.
+  int SlideDisplayTime(const TSlide& slide) const;
+  int SlideEffectTime(const TSlide& slide) const;
+  // Start of slide n in ms (n beyond the count is taken as the count); the show's whole
+  // length for n < 0.
+  std::int64_t GetSlideStartTime(int n) const;
+  // Default times from the length of the music: three quarters shown, one quarter in
+  // transition. Nothing without slides.
+  void FitDurationsToMusic();
+  // Appends a track; -1 (with a message) when the file is missing.
+  int AddMusicFile(const std::string& fileName, std::int64_t duration);
+  bool ContainsFile(const std::string& fileName) const;
+  void RefreshSlideFrame(int index);
+  void RefreshImageFile(const std::string& fileName);
+  void StretchAllImages(bool force);
+  void FitAllImages();
+  // New frame shape (codes 0..5; others are ignored), every slide rescaled to it.
+  void SetScreenProportion(int code);
+  void ResetAutoText();
+  void ApplyAutoText(TTextObject* textObject) const;
+  void UpdateAutoText(int index);
+  // The transition icon of a slide from the editor's icon lists, or nullptr.
+  const TBitmap32* GetEffectIcon(const TSlide& slide) const;
+  // The slide's thumbnail at the timeline's frame size.
+  TBitmap32 RenderThumbnail(int index);
+  // The slide made usable with the current frame theme.
+  void FitSlideToTheme(TSlide& slide);
+
+  // File format.
+  std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
+  // The text with every line break as CR LF and one CR LF at the end: the bytes of a file.
+  std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
+  void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
+  bool SaveToFile(const std::string& fileName);
+  // Raises on a bad document (message MSG_BAD_PROJECT_FORMAT, range errors); returns false when
+  // the user cancelled (the project is then empty).
+  bool LoadFromXmlText(std::string_view text, TXmlMode mode);
+  bool LoadFromStream(std::istream& stream, TXmlMode mode);
+  // Empty on success, else the error text for the user.
+  std::string LoadFromFile(const std::string& fileName);
+  void LoadSettings(const TElementDocXML& settings);
+  int AddSlideFromXml(const TElementDocXML& element, TXmlMode mode);
+  void AddMusicFromXml(const TElementDocXML& element, bool withPositions);
+
+  bool Loading() const { return loading_; }
+
+ private:
+  void RenumberFrom(int index);
+  int InsertPrepared(int index, std::unique_ptr<TSlide> slide);
+  void SetNewProjectDefaults();
+  void SaveSettings(TElementDocXML& settings, TXmlMode mode, const TXmlWriteOptions& options);
+  bool loading_ = false;
+};
+
+// The program's timeline frame width for a proportion code, or -1 for an unknown code.
+int TimelineFrameWidth(int proportion);
+
+}  // namespace lumetra

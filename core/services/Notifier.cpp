@@ -1,0 +1,27 @@
+#include "core/services/Notifier.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace lumetra {
+
+namespace {
+std::atomic<INotifier*> g_notifier{nullptr};
+}
+
+void SetNotifier(INotifier* notifier) { g_notifier.store(notifier); }
+INotifier* CurrentNotifier() { return g_notifier.load(); }
+
+int ShowMessageBox(const std::string& text, int flags) {
+  if (INotifier* n = g_notifier.load()) return n->ShowMessageBox(text, flags);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  switch (flags & 0x0F) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+  }
+}
+
+}  // namespace lumetra

@@ -1,0 +1,49 @@
+// The per-user settings file (the program's settings key): named values in one UTF-8 text file
+// under the XDG config folder, written atomically.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/services/SettingsStore.h"
+
+namespace lumetra {
+
+// One "name=value" per line; line breaks and backslashes inside values are escaped. Unreadable
+// lines are skipped, so a damaged file loses only what is damaged.
+class TSettingsFile final : public ISettingsStore {
+ public:
+  TSettingsFile() = default;
+  explicit TSettingsFile(std::string path) : path_(std::move(path)) {}
+
+  // Reads the file; false when it cannot be read (a missing file is an empty store, true).
+  bool Open(const std::string& path);
+  const std::string& Path() const { return path_; }
+
+  std::optional<std::string> ReadString(const std::string& name) const override;
+  void WriteString(const std::string& name, const std::string& value) override;
+  void DeleteValue(const std::string& name) override;
+  bool Flush() override;
+
+  std::optional<int> ReadInteger(const std::string& name) const;
+  void WriteInteger(const std::string& name, int value);
+
+  // Files beyond this size are not read (a damaged or hostile file cannot take the memory).
+  static constexpr std::size_t kMaxFileSize = 4u << 20;
+
+ private:
+  std::string path_;
+  std::map<std::string, std::string> values_;
+  bool dirty_ = false;
+};
+
+// The folder of the settings: $XDG_CONFIG_HOME (or ~/.config) + "/Velk Software/Lumetra/" for the
+// current user, the first $XDG_CONFIG_DIRS entry (or /etc/xdg) + the same for all users.
+std::string SettingsFolder(bool currentUser);
+
+// Opens the settings: creates "Velk Software" and "Velk Software/Lumetra" when missing and reads
+// "Lumetra.conf" there into registry. Returns how many of those steps failed, 0 on success.
+int OpenSettingsKey(TSettingsFile& registry, bool currentUser);
+
+}  // namespace lumetra

@@ -1,0 +1,196 @@
+#include "core/show/vx_ExeConverter.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <vector>
+
+#include "core/show/IconModifyUnit.h"
+#include "core/services/Notifier.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/lang/vx_localization.h"
+#include "platform/ProgramPaths.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Rounding.h"
+
+namespace lumetra {
+namespace {
+
+constexpr std::int64_t kMaxIconBytes = 1048576;
+
+std::string WithReason(const std::string& prefix, const std::string& reason) {
+  return prefix + "\r\n" + reason;
+}
+
+std::string SlashEnded(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The pieces that could be read are copied whole; the rest is left out with the reason.
+std::string CopyPiece(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,
+                      std::int64_t& endPos) {
+  const std::int64_t start = out.Position();
+  try {
+    out.CopyFrom(path);
+  } catch (const EShowReadError& e) {
+    return WithReason(MSG_ERROR_READ, e.what());
+  }
+  startPos = start;
+  endPos = out.Position();
+  return {};
+}
+
+void ResetRanges(TSlideShow& show) {
+  for (int i = 0; i < show.GetMusicCount(); ++i) show.SetMusicPositions(i, -1, -1);
+  for (int i = 0; i < show.GetSlideCount(); ++i) {
+    show.SetSlidePositions(i, -1, -1);
+    show.SetMaskPositions(i, -1, -1);
+  }
+}
+
+bool WriteShow(TSlideShow& show, const std::string& fileName, const char* stubName, std::string& error,
+               const TShowWriteEnv& env) {
+  error.clear();
+  if (show.GetSlideCount() == 0) {
+    error = CAPTION_COUNT_NULL;
+    return false;
+  }
+  const std::string stub = SlashEnded(env.StubFolder.empty() ? ExecutableDir() : env.StubFolder) + stubName;
+  std::unique_ptr<TShowFileOutput> out;
+  try {
+    out = std::make_unique<TShowFileOutput>(fileName);
+  } catch (const EShowFileError& e) {
+    error = WithReason(MSG_NOT_SAVE_FILE, e.what());
+    return false;
+  }
+  bool complete = false;
+  try {
+    complete = WriteShowContainer(show, *out, stub, env);
+  } catch (const std::exception& e) {
+    error = WithReason(MSG_NOT_SAVE_FILE, e.what());
+    return false;
+  }
+  if (!complete) return false;  // cancelled: the temporary file goes with `out`
+  try {
+    out->Commit();
+  } catch (const EShowFileError& e) {
+    error = WithReason(MSG_NOT_REPLACE_FILE, e.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteShowIcon(const std::string& iconFile, TShowFileOutput& out, std::int64_t& startPos,
+                   std::int64_t& endPos) {
+  startPos = endPos = -1;
+  if (iconFile.empty()) return;
+  struct stat st {};
+  if (stat(iconFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconBytes) return;
+  std::ifstream in(iconFile, std::ios::binary);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) return;
+  if (!IsValidIconFile(data.data(), data.size())) return;
+  startPos = out.Position();
+  out.Write(data.data(), data.size());
+  endPos = out.Position();
+}
+
+std::string WriteMusicTrack(TSlideShow& show, int index, TShowFileOutput& out) {
+  TSoundObject* track = show.GetMusic(index);
+  if (track == nullptr) return "Invalid parameter while keeping track!";
+  std::int64_t start = -1, end = -1;
+  std::string error = CopyPiece(track->FileName, out, start, end);
+  show.SetMusicPositions(index, start, end);
+  return error;
+}
+
+void WriteSlideJpeg(TSlideShow& show, int index, TShowFileOutput& out, int width, int height) {
+  TBitmap32 picture(width, height);
+  show.RenderSlide(picture, index, width, height, true);
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(picture, 100);
+  const std::int64_t start = out.Position();
+  out.Write(jpeg.data(), jpeg.size());
+  show.SetSlidePositions(index, start, out.Position());
+}
+
+std::string WriteSlideMask(TSlideShow& show, int index, TShowFileOutput& out, const std::string& dataFolder) {
+  TSlide* slide = show.GetSlide(index);
+  if (slide == nullptr) return "Invalid parameter while maintaining the mask effect!";
+  if (slide->EffectMask < 0) return {};
+  const std::string path = SlashEnded(dataFolder.empty() ? ProgramDataDir() : dataFolder) +
+                           "Resources/Masks/" + std::to_string(slide->EffectMask) + ".jpg";
+  std::int64_t start = -1, end = -1;
+  std::string error = CopyPiece(path, out, start, end);
+  show.SetMaskPositions(index, start, end);
+  return error;
+}
+
+bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::string& stubFile,
+                        const TShowWriteEnv& env) {
+  IProgress* progress = env.Progress ? env.Progress : show.ProgressForm;
+  TNullProgress none;
+  if (progress == nullptr) progress = &none;
+  const int width = env.ExportWidth > 0 ? env.ExportWidth : 1600;
+  const int height = env.ExportHeight > 0 ? env.ExportHeight : ProportionHeight(show.ScreenProportion);
+  ResetRanges(show);
+  progress->Prepare(true);
+  progress->SetMax(100);
+  progress->Show();
+  struct HideAtEnd {
+    IProgress* p;
+    ~HideAtEnd() { p->Hide(); }
+  } hide{progress};
+
+  try {
+    out.CopyFrom(stubFile);
+  } catch (const EShowReadError& e) {
+    throw EShowFileError(e.what());
+  }
+  TXmlWriteOptions options;
+  options.ExportFrameWidth = width;
+  options.ExportFrameHeight = height;
+  WriteShowIcon(show.IconName, out, options.IconStartPos, options.IconEndPos);
+
+  const int total = show.GetMusicCount() + show.GetSlideCount();
+  int counter = 0;
+  auto step = [&] {
+    progress->SetPosition(Round(static_cast<double>(counter) / total * 100.0));
+    progress->ProcessEvents();
+  };
+  for (int i = 0; i < show.GetMusicCount() && !progress->Cancelled(); ++i, ++counter) {
+    step();
+    WriteMusicTrack(show, i, out);  // a track that cannot be read is left out
+  }
+  for (int i = 0; i < show.GetSlideCount() && !progress->Cancelled(); ++i, ++counter) {
+    step();
+    WriteSlideJpeg(show, i, out, width, height);
+    progress->ProcessEvents();
+    WriteSlideMask(show, i, out, env.DataFolder);
+  }
+  if (progress->Cancelled()) return false;
+
+  const std::int64_t xmlStart = out.Position();
+  const std::string text = show.SaveToStreamText(xmShow, options);
+  out.Write(text.data(), text.size());
+  std::uint8_t trailer[8];
+  for (int i = 0; i < 8; ++i)
+    trailer[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(xmlStart) >> (8 * i));
+  out.Write(trailer, sizeof trailer);
+  return true;
+}
+
+bool WriteShowExe(TSlideShow& show, const std::string& fileName, std::string& error,
+                  const TShowWriteEnv& env) {
+  return WriteShow(show, fileName, "Playvane1.dat", error, env);
+}
+
+bool WriteShowScreensaver(TSlideShow& show, const std::string& fileName, std::string& error,
+                          const TShowWriteEnv& env) {
+  return WriteShow(show, fileName, "Playvane2.dat", error, env);
+}
+
+}  // namespace lumetra
