@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/Notifier.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_registry.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
+#include "core/services/vx_registry.h"
 #include "editor/Main.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SettingsStore.h"
+#include "core/services/SettingsStore.h"
 
 namespace lumetra {
 

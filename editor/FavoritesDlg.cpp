@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "core/ui/IniLang.h"
-#include "core/vx_localization.h"
+#include "core/lang/vx_localization.h"
+#include "core/ui/IniLangWidgets.h"
 #include "editor/SmallDialogs.h"
 
 namespace lumetra {

@@ -27,14 +27,14 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/IniLang.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
+#include "core/services/vx_utils.h"
 #include "core/ui/ExceptonDlg.h"
-#include "core/ui/IniLang.h"
+#include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/VXButton.h"
-#include "core/vx_localization.h"
-#include "core/vx_utils.h"
 #include "editor/FavoritesDlg.h"
 #include "editor/SmallDialogs.h"
 #include "platform/ProgramPaths.h"

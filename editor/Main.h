@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "core/vx_SlideDraw_Lumetra.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_registry.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_registry.h"
 #include "editor/EditorControls.h"
 #include "editor/EditorState.h"
 #include "editor/MainLayout.h"

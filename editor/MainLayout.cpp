@@ -1,6 +1,6 @@
 #include "editor/MainLayout.h"
 
-#include "core/IniLang.h"
+#include "core/lang/IniLangReader.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

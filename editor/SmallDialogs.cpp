@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/ui/IniLang.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
-#include "core/vx_utils.h"
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_utils.h"
+#include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/vx_SlideDraw_Lumetra.h"
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
 
 namespace lumetra {
 

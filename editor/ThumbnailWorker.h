@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
 #include "platform/audio/UiEventQueue.h"
 #include "platform/pixels/Bitmap32.h"
 

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "core/QtUiPoster.h"
+#include "core/services/QtUiPoster.h"
 
 namespace lumetra {
 

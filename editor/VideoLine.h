@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/TimelineSink.h"
+#include "core/model/TimelineSink.h"
 #include "editor/ThumbnailWorker.h"
 #include "editor/VideoLineModel.h"
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "core/ui/IniLang.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
-#include "core/vx_utils.h"
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_utils.h"
+#include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 

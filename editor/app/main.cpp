@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_registry.h"
 #include "core/ui/MessageBoxForm.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
-#include "core/vx_registry.h"
 #include "editor/EditorApplication.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "EditorTestKit.h"
-#include "core/vx_registry.h"
+#include "core/services/vx_registry.h"
 #include "editor/EditorState.h"
 
 namespace lumetra {

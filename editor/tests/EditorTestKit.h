@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Notifier.h"
-#include "core/vx_SlideShow.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 
 namespace lumetra::test {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <sstream>
 
+#include "core/model/vx_SlideShow.h"
 #include "core/ui/ExceptonDlg.h"
-#include "core/vx_SlideShow.h"
 
 namespace lumetra {
 namespace {

@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 #include "EditorTestKit.h"
-#include "core/IniLang.h"
-#include "core/ui/IniLang.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
+#include "core/services/vx_registry.h"
+#include "core/ui/IniLangWidgets.h"
 #include "core/ui/VXButton.h"
-#include "core/vx_localization.h"
-#include "core/vx_registry.h"
 #include "editor/EditorApplication.h"
 #include "editor/Main.h"
 

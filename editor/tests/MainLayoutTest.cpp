@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "core/IniLang.h"
+#include "core/lang/IniLangReader.h"
 #include "editor/MainLayout.h"
 
 namespace lumetra {

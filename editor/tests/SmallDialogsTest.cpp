@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "EditorTestKit.h"
-#include "core/vx_SlideShow.h"
-#include "core/vx_localization.h"
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "editor/FavoritesDlg.h"
 #include "editor/SmallDialogs.h"
 
