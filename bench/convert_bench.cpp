@@ -43,7 +43,7 @@ std::unique_ptr<TTransitionEffect> CrossFade() {
 // Entry 0 is the cross-fade, the cut at its place, the others cross-fades as well.
 void FillTable(TTransitionList& list) {
   for (int i = 0; i < TransitionTableCount; ++i) {
-    if (i == TableCutEffectIndex)
+    if (i == CutEffectIndex)
       list.Add(std::make_unique<TFlickerFreeTransition>());
     else
       list.Add(CrossFade());

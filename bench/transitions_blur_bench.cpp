@@ -45,7 +45,7 @@ void BM_PixelateExport(benchmark::State& state) {
 BENCHMARK(BM_PixelateExport)->Unit(benchmark::kMillisecond);
 
 void BM_CutExport(benchmark::State& state) {
-  auto t = CreateTransitionTableEntry(TableCutEffectIndex, TTransitionTableKind::Editor);
+  auto t = CreateTransitionTableEntry(CutEffectIndex, TTransitionTableKind::Editor);
   t->Milliseconds = 1000;
   ExportPerFrame(state, *t, 25);
 }

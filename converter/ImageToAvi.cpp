@@ -307,7 +307,7 @@ TEncodeResult TImage2Avi::ReportFailure() {
     if (OnError)
       OnError(text);
     else
-      ShowMessageBox(text, MB_ICONERROR);
+      ShowMessageBox(Notifier, text, MB_ICONERROR);
   }
   return TEncodeResult::erFailed;
 }

@@ -18,6 +18,7 @@
 
 namespace lumetra {
 
+class INotifier;
 class TVideoEncoder;
 
 // The bridge's own message when a video cannot be written; it has no language key.
@@ -94,8 +95,10 @@ class TImage2Avi final : public IFrameEncoder {
   int FaderDown = 3000;  // ms of fade-out
   // Called while Start, AddFrame and Stop wait (the window lets its events run).
   std::function<void()> OnProcessMessages;
-  // Called once with the text of a failure, on the owner's thread (the window shows it).
+  // Called once with the text of a failure, on the owner's thread (the window shows it);
+  // unset, the failure goes to Notifier (none: stderr).
   std::function<void(const std::string&)> OnError;
+  INotifier* Notifier = nullptr;
 
  private:
   void SetFailed(const std::string& text);

@@ -162,7 +162,7 @@ bool TAviConverter::CheckProjectFiles() {
   if (!missing_.empty()) {
     std::string text = MSG_NOT_ALL_FILES;
     for (const auto& f : missing_) text += "\r\n" + f;
-    ShowMessageBox(text, MB_ICONWARNING);
+    ShowMessageBox(Notifier, text, MB_ICONWARNING);
   }
   return true;
 }
@@ -173,12 +173,12 @@ TSlidePlan TAviConverter::PrepareSlide(int Position) {
   const TSlide* slide = show_.GetSlide(SlideOrder[std::size_t(Position)]);
   if (!slide) return plan;
   const int count = exporter_->Count();
-  const int cut = count - 2, mask = count - 1;
+  const int cut = CutEffectIndex, mask = MaskEffectIndex;
   plan.SlideDuration = slide->TimeInterval > 0 ? slide->TimeInterval : std::max(show_.DefaultInterval, 0);
   const bool last = Position + 1 == int(SlideOrder.size());
   const TSlide* next = last ? nullptr : show_.GetSlide(SlideOrder[std::size_t(Position) + 1]);
   plan.FullFrameTransition = !haveTheme_ || !slide->Enabled || last || !next || !next->Enabled;
-  plan.TransitionIndex = slide->Effect == -1 ? Rand().Random(count - 1) : slide->Effect;
+  plan.TransitionIndex = slide->Effect == -1 ? RandomTransitionIndex(Rand(), count) : slide->Effect;
   plan.TransitionDuration =
       slide->EffectInterval > 0 ? slide->EffectInterval : std::max(show_.DefaultEffectInterval, 0);
   plan.TwoPassTransition = slide->TwoPasses;
@@ -276,7 +276,7 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   times_.Transitions = exporter_->Seconds;
   if (result == TPipelineResult::prOutOfMemory) {
     Encoder.Stop();
-    ShowMessageBox(MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
+    ShowMessageBox(Notifier, MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
   } else if (Encoder.Stop() == TEncodeResult::erFailed) {
     result = TPipelineResult::prEncoderFailed;
   } else if (result == TPipelineResult::prDone && StopConverting && StopConverting->load()) {

@@ -17,6 +17,7 @@
 
 namespace lumetra {
 
+class INotifier;
 class TSlideShow;
 class TTransitionEffect;
 class TTransitionList;
@@ -70,6 +71,8 @@ class TAviConverter : private ISlideFrames {
   // Length of the show in ms: every slide's display time plus its transition time.
   std::int64_t ShowLengthMs() const;
 
+  // Where warnings go (the program's message box); none: stderr.
+  INotifier* Notifier = nullptr;
   // The user's stop (the converter window's StopConverting).
   const std::atomic<bool>* StopConverting = nullptr;
   // Random choices (play order, music order, random transitions); a seeded generator when null.

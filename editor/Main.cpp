@@ -78,7 +78,6 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   setObjectName(QStringLiteral("MainForm"));
   setProperty("Tag", MainWindowTag);
   setWindowTitle(QStringLiteral("Lumetra"));
-  CutEffectIndex = TransitionCount - 2;
 
   CreateActions();
   CreateMenus();

@@ -256,12 +256,12 @@ int main(int argc, char** argv) {
     gen::WriteJpeg(res + "/B.JPG", PicW, PicH, gen::RgbBytes(sunset), 92);
     const TBitmap32 a = Scaled(ToBitmap(valley), RunW, RunH), b = Scaled(ToBitmap(sunset), RunW, RunH);
 
-    for (int i = 0; i < TableMaskEffectIndex; ++i) {
+    for (int i = 0; i < MaskEffectIndex; ++i) {
       const std::string n = std::to_string(i + 1) + ".png";
       auto t = CreateTransitionTableEntry(i, TTransitionTableKind::Editor);
       if (!t) gen::Fail("transition class of table entry " + std::to_string(i) + " is not registered");
       t->Milliseconds = 0;
-      if (i == TableCutEffectIndex) {
+      if (i == CutEffectIndex) {
         const TBitmap32 cut = CutThumbnail(a, b);
         WritePngBitmap(res + "/Effects/Standard/" + n, cut);
         continue;  // the cut has no two-pass item either
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     }
 
     for (int m = 0; m < MaskCount; ++m) {
-      auto t = CreateTransitionTableEntry(TableMaskEffectIndex, TTransitionTableKind::Editor);
+      auto t = CreateTransitionTableEntry(MaskEffectIndex, TTransitionTableKind::Editor);
       auto* mask = dynamic_cast<TBmpMaskTransition*>(t.get());
       if (!mask) gen::Fail("the mask transition is not registered");
       TGreyBitmap picture = ReadGreyJpeg(res + "/Masks/" + std::to_string(m) + ".jpg");

@@ -18,6 +18,7 @@
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
 #include "platform/pixels/Colors.h"
+#include "transitions/TransitionTableIndexes.h"
 #include "transitions/teChrono.h"
 #include "transitions/teRender.h"
 
@@ -264,11 +265,6 @@ class TTransitionList {
   std::vector<std::unique_ptr<TTransitionEffect>> items_;
 };
 
-// Index rules of the programs' 47-entry transition table. The model keeps its own CutEffectIndex
-// (core/vx_SlideShow); a test checks that the two agree.
-constexpr int TransitionTableCount = 47;
-constexpr int TableCutEffectIndex = TransitionTableCount - 2;   // 45, the plain cut
-constexpr int TableMaskEffectIndex = TransitionTableCount - 1;  // 46, the mask transition
 // A slide's random transition: 0 to Count - 2, so the cut can be drawn and the mask transition never.
 inline int RandomTransitionIndex(IRandom& Random, int Count = TransitionTableCount) {
   return Random.Random(Count - 1);

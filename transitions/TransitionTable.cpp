@@ -59,9 +59,9 @@ constexpr std::array<TTransitionTableEntry, TransitionTableCount> kTable = {{
 constexpr bool SameName(std::string_view a, std::string_view b) {
   return a == b;
 }
-static_assert(SameName(kTable[TableCutEffectIndex].ClassName, "TFlickerFreeTransition"),
+static_assert(SameName(kTable[CutEffectIndex].ClassName, "TFlickerFreeTransition"),
               "the cut index names the plain cut");
-static_assert(SameName(kTable[TableMaskEffectIndex].ClassName, "TBmpMaskTransition"),
+static_assert(SameName(kTable[MaskEffectIndex].ClassName, "TBmpMaskTransition"),
               "the mask index names the mask transition");
 
 void ApplySettings(TTransitionEffect& T, std::string_view Settings) {
@@ -86,7 +86,7 @@ std::unique_ptr<TTransitionEffect> CreateTransitionTableEntry(int Index, TTransi
   std::unique_ptr<TTransitionEffect> t = CreateTransitionByClassName(e.ClassName);
   if (!t) return nullptr;
   t->Name = e.Name;
-  t->Milliseconds = Index == TableCutEffectIndex ? 0 : 1000;
+  t->Milliseconds = Index == CutEffectIndex ? 0 : 1000;
   if (e.Direction != tedNone) t->SetDirection(e.Direction);
   ApplySettings(*t, e.Settings);
   if (Index == 0 && Kind == TTransitionTableKind::Editor) {

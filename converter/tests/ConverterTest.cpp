@@ -58,13 +58,17 @@ class TRecorder : public INotifier {
 class AviConverter : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetNotifier(&notifier);
+    // The converter reports through the notifier it is given, never through the global one.
+    SetNotifier(&globalBox);
     show.Renderer = &renderer;
     show.DefaultInterval = 1000;
     show.DefaultEffectInterval = 500;
     for (int i = 0; i < 3; ++i) AddSlide(-1, 0);
   }
-  void TearDown() override { SetNotifier(nullptr); }
+  void TearDown() override {
+    SetNotifier(nullptr);
+    EXPECT_TRUE(globalBox.messages.empty());
+  }
 
   TSlide& AddSlide(int timeMs, int effect, int effectMs = -1) {
     auto s = std::make_unique<TSlide>(&random);
@@ -87,6 +91,7 @@ class AviConverter : public ::testing::Test {
   TRandom random{5};
   TFakeRenderer renderer;
   TRecorder notifier;
+  TRecorder globalBox;
   TSlideShow show;
   std::shared_ptr<TTransitionList> table = test::MakeTestTransitionTable();
 };
@@ -102,8 +107,10 @@ TEST_F(AviConverter, AProjectBecomesAVideoOfItsLengthWithMusic) {
   show.Slides[1]->TwoPasses = true;
 
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   conv.Random = &random;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
   EXPECT_EQ(conv.ShowLengthMs(), 4500);
   EXPECT_EQ(conv.TotalVideoFrames, 135);
@@ -121,7 +128,9 @@ TEST_F(AviConverter, AProjectBecomesAVideoOfItsLengthWithMusic) {
 
 TEST_F(AviConverter, H264EndsWithTwoSecondsOfBlack) {
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   auto o = SmallPreset("libx264");
   o.VideoPreset = std::string(kX264DefaultPreset);
   ASSERT_EQ(conv.ConvertSlideShow(enc, o, dir.File("show.mp4")), TPipelineResult::prDone);
@@ -135,7 +144,7 @@ TEST_F(AviConverter, SlidePlans) {
   show.Slides.clear();
   AddSlide(2000, CutEffectIndex, 300);  // the cut: its time joins the hold
   AddSlide(-1, -1);                     // a random transition, never the mask
-  AddSlide(-1, MaskEffectIndex());      // the mask transition without a mask plays a cut
+  AddSlide(-1, MaskEffectIndex);        // the mask transition without a mask plays a cut
   AddSlide(3000, 7, 800).TwoPasses = true;
   show.Slides[1]->Effect = -1;
   renderer.theme = true;
@@ -143,8 +152,10 @@ TEST_F(AviConverter, SlidePlans) {
   show.Slides[1]->Enabled = false;
 
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   conv.Random = &random;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
   EXPECT_EQ(conv.FrameWindow, (TRect{16, 12, 144, 108}));
   auto plan = conv.PrepareSlide(0);
@@ -155,7 +166,7 @@ TEST_F(AviConverter, SlidePlans) {
   for (int i = 0; i < 50; ++i) {
     plan = conv.PrepareSlide(1);
     EXPECT_GE(plan.TransitionIndex, 0);
-    EXPECT_LT(plan.TransitionIndex, MaskEffectIndex());
+    EXPECT_LT(plan.TransitionIndex, MaskEffectIndex);
   }
   plan = conv.PrepareSlide(2);
   EXPECT_TRUE(plan.Cut);
@@ -178,7 +189,7 @@ TEST_F(AviConverter, SlidePlans) {
   test::WriteFileBytes(dir.File("4.jpg"), std::string(jpeg.begin(), jpeg.end()));
   plan = conv.PrepareSlide(2);
   EXPECT_FALSE(plan.Cut);
-  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex());
+  EXPECT_EQ(plan.TransitionIndex, MaskEffectIndex);
   EXPECT_EQ(plan.TransitionDuration, 500);
   int asked = -1;
   conv.OnPrepareMask = [&](TTransitionEffect&, int number) {
@@ -196,12 +207,14 @@ TEST_F(AviConverter, MaskTransitionsAreExported) {
   const auto jpeg = EncodeJpeg(mask, 90);
   test::WriteFileBytes(dir.File("7.jpg"), std::string(jpeg.begin(), jpeg.end()));
   for (auto& s : show.Slides) {
-    s->SetEffect(MaskEffectIndex());
+    s->SetEffect(MaskEffectIndex);
     s->EffectMask = 7;
   }
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   conv.MasksFolder = dir.Path();
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   ASSERT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
   const auto p = Probe(dir.File("show.mp4"));
   ASSERT_NE(p.First("video"), nullptr);
@@ -211,7 +224,9 @@ TEST_F(AviConverter, MaskTransitionsAreExported) {
 TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {
   renderer.outOfMemoryAt = 2;
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prOutOfMemory);
   ASSERT_EQ(notifier.messages.size(), 1u);
   EXPECT_EQ(notifier.messages[0], MSG_OUT_OF_RESOURCES);
@@ -225,15 +240,19 @@ TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {
 TEST_F(AviConverter, APictureThatFailsLeavesWhatWasDrawn) {
   renderer.failAt = 1;
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prDone);
 }
 
 TEST_F(AviConverter, StopEndsTheLoopAndTheFilePlays) {
   std::atomic<bool> stop{false};
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   conv.StopConverting = &stop;
   TImage2Avi enc;
+  enc.Notifier = &notifier;
   int frames = 0;
   enc.OnProcessMessages = [&] {
     if (++frames == 40) stop = true;
@@ -258,6 +277,7 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   track->FileName = dir.File("song.mp3");
   show.Music.push_back(std::move(track));
   TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
   EXPECT_TRUE(conv.CheckProjectFiles());
   EXPECT_EQ(conv.MissingFiles(),
             (std::vector<std::string>{dir.File("bg.png"), dir.File("Gone.JPG"), dir.File("song.mp3")}));

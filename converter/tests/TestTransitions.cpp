@@ -40,9 +40,9 @@ class TConverterTestWipe : public TTimedTransitionEffect {
 std::shared_ptr<TTransitionList> MakeTestTransitionTable(int count, int framesDrawn) {
   auto list = std::make_shared<TTransitionList>();
   for (int i = 0; i < count; ++i) {
-    if (i == count - 2) {
+    if (i == CutEffectIndex) {
       list->Add(std::make_unique<TFlickerFreeTransition>());
-    } else if (i == count - 1) {
+    } else if (i == MaskEffectIndex) {
       auto t = std::make_unique<TBmpMaskTransition>();
       t->Milliseconds = 1000;
       list->Add(std::move(t));

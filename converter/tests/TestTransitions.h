@@ -3,13 +3,16 @@
 
 #include <memory>
 
+#include "transitions/TransitionTableIndexes.h"
+
 namespace lumetra {
 class TTransitionList;
 namespace test {
 
-// count entries: wipes of framesDrawn frames each, the cut at count - 2 and the bitmap mask
-// transition at count - 1.
-std::shared_ptr<TTransitionList> MakeTestTransitionTable(int count = 47, int framesDrawn = 10);
+// count entries: wipes of framesDrawn frames each, the cut at CutEffectIndex and the bitmap mask
+// transition at MaskEffectIndex (a count that leaves them out makes a table of wipes).
+std::shared_ptr<TTransitionList> MakeTestTransitionTable(int count = TransitionTableCount,
+                                                         int framesDrawn = 10);
 
 }  // namespace test
 }  // namespace lumetra

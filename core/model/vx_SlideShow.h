@@ -1,5 +1,6 @@
 // The in-memory project: the show's settings, slides and their objects, music, frame theme and
-// player texts, with the project file's reader and writer in its three modes.
+// player texts. Its file format lives in ProjectFile.cpp, its list operations in SlideList.cpp,
+// the password hash in PasswordHash.h.
 #pragma once
 
 #include <array>
@@ -9,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "core/services/Notifier.h"
+#include "core/model/PasswordHash.h"
+#include "core/model/ProjectFile.h"
 #include "core/model/SlideRenderer.h"
 #include "core/model/TimelineSink.h"
+#include "core/services/Notifier.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
 #include "platform/pixels/Colors.h"
+#include "transitions/TransitionTableIndexes.h"
 
 namespace lumetra {
-
-enum TXmlMode : int { xmProject = 0, xmShow = 1, xmTemplate = 2 };
 
 enum TSlideObjectType : int {
   otBackground = 1,
@@ -30,15 +32,6 @@ enum TSlideObjectType : int {
   otDVDMenu = 6,
   otLocalization = 7
 };
-
-// The transition table has 47 entries: 46 numbered transitions, the cut at 45 and the mask
-// transition at 46, the same in every program.
-constexpr int TransitionCount = 47;
-extern int CutEffectIndex;  // 45
-inline int MaskEffectIndex() {
-  return CutEffectIndex + 1;
-}
-constexpr int MaskCount = 44;  // mask pictures 0..43; EffectMask holds one of them or -1
 
 // Transition numbers (index + 1) and mask numbers (EffectMask + 1) a new slide draws from.
 extern const std::array<int, 43> RandomEffectTable;
@@ -54,10 +47,14 @@ extern std::string TemplateFolder;
 
 // The design canvas height of a screen proportion code (taken modulo 128); 1200 for unknown codes.
 int ProportionHeight(int code);
-// The proportion code nearest to width / height (the first nearest wins).
+// The proportion code nearest to width / height (the first nearest wins); 0 (4:3) without a
+// size. The model never asks for the screen: programs pass their screen's code to TSlideShow
+// (core/ui/ScreenProportion.h reads the primary screen).
 int DetectScreenProportion(int screenWidth, int screenHeight);
-// The same for the primary screen; 0 (4:3) when there is none.
-int DetectScreenProportion();
+
+// The last part of a path; "" for "." and "..". Names taken from files go through it before
+// they are used as paths.
+std::string BareFileName(const std::string& path);
 
 class TSlideShow;
 
@@ -249,28 +246,11 @@ class TSlide {
   bool SaveToXml(TElementDocXML& element, TXmlMode mode) const;
 };
 
-// How a document is written beyond its mode.
-struct TXmlWriteOptions {
-  // The canvas the frame opening of a show file refers to (0: 1600 x ProportionHeight).
-  int ExportFrameWidth = 0;
-  int ExportFrameHeight = 0;
-  // The stored password hash goes only into project files; the slide server's text leaves it out.
-  bool WithPassword = true;
-  // Show files: the byte range of the project's icon inside the show (-1: none), for the
-  // player's window icon; the icon's own path is not written there.
-  std::int64_t IconStartPos = -1;
-  std::int64_t IconEndPos = -1;
-};
-
-// The stored form of a project password: a salted, iterated SHA-256, tagged so that a clear
-// value written by older versions can still be told apart and verified.
-std::string HashProjectPassword(const std::string& password, IRandom& random);
-bool IsPasswordHash(const std::string& stored);
-bool CheckProjectPassword(const std::string& stored, const std::string& typed);
-
 class TSlideShow {
  public:
-  TSlideShow();
+  // screenProportion: the proportion code new projects get (DetectScreenProportion of the
+  // program's screen; 0, 4:3, without one).
+  explicit TSlideShow(int screenProportion = 0);
   ~TSlideShow();
   TSlideShow(const TSlideShow&) = delete;
   TSlideShow& operator=(const TSlideShow&) = delete;
@@ -308,6 +288,8 @@ class TSlideShow {
   int FaderIn = 0, FaderOut = 0;
   // Empty, a hash made by HashProjectPassword, or a clear value from an older file.
   std::string Password;
+  // The proportion code NewProject sets; the program's screen.
+  int DefaultScreenProportion = 0;
   bool AutoText = false;
   int AutoTextPos = 0;
   TTextObject AutoTextObject;
@@ -343,7 +325,7 @@ class TSlideShow {
   bool CheckPassword(const std::string& typed) const;
   bool HasPassword() const { return !Password.empty(); }
 
-  // Slide list operations. Each keeps Slides (with every Index), SlideFiles and the timeline
+  // Slide list operations (SlideList.cpp). Each keeps Slides (with every Index), SlideFiles and the timeline
   // in step; a slide handed over belongs to the model, also when it is refused.
   void NewProject();
   void ClearSlides();
@@ -393,7 +375,7 @@ class TSlideShow {
   // The slide made usable with the current frame theme.
   void FitSlideToTheme(TSlide& slide);
 
-  // File format.
+  // File format (ProjectFile.cpp).
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
   // The text with every line break as CR LF and one CR LF at the end: the bytes of a file.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});

@@ -13,7 +13,11 @@ void SetNotifier(INotifier* notifier) { g_notifier.store(notifier); }
 INotifier* CurrentNotifier() { return g_notifier.load(); }
 
 int ShowMessageBox(const std::string& text, int flags) {
-  if (INotifier* n = g_notifier.load()) return n->ShowMessageBox(text, flags);
+  return ShowMessageBox(g_notifier.load(), text, flags);
+}
+
+int ShowMessageBox(INotifier* notifier, const std::string& text, int flags) {
+  if (notifier) return notifier->ShowMessageBox(text, flags);
   std::fprintf(stderr, "%s\n", text.c_str());
   switch (flags & 0x0F) {
     case MB_ABORTRETRYIGNORE: return IDABORT;

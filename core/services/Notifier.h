@@ -35,6 +35,9 @@ class INotifier {
 void SetNotifier(INotifier* notifier);
 INotifier* CurrentNotifier();
 int ShowMessageBox(const std::string& text, int flags);
+// The same through a given notifier (null: stderr and the first button, as above); parts that
+// are handed their notifier report through this one.
+int ShowMessageBox(INotifier* notifier, const std::string& text, int flags);
 
 // A long operation's progress: the operation runs on the caller's thread, sets the bar,
 // lets pending events run and polls Cancelled between steps.

@@ -28,9 +28,7 @@ class TFakeRenderer : public ISlideRenderer {
     rect = TFloatRect{width * 0.1, height * 0.1, width * 0.9, height * 0.9};
     return true;
   }
-  int ThemeCompatibleEffect(int effect, IRandom&) override {
-    return effect < 20 ? effect : MaskEffectIndex();
-  }
+  int ThemeCompatibleEffect(int effect, IRandom&) override { return effect < 20 ? effect : MaskEffectIndex; }
 
   struct Render {
     int index, width, height;

@@ -3,19 +3,13 @@
 #include <algorithm>
 
 #include "ModelFakes.h"
-#include "core/model/vx_SlideShow.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/Rounding.h"
 
 using namespace lumetra;
 using namespace lumetra::test;
-
-TEST(Model, CutEffectIndexIsShared) {
-  EXPECT_EQ(CutEffectIndex, 45);
-  EXPECT_EQ(MaskEffectIndex(), 46);
-  EXPECT_EQ(TransitionCount, 47);
-}
 
 TEST(Model, NewSlidesDrawTheirTransitionFromTheTables) {
   TRandom random(7);
@@ -23,7 +17,7 @@ TEST(Model, NewSlidesDrawTheirTransitionFromTheTables) {
   const int n = 5000;
   for (int i = 0; i < n; ++i) {
     TSlide s(&random);
-    if (s.Effect == MaskEffectIndex()) {
+    if (s.Effect == MaskEffectIndex) {
       ++masks;
       EXPECT_NE(std::find(RandomMaskTable.begin(), RandomMaskTable.end(), s.EffectMask + 1),
                 RandomMaskTable.end());
@@ -238,6 +232,16 @@ TEST(Model, ScreenProportions) {
   EXPECT_EQ(DetectScreenProportion(1440, 900), 3);
   EXPECT_EQ(DetectScreenProportion(1024, 768), 0);
   EXPECT_EQ(DetectScreenProportion(0, 0), 0);
+}
+
+TEST(Model, NewProjectsTakeTheScreenProportionTheProgramPasses) {
+  TSlideShow wide(DetectScreenProportion(1920, 1080));
+  EXPECT_EQ(wide.ScreenProportion, 2);
+  wide.SetScreenProportion(0);
+  wide.NewProject();
+  EXPECT_EQ(wide.ScreenProportion, 2);
+  EXPECT_EQ(TSlideShow().ScreenProportion, 0);
+  EXPECT_EQ(TSlideShow(99).ScreenProportion, 0);  // an unknown code: 4:3
 }
 
 TEST(Model, AutomaticTextFollowsTheTemplate) {

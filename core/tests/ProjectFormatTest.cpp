@@ -580,7 +580,7 @@ TEST_F(ProjectFormat, ThemeIsLoadedAndSlidesFitIt) {
   EXPECT_EQ(renderer.themesLoaded, (std::vector<std::string>{"/t/frame.png"}));
   EXPECT_TRUE(s.Theme.FrameBitmap);
   const TSlide* a = s.GetSlide(0);
-  EXPECT_EQ(a->Effect, MaskEffectIndex());
+  EXPECT_EQ(a->Effect, MaskEffectIndex);
   EXPECT_FALSE(a->TwoPasses);
   EXPECT_NE(std::find(RandomMaskTable.begin(), RandomMaskTable.end(), a->EffectMask + 1),
             RandomMaskTable.end());

@@ -197,7 +197,7 @@ TEST_F(SlideList, ThemeFitOfAddedSlides) {
     s->Effect = i % 40;
     const TSlide& added = *show.GetSlide(show.AddSlide(std::move(s)));
     EXPECT_FALSE(added.TwoPasses);
-    if (added.Effect == MaskEffectIndex()) {
+    if (added.Effect == MaskEffectIndex) {
       ++masks;
       EXPECT_NE(std::find(RandomMaskTable.begin(), RandomMaskTable.end(), added.EffectMask + 1),
                 RandomMaskTable.end());

@@ -27,7 +27,7 @@ class TNameRenderer : public ISlideRenderer {
   bool GetFrameRect(const TThemeObject&, int, int, TFloatRect&) override { return false; }
   // Even effects suit a theme; odd ones become the mask transition.
   int ThemeCompatibleEffect(int effect, IRandom&) override {
-    return effect % 2 == 0 ? effect : MaskEffectIndex();
+    return effect % 2 == 0 ? effect : MaskEffectIndex;
   }
 };
 

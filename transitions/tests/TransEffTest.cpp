@@ -177,13 +177,13 @@ TEST(TransEff, ListOwnsAssignsAndChecksIndices) {
   TTransitionList list;
   for (int i = 0; i < TransitionTableCount; ++i) {
     std::unique_ptr<TTransitionEffect> t;
-    if (i == TableCutEffectIndex)
+    if (i == CutEffectIndex)
       t = std::make_unique<TFlickerFreeTransition>();
     else if (i % 2)
       t = std::make_unique<TTestDirectional>();
     else
       t = std::make_unique<TTestWipeTransition>();
-    t->Milliseconds = i == TableCutEffectIndex ? 0 : 1000 + i;
+    t->Milliseconds = i == CutEffectIndex ? 0 : 1000 + i;
     t->Name = "Transition" + std::to_string(i + 1);
     EXPECT_EQ(list.Add(std::move(t)).TransitionList(), &list);
   }
@@ -205,15 +205,17 @@ TEST(TransEff, ListOwnsAssignsAndChecksIndices) {
 }
 
 TEST(TransEff, IndexRules) {
-  EXPECT_EQ(TableCutEffectIndex, 45);
-  EXPECT_EQ(TableMaskEffectIndex, 46);
+  // Stored in every project and show file: the same in every program.
+  EXPECT_EQ(TransitionTableCount, 47);
+  EXPECT_EQ(CutEffectIndex, 45);
+  EXPECT_EQ(MaskEffectIndex, 46);
   TRandom r(7);
   bool sawCut = false;
   for (int i = 0; i < 20000; ++i) {
     const int k = RandomTransitionIndex(r);
     ASSERT_GE(k, 0);
     ASSERT_LE(k, 45);
-    sawCut |= k == TableCutEffectIndex;
+    sawCut |= k == CutEffectIndex;
   }
   EXPECT_TRUE(sawCut);
 }

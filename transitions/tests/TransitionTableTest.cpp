@@ -18,9 +18,9 @@ bool Registered(const char* ClassName) {
 TEST(TransitionTable, EntriesAndIndexRules) {
   const auto& e = TransitionTableEntries();
   ASSERT_EQ(int(e.size()), 47);
-  EXPECT_STREQ(e[TableCutEffectIndex].ClassName, "TFlickerFreeTransition");
-  EXPECT_STREQ(e[TableMaskEffectIndex].ClassName, "TBmpMaskTransition");
-  EXPECT_STREQ(e[TableMaskEffectIndex].Name, "MaskTransition");
+  EXPECT_STREQ(e[CutEffectIndex].ClassName, "TFlickerFreeTransition");
+  EXPECT_STREQ(e[MaskEffectIndex].ClassName, "TBmpMaskTransition");
+  EXPECT_STREQ(e[MaskEffectIndex].Name, "MaskTransition");
   for (int i = 0; i < 46; ++i)
     EXPECT_EQ(std::string(e[std::size_t(i)].Name), "Transition" + std::to_string(i + 1));
   std::map<std::string, int> perClass;
@@ -71,7 +71,7 @@ TEST(TransitionTable, ListHoldsEverySlotWithItsSettings) {
       continue;
     }
     EXPECT_STREQ(t.ClassName(), entry.ClassName) << i;
-    EXPECT_EQ(t.Milliseconds, i == TableCutEffectIndex ? 0 : 1000) << i;
+    EXPECT_EQ(t.Milliseconds, i == CutEffectIndex ? 0 : 1000) << i;
     EXPECT_EQ(t.PassSetting, teOnePass);
     auto w = want.find(i);
     if (w == want.end()) continue;
@@ -122,7 +122,7 @@ TEST(TransitionTable, EveryEntryPlaysAndEndsOnTheTarget) {
         t->PassSetting = teOnePass;
         // 1000 ms at 25 frames per second: 25 frames, the last one the target; the cut hands out
         // its one frame and the target.
-        EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 25, i == TableCutEffectIndex ? 2 : 25));
+        EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 25, i == CutEffectIndex ? 2 : 25));
         EXPECT_TRUE(testkit::PlayAndCheck(*t, w, h));
         t->PassSetting = teTwoPasses;
         EXPECT_TRUE(testkit::ExportAndCheck(*t, w, h, 0));
@@ -135,7 +135,7 @@ TEST(TransitionTable, EveryEntryPlaysAndEndsOnTheTarget) {
 }
 
 TEST(TransitionTable, MaskEntryWithoutAMaskPlaysACut) {
-  auto t = CreateTransitionTableEntry(TableMaskEffectIndex, TTransitionTableKind::Player);
+  auto t = CreateTransitionTableEntry(MaskEffectIndex, TTransitionTableKind::Player);
   ASSERT_TRUE(t);
   EXPECT_TRUE(testkit::ExportAndCheck(*t, 37, 23, 25, 2));
   EXPECT_TRUE(testkit::PlayAndCheck(*t, 37, 23));

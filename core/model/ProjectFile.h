@@ -1,0 +1,27 @@
+// The project file format: the modes a project document is written in and what a write needs
+// beyond its mode. The reader and writer are members of the model (TSlideShow, TSlide and the
+// slide objects), implemented in ProjectFile.cpp.
+#pragma once
+
+#include <cstdint>
+
+namespace lumetra {
+
+// A project file, a show file's project (positions of the stored pictures and music, no local
+// paths, the player texts), or a slide template (pictures copied beside it).
+enum TXmlMode : int { xmProject = 0, xmShow = 1, xmTemplate = 2 };
+
+// How a document is written beyond its mode.
+struct TXmlWriteOptions {
+  // The canvas the frame opening of a show file refers to (0: 1600 x ProportionHeight).
+  int ExportFrameWidth = 0;
+  int ExportFrameHeight = 0;
+  // The stored password hash goes only into project files; the slide server's text leaves it out.
+  bool WithPassword = true;
+  // Show files: the byte range of the project's icon inside the show (-1: none), for the
+  // player's window icon; the icon's own path is not written there.
+  std::int64_t IconStartPos = -1;
+  std::int64_t IconEndPos = -1;
+};
+
+}  // namespace lumetra
