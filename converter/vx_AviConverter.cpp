@@ -14,6 +14,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
+#include "transitions/TransEff.h"
 
 namespace lumetra {
 namespace {

@@ -31,7 +31,6 @@ using gen::Rgb;
 constexpr int PicW = 640, PicH = 480;      // the demonstration pictures
 constexpr int RunW = 256, RunH = 200;      // the size the transitions are played at
 constexpr int ThumbW = 128, ThumbH = 100;  // the thumbnails (twice the timeline icons)
-constexpr int MaskCount = 44;
 constexpr float Pi = 3.14159265358979f;
 
 // A summer valley: blue sky with soft clouds and the sun, blue distant mountains, green hills with
