@@ -1,0 +1,44 @@
+// The editor program: loads the interface language, creates the project and the main window,
+// and runs until the window closes.
+#include "editor/Main.h"
+
+#include <QTimer>
+#include <cstdio>
+
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_registry.h"
+#include "core/ui/MessageBoxForm.h"
+#include "editor/EditorApplication.h"
+
+int main(int argc, char** argv) {
+  using namespace lumetra;
+  TEditorApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lumetra"));
+
+  TSettingsFile settings;
+  // A settings folder that cannot be made or read leaves the defaults; the editor still runs.
+  if (OpenSettingsKey(settings, true) != 0)
+    std::fprintf(stderr, "lumetra: the settings file cannot be read; defaults are used\n");
+  SetSiteHosts(ReadSiteHosts(settings));
+  LoadLanguage(GetLanguage(&settings));
+
+  TMessageBoxNotifier notifier;
+  SetNotifier(&notifier);
+
+  TSlideShow show;
+  int result = 0;
+  {
+    TMainForm form(show, settings);
+    app.OnException = [&form](const std::string& type, const std::string& message) {
+      form.ShowException(type, message);
+    };
+    if (argc > 1) form.SetStartProject(argv[1]);
+    form.showMaximized();
+    result = app.exec();
+    app.OnException = nullptr;
+  }
+  SetNotifier(nullptr);
+  if (!settings.Flush()) std::fprintf(stderr, "lumetra: the settings file cannot be written\n");
+  return result;
+}

@@ -1,0 +1,63 @@
+// Shared pieces of the editor's widget tests: a notifier that records messages, temporary
+// folders and small projects.
+#pragma once
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
+
+namespace lumetra::test {
+
+// Installed for the lifetime of the object; answers every box with Answer.
+class TRecordingNotifier : public INotifier {
+ public:
+  explicit TRecordingNotifier(int answer = IDOK) : answer_(answer) { SetNotifier(this); }
+  ~TRecordingNotifier() override { SetNotifier(nullptr); }
+  int ShowMessageBox(const std::string& text, int) override {
+    Messages.push_back(text);
+    return answer_;
+  }
+  std::vector<std::string> Messages;
+
+ private:
+  int answer_;
+};
+
+inline std::filesystem::path TempFolder(const std::string& name) {
+  const auto p =
+      std::filesystem::temp_directory_path() / ("lumetra_editor_" + name + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+// A project file of n slides without pictures, named "slide i".
+inline std::string WriteProject(const std::filesystem::path& folder, const std::string& name, int n) {
+  TSlideShow show;
+  for (int i = 0; i < n; ++i) {
+    auto s = std::make_unique<TSlide>();
+    s->Name = "slide " + std::to_string(i);
+    show.AddSlide(std::move(s));
+  }
+  const std::string path = (folder / name).string();
+  show.SaveToFile(path);
+  return path;
+}
+
+// Runs events until done() or the time is up; returns done().
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+}  // namespace lumetra::test

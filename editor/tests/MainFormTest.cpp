@@ -1,0 +1,177 @@
+// The main window on the offscreen platform: start-up state, opening projects, the language
+// menu, and exceptions that reach the application.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <fstream>
+#include <stdexcept>
+
+#include "EditorTestKit.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
+#include "core/services/vx_registry.h"
+#include "core/ui/IniLangWidgets.h"
+#include "core/ui/VXButton.h"
+#include "editor/EditorApplication.h"
+#include "editor/Main.h"
+
+namespace lumetra {
+namespace {
+
+using C = TCommand;
+using test::TRecordingNotifier;
+
+struct TFixture {
+  TSlideShow show;
+  TSettingsFile settings;
+  std::unique_ptr<TMainForm> form;
+  explicit TFixture(const std::filesystem::path& dir) : settings((dir / "Lumetra.conf").string()) {
+    form = std::make_unique<TMainForm>(show, settings);
+    form->resize(1200, 800);
+  }
+};
+
+TEST(MainForm, StartsEmptyWithCreateCommandsDisabled) {
+  TRecordingNotifier notifier;
+  TFixture f(test::TempFolder("start"));
+  EXPECT_EQ(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
+  EXPECT_FALSE(f.form->InfoLabel->isHidden());
+  for (C c : {C::SaveVideo, C::SaveDvd, C::SaveScr, C::SaveExe, C::Preview, C::EditSlide})
+    EXPECT_FALSE(f.form->Action(c)->isEnabled()) << CommandInfo(c).Name;
+  for (auto* b : f.form->CreateButtons) EXPECT_FALSE(b->isEnabled());
+  EXPECT_FALSE(f.form->DelayEdit->isEnabled());
+  EXPECT_EQ(f.form->property("Tag").toInt(), 905);
+  // Every component has a name of its own, so that a language file can reach each one.
+  EXPECT_TRUE(DuplicateComponentNames(f.form.get()).empty());
+  EXPECT_TRUE(notifier.Messages.empty());
+}
+
+TEST(MainForm, OpensAProjectIntoTheTimelineAndDrawsItsThumbnails) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("open");
+  const std::string path = test::WriteProject(dir, "Holiday.qpz", 3);
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(path));
+  EXPECT_EQ(f.form->Timeline()->FrameCount(), 3);
+  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 0);
+  EXPECT_EQ(f.form->windowTitle().toStdString(), f.show.GetProjectName() + " - " + CAPTION_MAIN);
+  EXPECT_EQ(f.form->StatusPanel0->text(), QStringLiteral("Слайд: 1 из 3"));
+  EXPECT_TRUE(f.form->InfoLabel->isHidden());
+  for (C c : {C::SaveVideo, C::Preview, C::EditSlide, C::MoveToEnd})
+    EXPECT_TRUE(f.form->Action(c)->isEnabled());
+  EXPECT_FALSE(f.form->Action(C::MoveToBeginning)->isEnabled());
+  EXPECT_TRUE(test::WaitFor([&] { return f.form->Timeline()->PendingThumbnails() == 0; }, 60000));
+  EXPECT_FALSE(f.form->Timeline()->Model().Cell(2).Picture.isNull());
+  EXPECT_EQ(f.form->RecentProjects().Items().front(), path);
+  EXPECT_TRUE(notifier.Messages.empty());
+}
+
+TEST(MainForm, AProjectThatFailsToLoadLeavesAnEmptyProjectAndAMessage) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("bad");
+  const std::string good = test::WriteProject(dir, "good.qpz", 2);
+  const std::string bad = (dir / "bad.qpz").string();
+  std::ofstream(bad) << "<?xml version=\"1.0\"?><LumetraProject><Slide><<<";
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(good));
+  EXPECT_FALSE(f.form->OpenProject(bad));
+  EXPECT_EQ(notifier.Messages.size(), 1u);
+  EXPECT_EQ(f.show.GetSlideCount(), 0);
+  EXPECT_EQ(f.form->Timeline()->FrameCount(), 0);
+  EXPECT_EQ(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
+}
+
+TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("delay");
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
+  f.show.GetSlide(0)->TimeInterval = 4000;
+  f.show.GetSlide(1)->SetEffect(CutEffectIndex);
+  f.form->Timeline()->SelectFrame(0);
+  f.form->UpdateTimeLabels(true);
+  f.form->UpdateControls();
+  EXPECT_DOUBLE_EQ(f.form->DelayEdit->value(), 4.0);
+  f.form->DelayEdit->setValue(70000);  // the box keeps its range
+  EXPECT_EQ(f.show.GetSlide(0)->TimeInterval, 65000 * 1000);
+  f.form->Timeline()->SelectEffect(1);
+  f.form->UpdateTimeLabels(true);
+  f.form->UpdateControls();
+  EXPECT_FALSE(f.form->DelayEdit->isEnabled());  // the cut has no duration
+  EXPECT_EQ(f.form->DelayLabel->text().toStdString(), CAPTION_DELAY_EFFECT);
+}
+
+TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {
+  const auto dir = test::TempFolder("lang");
+  std::filesystem::create_directories(dir / "Lang");
+  std::filesystem::create_directories(dir / "Resources");
+  std::ofstream(dir / "Lang" / "French.ini") << "[Captions]\n";
+  setenv("LUMETRA_DATA_DIR", dir.string().c_str(), 1);
+  TRecordingNotifier notifier;
+  {
+    LoadLanguage(LANG_ENGLISH);
+    TFixture f(dir);
+    EXPECT_TRUE(f.form->LanguageMenu->menuAction()->isVisible());
+    EXPECT_TRUE(f.form->LanguageSeparator->isVisible());
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(f.form->LanguageItems[std::size_t(i)]->isVisible(), i == LANG_FRENCH) << i;
+    EXPECT_TRUE(f.form->LanguageItems[LANG_ENGLISH]->isChecked());
+  }
+  {
+    LoadLanguage(LANG_RUSSIAN);
+    TFixture f(dir);
+    EXPECT_FALSE(f.form->LanguageMenu->menuAction()->isVisible());
+    EXPECT_FALSE(f.form->LanguageSeparator->isVisible());
+  }
+  unsetenv("LUMETRA_DATA_DIR");
+}
+
+TEST(MainForm, SavesLayoutAndRecentProjectsWhenDestroyed) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("save");
+  const std::string path = test::WriteProject(dir, "r.qpz", 1);
+  {
+    TFixture f(dir);
+    f.form->OpenProject(path);
+  }
+  TSettingsFile s;
+  ASSERT_TRUE(s.Open((dir / "Lumetra.conf").string()));
+  EXPECT_EQ(s.ReadString("Projects"), "1");
+  EXPECT_EQ(s.ReadString("Project0"), path);
+  EXPECT_TRUE(s.ReadInteger("PanelW").has_value());
+}
+
+class TThrowingObject : public QObject {
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("broken slot");
+    return QObject::event(e);
+  }
+};
+
+TEST(EditorApplication, ExceptionsFromEventsAndSlotsReachTheExceptionWindow) {
+  auto* app = dynamic_cast<TEditorApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  std::vector<std::pair<std::string, std::string>> shown;
+  app->OnException = [&shown](const std::string& type, const std::string& message) {
+    shown.emplace_back(type, message);
+  };
+  TThrowingObject o;
+  QEvent e(QEvent::User);
+  QCoreApplication::sendEvent(&o, &e);
+  bool after = false;
+  QTimer::singleShot(0, &o, [] { throw std::logic_error("from a timer"); });
+  QTimer::singleShot(5, &o, [&after] { after = true; });
+  EXPECT_TRUE(test::WaitFor([&] { return after; }));  // the program goes on
+  app->OnException = nullptr;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (std::pair<std::string, std::string>{"std::runtime_error", "broken slot"}));
+  EXPECT_EQ(shown[1].first, "std::logic_error");
+}
+
+}  // namespace
+}  // namespace lumetra

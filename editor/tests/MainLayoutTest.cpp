@@ -1,0 +1,59 @@
+// The main window's geometry rules and its language menu rule.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/lang/IniLangReader.h"
+#include "editor/MainLayout.h"
+
+namespace lumetra {
+namespace {
+
+TEST(RightPanelLayout, ScreenKeepsTheProportion) {
+  struct TRow {
+    int Width, Height, Proportion;
+    TCellRect Screen;
+  };
+  // a = Panel5 (49) + player (52) + 24 = 125.
+  const std::vector<TRow> rows = {
+      // Wide enough: the width decides, the height follows the factor.
+      {800, 900, 0, {0, (900 - 600 - 125) / 2 + 8, 800, 600}},
+      {800, 900, 2, {0, (900 - 450 - 125) / 2 + 8, 800, 450}},
+      // Too low: the height shrinks, the width follows 1.333, 1.25, 1.777, 1.6, 1.666, 1.5.
+      {800, 500, 0, {(800 - 500) / 2, 8, 500, 375}},
+      {800, 500, 1, {(800 - 469) / 2, 8, 469, 375}},
+      {800, 500, 2, {(800 - 666) / 2, 8, 666, 375}},
+      {800, 500, 3, {(800 - 600) / 2, 8, 600, 375}},
+      {800, 500, 4, {(800 - 625) / 2, 8, 625, 375}},
+      {800, 500, 5, {(800 - 562) / 2, 8, 562, 375}},
+  };
+  for (const TRow& r : rows) {
+    const TRightPanelLayout l = LayoutRightPanel(r.Width, r.Height, r.Proportion, 120);
+    EXPECT_EQ(l.Screen, r.Screen) << r.Width << "x" << r.Height << " p" << r.Proportion;
+    EXPECT_EQ(l.Player, (TCellRect{(r.Width - 281) / 2, r.Height - 49 - 52 - 8, 281, 52}));
+    EXPECT_EQ(l.Panel5.Top, r.Height - 49);
+    EXPECT_EQ(l.EditSlideButtonLeft, r.Width - 120 - 16);
+  }
+}
+
+TEST(CreatePageLayout, FourButtonsCentredAndStacked) {
+  const TCreatePageLayout l = LayoutCreatePage(700, 500);
+  EXPECT_EQ(l.Left, (700 - 529) / 2);
+  EXPECT_EQ(l.Tops, (std::array<int, 4>{108, 108 + 73, 108 + 146, 108 + 219}));
+}
+
+TEST(LanguageMenuRule, ItemsFollowTheFilesAndRussianNeverShows) {
+  const auto only = [](std::set<int> present) { return [present](int l) { return present.count(l) > 0; }; };
+  TLanguageMenu m = LanguageMenuRule(LANG_ENGLISH, only({LANG_FRENCH}));
+  EXPECT_TRUE(m.SubmenuVisible);
+  EXPECT_EQ(m.ItemVisible, (std::array<bool, 7>{false, true, false, false, false, false, false}));
+  EXPECT_EQ(m.Checked, LANG_ENGLISH);
+  m = LanguageMenuRule(LANG_GERMAN, only({0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(m.ItemVisible, (std::array<bool, 7>{true, true, true, true, true, false, true}));
+  m = LanguageMenuRule(LANG_RUSSIAN, only({0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(m.SubmenuVisible);
+  EXPECT_EQ(m.ItemVisible, (std::array<bool, 7>{}));
+}
+
+}  // namespace
+}  // namespace lumetra

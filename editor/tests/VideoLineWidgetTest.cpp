@@ -1,0 +1,125 @@
+// The timeline widget: mouse, keys and wheel reach the model and its events; thumbnails are
+// drawn by the worker and those of an older order are never shown.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "EditorTestKit.h"
+#include "core/ui/VXButton.h"
+#include "editor/VXControls.h"
+#include "editor/VideoLine.h"
+
+namespace lumetra {
+namespace {
+
+struct TLine {
+  TVideoLine line;
+  std::vector<std::pair<char, int>> events;
+  explicit TLine(int frames) {
+    line.resize(600, 159);
+    line.SetEffectWidth(65);
+    line.SetEffectHeight(50);
+    line.SetFrameWidth(130);
+    line.show();
+    line.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&line));
+    line.OnSelectFrame = [this](int i) { events.emplace_back('f', i); };
+    line.OnSelectEffect = [this](int i) { events.emplace_back('e', i); };
+    TBitmap32 picture(130, 100);
+    for (int i = 0; i < frames; ++i) line.AddFrame(picture, nullptr, "slide " + std::to_string(i));
+    line.ScrollToStart();
+  }
+};
+
+TEST(VideoLineWidget, ClicksAndKeysSelectAndFireEvents) {
+  TLine t(3);
+  QWidget* vp = t.line.viewport();
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(240, 60));     // frame 1
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));     // transition 0
+  QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, QPoint(160, 60));    // any button, again
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(450, 60));  // frame 2, like a plain click
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(180, 90));     // below a transition: nothing
+  EXPECT_EQ(t.events, (std::vector<std::pair<char, int>>{{'f', 1}, {'e', 0}, {'e', 0}, {'f', 2}}));
+  EXPECT_TRUE(t.line.hasFocus());
+  t.events.clear();
+  QTest::keyClick(&t.line, Qt::Key_Right);  // the last frame: stays, still fires
+  QTest::keyClick(&t.line, Qt::Key_Left);
+  EXPECT_EQ(t.events, (std::vector<std::pair<char, int>>{{'f', 2}, {'f', 1}}));
+  EXPECT_FALSE(t.line.CreateDragBitmap().isNull());
+}
+
+TEST(VideoLineWidget, WheelScrollsAndAppendShowsTheEnd) {
+  TLine t(10);
+  EXPECT_EQ(t.line.Model().Scroll(), 0);
+  QWheelEvent wheel(QPointF(100, 50), QPointF(100, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(t.line.viewport(), &wheel);
+  EXPECT_EQ(t.line.Model().Scroll(), 120);
+  TBitmap32 picture(130, 100);
+  t.line.AddFrame(picture, nullptr, "new");
+  EXPECT_EQ(t.line.Model().Scroll(), t.line.Model().MaxScroll());
+}
+
+TEST(VideoLineWidget, ThumbnailsFollowTheCurrentOrder) {
+  test::TRecordingNotifier notifier;
+  TSlideShow show;
+  for (int i = 0; i < 12; ++i) {
+    auto s = std::make_unique<TSlide>();
+    s->Name = "s" + std::to_string(i);
+    show.AddSlide(std::move(s));
+  }
+  TLine t(0);
+  t.line.Rebuild(show);
+  EXPECT_EQ(t.line.FrameCount(), 12);
+  EXPECT_EQ(t.line.PendingThumbnails(), 12);
+  // The list changes while the worker draws: what it drew for the old order is dropped and the
+  // rest is drawn for the new one.
+  show.VideoLine = &t.line;
+  show.DeleteSlide(0);
+  show.MoveSlide(0, 10);
+  EXPECT_TRUE(test::WaitFor([&] { return t.line.PendingThumbnails() == 0; }, 60000));
+  EXPECT_EQ(t.line.FrameCount(), 11);
+  for (int i = 0; i < t.line.FrameCount(); ++i) {
+    EXPECT_EQ(t.line.Model().Cell(i).Caption, show.GetSlide(i)->Name);
+    EXPECT_FALSE(t.line.Model().Cell(i).Picture.isNull()) << i;
+  }
+  show.VideoLine = nullptr;
+}
+
+TEST(VXControls, ShapeGeometryTable) {
+  struct TRow {
+    TShapeType Type;
+    int W, H, Pen;
+    QRect Bounds;
+    int Corner;
+  };
+  const std::vector<TRow> rows = {
+      {TShapeType::Rectangle, 40, 20, 1, QRect(0, 0, 40, 20), 0},
+      {TShapeType::Square, 40, 20, 1, QRect(10, 0, 20, 20), 0},
+      {TShapeType::Circle, 20, 40, 4, QRect(2, 12, 17, 17), 0},
+      {TShapeType::RoundRect, 40, 20, 0, QRect(0, 0, 40, 20), 5},
+      {TShapeType::RoundSquare, 40, 20, 2, QRect(11, 1, 19, 19), 4},
+  };
+  for (const TRow& r : rows) {
+    const TShapeGeometry g = ShapeGeometry(r.Type, r.W, r.H, r.Pen);
+    EXPECT_EQ(g.Bounds, r.Bounds) << int(r.Type);
+    EXPECT_EQ(g.CornerSize, r.Corner) << int(r.Type);
+  }
+}
+
+TEST(VXControls, ButtonCaptionsStartRightOfTheGlyph) {
+  TVXButton b;
+  b.resize(529, 65);
+  b.SetCaption2(QStringLiteral("second line"));
+  EXPECT_EQ(b.property("caption2").toString(), QStringLiteral("second line"));
+  EXPECT_EQ(b.GlyphOrigin(), QPoint(16, 32));
+  b.SetGlyph(QImage(32, 32, QImage::Format_ARGB32));
+  EXPECT_EQ(b.GlyphOrigin(), QPoint(16, 16));
+  b.SetMargin(-5);
+  EXPECT_EQ(b.Margin(), -1);  // below -1 is ignored
+}
+
+}  // namespace
+}  // namespace lumetra

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The editor as a user meets it, on a real X server: start it with a project, wait for the main
+# window, read its title and slide count through the test hook, close it, and check that it
+# ended well and wrote its settings file whole.
+set -euo pipefail
+program=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/home" "$work/hook"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run LUMETRA_TEST_HOOK=$work/hook
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+# A project of four slides, written as the editor writes them.
+project="$work/Trip to Lisbon.qpz"
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<LumetraProject>\r\n'
+  printf '<Settings><ScreenProportion>2</ScreenProportion></Settings>\r\n'
+  for i in 0 1 2 3; do printf '<Slide><Name>slide %d</Name><Effect>3</Effect></Slide>\r\n' "$i"; done
+  printf '</LumetraProject>\r\n'
+} >"$project"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$project" >"$work/out.log" 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+  [ -f "$work/hook/report" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -f "$work/hook/report" ]; then
+  echo "the editor did not show its window"; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
+fi
+cat "$work/hook/report"
+grep -qx 'title=Trip to Lisbon - Lumetra' "$work/hook/report" || { echo "wrong title"; exit 1; }
+grep -qx 'slides=4' "$work/hook/report" || { echo "wrong slide count"; exit 1; }
+grep -qx 'timeline=4' "$work/hook/report" || { echo "wrong timeline"; exit 1; }
+touch "$work/hook/close"
+status=0
+wait "$pid" || status=$?
+cat "$work/out.log"
+[ "$status" -eq 0 ] || { echo "the editor exited with $status"; exit 1; }
+
+conf="$XDG_CONFIG_HOME/Velk Software/Lumetra/Lumetra.conf"
+[ -f "$conf" ] || { echo "no settings file"; exit 1; }
+grep -q "^Project0=$project\$" "$conf" || { echo "the recent project is not stored"; cat "$conf"; exit 1; }
+grep -q '^PanelW=' "$conf" || { echo "the layout is not stored"; exit 1; }
+# Written atomically: no temporary file is left beside it.
+leftovers=$(find "$XDG_CONFIG_HOME/Velk Software/Lumetra" -type f ! -name Lumetra.conf | wc -l)
+[ "$leftovers" -eq 0 ] || { echo "temporary files left"; ls -la "$XDG_CONFIG_HOME/Velk Software/Lumetra"; exit 1; }
+[ -f "$XDG_DATA_HOME/applications/lumetra.desktop" ] || { echo "no desktop entry"; exit 1; }
+[ -f "$XDG_DATA_HOME/mime/packages/lumetra-project.xml" ] || { echo "no MIME package"; exit 1; }
+echo "end-to-end: passed"
