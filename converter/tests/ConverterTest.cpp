@@ -390,6 +390,9 @@ TEST_F(AviConverter, AStopBeforeTheFirstFrameKeepsTheOldVideo) {
     TAviConverter conv(show, *table);
     conv.Notifier = &notifier;
     conv.StopConverting = &stop;
+    // Slides composed in turn, so the count below shows nothing is drawn after the stop (a
+    // look-ahead may already have drawn the next slides).
+    conv.LookAhead = 0;
     TImage2Avi enc;
     enc.Notifier = &notifier;
     if (c.windowStop)
