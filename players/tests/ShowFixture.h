@@ -16,6 +16,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/show/vx_ExeConverter.h"
+#include "transitions/TransitionTableIndexes.h"
 
 namespace lumetra::test {
 
@@ -55,7 +56,7 @@ inline std::string BinDir() {
 
 struct TTestSlide {
   TColor Color = 0;  // Windows colour (0x00BBGGRR) of the slide's background
-  int Effect = 45;   // the plain cut
+  int Effect = CutEffectIndex;
   int EffectMask = -1;
   int TimeInterval = 1000;
   int EffectInterval = 500;

@@ -160,7 +160,9 @@ TEST(ShowContainer, RangesOutsideTheShowAreRefused) {
   for (const auto& k : cases) {
     EXPECT_EQ(c.IsValidRange(k.r), k.ok) << k.r.Start << ".." << k.r.End;
     EXPECT_EQ(c.ReadRange(k.r, out), k.ok);
-    if (!k.ok) EXPECT_TRUE(out.empty());
+    if (!k.ok) {
+      EXPECT_TRUE(out.empty());
+    }
   }
   // Inside a real program the pieces cannot start before its image ends.
   const std::string prog = test::ReadFileBytes("/bin/true");
