@@ -14,6 +14,17 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavcodec libavformat libavutil libswscale libswresample libavfilter)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
+pkg_check_modules(LIBWMF REQUIRED IMPORTED_TARGET libwmf)
+
+# GDCM's own CMake package names tools that its -dev package does not install: found by hand.
+find_path(GDCM_INCLUDE_DIR gdcmImageReader.h PATH_SUFFIXES gdcm-3.0 REQUIRED)
+add_library(lumetra_gdcm INTERFACE)
+target_include_directories(lumetra_gdcm INTERFACE ${GDCM_INCLUDE_DIR})
+foreach(_gdcm gdcmMSFF gdcmDSED gdcmCommon)
+  find_library(GDCM_${_gdcm}_LIBRARY ${_gdcm} REQUIRED)
+  target_link_libraries(lumetra_gdcm INTERFACE ${GDCM_${_gdcm}_LIBRARY})
+endforeach()
 
 # giflib ships no pkg-config file on Debian 12.
 find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)

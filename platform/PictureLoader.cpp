@@ -46,6 +46,14 @@ const char* PictureFormatName(TPictureFormat format) noexcept {
       return "PSD";
     case TPictureFormat::Sgi:
       return "SGI";
+    case TPictureFormat::CameraRaw:
+      return "camera raw";
+    case TPictureFormat::Wmf:
+      return "WMF";
+    case TPictureFormat::Emf:
+      return "EMF";
+    case TPictureFormat::Dicom:
+      return "DICOM";
     case TPictureFormat::Other:
       return "picture";
     case TPictureFormat::Unknown:
@@ -67,6 +75,8 @@ TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcep
   if (IsJpegData(d, n)) return TPictureFormat::Jpeg;
   if (Starts(d, n, "\x89PNG\r\n\x1a\n", 8)) return TPictureFormat::Png;
   if (Starts(d, n, "GIF87a", 6) || Starts(d, n, "GIF89a", 6)) return TPictureFormat::Gif;
+  if (LooksLikeDicom(d, n)) return TPictureFormat::Dicom;
+  if (LooksLikeCameraRaw(d, n)) return TPictureFormat::CameraRaw;
   if (Starts(d, n, "II*\0", 4) || Starts(d, n, "MM\0*", 4) || Starts(d, n, "II+\0", 4) ||
       Starts(d, n, "MM\0+", 4))
     return TPictureFormat::Tiff;
@@ -82,6 +92,8 @@ TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcep
       (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8))
     return TPictureFormat::Pcx;
   if (n >= 512 && d[0] == 0x01 && d[1] == 0xDA && d[2] <= 1) return TPictureFormat::Sgi;
+  if (LooksLikeWmf(d, n)) return TPictureFormat::Wmf;
+  if (LooksLikeEmf(d, n)) return TPictureFormat::Emf;
   if (LooksLikeIco(d, n)) return TPictureFormat::Ico;
   if (LooksLikeWbmp(d, n)) return TPictureFormat::Wbmp;
   if (LooksLikeTga(d, n)) return TPictureFormat::Tga;
@@ -154,6 +166,17 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
       break;
     case TPictureFormat::Psd:
       out = DecodePsd(data, size, limits, info);
+      break;
+    case TPictureFormat::CameraRaw:
+      out = DecodeCameraRaw(data, size, wantedWidth, wantedHeight, wish, limits, info);
+      break;
+    case TPictureFormat::Wmf:
+      out = DecodeWmf(data, size, wantedWidth, wantedHeight, wish, limits, info);
+      break;
+    case TPictureFormat::Emf:
+      throw EPictureError("EMF: enhanced metafiles cannot be read on this system");
+    case TPictureFormat::Dicom:
+      out = DecodeDicom(data, size, limits, info);
       break;
     case TPictureFormat::Pcx:
     case TPictureFormat::Dcx:

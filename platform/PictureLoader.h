@@ -28,6 +28,10 @@ enum class TPictureFormat {
   Dcx,  // multi-page PCX: the first page is read
   Psd,
   Sgi,
+  CameraRaw,  // CRW, CR2, DNG and other raw files of cameras, developed by LibRaw
+  Wmf,        // Windows metafile, drawn by libwmf
+  Emf,        // enhanced metafile: recognised, but no reader on this system
+  Dicom,      // medical picture, first frame
   Other,  // something the general decoder library recognised
 };
 

@@ -1,0 +1,370 @@
+// Camera raw, Windows metafile and DICOM pictures, each made here by the test: a linear DNG
+// written byte by byte, a metafile of three records, DICOM files written through GDCM. Broken
+// and unreadable variants give EPictureError, never a crash.
+#include <gdcmImageWriter.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/PictureLoader.h"
+
+namespace lumetra {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+void Put16(TBytes& b, std::uint32_t v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(TBytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void Set32(TBytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+
+std::uint8_t R(TColor32 c) {
+  return std::uint8_t(c >> 16);
+}
+std::uint8_t G(TColor32 c) {
+  return std::uint8_t(c >> 8);
+}
+std::uint8_t B(TColor32 c) {
+  return std::uint8_t(c);
+}
+
+// A little-endian DNG, 16 bits per sample, whose left half is red and right half blue in the
+// camera's (here: linear sRGB) colours: a mosaic (red, green / green, blue) or three samples
+// per pixel (linear).
+TBytes Dng(int w, int h, bool mosaic) {
+  struct TEntry {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    TBytes value;  // inline when 4 bytes or less
+  };
+  auto shorts = [](std::initializer_list<std::uint32_t> v) {
+    TBytes b;
+    for (auto x : v) Put16(b, x);
+    return b;
+  };
+  auto longs = [](std::initializer_list<std::uint32_t> v) {
+    TBytes b;
+    for (auto x : v) Put32(b, x);
+    return b;
+  };
+  auto text = [](const char* s) { return TBytes(s, s + std::strlen(s) + 1); };
+  auto srationals = [](std::initializer_list<double> v) {
+    TBytes b;
+    for (double x : v) {
+      Put32(b, std::uint32_t(std::int32_t(x * 10000)));
+      Put32(b, 10000);
+    }
+    return b;
+  };
+  TBytes pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool left = x < w / 2;
+      const std::uint32_t red = left ? 50000 : 2000, green = 2000, blue = left ? 2000 : 50000;
+      if (!mosaic) {
+        Put16(pixels, red);
+        Put16(pixels, green);
+        Put16(pixels, blue);
+      } else {
+        Put16(pixels, y % 2 == 0 ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue));
+      }
+    }
+  const std::uint32_t samples = mosaic ? 1 : 3;
+  std::vector<TEntry> e = {
+      {254, 4, 1, longs({0})},
+      {256, 3, 1, shorts({std::uint32_t(w), 0})},
+      {257, 3, 1, shorts({std::uint32_t(h), 0})},
+      mosaic ? TEntry{258, 3, 1, shorts({16, 0})} : TEntry{258, 3, 3, shorts({16, 16, 16})},
+      {259, 3, 1, shorts({1, 0})},
+      {262, 3, 1, shorts({mosaic ? 32803u : 34892u, 0})},  // colour filter array or linear raw
+      {271, 2, 8, text("Lumetra")},
+      {272, 2, 5, text("Test")},
+      {273, 4, 1, longs({0})},  // strip offset, set below
+      {274, 3, 1, shorts({1, 0})},
+      {277, 3, 1, shorts({samples, 0})},
+      {278, 3, 1, shorts({std::uint32_t(h), 0})},
+      {279, 4, 1, longs({std::uint32_t(pixels.size())})},
+      {284, 3, 1, shorts({1, 0})},
+      {33421, 3, 2, shorts({2, 2})},      // mosaic repeat
+      {33422, 1, 4, TBytes{0, 1, 1, 2}},  // red green / green blue
+      {50706, 1, 4, TBytes{1, 4, 0, 0}},  // DNG version
+      {50708, 2, 13, text("Lumetra Test")},
+      {50717, 4, 1, longs({65535})},  // white level
+      {50721, 10, 9,
+       srationals({3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570})},
+      {50728, 5, 3, TBytes{}},         // as-shot neutral 1 1 1
+      {50778, 3, 1, shorts({21, 0})},  // calibration illuminant D65
+  };
+  for (TEntry& x : e)
+    if (x.tag == 50728) x.value = longs({1, 1, 1, 1, 1, 1});
+  if (!mosaic)
+    e.erase(
+        std::remove_if(e.begin(), e.end(), [](const TEntry& x) { return x.tag == 33421 || x.tag == 33422; }),
+        e.end());
+  TBytes out = {'I', 'I', 42, 0};
+  Put32(out, 8);
+  const std::size_t ifdSize = 2 + e.size() * 12 + 4;
+  std::size_t extra = 8 + ifdSize;
+  TBytes tail;
+  Put16(out, std::uint32_t(e.size()));
+  std::size_t stripField = 0;
+  for (const TEntry& x : e) {
+    Put16(out, x.tag);
+    Put16(out, x.type);
+    Put32(out, x.count);
+    if (x.tag == 273) stripField = out.size();
+    if (x.value.size() <= 4) {
+      TBytes v = x.value;
+      v.resize(4, 0);
+      out.insert(out.end(), v.begin(), v.end());
+    } else {
+      Put32(out, std::uint32_t(extra + tail.size()));
+      tail.insert(tail.end(), x.value.begin(), x.value.end());
+      if (tail.size() % 2) tail.push_back(0);
+    }
+  }
+  Put32(out, 0);
+  out.insert(out.end(), tail.begin(), tail.end());
+  Set32(out, stripField, std::uint32_t(out.size()));
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
+}
+
+TEST(ForeignPictures, DngIsDevelopedWithItsColours) {
+  for (bool mosaic : {true, false}) {
+    SCOPED_TRACE(mosaic ? "mosaic" : "linear");
+    const TBytes dng = Dng(64, 48, mosaic);
+    EXPECT_EQ(DetectPictureFormat(dng.data(), dng.size()), TPictureFormat::CameraRaw);
+    TPictureInfo info;
+    const TBitmap32 full = LoadPictureFromMemory(dng.data(), dng.size(), 0, 0, &info);
+    ASSERT_EQ(full.Width(), 64);
+    ASSERT_EQ(full.Height(), 48);
+    EXPECT_EQ(info.Format, TPictureFormat::CameraRaw);
+    EXPECT_EQ(info.Make, "Lumetra");
+    const TColor32 left = full.Pixel(8, 24), right = full.Pixel(56, 24);
+    EXPECT_GT(R(left), B(left) + 80) << std::hex << left;
+    EXPECT_GT(B(right), R(right) + 80) << std::hex << right;
+    EXPECT_EQ(left >> 24, 0xFFu);
+    // A small wish develops a mosaic at half size (a linear file has nothing to halve), with the
+    // same colours.
+    const TBitmap32 small = LoadPictureFromMemory(dng.data(), dng.size(), 16, 12);
+    EXPECT_EQ(small.Width(), mosaic ? 32 : 64);
+    EXPECT_EQ(small.Height(), mosaic ? 24 : 48);
+    EXPECT_GT(R(small.Pixel(small.Width() / 8, small.Height() / 2)),
+              B(small.Pixel(small.Width() / 8, small.Height() / 2)) + 80);
+  }
+}
+
+// A placeable metafile of 2 x 1 inches: a red square on the left, a blue one on the right.
+TBytes TwoSquaresWmf() {
+  TBytes b;
+  const std::uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 2880, 1440, 1440, 0, 0};
+  std::uint16_t sum = 0;
+  for (std::uint16_t w : head) {
+    Put16(b, w);
+    sum ^= w;
+  }
+  Put16(b, sum);
+  const std::size_t headerAt = b.size();
+  Put16(b, 1);      // in memory
+  Put16(b, 9);      // header words
+  Put16(b, 0x300);  // version
+  Put32(b, 0);      // file size in words, set below
+  Put16(b, 1);      // objects
+  Put32(b, 7);      // largest record
+  Put16(b, 0);
+  auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> params) {
+    Put32(b, std::uint32_t(3 + params.size()));
+    Put16(b, function);
+    for (auto p : params) Put16(b, p);
+  };
+  record(0x020B, {0, 0});                  // window origin
+  record(0x020C, {100, 200});              // window extent (y, x)
+  record(0x02FC, {0, 0x00FF, 0x0000, 0});  // solid red brush
+  record(0x012D, {0});                     // select it
+  record(0x041B, {100, 100, 0, 0});        // rectangle (bottom, right, top, left)
+  record(0x01F0, {0});                     // delete the red brush
+  record(0x02FC, {0, 0x0000, 0x00FF, 0});  // solid blue brush
+  record(0x012D, {0});
+  record(0x041B, {100, 200, 0, 100});
+  record(0x0000, {});  // end
+  Set32(b, headerAt + 6, std::uint32_t((b.size() - headerAt) / 2));
+  return b;
+}
+
+TEST(ForeignPictures, MetafileIsDrawnAtItsSizeAndAtAWish) {
+  const TBytes wmf = TwoSquaresWmf();
+  EXPECT_EQ(DetectPictureFormat(wmf.data(), wmf.size()), TPictureFormat::Wmf);
+  const TBitmap32 own = LoadPictureFromMemory(wmf.data(), wmf.size());
+  ASSERT_FALSE(own.Empty());
+  EXPECT_NEAR(double(own.Width()) / own.Height(), 2.0, 0.05);
+  const TColor32 inside = own.Pixel(own.Width() / 4, own.Height() / 2);
+  const TColor32 right = own.Pixel(own.Width() * 3 / 4, own.Height() / 2);
+  EXPECT_EQ(inside & 0xFFFFFF, 0xFF0000u) << std::hex << inside;
+  EXPECT_EQ(right & 0xFFFFFF, 0x0000FFu) << std::hex << right;
+  // Drawn big enough to cover the wish, with the drawing's shape.
+  const TBitmap32 big = LoadPictureFromMemory(wmf.data(), wmf.size(), 800, 300);
+  EXPECT_EQ(big.Width(), 800);
+  EXPECT_EQ(big.Height(), 400);
+  EXPECT_EQ(big.Pixel(200, 200) & 0xFFFFFF, 0xFF0000u);
+}
+
+TBytes WriteDicom(unsigned w, unsigned h, const gdcm::PixelFormat& pf,
+                  gdcm::PhotometricInterpretation::PIType pi, const std::vector<char>& pixels) {
+  gdcm::ImageWriter writer;
+  gdcm::Image& image = writer.GetImage();
+  image.SetNumberOfDimensions(2);
+  image.SetDimension(0, w);
+  image.SetDimension(1, h);
+  image.SetPixelFormat(pf);
+  image.SetPhotometricInterpretation(pi);
+  gdcm::DataElement data(gdcm::Tag(0x7fe0, 0x0010));
+  data.SetByteValue(pixels.data(), std::uint32_t(pixels.size()));
+  image.SetDataElement(data);
+  std::ostringstream out;
+  writer.SetStream(out);
+  if (!writer.Write()) return {};
+  const std::string s = out.str();
+  return TBytes(s.begin(), s.end());
+}
+
+TEST(ForeignPictures, DicomGreyAndColourFirstFrame) {
+  // 16-bit grey from 1000 to 1300: shown over its full range, darkest black, brightest white.
+  std::vector<char> grey;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const std::uint16_t v = std::uint16_t(1000 + x * 100);
+      grey.push_back(char(v & 0xFF));
+      grey.push_back(char(v >> 8));
+    }
+  const struct {
+    gdcm::PhotometricInterpretation::PIType pi;
+    std::uint8_t first, last;
+  } cases[] = {{gdcm::PhotometricInterpretation::MONOCHROME2, 0, 255},
+               {gdcm::PhotometricInterpretation::MONOCHROME1, 255, 0}};
+  for (const auto& c : cases) {
+    const TBytes file = WriteDicom(4, 2, gdcm::PixelFormat::UINT16, c.pi, grey);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(DetectPictureFormat(file.data(), file.size()), TPictureFormat::Dicom);
+    TPictureInfo info;
+    const TBitmap32 b = LoadPictureFromMemory(file.data(), file.size(), 0, 0, &info);
+    ASSERT_EQ(b.Width(), 4);
+    ASSERT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.Pixel(0, 1), Color32(c.first, c.first, c.first));
+    EXPECT_EQ(b.Pixel(3, 0), Color32(c.last, c.last, c.last));
+    EXPECT_EQ(G(b.Pixel(1, 0)), c.first < c.last ? 85 : 170);
+    EXPECT_TRUE(info.MoreThanPixels);
+  }
+  // 8-bit RGB, interleaved.
+  std::vector<char> rgb = {char(255), 0, 0, 0, char(200), 0, 0, 0, char(100), 10, 20, 30};
+  gdcm::PixelFormat pf(gdcm::PixelFormat::UINT8);
+  pf.SetSamplesPerPixel(3);
+  const TBytes colour = WriteDicom(2, 2, pf, gdcm::PhotometricInterpretation::RGB, rgb);
+  ASSERT_FALSE(colour.empty());
+  const TBitmap32 c = LoadPictureFromMemory(colour.data(), colour.size());
+  EXPECT_EQ(c.Pixel(0, 0), Color32(255, 0, 0));
+  EXPECT_EQ(c.Pixel(1, 0), Color32(0, 200, 0));
+  EXPECT_EQ(c.Pixel(0, 1), Color32(0, 0, 100));
+  EXPECT_EQ(c.Pixel(1, 1), Color32(10, 20, 30));
+}
+
+TEST(ForeignPictures, BrokenAndUnreadableFilesGiveAPictureError) {
+  TBytes crw = {'I', 'I', 0x1A, 0, 0, 0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R'};
+  crw.resize(64, 0);
+  TBytes emf(100, 0);
+  emf[0] = 1;
+  std::memcpy(emf.data() + 40, " EMF", 4);
+  TBytes shortDng = Dng(64, 48, true);
+  shortDng.resize(shortDng.size() / 2);
+  TBytes shortWmf = TwoSquaresWmf();
+  shortWmf.resize(30);
+  TBytes dicom(132, 0);
+  std::memcpy(dicom.data() + 128, "DICM", 4);
+  TBytes noPixels = dicom;
+  const char meta[] = "\x02\x00\x10\x00UI\x04\x001.2\x00";  // a transfer syntax and nothing else
+  noPixels.insert(noPixels.end(), meta, meta + sizeof meta - 1);
+  const struct {
+    const char* name;
+    const TBytes& bytes;
+    TPictureFormat format;
+  } cases[] = {{"crw header only", crw, TPictureFormat::CameraRaw},
+               {"emf", emf, TPictureFormat::Emf},
+               {"dng cut in half", shortDng, TPictureFormat::CameraRaw},
+               {"wmf cut short", shortWmf, TPictureFormat::Wmf},
+               {"dicom preamble only", dicom, TPictureFormat::Dicom},
+               {"dicom without pixels", noPixels, TPictureFormat::Dicom}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DetectPictureFormat(c.bytes.data(), c.bytes.size()), c.format) << c.name;
+    try {
+      const TBitmap32 b = LoadPictureFromMemory(c.bytes.data(), c.bytes.size());
+      // A cut raw file may still develop (the missing rows stay black); it must have its size.
+      EXPECT_EQ(c.format, TPictureFormat::CameraRaw) << c.name << " loaded";
+      EXPECT_FALSE(b.Empty()) << c.name;
+    } catch (const EPictureError& e) {
+      EXPECT_STRNE(e.what(), "") << c.name;
+    }
+  }
+}
+
+TBytes GreyDicom() {
+  std::vector<char> grey(64 * 2);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = char(i * 7);
+  return WriteDicom(8, 8, gdcm::PixelFormat::UINT16, gdcm::PhotometricInterpretation::MONOCHROME2, grey);
+}
+
+// A damaged file in a user's folder must never take the program down: cut anywhere or with
+// bytes changed, each of these gives a picture or EPictureError.
+TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
+  // The raw developer is slow under the sanitizers: its file gets fewer cases.
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::size_t step;
+    int randomCases;
+  } samples[] = {
+      {"dng", Dng(64, 48, true), 20, 6}, {"wmf", TwoSquaresWmf(), 3, 40}, {"dicom", GreyDicom(), 1, 80}};
+  std::mt19937 random(2024);
+  // A changed size field must not make each case develop a huge picture of nothing.
+  const TPictureLimits saved = PictureLimits();
+  SetPictureLimits({1024, std::uint64_t(1) << 18});
+  for (const auto& s : samples) {
+    const std::size_t n = s.bytes.size();
+    ASSERT_GT(n, 140u) << s.name;
+    std::vector<TBytes> bad;
+    for (std::size_t cut = 1; cut < n; cut += n / (s.step == 1 ? 40 : 9))
+      bad.emplace_back(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(cut));
+    // The headers: the raw file's directory, the metafile's two headers, DICOM's meta group.
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 200); i += s.step)
+      for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF)}) {
+        bad.push_back(s.bytes);
+        bad.back()[i] = v;
+      }
+    for (int k = 0; k < s.randomCases; ++k) {
+      bad.push_back(s.bytes);
+      for (int j = 0; j < 1 + k % 4; ++j) bad.back()[random() % n] = std::uint8_t(random());
+    }
+    for (const TBytes& b : bad) {
+      try {
+        const TBitmap32 p = LoadPictureFromMemory(b.data(), b.size());
+        EXPECT_FALSE(p.Empty()) << s.name;
+      } catch (const EPictureError&) {
+      }
+    }
+  }
+  SetPictureLimits(saved);
+}
+
+}  // namespace
+}  // namespace lumetra
