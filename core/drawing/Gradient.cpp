@@ -328,6 +328,16 @@ void TGradient::SettingChanged() {
   if (useSysColors_) UpdateSysColors();
 }
 
+void TGradient::MouseEnter() {
+  mouseInside_ = true;
+  if (OnMouseEnter) OnMouseEnter(*this);
+}
+
+void TGradient::MouseLeave() {
+  mouseInside_ = false;
+  if (OnMouseLeave) OnMouseLeave(*this);
+}
+
 void TGradient::Paint(TBitmap32& target) const {
   if (painting_ || target.Empty()) return;
   TRect area = target.BoundsRect();

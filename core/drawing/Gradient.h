@@ -95,6 +95,14 @@ class TGradient {
   int Height = 100;
 
   TCustomGradientEvent OnCustom;
+  // Fired when the pointer enters or leaves a shown gradient, after the control has noted it.
+  std::function<void(TGradient& sender)> OnMouseEnter;
+  std::function<void(TGradient& sender)> OnMouseLeave;
+
+  // Called by the widget that shows the gradient.
+  void MouseEnter();
+  void MouseLeave();
+  bool MouseInside() const noexcept { return mouseInside_; }
 
   // Nestable lock: while held, changes only mark the pattern stale; the last EndUpdate
   // rebuilds it when something changed.
@@ -134,6 +142,7 @@ class TGradient {
   bool changePending_ = false;
   bool painting_ = false;
   int rebuilds_ = 0;
+  bool mouseInside_ = false;
   TGradientColors colors_{};
   TBitmap32 pattern_;
 };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/drawing/Gradient.h"
 
 namespace lumetra {
@@ -196,6 +200,25 @@ TEST(Gradient, PaintDrawsBorderAndStretchesPattern) {
   EXPECT_EQ(t.Pixel(19, 9), 0xFF00FF00u);
   EXPECT_EQ(t.Pixel(2, 5), 0xFF000000u);
   EXPECT_GT(RedComponent(t.Pixel(17, 5)), 200);
+}
+
+TEST(Gradient, MouseEventsFireAfterTheStateIsNoted) {
+  TGradient g;
+  std::vector<std::pair<std::string, bool>> seen;
+  g.OnMouseEnter = [&](TGradient& s) { seen.emplace_back("enter", s.MouseInside()); };
+  g.OnMouseLeave = [&](TGradient& s) { seen.emplace_back("leave", s.MouseInside()); };
+  EXPECT_FALSE(g.MouseInside());
+  g.MouseEnter();
+  g.MouseLeave();
+  g.MouseEnter();
+  const std::vector<std::pair<std::string, bool>> want = {{"enter", true}, {"leave", false}, {"enter", true}};
+  EXPECT_EQ(seen, want);
+  // Without handlers only the state moves.
+  TGradient quiet;
+  quiet.MouseEnter();
+  EXPECT_TRUE(quiet.MouseInside());
+  quiet.MouseLeave();
+  EXPECT_FALSE(quiet.MouseInside());
 }
 
 }  // namespace

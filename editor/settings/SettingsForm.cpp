@@ -40,6 +40,7 @@
 #include "core/ui/IniLangWidgets.h"
 #include "editor/ThumbnailWorker.h"
 #include "editor/VXControls.h"
+#include "editor/slideeditor/GradientControl.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 
@@ -299,6 +300,8 @@ QWidget* TSettingsForm::CreateMainPage() {
   GradientStyleBox = Named(new QComboBox(BackgroundGroup), "GradientStyleBox");
   for (const char* name : GradientStyleNames) GradientStyleBox->addItem(QString::fromUtf8(name));
   GradientStyleBox->setGeometry(160, 48, 182, 22);
+  GradientPreview = Named(new TGradientControl(BackgroundGroup), "GradientPreview");
+  GradientPreview->setGeometry(160, 74, 182, 20);
   FilenameEdit1 = new TFileNameEdit(QStringLiteral("FilenameEdit1"), BackgroundGroup);
   FilenameEdit1->setGeometry(10, 96, 350, 22);
   TextureLabel = Label("TextureLabel", "Тип заполнения:", BackgroundGroup);
@@ -881,6 +884,9 @@ void TSettingsForm::UpdateDependent() {
   Shape1->setVisible(l.Shape1AndGradient);
   ColorButton1->setVisible(l.Shape1AndGradient);
   GradientStyleBox->setVisible(l.Shape1AndGradient);
+  GradientPreview->setVisible(l.Shape1AndGradient);
+  ShowBackgroundGradient(GradientPreview->Gradient(), v.FillColor1, v.FillColor2, v.GradientStyle);
+  GradientPreview->Changed();
   FilenameEdit1->setVisible(l.PictureControls);
   TextureBox->setVisible(l.PictureControls);
   TextureLabel->setVisible(l.PictureControls);

@@ -97,6 +97,7 @@ class TSettingsForm : public QDialog {
   TVXShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr;
   QPushButton *ColorButton1 = nullptr, *ColorButton2 = nullptr, *ColorButton3 = nullptr;
   QComboBox* GradientStyleBox = nullptr;
+  class TGradientControl* GradientPreview = nullptr;  // the chosen gradient under its style list
   TFileNameEdit* FilenameEdit1 = nullptr;
   QLabel* TextureLabel = nullptr;
   QComboBox* TextureBox = nullptr;

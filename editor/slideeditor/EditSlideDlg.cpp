@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "core/drawing/Gradient.h"
+#include "editor/slideeditor/GradientControl.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
@@ -328,6 +329,8 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
   g2->addWidget(TextureLabel, 5, 0);
   g2->addWidget(TextureBox, 5, 1);
   g2->addWidget(PictureFilenameEdit, 6, 0, 1, 2);
+  GradientPreview = Named(new TGradientControl(BackgroundGroup), "GradientPreview");
+  g2->addWidget(GradientPreview, 7, 0, 1, 2);
   v->addWidget(BackgroundGroup);
   for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3})
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -704,6 +707,8 @@ void TEditSlideForm::LoadControls() {
     TextureBox->setCurrentIndex(b.PictureStyle == 1 ? 1 : 0);
     PictureFilenameEdit->setText(Q(b.PictureName));
     (b.FillStyle == 1 ? RadioButton2 : b.FillStyle == 2 ? RadioButton3 : RadioButton1)->setChecked(true);
+    ShowBackgroundGradient(GradientPreview->Gradient(), b.FillColor1, b.FillColor2, b.GradientStyle);
+    GradientPreview->Changed();
   }
   LayoutBackgroundGroup();
   const int count = editor_.Show.GetSlideCount();
@@ -794,6 +799,7 @@ void TEditSlideForm::LayoutBackgroundGroup() {
   Shape2->setVisible(solid || gradient);
   Shape1->setVisible(gradient);
   GradientStyleBox->setVisible(gradient);
+  GradientPreview->setVisible(gradient);
 }
 
 void TEditSlideForm::BackgroundControlChanged() {
@@ -805,6 +811,8 @@ void TEditSlideForm::BackgroundControlChanged() {
   b.PictureName = S(PictureFilenameEdit->text());
   b.PictureStyle = std::uint8_t(std::max(0, TextureBox->currentIndex()));
   editor_.SetBackground(b);
+  ShowBackgroundGradient(GradientPreview->Gradient(), b.FillColor1, b.FillColor2, b.GradientStyle);
+  GradientPreview->Changed();
   CanvasChanged();
 }
 

@@ -73,6 +73,7 @@ class TEditSlideForm : public QDialog {
   QToolButton* Shape1;
   QToolButton* Shape2;
   QComboBox* GradientStyleBox;
+  class TGradientControl* GradientPreview;  // the chosen gradient, beside its style list
   QLabel* TextureLabel;
   QComboBox* TextureBox;
   QLineEdit* PictureFilenameEdit;

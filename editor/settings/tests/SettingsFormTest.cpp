@@ -28,6 +28,7 @@
 #include "editor/Main.h"
 #include "editor/VXControls.h"
 #include "editor/settings/SettingsForm.h"
+#include "editor/slideeditor/GradientControl.h"
 #include "platform/tests/AudioTestFiles.h"
 
 namespace lumetra {
@@ -252,11 +253,15 @@ TEST(SettingsForm, BackgroundAndProtectionControlsFollowTheirChoices) {
   EXPECT_EQ(form.Shape2->width(), 151);
   form.FillRadio[2]->click();
   EXPECT_TRUE(form.FilenameEdit1->isVisibleTo(&form));
+  EXPECT_FALSE(form.GradientPreview->isVisibleTo(&form));
   EXPECT_FALSE(form.Shape2->isVisibleTo(&form));
   EXPECT_EQ(form.BackgroundGroup->height(), 145);
   EXPECT_EQ(form.BorderGroup->height(), 145);
   form.FillRadio[1]->click();
   EXPECT_TRUE(form.GradientStyleBox->isVisibleTo(&form));
+  EXPECT_TRUE(form.GradientPreview->isVisibleTo(&form));
+  form.GradientStyleBox->setCurrentIndex(gsArrowU);
+  EXPECT_EQ(form.GradientPreview->Gradient().Style(), gsArrowU);
   EXPECT_EQ(form.Shape2->geometry().left(), 254);
   EXPECT_EQ(form.Shape2->width(), 57);
 
