@@ -931,6 +931,7 @@ void TMainForm::Run(TCommand c) {
       if (!EditSelectedSlide(*this)) NotAvailable(c);
       return;
     case C::FavoritesEditor: {
+      StopPreview(false);
       TFavoritesForm form(favorites_, this);
       if (form.exec() == QDialog::Accepted) {
         favorites_ = form.Result();
@@ -965,6 +966,8 @@ void TMainForm::Run(TCommand c) {
     case C::FavoritesMenu:
     case C::ApplyEffectToAll:
     case C::TemplateAdd:
+    case C::TemplateCreate:
+    case C::TemplateEdit:
     case C::TemplateDelete:
     case C::ApplyTheme:
     case C::RemoveTheme:

@@ -1,6 +1,7 @@
 #include "editor/SlideEditorCommand.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "core/templates/vx_Templates.h"
 #include "editor/Main.h"
@@ -9,21 +10,26 @@
 
 namespace lumetra {
 
+void AskTemplateNamesWithDialog(TEditSlideForm& form) {
+  form.AskTemplateName = [&form](const std::string& caption, std::string& name) {
+    TEditNameForm dialog(&form);
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    dialog.Edit1->setText(QString::fromStdString(name));
+    dialog.TemplateExists = [](const std::string& n) { return SlideTemplateExists(n); };
+    if (dialog.exec() != 1) return false;
+    name = dialog.Name();
+    return true;
+  };
+}
+
 bool EditSelectedSlide(TMainForm& main) {
   TVideoLine* line = main.Timeline();
   const int index = line ? line->GetSelectedIndex() : -1;
   if (!line || index < 0 || line->TransitionCellSelected()) return false;
+  main.StopPreview(false);
   TSlideShow& show = main.Show();
   ExecuteSlideEditor(show, index, &main, [&](TEditSlideForm& form) {
-    form.AskTemplateName = [&form](const std::string& caption, std::string& name) {
-      TEditNameForm dialog(&form);
-      dialog.setWindowTitle(QString::fromStdString(caption));
-      dialog.Edit1->setText(QString::fromStdString(name));
-      dialog.TemplateExists = [](const std::string& n) { return SlideTemplateExists(n); };
-      if (dialog.exec() != 1) return false;
-      name = dialog.Name();
-      return true;
-    };
+    AskTemplateNamesWithDialog(form);
     form.OnSlideSaved = [&main, &form, &show, line](int saved) {
       if (form.Editor().SlideRenamed)
         if (const TSlide* s = show.GetSlide(saved)) line->SetFrameCaption(saved, s->Name);
@@ -33,6 +39,26 @@ bool EditSelectedSlide(TMainForm& main) {
   main.UpdateTitle();
   main.UpdateControls();
   return true;
+}
+
+std::string EditSlideTemplate(TMainForm& main, const std::string& name) {
+  TEditSlideForm form(main.Show(), &main);
+  AskTemplateNamesWithDialog(form);
+  std::string saved;
+  form.OnTemplateSaved = [&saved](const std::string& n) { saved = n; };
+  if (form.OpenTemplate(name)) form.exec();
+  return saved;
+}
+
+std::string SaveSlideAsTemplate(TMainForm& main, int index) {
+  if (!main.Show().GetSlide(index)) return {};
+  TEditSlideForm form(main.Show(), &main);
+  AskTemplateNamesWithDialog(form);
+  std::string saved;
+  form.OnTemplateSaved = [&saved](const std::string& n) { saved = n; };
+  form.OpenSlide(index);
+  form.AddTemplateButton->click();
+  return saved;
 }
 
 }  // namespace lumetra

@@ -18,6 +18,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/ui/ProgressDlg.h"
 #include "editor/Main.h"
+#include "editor/SlideEditorCommand.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "platform/pixels/Rounding.h"
@@ -218,8 +219,10 @@ void TBrowsers::Drop(TDropAction action, int d) {
       }
       break;
     case TDropAction::SaveAsTemplate:
-      // Saving a slide as a template is the slide editor's.
-      form_.Action(C::TemplateCreate)->trigger();
+      if (selected >= 0) {
+        const std::string saved = SaveSlideAsTemplate(form_, selected);
+        if (!saved.empty()) content_->ReloadTemplates(saved);
+      }
       break;
     case TDropAction::DeleteSlide:
       DeleteSelectedSlides();
@@ -285,12 +288,14 @@ void TBrowsers::DeleteSelectedSlides() {
   TSlideShow& show = form_.Show();
   const TVideoLineModel& m = line->Model();
   if (m.SelectedEffect() != -1) {
+    form_.StopPreview(false);
     Run(C::RemoveEffect);
     return;
   }
   std::vector<int> frames = m.SelectedFrames();
   if (frames.empty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  form_.StopPreview(false);
   std::sort(frames.rbegin(), frames.rend());
   for (int f : frames) show.DeleteSlide(f);
   QApplication::restoreOverrideCursor();
@@ -305,6 +310,7 @@ void TBrowsers::StretchOrCenter(bool stretch) {
   const int sel = form_.Timeline()->Model().SelectedFrame();
   TSlide* slide = show.GetSlide(sel);
   if (!slide || sel < 0) return;
+  form_.StopPreview(false);
   TImageObject* image = slide->FirstImage();
   if (!image) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -317,6 +323,7 @@ void TBrowsers::StretchOrCenter(bool stretch) {
 }
 
 void TBrowsers::StretchAllDialog(bool fit) {
+  form_.StopPreview(false);
   QDialog dialog(&form_);
   dialog.setObjectName(QStringLiteral("StretchForm"));
   dialog.setWindowTitle(fit ? QString::fromStdString(CAPTION_BUTTON_FIT) + QStringLiteral("...")
@@ -346,6 +353,7 @@ void TBrowsers::StretchAllDialog(bool fit) {
 }
 
 void TBrowsers::AddImagesDialog() {
+  form_.StopPreview(false);
   const QStringList files = QFileDialog::getOpenFileNames(
       &form_, QString(), QString::fromStdString(photos_->Folder()),
       QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
@@ -374,6 +382,7 @@ void TBrowsers::SetTime(TCommand c, int seconds) {
   TSlideShow& show = form_.Show();
   TSlide* slide = show.GetSlide(form_.Timeline()->Model().GetSelectedIndex());
   if (!slide || form_.Timeline()->Model().GetSelectedIndex() < 0 || seconds < 1 || seconds > 5) return;
+  form_.StopPreview(false);
   if (c == C::DisplayTime)
     slide->TimeInterval = seconds * 1000;
   else if (c == C::EffectTime)
@@ -397,6 +406,7 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::ClearSlides:
     case C::DeleteAllSlides:
+      form_.StopPreview(false);
       if (show.GetSlideCount() == 0) return true;
       if (ShowMessageBox(MSG_DEL_ALL_SLIDES, MB_YESNO | MB_ICONQUESTION) != IDYES) return true;
       form_.setEnabled(false);
@@ -417,6 +427,7 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::MoveToBeginning:
       if (sel > 0 && line->Model().SelectedEffect() == -1) {
+        form_.StopPreview(false);
         show.MoveSlide(sel, 0);
         line->ScrollToStart();
         form_.UpdateTimeLabels(true);
@@ -425,6 +436,7 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::MoveToEnd:
       if (sel >= 0 && sel < show.GetSlideCount() - 1 && line->Model().SelectedEffect() == -1) {
+        form_.StopPreview(false);
         show.MoveSlide(sel, show.GetSlideCount());
         form_.UpdateTimeLabels(true);
         form_.UpdateControls();
@@ -440,6 +452,7 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::ShowTheme:
       if (TSlide* slide = show.GetSlide(sel); slide && sel >= 0) {
+        form_.StopPreview(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         slide->Enabled = !slide->Enabled;
         show.Modified = true;

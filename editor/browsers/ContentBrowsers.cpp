@@ -18,6 +18,7 @@
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "editor/Main.h"
+#include "editor/SlideEditorCommand.h"
 #include "editor/ThumbnailWorker.h"
 #include "platform/ProgramPaths.h"
 #include "transitions/TransitionTable.h"
@@ -230,6 +231,7 @@ void TContentBrowsers::Demonstrate(int browser) {
     return;
   }
   const int b = demoBrowser_;
+  form_.StopPreview(false);
   QListWidget* list = EffectBrowsers[std::size_t(b)];
   const int row = list->currentRow();
   const auto setting = EffectOfItem(TEffectBrowser(b), row);
@@ -370,6 +372,16 @@ void TContentBrowsers::FillSlideTemplatesBrowser() {
   ApplyGrids();
 }
 
+void TContentBrowsers::ReloadTemplates(const std::string& select) {
+  FillSlideTemplatesBrowser();
+  const QList<QListWidgetItem*> found = TemplatesBrowser->findItems(Q(select), Qt::MatchExactly);
+  if (!found.isEmpty()) {
+    TemplatesBrowser->setCurrentItem(found.front());
+    TemplatesBrowser->scrollToItem(found.front());
+  }
+  TemplateSelected();
+}
+
 void TContentBrowsers::ThemeSelected() {
   UpdateThemeButtons();
   const std::string theme = SelectedTheme();
@@ -385,6 +397,7 @@ void TContentBrowsers::ThemeSelected() {
 void TContentBrowsers::TemplateSelected() {
   const std::string name = SelectedTemplate();
   if (!name.empty()) {
+    form_.StopPreview(false);
     StopDemonstration();
     TBitmap32 picture;
     LoadSlideTemplatePreview(name, picture);
@@ -420,6 +433,7 @@ void TContentBrowsers::ApplyTheme() {
 }
 
 void TContentBrowsers::RemoveTheme() {
+  form_.StopPreview(false);
   ThemesBrowser->clearSelection();
   TSlideShow& show = form_.Show();
   show.SetThemeName("");
@@ -491,6 +505,16 @@ bool TContentBrowsers::Run(TCommand c) {
     case C::TemplateAdd: {
       const std::string name = SelectedTemplate();
       if (!name.empty()) ApplyTemplate(name, -1);
+      return true;
+    }
+    case C::TemplateCreate:
+    case C::TemplateEdit: {
+      const std::string name = c == C::TemplateCreate ? std::string(DefaultTemplateName) : SelectedTemplate();
+      if (name.empty()) return true;
+      form_.StopPreview(false);
+      const std::string saved = EditSlideTemplate(form_, name);
+      if (!saved.empty()) ReloadTemplates(saved);
+      form_.UpdateControls();
       return true;
     }
     case C::TemplateDelete: {

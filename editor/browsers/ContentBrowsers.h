@@ -77,6 +77,8 @@ class TContentBrowsers : public QObject {
   void FillThemesBrowser(int group);
   void SelectThemeInBrowser(const std::string& themeFile);
   void FillSlideTemplatesBrowser();
+  // Fills the templates browser anew and selects and shows the named template.
+  void ReloadTemplates(const std::string& select);
   void ApplyGrids();
   // Ends a running demonstration without letting it change the preview picture.
   void StopDemonstration();

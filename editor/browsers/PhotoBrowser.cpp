@@ -243,10 +243,12 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
   photoTimer_->setInterval(100);
   connect(photoTimer_, &QTimer::timeout, this, [this] {
     if (!OnShowPhoto) return;
-    if (SelectedImage < 0 || !IsPicture(SelectedImage))
+    if (SelectedImage < 0 || !IsPicture(SelectedImage)) {
       OnShowPhoto({});
-    else
+    } else {
+      form_.StopPreview(false);
       OnShowPhoto(ItemPath(SelectedImage));
+    }
   });
   connect(Browser, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* i) { ItemDoubleClicked(i); });
@@ -498,6 +500,7 @@ void TPhotoBrowser::AfterAdding(bool any) {
 int TPhotoBrowser::AddPhotos(int index) {
   if (folder_.empty() || index < -1 || index >= Browser->count()) return -1;
   TSlideShow& show = form_.Show();
+  form_.StopPreview(false);
   const bool hourglass = SelectedCount() < 2;
   if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
   int result = -1;
@@ -564,6 +567,7 @@ void TPhotoBrowser::SelectAll() {
 
 void TPhotoBrowser::Rotate(int transform) {
   if (SelectedImage < 0 || !IsPicture(SelectedImage)) return;
+  form_.StopPreview(false);
   const std::string path = ItemPath(SelectedImage);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return;
