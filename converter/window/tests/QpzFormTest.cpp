@@ -310,6 +310,9 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     auto* label = f->findChild<QLabel*>(QStringLiteral("DvdTemplatesLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text().toStdString(), kDvdNotBuiltText);
+    f->ConvertButton->click();  // "no menu" is selected: on to the DVD's destination
+    EXPECT_EQ(f->Page(), qpDvdTarget);
+    EXPECT_FALSE(f->MenuChosen);
     f->ConvertButton->click();
     EXPECT_EQ(notifier.Count(kDvdNotBuiltText), 1);
     EXPECT_TRUE(asked.empty());
