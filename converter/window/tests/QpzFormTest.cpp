@@ -313,8 +313,7 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     f->ConvertButton->click();  // "no menu" is selected: on to the DVD's destination
     EXPECT_EQ(f->Page(), qpDvdTarget);
     EXPECT_FALSE(f->MenuChosen);
-    f->ConvertButton->click();
-    EXPECT_EQ(notifier.Count(kDvdNotBuiltText), 1);
+    EXPECT_FALSE(f->ConvertButton->isEnabled());  // until a destination is chosen
     EXPECT_TRUE(asked.empty());
   }
   {
