@@ -16,6 +16,7 @@
 
 #include "core/lang/MemIniFile.h"
 #include "core/ui/IniLangWidgets.h"
+#include "converter/menu/ui/DvdMenuForms.h"
 #include "core/ui/LanguageDump.h"
 #include "editor/update/UpdateForm.h"
 #include "editor/view/ViewForm2.h"
@@ -26,6 +27,7 @@ void RegisterAllForms() {
   lumetra::RegisterCoreUiForms();
   lumetra::RegisterUpdateForms();
   lumetra::RegisterViewForms();
+  lumetra::RegisterDvdMenuForms();
 }
 
 bool ReadAll(const std::string& path, std::string& out) {
