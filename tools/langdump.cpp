@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "converter/menu/ui/DvdMenuForms.h"
 #include "core/lang/MemIniFile.h"
 #include "core/ui/IniLangWidgets.h"
-#include "converter/menu/ui/DvdMenuForms.h"
 #include "core/ui/LanguageDump.h"
 #include "editor/update/UpdateForm.h"
 #include "editor/view/ViewForm2.h"

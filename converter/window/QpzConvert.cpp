@@ -357,7 +357,8 @@ void TQpzForm::BuildPages() {
   }
   // 7, 8, 9: the DVD pages.
   dvdPages_ = std::make_unique<TDvdPages>(*PageControl1);
-  menuPages_ = new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
+  menuPages_ =
+      new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
   menuPages_->OnChosen = [this](bool menu) {
     MenuChosen = menu;
     ShowPage(menu ? qpDvdMenu : qpDvdTarget);
