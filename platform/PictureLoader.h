@@ -32,7 +32,7 @@ enum class TPictureFormat {
   Wmf,        // Windows metafile, drawn by libwmf
   Emf,        // enhanced metafile: recognised, but no reader on this system
   Dicom,      // medical picture, first frame
-  Other,  // something the general decoder library recognised
+  Other,      // something the general decoder library recognised
 };
 
 // Short name of a format ("JPEG", "PNG", ...).

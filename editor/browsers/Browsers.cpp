@@ -356,9 +356,10 @@ void TBrowsers::AddImagesDialog() {
   form_.StopPreview(false);
   const QStringList files = QFileDialog::getOpenFileNames(
       &form_, QString(), QString::fromStdString(photos_->Folder()),
-      QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
-                     "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
-                     "*.wmf *.dcm);;") +
+      QStringLiteral(
+          "Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
+          "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
+          "*.wmf *.dcm);;") +
           QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
   if (files.isEmpty()) return;
   form_.InfoLabel->hide();

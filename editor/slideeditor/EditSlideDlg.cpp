@@ -29,12 +29,12 @@
 #include <QVBoxLayout>
 
 #include "core/drawing/Gradient.h"
-#include "editor/slideeditor/GradientControl.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/templates/vx_Templates.h"
 #include "core/ui/IniLangWidgets.h"
+#include "editor/slideeditor/GradientControl.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Colors.h"

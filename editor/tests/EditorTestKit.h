@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,22 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   t.start();
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
+}
+
+// Writes a project of n slides of 300 ms with 200 ms wipes into dir; returns its path.
+inline std::string WriteShortShow(const std::filesystem::path& dir, int n) {
+  TSlideShow show;
+  for (int i = 0; i < n; ++i) {
+    auto s = std::make_unique<TSlide>();
+    s->Name = "slide " + std::to_string(i);
+    s->TimeInterval = 300;
+    s->EffectInterval = 200;
+    s->Effect = 0;
+    show.AddSlide(std::move(s));
+  }
+  const std::string path = (dir / "short.qpz").string();
+  show.SaveToFile(path);
+  return path;
 }
 
 }  // namespace lumetra::test

@@ -22,22 +22,6 @@ struct TFixture : test::TFormFixture {
   explicit TFixture(const std::filesystem::path& dir) : TFormFixture(dir, true) {}
 };
 
-// A project of n slides of 300 ms with 200 ms wipes.
-std::string WriteShortShow(const std::filesystem::path& dir, int n) {
-  TSlideShow show;
-  for (int i = 0; i < n; ++i) {
-    auto s = std::make_unique<TSlide>();
-    s->Name = "slide " + std::to_string(i);
-    s->TimeInterval = 300;
-    s->EffectInterval = 200;
-    s->Effect = 0;
-    show.AddSlide(std::move(s));
-  }
-  const std::string path = (dir / "short.qpz").string();
-  show.SaveToFile(path);
-  return path;
-}
-
 // The real server for the first run; it cannot be started again.
 class TOnceLauncher : public ISlideServerLauncher {
  public:
@@ -63,7 +47,7 @@ TEST(PreviewWidget, AShortShowPlaysToItsEndAndGivesTheSelectionBack) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("preview_play");
   TFixture f(dir);
-  ASSERT_TRUE(f.form->OpenProject(WriteShortShow(dir, 3)));
+  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 3)));
   f.form->Timeline()->SelectFrame(0);
   TPreviewControl& preview = *f.form->Preview();
   preview.Start();
@@ -91,7 +75,7 @@ TEST(PreviewWidget, AServerKilledMidPreviewStopsItAndTellsTheUser) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("preview_kill");
   TFixture f(dir);
-  ASSERT_TRUE(f.form->OpenProject(WriteShortShow(dir, 40)));
+  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 40)));
   f.form->Timeline()->SelectFrame(1);
   TPreviewControl& preview = *f.form->Preview();
   pid_t pid = -1;

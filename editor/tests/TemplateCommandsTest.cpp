@@ -27,22 +27,6 @@ namespace {
 
 using C = TCommand;
 
-// A project of n slides of 300 ms with 200 ms wipes.
-std::string WriteShow(const std::filesystem::path& dir, int n) {
-  TSlideShow show;
-  for (int i = 0; i < n; ++i) {
-    auto s = std::make_unique<TSlide>();
-    s->Name = "slide " + std::to_string(i);
-    s->TimeInterval = 300;
-    s->EffectInterval = 200;
-    s->Effect = 0;
-    show.AddSlide(std::move(s));
-  }
-  const std::string path = (dir / "show.qpz").string();
-  show.SaveToFile(path);
-  return path;
-}
-
 // Answers the modal windows as they come: a name dialog gets the name and OK; the slide editor
 // gets a caption added and is saved.
 class TModalAnswerer {
@@ -84,7 +68,7 @@ TEST(TemplateCommands, NewEditAndADroppedSlideGoThroughTheSlideEditor) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("template_commands");
   test::TFormFixture f(dir, true);
-  ASSERT_TRUE(f.form->OpenProject(WriteShow(dir, 2)));
+  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 2)));
   for (const char* left : {"made here", "from slide 1"})  // from an earlier run
     if (SlideTemplateExists(left)) DeleteSlideTemplate(left, nullptr, nullptr, false, "");
   TContentBrowsers& c = f.form->Browsers()->Content();
@@ -129,7 +113,7 @@ TEST(TemplateCommands, BrowserAndTimelineCommandsStopARunningPreview) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("preview_stops");
   test::TFormFixture f(dir, true);
-  ASSERT_TRUE(f.form->OpenProject(WriteShow(dir, 40)));
+  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 40)));
   TPreviewControl& preview = *f.form->Preview();
   TBrowsers& browsers = *f.form->Browsers();
   const struct {
