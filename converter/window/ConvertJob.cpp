@@ -19,22 +19,29 @@ std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(TSteady::now().time_since_epoch()).count();
 }
 
-// Messages of the pipeline on the job's thread are kept for the window, which shows the last
-// one when the conversion fails; nothing is shown from the job's thread.
-class TKeptMessages final : public INotifier {
- public:
-  int ShowMessageBox(const std::string& text, int flags) override {
-    std::lock_guard lock(mutex_);
-    Last = text;
-    return (flags & 0x0F) == MB_YESNO || (flags & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
-  }
-  std::string Last;
-
- private:
-  std::mutex mutex_;
-};
-
 }  // namespace
+
+int TKeptMessages::ShowMessageBox(const std::string& text, int flags) {
+  std::lock_guard lock(mutex_);
+  Last = text;
+  return (flags & 0x0F) == MB_YESNO || (flags & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+TBitmap32 PreviewFrame(const TBitmap32& frame, int width) {
+  const int w = std::max(1, std::min(width, frame.Width()));
+  const int h = std::max(1, Round(double(frame.Height()) * w / frame.Width()));
+  // Nearest pixels only: the preview must cost the conversion nothing, and it is small.
+  TBitmap32 small;
+  small.SetSizeForOverwrite(w, h);
+  std::vector<int> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = int(std::int64_t(x) * frame.Width() / w);
+  for (int y = 0; y < h; ++y) {
+    const TColor32* src = frame.ScanLine(int(std::int64_t(y) * frame.Height() / h));
+    TColor32* dst = small.ScanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = src[columns[std::size_t(x)]];
+  }
+  return small;
+}
 
 TConvertJob::TConvertJob() = default;
 
@@ -137,18 +144,7 @@ void TConvertJob::KeepPreview(const TBitmap32& frame) {
   const auto now = TSteady::now();
   if (frame.Empty() || now - lastPreview_ < std::chrono::milliseconds(PreviewIntervalMs)) return;
   lastPreview_ = now;
-  const int w = std::max(1, std::min(PreviewWidth, frame.Width()));
-  const int h = std::max(1, Round(double(frame.Height()) * w / frame.Width()));
-  // Nearest pixels only: the preview must cost the conversion nothing, and it is small.
-  TBitmap32 small;
-  small.SetSizeForOverwrite(w, h);
-  std::vector<int> columns(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = int(std::int64_t(x) * frame.Width() / w);
-  for (int y = 0; y < h; ++y) {
-    const TColor32* src = frame.ScanLine(int(std::int64_t(y) * frame.Height() / h));
-    TColor32* dst = small.ScanLine(y);
-    for (int x = 0; x < w; ++x) dst[x] = src[columns[std::size_t(x)]];
-  }
+  TBitmap32 small = PreviewFrame(frame, PreviewWidth);
   std::lock_guard lock(previewMutex_);
   preview_ = std::move(small);
   previewNew_ = true;

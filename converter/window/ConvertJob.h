@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converter/FramePipeline.h"
+#include "core/services/Notifier.h"
 #include "converter/vx_video.h"
 #include "platform/pixels/Bitmap32.h"
 
@@ -22,6 +23,20 @@ class TAviConverter;
 class TImage2Avi;
 class TSlideShow;
 class TTransitionList;
+
+// Messages of a pipeline on a job's thread are kept for the window, which shows the last one
+// when the conversion fails; nothing is shown from the job's thread.
+class TKeptMessages final : public INotifier {
+ public:
+  int ShowMessageBox(const std::string& text, int flags) override;
+  std::string Last;  // read after the job's thread has ended
+
+ private:
+  std::mutex mutex_;
+};
+
+// A frame scaled to width pixels (nearest pixels, aspect kept) for the window's preview.
+TBitmap32 PreviewFrame(const TBitmap32& frame, int width);
 
 // What the window shows of a running conversion; every member is read without a lock.
 struct TConvertJobProgress {

@@ -38,7 +38,12 @@ struct TSaveRequest {
   std::string Extension;
 };
 
+// Shows path in the desktop's file manager, selected where it offers that; else opens its folder.
+void ShowInFileManager(const std::string& path);
+
 class TQpzForm : public QWidget {
+  friend class TDvdPages;  // the DVD path of the wizard
+
  public:
   // projectPath and dvd: the command line (argument 1, argument 2 == "dvd").
   TQpzForm(std::string projectPath, bool dvd, QWidget* parent = nullptr);
@@ -74,6 +79,7 @@ class TQpzForm : public QWidget {
   bool Converting() const { return converting_; }
   TPipelineResult LastResult() const { return lastResult_; }
   const TConvertJob& Job() const { return job_; }
+  TDvdPages& DvdPages() const { return *dvdPages_; }
 
   int OutputKind = 0;
   std::string ProjectPath;

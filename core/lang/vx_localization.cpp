@@ -270,6 +270,7 @@ std::string MSG_DVD_NOT_FOUND = "Не удалось открыть DVD, воз�
 
 // Section "Messages"
 std::string MSG_NOT_CREATE_TEMPLATE_FOLDER = "Не удается создать папку шаблона!";
+std::string MSG_DVD_STOPPED = "Создание DVD прервано.";
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -501,6 +502,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},
+      {"Messages", "MSG_DVD_STOPPED", &MSG_DVD_STOPPED},
   };
   return table;
 }

@@ -92,6 +92,7 @@ extern std::string MSG_DVD_NOT_FOUND;
 
 // Section "Messages"
 extern std::string MSG_NOT_CREATE_TEMPLATE_FOLDER;
+extern std::string MSG_DVD_STOPPED;
 
 // ---- Named texts as a table: LoadLanguageStrings reads them, tools dump them.
 

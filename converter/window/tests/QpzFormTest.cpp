@@ -307,11 +307,10 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     auto f = Open(project, true);
     EXPECT_EQ(f->Page(), qpDvdTemplates);
     EXPECT_EQ(f->OutputKind, okDVD);
-    auto* label = f->findChild<QLabel*>(QStringLiteral("DvdTemplatesLabel"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text().toStdString(), kDvdNotBuiltText);
+    // Next on the template page with the first item (no menu) leads to the destination page.
     f->ConvertButton->click();
-    EXPECT_EQ(notifier.Count(kDvdNotBuiltText), 1);
+    EXPECT_EQ(f->Page(), qpDvdTarget);
+    EXPECT_FALSE(f->MenuChosen);
     EXPECT_TRUE(asked.empty());
   }
   {
