@@ -19,8 +19,8 @@ void TTempFolder::Create(const std::string& prefix, const std::string& chosen) {
   // may be memory.
   const char* env = std::getenv("TMPDIR");
   std::string base = !chosen.empty() ? chosen
-                     : env && *env ? env
-                                   : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
+                     : env && *env   ? env
+                                     : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
   if (base.back() != '/') base += '/';
   // A name that tells which process made it, so that the folders of conversions that were
   // killed are removed here by the next one.

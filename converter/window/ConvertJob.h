@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "converter/FramePipeline.h"
-#include "core/services/Notifier.h"
 #include "converter/vx_video.h"
+#include "core/services/Notifier.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
