@@ -331,7 +331,7 @@ TDvdChoice TDvdPages::MakeDvdChoice() const {
   const int index = PresetIndex(okDVD, std::max(v.Preset, 0), std::max(v.Quality, 0));
   c.Preset = form_.Presets.GetPreset(okDVD, index);
   c.MenuChosen = form_.MenuChosen;
-  c.Menu = Menu;
+  c.Menu = MenuChoice ? MenuChoice() : Menu;
   if (c.Menu.Title.empty()) c.Menu.Title = form_.Show.GetProjectName();
   c.TempFolder = DvdTempPathEdit->text().toStdString();
   const int drive = DeviceDvdBox->currentIndex();

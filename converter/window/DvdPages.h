@@ -78,7 +78,9 @@ class TDvdPages : public QObject {
   const TDvdConvertJob& Job() const { return job_; }
   const TDvdResult& LastResult() const { return job_.Result(); }
 
-  // The menu of pages 8 and 9: the title, duration, music, and the menu editor's picture.
+  // The menu the job takes from pages 8 and 9 (their unit sets this); unset: Menu, the plain
+  // menu of our own drawing with the project's name.
+  std::function<TDvdMenu()> MenuChoice;
   TDvdMenu Menu;
   int DvdTarget = kDvdTargetFolders;
 
