@@ -43,6 +43,31 @@ TBitmap32 PreviewFrame(const TBitmap32& frame, int width) {
   return small;
 }
 
+void TPreviewKeeper::Reset() {
+  std::lock_guard lock(mutex_);
+  preview_ = TBitmap32();
+  new_ = false;
+  last_ = {};
+}
+
+void TPreviewKeeper::Keep(const TBitmap32& frame) {
+  const auto now = TSteady::now();
+  if (frame.Empty() || now - last_ < std::chrono::milliseconds(IntervalMs)) return;
+  last_ = now;
+  TBitmap32 small = PreviewFrame(frame, Width);
+  std::lock_guard lock(mutex_);
+  preview_ = std::move(small);
+  new_ = true;
+}
+
+bool TPreviewKeeper::Take(TBitmap32& preview) {
+  std::lock_guard lock(mutex_);
+  if (!new_) return false;
+  preview = preview_;
+  new_ = false;
+  return true;
+}
+
 TConvertJob::TConvertJob() = default;
 
 TConvertJob::~TConvertJob() {
@@ -61,11 +86,7 @@ void TConvertJob::Start(TSlideShow& show, TTransitionList& transitions, const TV
   result_ = TPipelineResult::prDone;
   error_.clear();
   substitutions_.clear();
-  {
-    std::lock_guard lock(previewMutex_);
-    preview_ = TBitmap32();
-    previewNew_ = false;
-  }
+  preview_.Reset();
   converter_ = std::make_unique<TAviConverter>(show, transitions);
   encoder_ = std::make_unique<TImage2Avi>();
   // The frame count the pipeline will plan (the show's length at the preset's rate), known
@@ -110,7 +131,7 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
         // From the first frame on the stop reaches the encoder directly; its waits need not poll.
         encoder.OnProcessMessages = nullptr;
       }
-      KeepPreview(frame);
+      preview_.Keep(frame);
     };
     taskCount_ = 1;
     if (stop_.load()) encoder.RequestStop();
@@ -138,24 +159,6 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
   seconds_ = std::chrono::duration<double>(TSteady::now() - start).count();
   running_ = false;
   if (OnFinished) OnFinished();
-}
-
-void TConvertJob::KeepPreview(const TBitmap32& frame) {
-  const auto now = TSteady::now();
-  if (frame.Empty() || now - lastPreview_ < std::chrono::milliseconds(PreviewIntervalMs)) return;
-  lastPreview_ = now;
-  TBitmap32 small = PreviewFrame(frame, PreviewWidth);
-  std::lock_guard lock(previewMutex_);
-  preview_ = std::move(small);
-  previewNew_ = true;
-}
-
-bool TConvertJob::TakePreview(TBitmap32& preview) {
-  std::lock_guard lock(previewMutex_);
-  if (!previewNew_) return false;
-  preview = preview_;
-  previewNew_ = false;
-  return true;
 }
 
 TConvertJobProgress TConvertJob::Progress() const {

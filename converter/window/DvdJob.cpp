@@ -27,12 +27,7 @@ void TDvdConvertJob::Start(TSlideShow& show, TTransitionList& transitions, IDvdB
   audioConverting_ = false;
   audioProgress_ = 0;
   result_ = TDvdResult();
-  {
-    std::lock_guard lock(previewMutex_);
-    preview_ = TBitmap32();
-    previewNew_ = false;
-    lastPreview_ = {};
-  }
+  preview_.Reset();
   running_ = true;
   thread_ = std::thread(&TDvdConvertJob::Run, this, std::move(job));
 }
@@ -60,13 +55,7 @@ void TDvdConvertJob::Run(TDvdJob job) {
     };
     pipeline.OnFrame = [this](const TBitmap32& frame) {
       audioConverting_ = false;
-      const auto now = std::chrono::steady_clock::now();
-      if (frame.Empty() || now - lastPreview_ < std::chrono::milliseconds(PreviewIntervalMs)) return;
-      lastPreview_ = now;
-      TBitmap32 small = PreviewFrame(frame, PreviewWidth);
-      std::lock_guard lock(previewMutex_);
-      preview_ = std::move(small);
-      previewNew_ = true;
+      preview_.Keep(frame);
     };
     if (OnRetryDisc) pipeline.OnRetryDisc = OnRetryDisc;
     result_ = pipeline.Run(job);
@@ -90,14 +79,6 @@ TDvdJobProgress TDvdConvertJob::Progress() const {
   p.AudioConverting = audioConverting_.load();
   p.AudioProgress = audioProgress_.load();
   return p;
-}
-
-bool TDvdConvertJob::TakePreview(TBitmap32& preview) {
-  std::lock_guard lock(previewMutex_);
-  if (!previewNew_) return false;
-  preview = preview_;
-  previewNew_ = false;
-  return true;
 }
 
 bool AskOnOwnerThread(QObject* context, std::function<bool()> ask, const std::atomic<bool>& stop,

@@ -46,9 +46,7 @@ class TDvdConvertJob {
 
   TDvdJobProgress Progress() const;
   // The latest preview frame when it changed since the last call.
-  bool TakePreview(TBitmap32& preview);
-  int PreviewWidth = 320;
-  int PreviewIntervalMs = 250;
+  bool TakePreview(TBitmap32& preview) { return preview_.Take(preview); }
 
   // Called on the job's thread while the drive holds no DVD that can be written: true looks
   // again. The window asks the user on its own thread meanwhile (see AskOnOwnerThread).
@@ -74,10 +72,7 @@ class TDvdConvertJob {
   std::atomic<bool> audioConverting_{false};
   std::atomic<double> audioProgress_{0};
 
-  mutable std::mutex previewMutex_;
-  TBitmap32 preview_;
-  bool previewNew_ = false;
-  std::chrono::steady_clock::time_point lastPreview_{};
+  TPreviewKeeper preview_;
 
   TDvdResult result_;
 };

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <thread>
@@ -195,8 +196,12 @@ TEST_F(QpzDvd, FoldersThroughTheWindow) {
   EXPECT_EQ(test::MenuButtonCount(folder), 0);
   f->OpenFolderButton->click();
   EXPECT_EQ(shown, std::vector<std::string>{folder});
+  // The tools' log shows with a double click on the picture.
   EXPECT_FALSE(d.LogMemo->toPlainText().isEmpty());
   EXPECT_TRUE(d.LogMemo->isHidden());
+  QTest::mouseDClick(f->ImgView321, Qt::LeftButton);
+  EXPECT_FALSE(d.LogMemo->isHidden());
+  EXPECT_TRUE(d.LogMemo->toPlainText().contains(QStringLiteral("VIDEO_TS")));
   EXPECT_FALSE(TempLeft());
 }
 
@@ -335,6 +340,24 @@ TEST_F(QpzDvd, FailureAndStop) {
   EXPECT_EQ(result, TPipelineResult::prStopped);
   EXPECT_EQ(f->EndLabel->text().toStdString(), MSG_DVD_STOPPED);
   EXPECT_FALSE(f->OpenFolderButton->isEnabled());
+  EXPECT_TRUE(test::TreeOf(out).empty());
+  EXPECT_FALSE(TempLeft());
+}
+
+// Closing the window during a run asks twice, stops the run and closes once it has unwound.
+TEST_F(QpzDvd, ClosingDuringARun) {
+  auto f = OpenDvd();
+  ToDestination(*f, 0);
+  f->DvdPages().VXButton11->click();
+  folderAnswer = out;
+  f->ConvertButton->click();
+  ASSERT_TRUE(f->Converting());
+  notifier.Answer = IDYES;
+  f->close();
+  EXPECT_EQ(notifier.Count(MSG_STOP_VIDEO), 2);
+  ASSERT_TRUE(WaitEnd(*f));
+  EXPECT_EQ(result, TPipelineResult::prStopped);
+  ASSERT_TRUE(WaitFor([&] { return !f->isVisible(); }, 5000));
   EXPECT_TRUE(test::TreeOf(out).empty());
   EXPECT_FALSE(TempLeft());
 }
