@@ -137,7 +137,8 @@ TDvdJob MakeDvdJob(const TDvdChoice& choice) {
   job.Target = choice.Target;
   job.Preset = choice.Preset;
   job.Menu = choice.Menu;
-  job.Menu.Chosen = choice.MenuChosen;
+  // The menu pages may have nothing to offer (a template that did not load).
+  job.Menu.Chosen = choice.MenuChosen && choice.Menu.Chosen;
   switch (choice.Target) {
     case TDvdTarget::dtFolders:
       job.OutputFolder = choice.OutputFolder;

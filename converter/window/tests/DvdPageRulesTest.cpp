@@ -235,7 +235,16 @@ TEST(DvdPageRules, JobAndMenuPicture) {
   job = MakeDvdJob(choice);
   TFloatRect unused;
   EXPECT_THROW(job.Menu.Draw(720, 576, unused), std::runtime_error);
-  // Without a menu the picture is not drawn at all.
+  // Without a menu, or with a menu the pages could not make, the picture is not drawn at all.
+  choice.Menu.Chosen = false;
+  draws = 0;
+  choice.Menu.Draw = [&](int, int, TFloatRect&) {
+    ++draws;
+    return TBitmap32();
+  };
+  EXPECT_FALSE(MakeDvdJob(choice).Menu.Chosen);
+  EXPECT_EQ(draws.load(), 0);
+  choice.Menu.Chosen = true;
   choice.MenuChosen = false;
   draws = 0;
   choice.Menu.Draw = [&](int, int, TFloatRect&) {
