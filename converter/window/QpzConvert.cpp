@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/vx_AviConverter.h"
 #include "converter/window/DvdPages.h"
 #include "converter/window/InfoVideoDlg.h"
@@ -359,6 +360,13 @@ void TQpzForm::BuildPages() {
   }
   // 7, 8, 9: the DVD pages.
   dvdPages_->AddPages(*PageControl1);
+  menuPages_ =
+      new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
+  menuPages_->OnChosen = [this](bool menu) {
+    MenuChosen = menu;
+    ShowPage(menu ? qpDvdMenu : qpDvdTarget);
+  };
+  dvdPages_->MenuChoice = [this] { return DvdMenuChoice(); };
 }
 
 int TQpzForm::Page() const {
@@ -463,6 +471,7 @@ void TQpzForm::OutputButtonClick(TOutputButton button) {
     ConvertButtonClick();
     return;
   }
+  if (s.NextPage == qpDvdTemplates) menuPages_->FillDvdTemplates();
   ShowPage(s.NextPage);
   ApplyPreset();
   if (button == TOutputButton::Mobile) QualityBoxChange();
@@ -608,10 +617,11 @@ void TQpzForm::FocusControl(TSettingsControl control) {
 void TQpzForm::ConvertButtonClick() {
   const int page = Page();
   if (page == qpDvdTemplates) {
-    dvdPages_->TemplatesNext();
+    menuPages_->TemplatesBrowserDblClick();
     return;
   }
   if (page == qpDvdMenu) {
+    menuPages_->LeaveMenuEditor();
     dvdPages_->MenuEditorNext();
     return;
   }
@@ -642,6 +652,10 @@ void TQpzForm::ConvertButtonClick() {
   }
   OutputFile = name;
   StartConversion();
+}
+
+TDvdMenu TQpzForm::DvdMenuChoice() const {
+  return DvdJobMenu(menuPages_->Menu, MenuChosen);
 }
 
 void TQpzForm::StartConversion() {

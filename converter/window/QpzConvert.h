@@ -26,7 +26,9 @@ class QTimer;
 
 namespace lumetra {
 
+class TDvdMenuPages;
 class TDvdPages;
+struct TDvdMenu;
 class TExceptionForm;
 class TSlideRenderer;
 class TVXButton;
@@ -80,6 +82,9 @@ class TQpzForm : public QWidget {
   TPipelineResult LastResult() const { return lastResult_; }
   const TConvertJob& Job() const { return job_; }
   TDvdPages& DvdPages() const { return *dvdPages_; }
+  // The DVD menu pages (8 and 9) and the menu the DVD job takes from them.
+  TDvdMenuPages* MenuPages() const { return menuPages_; }
+  TDvdMenu DvdMenuChoice() const;
 
   int OutputKind = 0;
   std::string ProjectPath;
@@ -134,6 +139,7 @@ class TQpzForm : public QWidget {
   TTransitionList transitions_;
   TConvertJob job_;
   std::unique_ptr<TDvdPages> dvdPages_;
+  TDvdMenuPages* menuPages_ = nullptr;  // owned by page 8
   TBitmap32 lastPreview_;
 };
 

@@ -65,7 +65,7 @@ class QpzDvd : public QpzForm {
   // From the template page (row: 0 no menu, 1 a menu) to the destination page.
   void ToDestination(TQpzForm& f, int row) {
     ASSERT_EQ(f.Page(), qpDvdTemplates);
-    f.DvdPages().TemplatesBrowser->setCurrentRow(row);
+    f.MenuPages()->Templates->TemplatesBrowser->setCurrentRow(row);
     f.ConvertButton->click();
     if (row > 0) {
       ASSERT_EQ(f.Page(), qpDvdMenu);
@@ -212,7 +212,7 @@ TEST_F(QpzDvd, IsoImageWithMenu) {
   TDvdPages& d = f->DvdPages();
   ToDestination(*f, 1);
   EXPECT_TRUE(f->MenuChosen);
-  d.Menu.Duration = 2;
+  f->MenuPages()->Menu.Duration = 2;
   d.VXButton10->click();
   ASSERT_EQ(f->Page(), qpSettings);
   f->PresetBox->setCurrentIndex(0);  // PAL

@@ -217,10 +217,10 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     auto f = Open(project, true);
     EXPECT_EQ(f->Page(), qpDvdTemplates);
     EXPECT_EQ(f->OutputKind, okDVD);
-    // Next on the template page with the first item (no menu) leads to the destination page.
-    f->ConvertButton->click();
+    f->ConvertButton->click();  // "no menu" is selected: on to the DVD's destination
     EXPECT_EQ(f->Page(), qpDvdTarget);
     EXPECT_FALSE(f->MenuChosen);
+    EXPECT_FALSE(f->ConvertButton->isEnabled());  // until a destination is chosen
     EXPECT_TRUE(asked.empty());
   }
   {
