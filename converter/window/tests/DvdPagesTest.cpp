@@ -19,6 +19,7 @@
 #include "DvdTestKit.h"
 #include "QpzFormFixture.h"
 #include "converter/dvd/DvdServices.h"
+#include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/window/DvdPages.h"
 #include "core/ui/VXButton.h"
 
