@@ -121,8 +121,8 @@ TDvdPages::TDvdPages(TQpzForm& form)
   pages_[1] = Named(new QWidget(&form_), "TabSheet9");
   {
     auto* l = new QVBoxLayout(pages_[1]);
-    l->addWidget(Label(pages_[1], "Label23", "Выберите меню DVD:"));
-    TemplatesBrowser = Named(new QListWidget(pages_[1]), "TemplatesBrowser");
+    l->addWidget(Label(pages_[1], "PlainMenuLabel", "Выберите меню DVD:"));
+    TemplatesBrowser = Named(new QListWidget(pages_[1]), "PlainMenuList");
     TemplatesBrowser->addItems({QStringLiteral("Без меню"), QStringLiteral("Простое меню")});
     TemplatesBrowser->setCurrentRow(0);
     l->addWidget(TemplatesBrowser, 1);
@@ -132,7 +132,7 @@ TDvdPages::TDvdPages(TQpzForm& form)
   pages_[2] = Named(new QWidget(&form_), "TabSheet10");
   {
     auto* l = new QVBoxLayout(pages_[2]);
-    MenuEditorLabel = Label(pages_[2], "MenuEditorLabel",
+    MenuEditorLabel = Label(pages_[2], "PlainMenuText",
                             "Меню DVD: название слайд-шоу и кнопка «Воспроизвести» на темном фоне.");
     MenuEditorLabel->setWordWrap(true);
     MenuEditorLabel->setAlignment(Qt::AlignCenter);
