@@ -4,6 +4,7 @@
 
 #include "platform/pixels/Resample.h"
 #include "players/IconPiece.h"
+#include "players/LoadDlg.h"
 #include "transitions/TransitionTable.h"
 #include "transitions/teBmpMsk.h"
 
@@ -82,9 +83,22 @@ void TPlayvaneForm::SetMusic(std::unique_ptr<IPlayerMusic> music) {
   music_ = music ? std::move(music) : std::make_unique<TSilentMusic>();
 }
 
+void TPlayvaneForm::StepLoadWindow(TLoadForm& load, int steps, int ready, int wanted) {
+  load.Animate();
+  load.SetProgress(steps, ready, wanted);
+  TBitmap32 plate;
+  load.Draw(plate, PlayerTexts().CAPTION_TITLE);
+  host_.ShowLoadWindow(&plate);
+  host_.ProcessMessages();
+}
+
 bool TPlayvaneForm::Open(const std::string& programFile) {
+  // The loading window stays until the first pictures are decoded.
+  TLoadForm load;
+  StepLoadWindow(load, 0, 0, 0);
   // One attempt: a file that cannot be read now will not become readable by waiting.
   bool ok = container_.Open(programFile);
+  StepLoadWindow(load, 1, 0, 0);
   if (ok) {
     try {
       std::string error;
@@ -95,12 +109,22 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
     }
   }
   if (!ok) {
+    host_.ShowLoadWindow(nullptr);
     host_.ShowMessage(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT, "");
     return false;
   }
+  const int wanted =
+      PicturesToWaitFor(show_.GetSlideCount(), TStorageImages::kDefaultBufferSize, show_.EventEndShow != 0);
+  StepLoadWindow(load, 2, 0, wanted);
   store_ = std::make_unique<TStorageImages>(container_, show_);
   ApplyShowSettings();
+  StepLoadWindow(load, 3, 0, wanted);
   ResetPlayback(true);
+  for (bool done = false; !done;) {
+    const int ready = store_->WaitReady(wanted, std::chrono::milliseconds(100), done);
+    StepLoadWindow(load, 3, ready, wanted);
+  }
+  host_.ShowLoadWindow(nullptr);
   opened_ = true;
   return true;
 }
