@@ -19,6 +19,9 @@ TSdlPlayerHost::~TSdlPlayerHost() {
 
 bool TSdlPlayerHost::AttachForeignWindow(std::uintptr_t id) {
   if (id == 0) return false;
+  // X11's own framebuffer, not one made through OpenGL: drawing into a window that has gone then
+  // only fails (and the watch notices), where the OpenGL path may work on a bogus size.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
   if (!w) return false;
   window_ = w;
