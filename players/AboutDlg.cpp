@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "players/LoadDlg.h"
 #include "players/PlayerApp.h"
 #include "players/PlayerFont.h"
 #include "players/PlayerSdl.h"
+#include "players/PlayvaneMain.h"
 
 extern char** environ;
 
@@ -82,63 +84,76 @@ TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBac
 }
 
 int RunAboutBox() {
-  TShowContainer container;
-  TSlideShow show;
-  bool ownBackground = true;
-  if (container.Open(ProgramFile())) {
-    try {
-      std::string error;
-      if (ReadShowContainer(show, container, error)) LoadPlayerTexts(show);
-    } catch (const std::exception&) {
-      // The box shows its built-in texts.
-    }
-  }
-  container.Close();
-  const TPlayerTexts& texts = PlayerTexts();
-  ownBackground = texts.CAPTION_TITLE == TPlayerTexts{}.CAPTION_TITLE;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  int rc = 0;
   {
     TSdlPlayerHost host;
-    host.SetTitle(texts.CAPTION_ABOUT);
-    host.Place(false, TAboutLayout::kWidth, TAboutLayout::kHeight);
-    TBitmap32 box;
-    const TAboutLayout L = DrawAboutBox(box, texts, ownBackground);
-    host.Present(box, box.BoundsRect());
-    auto inside = [](const TRect& r, int x, int y) {
-      return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-    };
-    bool running = true;
-    while (running) {
-      SDL_Event e;
-      if (!SDL_WaitEventTimeout(&e, 200)) continue;
-      switch (e.type) {
-        case SDL_QUIT:
-          running = false;
-          break;
-        case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_RETURN) running = false;
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (inside(L.CloseButton, e.button.x, e.button.y))
+    // The texts come from the show: the loading window while it is read.
+    TLoadForm load;
+    StepLoadWindow(host, load, 0, 0, 0);
+    TShowContainer container;
+    const bool opened = container.Open(ProgramFile());
+    if (opened) {
+      StepLoadWindow(host, load, 1, 0, 0);
+      TSlideShow show;
+      try {
+        std::string error;
+        if (ReadShowContainer(show, container, error)) LoadPlayerTexts(show);
+      } catch (const std::exception&) {
+        // The box shows its built-in texts.
+      }
+      container.Close();
+      StepLoadWindow(host, load, TLoadForm::kOpeningSteps, 0, 0);
+    }
+    host.ShowLoadWindow(nullptr);
+    if (!opened) {
+      host.ShowMessage(kMsgProgramFileNotOpened, "");
+      rc = 1;
+    }
+    if (opened) {
+      const TPlayerTexts& texts = PlayerTexts();
+      const bool ownBackground = texts.CAPTION_TITLE == TPlayerTexts{}.CAPTION_TITLE;
+      host.SetTitle(texts.CAPTION_ABOUT);
+      host.Place(false, TAboutLayout::kWidth, TAboutLayout::kHeight);
+      TBitmap32 box;
+      const TAboutLayout L = DrawAboutBox(box, texts, ownBackground);
+      host.Present(box, box.BoundsRect());
+      auto inside = [](const TRect& r, int x, int y) {
+        return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+      };
+      bool running = true;
+      while (running) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 200)) continue;
+        switch (e.type) {
+          case SDL_QUIT:
             running = false;
-          else if (inside(L.SiteLink, e.button.x, e.button.y))
-            ShellOpen(texts.WWW_MAIN);
-          else if (inside(L.SupportLink, e.button.x, e.button.y))
-            ShellOpen(texts.WWW_SUPPORT);
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-            running = false;
-          else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-            host.Present(box, box.BoundsRect());
-          break;
-        default:
-          break;
+            break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_RETURN) running = false;
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (inside(L.CloseButton, e.button.x, e.button.y))
+              running = false;
+            else if (inside(L.SiteLink, e.button.x, e.button.y))
+              ShellOpen(texts.WWW_MAIN);
+            else if (inside(L.SupportLink, e.button.x, e.button.y))
+              ShellOpen(texts.WWW_SUPPORT);
+            break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+              running = false;
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+              host.Present(box, box.BoundsRect());
+            break;
+          default:
+            break;
+        }
       }
     }
   }
   SDL_Quit();
-  return 0;
+  return rc;
 }
 
 }  // namespace lumetra::player

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "players/PlayerFont.h"
+#include "players/vx_SlideShow.h"
 
 namespace lumetra::player {
 
@@ -62,6 +63,15 @@ void TLoadForm::Draw(TBitmap32& plate, const std::string& title) const {
   plate.FillRect({kMargin, kBarTop, kMargin + barW, kBarTop + kBarHeight}, Color32(52, 56, 70));
   plate.FillRect({kMargin, kBarTop, kMargin + barW * Permille() / 1000, kBarTop + kBarHeight},
                  Color32(110, 170, 250));
+}
+
+void StepLoadWindow(IPlayerHost& host, TLoadForm& load, int steps, int ready, int wanted) {
+  load.Animate();
+  load.SetProgress(steps, ready, wanted);
+  TBitmap32 plate;
+  load.Draw(plate, PlayerTexts().CAPTION_TITLE);
+  host.ShowLoadWindow(&plate);
+  host.ProcessMessages();
 }
 
 int PicturesToWaitFor(int slideCount, int bufferSize, bool wrap) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pixels/Bitmap32.h"
+#include "players/PlayerHost.h"
 
 namespace lumetra::player {
 
@@ -34,6 +35,10 @@ class TLoadForm {
   bool up_ = true;
   int steps_ = 0, ready_ = 0, wanted_ = 0;
 };
+
+// One step of the loading window on host: the light moves on, the plate is drawn with the progress
+// and the players' title and shown, and what the windowing system has pending is handled.
+void StepLoadWindow(IPlayerHost& host, TLoadForm& load, int steps, int ready, int wanted);
 
 // How many decoded pictures the show waits for before it starts: as many as the slide store keeps
 // ready, but no more than the show has unless it starts again at its end.

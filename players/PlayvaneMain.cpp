@@ -83,30 +83,24 @@ void TPlayvaneForm::SetMusic(std::unique_ptr<IPlayerMusic> music) {
   music_ = music ? std::move(music) : std::make_unique<TSilentMusic>();
 }
 
-void TPlayvaneForm::StepLoadWindow(TLoadForm& load, int steps, int ready, int wanted) {
-  load.Animate();
-  load.SetProgress(steps, ready, wanted);
-  TBitmap32 plate;
-  load.Draw(plate, PlayerTexts().CAPTION_TITLE);
-  host_.ShowLoadWindow(&plate);
-  host_.ProcessMessages();
-}
-
 bool TPlayvaneForm::Open(const std::string& programFile) {
   // The loading window stays until the first pictures are decoded.
   TLoadForm load;
-  StepLoadWindow(load, 0, 0, 0);
+  StepLoadWindow(host_, load, 0, 0, 0);
   // One attempt: a file that cannot be read now will not become readable by waiting.
-  bool ok = container_.Open(programFile);
-  StepLoadWindow(load, 1, 0, 0);
-  if (ok) {
-    try {
-      std::string error;
-      ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
-      if (ok) LoadPlayerTexts(show_);
-    } catch (const std::exception&) {
-      ok = false;
-    }
+  if (!container_.Open(programFile)) {
+    host_.ShowLoadWindow(nullptr);
+    host_.ShowMessage(kMsgProgramFileNotOpened, "");
+    return false;
+  }
+  StepLoadWindow(host_, load, 1, 0, 0);
+  bool ok = false;
+  try {
+    std::string error;
+    ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
+    if (ok) LoadPlayerTexts(show_);
+  } catch (const std::exception&) {
+    ok = false;
   }
   if (!ok) {
     host_.ShowLoadWindow(nullptr);
@@ -115,14 +109,14 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
   }
   const int wanted =
       PicturesToWaitFor(show_.GetSlideCount(), TStorageImages::kDefaultBufferSize, show_.EventEndShow != 0);
-  StepLoadWindow(load, 2, 0, wanted);
+  StepLoadWindow(host_, load, 2, 0, wanted);
   store_ = std::make_unique<TStorageImages>(container_, show_);
   ApplyShowSettings();
-  StepLoadWindow(load, 3, 0, wanted);
+  StepLoadWindow(host_, load, 3, 0, wanted);
   ResetPlayback(true);
   for (bool done = false; !done;) {
     const int ready = store_->WaitReady(wanted, std::chrono::milliseconds(100), done);
-    StepLoadWindow(load, 3, ready, wanted);
+    StepLoadWindow(host_, load, 3, ready, wanted);
   }
   host_.ShowLoadWindow(nullptr);
   opened_ = true;

@@ -21,12 +21,14 @@
 
 namespace lumetra::player {
 
-class TLoadForm;
-
 enum class TPlayerKind { Show, Screensaver };
 
 // The control panel's buttons, left to right.
 enum class TPanelButton { None, Begin, Play, Pause, Stop, End };
+
+// Shown (empty caption) when the program cannot open its own file.
+inline constexpr const char* kMsgProgramFileNotOpened =
+    "Could not open file slide show, perhaps he is busy by another application.";
 
 // Keys the window reacts to (the host maps its own codes).
 enum : int { kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32 };
@@ -47,7 +49,8 @@ class TPlayvaneForm {
 
   // Opens the program file, reads its show and decodes the first pictures, with the loading
   // window on screen meanwhile. False when it cannot be played: the host has shown the message
-  // (MSG_BAD_PROJECT_FORMAT, empty caption) and the program ends with 1.
+  // (kMsgProgramFileNotOpened, or MSG_BAD_PROJECT_FORMAT for a file without a playable show;
+  // empty caption) and the program ends with 1.
   bool Open(const std::string& programFile);
   // The first activation: the first slide on screen, music and slide clock started. Runs once.
   void FormActivate();
@@ -89,7 +92,6 @@ class TPlayvaneForm {
   TPanelButton PanelButtonAt(int x, int y) const;
 
  private:
-  void StepLoadWindow(TLoadForm& load, int steps, int ready, int wanted);
   void ApplyShowSettings();
   void BuildPlayOrders();
   void ComputeImageRect();

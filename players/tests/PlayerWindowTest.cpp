@@ -270,7 +270,14 @@ TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
     form.FormActivate();  // nothing to show: no crash, nothing taken from the store
     form.Tick();
     EXPECT_TRUE(host.frames.empty());
-  }
+  }  // A program file that cannot be opened at all: the message of its own, at the first attempt.
+  TManualClock clock;
+  TRecordingHost host(clock);
+  TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+  EXPECT_FALSE(form.Open(dir.File("missing")));
+  EXPECT_TRUE(host.loadHidden);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "|Could not open file slide show, perhaps he is busy by another application.");
 }
 
 TEST(PlayerWindow, ManualShowAdvancesOnSpaceEnterAndClickAndIgnoresInputDuringATransition) {

@@ -2,8 +2,8 @@
 # The screensaver and the show player on a real X server. Drawn into a window another program
 # made (the settings dialog's preview, /p ID, and the daemon's window, -window-id ID), the
 # screensaver runs while that window lives and ends at once when it goes: exit code 0, nothing on
-# its error output (no X error). The show player opens with its loading window and plays a show
-# to its end. Run under xvfb-run.
+# its error output (no X error). Full screen and as the about box it runs until asked to end. The
+# show player opens with its loading window and plays a show to its end. Run under xvfb-run.
 set -euo pipefail
 saver=$1      # Playvane2.dat
 player=$2     # Playvane1.dat
@@ -63,6 +63,23 @@ run_in_window() {
 run_in_window 2000 "$work/saver" /p ID
 run_in_window 2000 "$work/saver" -window-id ID
 run_in_window 2000 env XSCREENSAVER_WINDOW=ID "$work/saver" -root
+
+# Full screen (/s) and the about box (no argument) run until the system asks them to end.
+run_until_asked() {
+  rm -f "$work/err"
+  "$@" 2>"$work/err" &
+  local pid=$!
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || fail "$* ended by itself"
+  kill -TERM "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$* ended with $rc when asked"
+  [ ! -s "$work/err" ] || fail "$* wrote to its error output"
+  echo "ok: $*"
+}
+run_until_asked "$work/saver" /s
+run_until_asked "$work/saver"
 
 # The show player: loading window, then the show in its own window to its end.
 rc=0
