@@ -107,8 +107,10 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
     host_.ShowMessage(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT, "");
     return false;
   }
-  const int wanted =
-      PicturesToWaitFor(show_.GetSlideCount(), TStorageImages::kDefaultBufferSize, show_.EventEndShow != 0);
+  // The show starts as soon as its first picture is decoded: the worker stays ahead of the show
+  // from there, long before the first change of slide, and a start that waited for the whole
+  // buffer would keep the user looking at the loading window several pictures longer.
+  const int wanted = PicturesToWaitFor(show_.GetSlideCount(), 1, show_.EventEndShow != 0);
   StepLoadWindow(host_, load, 2, 0, wanted);
   store_ = std::make_unique<TStorageImages>(container_, show_);
   ApplyShowSettings();

@@ -142,7 +142,7 @@ TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
     ASSERT_NE(sdl.Window(), nullptr);
     EXPECT_EQ(host.title, "Test show");
     // The loading window was on screen while the show opened, its bar filling, and went before the
-    // show's window showed anything; the three pictures are decoded by then.
+    // show's window showed anything, once the first picture was decoded.
     ASSERT_GE(host.loadPlates.size(), 5u);
     EXPECT_TRUE(host.loadHidden);
     EXPECT_EQ(host.framesWhileLoading, 0);
@@ -150,7 +150,7 @@ TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
     auto barEnd = [](const TBitmap32& p) { return BlueComponent(p.Pixel(p.Width() - 15, 39)); };
     EXPECT_LT(barEnd(host.loadPlates.front()), 100);
     EXPECT_GT(barEnd(host.loadPlates.back()), 200);
-    EXPECT_EQ(form.PicturesReady(), 3);
+    EXPECT_GE(form.PicturesReady(), 1);
     // The second track was stored as Ogg Vorbis by the writer.
     std::vector<std::uint8_t> second;
     ASSERT_TRUE(form.Container().ReadRange(form.Show().Music[1].Range, second));
