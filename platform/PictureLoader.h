@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/GreyBitmap.h"
 
