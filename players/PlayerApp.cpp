@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 #include "players/AboutDlg.h"
 #include "players/PlayerSdl.h"
 #include "players/PlayvaneMain.h"
