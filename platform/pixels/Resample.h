@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/GreyBitmap.h"
 
 namespace lumetra {
 
@@ -70,5 +71,14 @@ void StretchDraw(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, c
 // src resampled to width x height (draft by default, as pictures are loaded for a slide).
 // A size below 1 gives an empty bitmap.
 TBitmap32 Resize(const TBitmap32& src, int width, int height, TResamplerKind kind = TResamplerKind::Draft);
+
+// Grey masks: src stretched so that it covers area (destination pixels; its edges may lie
+// outside), written into the pixels [0, width) x [0, height) of dst (clipped to dst); with invert
+// every written value v becomes 255 - v. Pixel centres are mapped, bilinear along an axis that
+// grows, area weights along one that shrinks, and samples beyond src take its edge pixels. The
+// weights are those of the transitions' masks since they were first drawn: stored masks and
+// pinned frames depend on every value.
+void StretchGrey(TGreyBitmap& dst, int width, int height, const TGreyBitmap& src, const TFloatRect& area,
+                 bool invert = false);
 
 }  // namespace lumetra
