@@ -221,35 +221,37 @@ void HorizontalPass(const std::int16_t* inter, const int* start, const std::int1
 #endif
 
 #if defined(LUMETRA_PIXELS_SSE2)
-// pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1).
-// For an odd tap count the last pair reads one pixel past the window with weight 0; the
-// intermediate row has slack for it.
-inline __m128i HorizontalPixelSse2(const std::int16_t* p, const std::int16_t* w, int taps) {
+// pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1), the weight
+// pairs packed beforehand (TStretchPlan::XPairs). For an odd tap count the last pair reads one
+// pixel past the window with weight 0; the intermediate row has slack for it. Pairs > 0 is the
+// pair count known at compile time (the loop unrolls); 0 takes it from pairs.
+template <int Pairs>
+inline __m128i HorizontalPixelSse2(const std::int16_t* p, const std::int32_t* w, int pairs) {
   __m128i acc = _mm_set1_epi32(1 << (kOutShift - 1));
-  for (int t = 0; t < taps; t += 2) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
+  const int n = Pairs > 0 ? Pairs : pairs;
+  for (int k = 0; k < n; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k));
     const __m128i ab = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-    const std::uint32_t w1 = t + 1 < taps ? std::uint16_t(w[t + 1]) : 0u;
-    const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, wp));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(w[k])));
   }
   return _mm_srai_epi32(acc, kOutShift);
 }
 
-void HorizontalPassSse2(const std::int16_t* inter, const int* start, const std::int16_t* weight, int taps,
+template <int Pairs>
+void HorizontalPassSse2(const std::int16_t* inter, const int* start, const std::int32_t* pairsW, int pairs,
                         int colBegin, TColor32* out, int n) {
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i) * taps, taps);
-    const __m128i b = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i + 1] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i + 1) * taps, taps);
+    const __m128i a = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i) * pairs, pairs);
+    const __m128i b = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i + 1] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i + 1) * pairs, pairs);
     const __m128i px = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), px);
   }
   for (; i < n; ++i) {
-    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i) * taps, taps);
+    const __m128i a = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i) * pairs, pairs);
     out[i] = TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
   }
 }
@@ -302,6 +304,17 @@ TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect&
   plan.SrcColBegin = *std::min_element(plan.X.Start.begin(), plan.X.Start.end());
   plan.SrcColEnd = *std::max_element(plan.X.Start.begin(), plan.X.Start.end()) + plan.X.Taps;
   plan.DstArea = {x0, y0, x1, y1};
+#if defined(LUMETRA_PIXELS_SSE2)
+  const int taps = plan.X.Taps, pairs = (taps + 1) / 2, cols = x1 - x0;
+  plan.XPairs.assign(std::size_t(cols) * std::size_t(pairs), 0);
+  for (int i = 0; i < cols; ++i)
+    for (int t = 0; t < taps; ++t) {
+      const auto w =
+          std::uint32_t(std::uint16_t(plan.X.Weight[std::size_t(i) * std::size_t(taps) + std::size_t(t)]));
+      plan.XPairs[std::size_t(i) * std::size_t(pairs) + std::size_t(t / 2)] |=
+          std::int32_t(w << (16 * (t % 2)));
+    }
+#endif
   return plan;
 }
 
@@ -364,7 +377,19 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
     const int* xs = plan.X.Start.data();
     const std::int16_t* wx = plan.X.Weight.data();
 #if defined(LUMETRA_PIXELS_SSE2)
-    HorizontalPassSse2(inter.data(), xs, wx, tx, plan.SrcColBegin, out, outW);
+    (void)wx;
+    const std::int32_t* pw = plan.XPairs.data();
+    switch ((tx + 1) / 2) {
+      case 1:
+        HorizontalPassSse2<1>(inter.data(), xs, pw, 1, plan.SrcColBegin, out, outW);
+        break;
+      case 2:
+        HorizontalPassSse2<2>(inter.data(), xs, pw, 2, plan.SrcColBegin, out, outW);
+        break;
+      default:
+        HorizontalPassSse2<0>(inter.data(), xs, pw, (tx + 1) / 2, plan.SrcColBegin, out, outW);
+        break;
+    }
 #else
     switch (tx) {
       case 1:

@@ -43,6 +43,9 @@ struct TStretchPlan {
   int SrcColBegin = 0;  // source columns read: [SrcColBegin, SrcColEnd)
   int SrcColEnd = 0;
   TResampleAxis X, Y;  // X.Start is absolute source column, Y.Start absolute source row
+  // The X weights two taps to an int (tap 2k in the low half), (X.Taps + 1) / 2 per destination
+  // column, the last padded with a zero weight: what the vector kernel reads. Empty elsewhere.
+  std::vector<std::int32_t> XPairs;
 
   bool Empty() const { return DstArea.IsEmpty(); }
   int Rows() const { return DstArea.Height(); }
