@@ -484,9 +484,14 @@ void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffer
   const TFloatRect opening{r.Left * sx, r.Top * sy, r.Right * sx, r.Bottom * sy};
 
   auto composite = std::make_unique<TBitmapLayer>();
-  if (buffers)
-    composite->Bitmap = buffers->Take(cw, ch);
-  else
+  if (buffers) {
+    // A background drawn opaque over the whole canvas writes every pixel of the composite
+    // first: clearing it beforehand would be a wasted pass.
+    const TBitmapLayer* base = view.Layers.Layer(0);
+    const bool covered = base && base->Visible && base->DrawMode == TDrawMode::Opaque &&
+                         !base->Picture().Empty() && base->Location == view.Layers.CanvasRect();
+    composite->Bitmap = buffers->Take(cw, ch, covered ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
+  } else
     composite->Bitmap.SetSize(cw, ch);
   view.Layers.Paint(composite->Bitmap);
   view.Layers.Clear();

@@ -491,13 +491,22 @@ TEST(SlideRender, ThemeSlidesFromKeptBuffersEqualTheFreshOnes) {
   f.Picture(dir / "photo.jpg");
   f.Caption("Kept buffers").Contur = true;
   f.show.AddSlide(std::make_unique<TSlide>());  // a second slide: background only
+  // A third with a small centred background picture: the composite is not covered whole, so
+  // what a kept composite held before must not show.
+  SavePicturePng(dir / "small.png", Solid(300, 200, 0xFF00FF00u));
+  auto centred = std::make_unique<TBackgroundObject>();
+  centred->FillStyle = 2;
+  centred->PictureStyle = 2;
+  centred->PictureName = dir / "small.png";
+  f.show.AddSlide(std::make_unique<TSlide>());
+  f.show.GetSlide(2)->AddObject(std::move(centred));
   f.show.SetThemeName(ThemesFolder() + "Classic/Gold 16x9.jpg");
   ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
   TBitmapPool pool;
   TBitmap32 want, got;
   const int sizes[][2] = {{800, 450}, {801, 451}, {333, 187}, {800, 450}};
   for (const auto& size : sizes)
-    for (int slide : {0, 1, 0}) {
+    for (int slide : {0, 1, 2, 0, 2}) {
       RenderSlideToBitmap(f.show, slide, want, size[0], size[1], true);
       RenderSlideToBitmap(f.show, slide, got, size[0], size[1], true, false, &pool);
       ASSERT_EQ(got, want) << size[0] << "x" << size[1] << " slide " << slide;
