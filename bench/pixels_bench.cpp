@@ -125,6 +125,23 @@ void BM_MaskDisc1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_MaskDisc1080p)->Unit(benchmark::kMicrosecond);
 
+// A bitmap mask transition's mask drawn at 1080p: an 800 x 600 mask stretched over the frame
+// (Arg 0) and a 4000 x 3000 one shrunk onto it (Arg 1). This runs before a mask transition's first
+// frame, so it counts in the time to that frame.
+void BM_StretchGreyMask1080p(benchmark::State& state) {
+  const int mw = state.range(0) ? 4000 : 800, mh = state.range(0) ? 3000 : 600;
+  TGreyBitmap mask(mw, mh);
+  for (int y = 0; y < mh; ++y)
+    for (int x = 0; x < mw; ++x) mask.SetPixel(x, y, std::uint8_t(((x + y) * 255) / (mw + mh) ^ (x & 7)));
+  TGreyBitmap out(1920, 1080);
+  for (auto _ : state) {
+    StretchGrey(out, 1920, 1080, mask, TFloatRect{0, 0, 1920, 1080});
+    benchmark::DoNotOptimize(out.Bits());
+  }
+  state.SetBytesProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_StretchGreyMask1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Straight-alpha blend of one 1920x1080 bitmap over another; bytes are output bytes.
 // Goal: at least 1 GB/s on one core.
 void BM_BlendOver1080p(benchmark::State& state) {

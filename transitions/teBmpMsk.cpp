@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pixels/Resample.h"
+
 namespace lumetra {
 
 void RegisterTeBmpMsk();
@@ -103,93 +105,6 @@ TGreyBitmap MaskFromBmpStream(const std::uint8_t* Data, std::size_t Size) {
   return mask;
 }
 
-namespace {
-
-// One axis of a grey stretch: destination pixel i (0..Count-1) takes Taps source samples from
-// Start[i] on, weights in units of 1/16384. The destination span [Pos, Pos + Size) shows the n
-// source pixels; pixel centres are mapped, bilinear when the span grows the source, area (box)
-// weights when it shrinks it; samples beyond the source take the nearest edge pixel.
-struct TGreyAxis {
-  int Taps = 0;
-  std::vector<int> Start;
-  std::vector<int> Weight;
-};
-
-TGreyAxis GreyAxis(int Count, int n, double Pos, double Size) {
-  TGreyAxis a;
-  const double scale = double(n) / Size;
-  a.Taps = scale <= 1 ? 2 : int(std::ceil(scale)) + 1;
-  a.Start.resize(std::size_t(Count));
-  a.Weight.assign(std::size_t(Count) * std::size_t(a.Taps), 0);
-  std::vector<double> w(std::size_t(a.Taps));
-  for (int i = 0; i < Count; ++i) {
-    int first;
-    std::fill(w.begin(), w.end(), 0.0);
-    if (scale <= 1) {
-      const double q = (i + 0.5 - Pos) * scale - 0.5;
-      first = int(std::floor(q));
-      const double f = q - first;
-      w[0] = 1 - f;
-      w[1] = f;
-    } else {
-      const double s0 = (i - Pos) * scale, s1 = s0 + scale;
-      first = int(std::floor(s0));
-      for (int t = 0; t < a.Taps; ++t) {
-        const double lo = std::max(s0, double(first + t)), hi = std::min(s1, double(first + t + 1));
-        w[std::size_t(t)] = hi > lo ? (hi - lo) / scale : 0.0;
-      }
-    }
-    // Clamp sample positions into the source by folding the weight of outside taps onto the edge.
-    a.Start[std::size_t(i)] = std::clamp(first, 0, std::max(n - a.Taps, 0));
-    int* out = &a.Weight[std::size_t(i) * std::size_t(a.Taps)];
-    int sum = 0, last = -1;
-    for (int t = 0; t < a.Taps; ++t) {
-      const int src = std::clamp(first + t, 0, n - 1);
-      const int slot = std::min(src - a.Start[std::size_t(i)], a.Taps - 1);
-      const int v = int(std::lround(w[std::size_t(t)] * 16384));
-      out[slot] += v;
-      sum += v;
-      if (v > 0) last = slot;
-    }
-    if (last >= 0) out[last] += 16384 - sum;  // weights sum to exactly 1
-  }
-  return a;
-}
-
-// Mask stretched so that it covers (Left, Top, Width x Height) of the destination, written into
-// Dst's part W x H.
-void StretchGrey(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, double Left, double Top,
-                 double Width, double Height) {
-  const int mw = Mask.Width(), mh = Mask.Height();
-  const TGreyAxis ax = GreyAxis(W, mw, Left, Width), ay = GreyAxis(H, mh, Top, Height);
-  std::vector<std::uint32_t> column(std::size_t(mw) + std::size_t(ax.Taps));
-  for (int y = 0; y < H; ++y) {
-    // Vertical pass into a row of the source width with 8 fractional bits.
-    const int* wy = &ay.Weight[std::size_t(y) * std::size_t(ay.Taps)];
-    const int sy = ay.Start[std::size_t(y)];
-    std::fill(column.begin(), column.end(), 0u);
-    for (int t = 0; t < ay.Taps && sy + t < mh; ++t) {
-      if (wy[t] == 0) continue;
-      const std::uint8_t* s = Mask.ScanLine(sy + t);
-      const auto wt = std::uint32_t(wy[t]);
-      for (int x = 0; x < mw; ++x) column[std::size_t(x)] += wt * s[x];
-    }
-    for (int x = 0; x < mw; ++x) column[std::size_t(x)] = (column[std::size_t(x)] + 32) >> 6;
-    // Horizontal pass.
-    std::uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < W; ++x) {
-      const int* wx = &ax.Weight[std::size_t(x) * std::size_t(ax.Taps)];
-      const int sx = ax.Start[std::size_t(x)];
-      std::uint32_t acc = 0;
-      for (int t = 0; t < ax.Taps && sx + t < mw; ++t)
-        acc += std::uint32_t(wx[t]) * column[std::size_t(sx + t)];
-      d[x] = std::uint8_t(std::min<std::uint32_t>((acc + (1u << 21)) >> 22, 255));
-    }
-  }
-}
-
-}  // namespace
-
 void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictureMode Mode, bool Invert) {
   W = std::min(W, Dst.Width());
   H = std::min(H, Dst.Height());
@@ -214,7 +129,8 @@ void DrawMask(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, TFCPictur
         width = sw;
       }
     }
-    StretchGrey(Dst, Mask, W, H, left, top, width, height);
+    StretchGrey(Dst, W, H, Mask, TFloatRect{left, top, left + width, top + height}, Invert);
+    return;
   }
   if (Invert)
     for (int y = 0; y < H; ++y) {

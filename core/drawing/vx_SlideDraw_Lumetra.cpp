@@ -391,9 +391,13 @@ void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const T
   view.Layers.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
 }
 
-void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
-                      bool withTheme, int slideCount) {
-  if (!slide) return;
+namespace {
+
+void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffers);
+
+// The slide's pictures and captions as layers of view; the theme is left to the caller.
+void AddObjectLayers(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
+                     bool withTheme, int slideCount) {
   for (int i = 0; i < slide->GetObjectCount(); ++i) {
     const TSlideObject* o = slide->GetObject(i);
     if (o->Type == otImage) {
@@ -406,6 +410,14 @@ void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, T
     } else if (o->Type == otText)
       AddTextObjectLayer(view, *slide, slideCount, params, i);
   }
+}
+
+}  // namespace
+
+void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
+                      bool withTheme, int slideCount) {
+  if (!slide) return;
+  AddObjectLayers(view, show, slide, params, withTheme, slideCount);
   if (withTheme && slide->Enabled && show) ApplyThemeToView(show->Theme, view);
 }
 
@@ -455,6 +467,15 @@ void LoadThemeFiles(TThemeObject& theme) {
 }
 
 void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
+  ApplyTheme(theme, view, nullptr);
+}
+
+namespace {
+
+// The view painted into one composite, shrunk into the frame's opening, under the frame. With
+// buffers the composite comes from there and the frame layer shows the theme's own picture: the
+// caller paints the view before the theme can change and gives the composite back.
+void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffers) {
   if (!theme.FrameBitmap || theme.FileName.empty() || theme.FrameBitmap->Empty()) return;
   const TBitmap32& frame = *theme.FrameBitmap;
   const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
@@ -463,7 +484,15 @@ void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
   const TFloatRect opening{r.Left * sx, r.Top * sy, r.Right * sx, r.Bottom * sy};
 
   auto composite = std::make_unique<TBitmapLayer>();
-  composite->Bitmap.SetSize(cw, ch);
+  if (buffers) {
+    // A background drawn opaque over the whole canvas writes every pixel of the composite
+    // first: clearing it beforehand would be a wasted pass.
+    const TBitmapLayer* base = view.Layers.Layer(0);
+    const bool covered = base && base->Visible && base->DrawMode == TDrawMode::Opaque &&
+                         !base->Picture().Empty() && base->Location == view.Layers.CanvasRect();
+    composite->Bitmap = buffers->Take(cw, ch, covered ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
+  } else
+    composite->Bitmap.SetSize(cw, ch);
   view.Layers.Paint(composite->Bitmap);
   view.Layers.Clear();
   composite->Location = CalcCoverRect(opening, ch, cw);
@@ -471,12 +500,17 @@ void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
   view.Layers.Add(std::move(composite));
 
   auto over = std::make_unique<TBitmapLayer>();
-  over->Bitmap = frame;
+  if (buffers)
+    over->Shown = &frame;
+  else
+    over->Bitmap = frame;
   over->Location = {0, 0, double(cw), double(ch)};
   over->Resampler = TResamplerKind::Draft;
   over->DrawMode = TDrawMode::Blend;
   view.Layers.Add(std::move(over));
 }
+
+}  // namespace
 
 bool GetThemeFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect,
                        const TLayerTransform* toControl) {
@@ -509,7 +543,7 @@ void FlattenOverBlack(TBitmap32& b) {
 }  // namespace
 
 void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
-                         bool withTheme, bool decodeForCanvas) {
+                         bool withTheme, bool decodeForCanvas, TBitmapPool* buffers) {
   if (target.Width() != width || target.Height() != height) target.SetSize(width, height);
   target.Clear(0xFF000000u);
   TSlide* slide = show.GetSlide(index);
@@ -520,14 +554,22 @@ void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int wid
   view.DecodeForCanvas = decodeForCanvas;
   PrepareSlideView(view, -1, &show, slide);
   TPictureFields params;
-  DrawSlideObjects(view, &show, slide, &params, withTheme, show.GetSlideCount());
+  AddObjectLayers(view, &show, slide, &params, withTheme, show.GetSlideCount());
+  if (withTheme && slide->Enabled) ApplyTheme(show.Theme, view, buffers);
   view.Layers.Paint(target);
   FlattenOverBlack(target);
+  if (buffers) {
+    // Only the composite came from the pool; sizes this slide did not ask for are released.
+    for (int i = 0; i < view.Layers.Count(); ++i)
+      if (TBitmapLayer* layer = view.Layers.Layer(i); layer->Bitmap.IsFrameBuffer())
+        buffers->Give(std::move(layer->Bitmap));
+    buffers->Trim();
+  }
 }
 
 void TSlideRenderer::RenderSlide(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                                  bool withTheme) {
-  RenderSlideToBitmap(show, index, target, width, height, withTheme, decodeForCanvas_);
+  RenderSlideToBitmap(show, index, target, width, height, withTheme, decodeForCanvas_, &buffers_);
 }
 
 void TSlideRenderer::LoadTheme(TThemeObject& theme) {

@@ -9,6 +9,7 @@
 #include "core/model/SlideRenderer.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/BitmapPool.h"
 #include "platform/pixels/Layers.h"
 
 namespace lumetra {
@@ -102,12 +103,15 @@ bool GetThemeFrameRect(const TThemeObject& theme, int width, int height, TFloatR
 // --- whole slides
 
 // Draws slide index of show into target (width x height): the design canvas stretched over
-// the output. The output is opaque: transparent areas come out over black.
+// the output. The output is opaque: transparent areas come out over black. With buffers, the
+// frame theme's composite is taken from there and given back (a renderer keeps them from one
+// slide to the next), and the theme's picture is drawn without a copy.
 void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
-                         bool withTheme, bool decodeForCanvas = false);
+                         bool withTheme, bool decodeForCanvas = false, TBitmapPool* buffers = nullptr);
 
 // The model's renderer over this module. The editor and the slide server decode pictures for
-// the output size; the converter (decodeForCanvas) for the design canvas.
+// the output size; the converter (decodeForCanvas) for the design canvas. It keeps the slide
+// drawing's frame-sized bitmaps between slides (safe for slides drawn on several threads).
 class TSlideRenderer : public ISlideRenderer {
  public:
   explicit TSlideRenderer(bool decodeForCanvas = false) : decodeForCanvas_(decodeForCanvas) {}
@@ -119,6 +123,7 @@ class TSlideRenderer : public ISlideRenderer {
 
  private:
   bool decodeForCanvas_;
+  TBitmapPool buffers_;
 };
 
 }  // namespace lumetra

@@ -474,6 +474,52 @@ TEST(SlideRender, ShippedThemeOverASlide) {
   EXPECT_NE(corner, 0xFFFFFF00u);
 }
 
+// A renderer keeps the theme's composite between slides and draws the theme's own picture
+// instead of a copy: the frames must be those of the plain path, for every slide, after a size
+// change and back, and the kept bitmaps follow the size.
+TEST(SlideRender, ThemeSlidesFromKeptBuffersEqualTheFreshOnes) {
+  TempDir dir;
+  TBitmap32 photo(640, 400);
+  for (int y = 0; y < photo.Height(); ++y)
+    for (int x = 0; x < photo.Width(); ++x)
+      photo.SetPixel(x, y, Color32(std::uint8_t(x * 7 + y), std::uint8_t(x ^ y), std::uint8_t(y * 3)));
+  SavePictureJpeg(dir / "photo.jpg", photo, 90);
+  RecordingNotifier notes;
+  Fixture f;
+  f.show.ScreenProportion = 2;
+  f.Background(0x00FFFF);
+  f.Picture(dir / "photo.jpg");
+  f.Caption("Kept buffers").Contur = true;
+  f.show.AddSlide(std::make_unique<TSlide>());  // a second slide: background only
+  // A third with a small centred background picture: the composite is not covered whole, so
+  // what a kept composite held before must not show.
+  SavePicturePng(dir / "small.png", Solid(300, 200, 0xFF00FF00u));
+  auto centred = std::make_unique<TBackgroundObject>();
+  centred->FillStyle = 2;
+  centred->PictureStyle = 2;
+  centred->PictureName = dir / "small.png";
+  f.show.AddSlide(std::make_unique<TSlide>());
+  f.show.GetSlide(2)->AddObject(std::move(centred));
+  f.show.SetThemeName(ThemesFolder() + "Classic/Gold 16x9.jpg");
+  ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
+  TBitmapPool pool;
+  TBitmap32 want, got;
+  const int sizes[][2] = {{800, 450}, {801, 451}, {333, 187}, {800, 450}};
+  for (const auto& size : sizes)
+    for (int slide : {0, 1, 2, 0, 2}) {
+      RenderSlideToBitmap(f.show, slide, want, size[0], size[1], true);
+      RenderSlideToBitmap(f.show, slide, got, size[0], size[1], true, false, &pool);
+      ASSERT_EQ(got, want) << size[0] << "x" << size[1] << " slide " << slide;
+      EXPECT_EQ(pool.KeptBytes(), std::size_t(1600) * 900 * 4);  // one composite of the canvas
+      f.show.RenderSlide(got, slide, size[0], size[1], true);
+      ASSERT_EQ(got, want);
+    }
+  // The theme's picture itself is left as it was.
+  const TBitmap32 frame = *f.show.Theme.FrameBitmap;
+  RenderSlideToBitmap(f.show, 0, got, 640, 360, true, false, &pool);
+  EXPECT_EQ(*f.show.Theme.FrameBitmap, frame);
+}
+
 TEST(SlideRender, OutputIsOpaque) {
   TempDir dir;
   TBitmap32 half(200, 100);

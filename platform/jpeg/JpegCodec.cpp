@@ -205,7 +205,10 @@ TBitmap32 TJpegReader::Decode(int scale8) {
   s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   const int w = ScaledWidth(scale8), h = ScaledHeight(scale8);
   CheckPictureSize(w, h, s.limits, "JPEG");
-  TBitmap32 out(w, h);
+  // Every row is written below before the bitmap is handed out (a failure throws it away), so
+  // it is not cleared first: that would be a second pass over the largest bitmap of a slide.
+  TBitmap32 out;
+  out.SetSizeForOverwrite(w, h);
   std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(w) * 4 : 0);
   const bool ok = Protected(s.err, [&] {
     jpeg_start_decompress(&s.cinfo);

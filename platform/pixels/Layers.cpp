@@ -110,9 +110,10 @@ void TLayerCollection::Paint(TBitmap32& dst, const TLayerTransform& transform, c
                 TDrawMode::Opaque);
   for (int i = std::max(first, 0), n = std::min(last, Count()); i < n; ++i) {
     const TBitmapLayer* layer = layers_[std::size_t(i)].get();
-    if (!layer->Visible || layer->Bitmap.Empty()) continue;
-    StretchDraw(dst, transform.CanvasToBitmap(layer->Location), crop, layer->Bitmap,
-                layer->Bitmap.BoundsRect(), layer->Resampler, layer->DrawMode);
+    const TBitmap32& picture = layer->Picture();
+    if (!layer->Visible || picture.Empty()) continue;
+    StretchDraw(dst, transform.CanvasToBitmap(layer->Location), crop, picture, picture.BoundsRect(),
+                layer->Resampler, layer->DrawMode);
   }
 }
 

@@ -26,8 +26,15 @@ class TBitmapLayer {
   int Tag = 0;
   bool Visible = true;
   TBitmap32 Bitmap;
+  // When set, painted instead of Bitmap: a picture the layer shows without owning it (a frame
+  // theme's picture over every slide of a show), so it need not be copied for each slide. Its
+  // owner keeps it alive and unchanged as long as the layer is painted.
+  const TBitmap32* Shown = nullptr;
   TResamplerKind Resampler = TResamplerKind::Draft;
   TDrawMode DrawMode = TDrawMode::Opaque;
+
+  // What painting draws: Shown when set, else Bitmap.
+  const TBitmap32& Picture() const noexcept { return Shown ? *Shown : Bitmap; }
 };
 
 // Canvas to output coordinates: out = canvas * Scale + Offset, separately in x and y.

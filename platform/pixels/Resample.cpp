@@ -221,35 +221,37 @@ void HorizontalPass(const std::int16_t* inter, const int* start, const std::int1
 #endif
 
 #if defined(LUMETRA_PIXELS_SSE2)
-// pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1).
-// For an odd tap count the last pair reads one pixel past the window with weight 0; the
-// intermediate row has slack for it.
-inline __m128i HorizontalPixelSse2(const std::int16_t* p, const std::int16_t* w, int taps) {
+// pmaddwd takes two taps of all four channels at once: (c_t, c_t+1) x (w_t, w_t+1), the weight
+// pairs packed beforehand (TStretchPlan::XPairs). For an odd tap count the last pair reads one
+// pixel past the window with weight 0; the intermediate row has slack for it. Pairs > 0 is the
+// pair count known at compile time (the loop unrolls); 0 takes it from pairs.
+template <int Pairs>
+inline __m128i HorizontalPixelSse2(const std::int16_t* p, const std::int32_t* w, int pairs) {
   __m128i acc = _mm_set1_epi32(1 << (kOutShift - 1));
-  for (int t = 0; t < taps; t += 2) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * t));
+  const int n = Pairs > 0 ? Pairs : pairs;
+  for (int k = 0; k < n; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k));
     const __m128i ab = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-    const std::uint32_t w1 = t + 1 < taps ? std::uint16_t(w[t + 1]) : 0u;
-    const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, wp));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(w[k])));
   }
   return _mm_srai_epi32(acc, kOutShift);
 }
 
-void HorizontalPassSse2(const std::int16_t* inter, const int* start, const std::int16_t* weight, int taps,
+template <int Pairs>
+void HorizontalPassSse2(const std::int16_t* inter, const int* start, const std::int32_t* pairsW, int pairs,
                         int colBegin, TColor32* out, int n) {
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i) * taps, taps);
-    const __m128i b = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i + 1] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i + 1) * taps, taps);
+    const __m128i a = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i) * pairs, pairs);
+    const __m128i b = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i + 1] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i + 1) * pairs, pairs);
     const __m128i px = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), px);
   }
   for (; i < n; ++i) {
-    const __m128i a = HorizontalPixelSse2(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
-                                          weight + std::ptrdiff_t(i) * taps, taps);
+    const __m128i a = HorizontalPixelSse2<Pairs>(inter + std::ptrdiff_t(start[i] - colBegin) * 4,
+                                                 pairsW + std::ptrdiff_t(i) * pairs, pairs);
     out[i] = TColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(a, a), a)));
   }
 }
@@ -302,6 +304,17 @@ TStretchPlan PlanStretch(TBitmap32& dst, const TFloatRect& dstRect, const TRect&
   plan.SrcColBegin = *std::min_element(plan.X.Start.begin(), plan.X.Start.end());
   plan.SrcColEnd = *std::max_element(plan.X.Start.begin(), plan.X.Start.end()) + plan.X.Taps;
   plan.DstArea = {x0, y0, x1, y1};
+#if defined(LUMETRA_PIXELS_SSE2)
+  const int taps = plan.X.Taps, pairs = (taps + 1) / 2, cols = x1 - x0;
+  plan.XPairs.assign(std::size_t(cols) * std::size_t(pairs), 0);
+  for (int i = 0; i < cols; ++i)
+    for (int t = 0; t < taps; ++t) {
+      const auto w =
+          std::uint32_t(std::uint16_t(plan.X.Weight[std::size_t(i) * std::size_t(taps) + std::size_t(t)]));
+      plan.XPairs[std::size_t(i) * std::size_t(pairs) + std::size_t(t / 2)] |=
+          std::int32_t(w << (16 * (t % 2)));
+    }
+#endif
   return plan;
 }
 
@@ -364,7 +377,19 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
     const int* xs = plan.X.Start.data();
     const std::int16_t* wx = plan.X.Weight.data();
 #if defined(LUMETRA_PIXELS_SSE2)
-    HorizontalPassSse2(inter.data(), xs, wx, tx, plan.SrcColBegin, out, outW);
+    (void)wx;
+    const std::int32_t* pw = plan.XPairs.data();
+    switch ((tx + 1) / 2) {
+      case 1:
+        HorizontalPassSse2<1>(inter.data(), xs, pw, 1, plan.SrcColBegin, out, outW);
+        break;
+      case 2:
+        HorizontalPassSse2<2>(inter.data(), xs, pw, 2, plan.SrcColBegin, out, outW);
+        break;
+      default:
+        HorizontalPassSse2<0>(inter.data(), xs, pw, (tx + 1) / 2, plan.SrcColBegin, out, outW);
+        break;
+    }
 #else
     switch (tx) {
       case 1:
@@ -405,6 +430,228 @@ TBitmap32 Resize(const TBitmap32& src, int width, int height, TResamplerKind kin
   out.SetSize(width, height);
   StretchDraw(out, TFloatRect{0, 0, double(width), double(height)}, src, kind, TDrawMode::Opaque);
   return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Grey masks
+
+namespace {
+
+// One axis of a grey stretch: destination pixel i (0..Count-1) takes Taps source samples from
+// Start[i] on, weights in units of 1/16384. The destination span [Pos, Pos + Size) shows the n
+// source pixels; pixel centres are mapped, bilinear when the span grows the source, area (box)
+// weights when it shrinks it; samples beyond the source take the nearest edge pixel.
+struct TGreyAxis {
+  int Taps = 0;
+  std::vector<int> Start;
+  std::vector<int> Weight;
+  // Every weight in [0, 16384] and each pixel's weights summing to 16384: the sums of the
+  // vector kernels then stay in range. Rounding can leave a weight below 0 in rare cases; such
+  // axes take the scalar kernel.
+  bool Plain = true;
+};
+
+TGreyAxis GreyAxis(int Count, int n, double Pos, double Size) {
+  TGreyAxis a;
+  const double scale = double(n) / Size;
+  a.Taps = scale <= 1 ? 2 : int(std::ceil(scale)) + 1;
+  a.Start.resize(std::size_t(Count));
+  a.Weight.assign(std::size_t(Count) * std::size_t(a.Taps), 0);
+  std::vector<double> w(std::size_t(a.Taps));
+  for (int i = 0; i < Count; ++i) {
+    int first;
+    std::fill(w.begin(), w.end(), 0.0);
+    if (scale <= 1) {
+      const double q = (i + 0.5 - Pos) * scale - 0.5;
+      first = int(std::floor(q));
+      const double f = q - first;
+      w[0] = 1 - f;
+      w[1] = f;
+    } else {
+      const double s0 = (i - Pos) * scale, s1 = s0 + scale;
+      first = int(std::floor(s0));
+      for (int t = 0; t < a.Taps; ++t) {
+        const double lo = std::max(s0, double(first + t)), hi = std::min(s1, double(first + t + 1));
+        w[std::size_t(t)] = hi > lo ? (hi - lo) / scale : 0.0;
+      }
+    }
+    // Clamp sample positions into the source by folding the weight of outside taps onto the edge.
+    a.Start[std::size_t(i)] = std::clamp(first, 0, std::max(n - a.Taps, 0));
+    int* out = &a.Weight[std::size_t(i) * std::size_t(a.Taps)];
+    int sum = 0, last = -1;
+    for (int t = 0; t < a.Taps; ++t) {
+      const int src = std::clamp(first + t, 0, n - 1);
+      const int slot = std::min(src - a.Start[std::size_t(i)], a.Taps - 1);
+      const int v = int(std::lround(w[std::size_t(t)] * 16384));
+      out[slot] += v;
+      sum += v;
+      if (v > 0) last = slot;
+    }
+    if (last >= 0) out[last] += 16384 - sum;  // weights sum to exactly 1
+    int total = 0;
+    for (int t = 0; t < a.Taps; ++t) {
+      if (out[t] < 0 || out[t] > 16384) a.Plain = false;
+      total += out[t];
+    }
+    if (total != 16384) a.Plain = false;
+  }
+  return a;
+}
+
+// The reference kernel, what every machine computes: a row is summed vertically into 32-bit
+// columns with 8 fraction bits, then horizontally into bytes, in unsigned arithmetic.
+void StretchGreyScalar(TGreyBitmap& dst, int W, int H, const TGreyBitmap& src, const TGreyAxis& ax,
+                       const TGreyAxis& ay, std::uint8_t flip) {
+  const int mw = src.Width(), mh = src.Height();
+  std::vector<std::uint32_t> column(std::size_t(mw) + std::size_t(ax.Taps));
+  for (int y = 0; y < H; ++y) {
+    const int* wy = &ay.Weight[std::size_t(y) * std::size_t(ay.Taps)];
+    const int sy = ay.Start[std::size_t(y)];
+    std::fill(column.begin(), column.end(), 0u);
+    for (int t = 0; t < ay.Taps && sy + t < mh; ++t) {
+      if (wy[t] == 0) continue;
+      const std::uint8_t* s = src.ScanLine(sy + t);
+      const auto wt = std::uint32_t(wy[t]);
+      for (int x = 0; x < mw; ++x) column[std::size_t(x)] += wt * s[x];
+    }
+    for (int x = 0; x < mw; ++x) column[std::size_t(x)] = (column[std::size_t(x)] + 32) >> 6;
+    std::uint8_t* d = dst.ScanLine(y);
+    for (int x = 0; x < W; ++x) {
+      const int* wx = &ax.Weight[std::size_t(x) * std::size_t(ax.Taps)];
+      const int sx = ax.Start[std::size_t(x)];
+      std::uint32_t acc = 0;
+      for (int t = 0; t < ax.Taps && sx + t < mw; ++t)
+        acc += std::uint32_t(wx[t]) * column[std::size_t(sx + t)];
+      d[x] = std::uint8_t(std::min<std::uint32_t>((acc + (1u << 21)) >> 22, 255) ^ flip);
+    }
+  }
+}
+
+#if defined(LUMETRA_PIXELS_SSE2)
+// The same sums on whole rows, for plain axes. The columns are kept biased by -32768 in int16
+// (unbiased they reach 65280) so that pmaddwd takes two taps at once; as a pixel's weights sum
+// to 16384, the bias comes back as 16384 * 32768 = 2^29 in the horizontal sums.
+constexpr int kGreyBias = 32768;
+
+// Vertical pass over n columns from the given rows (non-zero weights, rows inside the source).
+void GreyVerticalSse2(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* out,
+                      int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(32), bias = _mm_set1_epi32(kGreyBias);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    __m128i a0 = round, a1 = round, a2 = round, a3 = round;
+    for (int t = 0; t < taps; t += 2) {
+      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
+      const bool pair = t + 1 < taps;
+      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
+      const std::uint32_t w1 = pair ? std::uint16_t(w[t + 1]) : 0u;
+      const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
+      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
+    }
+    auto col = [&](__m128i a) { return _mm_sub_epi32(_mm_srli_epi32(a, 6), bias); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(col(a0), col(a1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_packs_epi32(col(a2), col(a3)));
+  }
+  for (; x < n; ++x) {
+    std::uint32_t acc = 32;
+    for (int t = 0; t < taps; ++t) acc += std::uint32_t(w[t]) * rows[t][x];
+    out[x] = std::int16_t(int(acc >> 6) - kGreyBias);
+  }
+}
+
+inline int Load32(const std::int16_t* p) {
+  int v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Horizontal pass, four destination pixels at a time: for each pair of taps, each pixel's two
+// adjacent columns are one 32-bit load, weighed by pmaddwd against its weight pair (weights
+// [(group * pairs + p) * 8 + lane * 2 + k]). start and weights are padded to whole groups.
+void GreyHorizontalSse2(const std::int16_t* col, const int* start, const std::int16_t* weights, int pairs,
+                        std::uint8_t* d, int n, std::uint8_t flip) {
+  const __m128i add = _mm_set1_epi32((1 << 29) + (1 << 21));
+  const __m128i flipv = _mm_set1_epi8(char(flip));
+  for (int x = 0; x < n; x += 4) {
+    const int* s = start + x;
+    const std::int16_t* w = weights + std::size_t(x / 4) * std::size_t(pairs) * 8;
+    __m128i acc = add;
+    for (int p = 0; p < pairs; ++p) {
+      const int o = 2 * p;
+      const __m128i v = _mm_setr_epi32(Load32(col + s[0] + o), Load32(col + s[1] + o), Load32(col + s[2] + o),
+                                       Load32(col + s[3] + o));
+      acc =
+          _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * p))));
+    }
+    __m128i b = _mm_srli_epi32(acc, 22);  // at most 255
+    b = _mm_packs_epi32(b, b);
+    b = _mm_xor_si128(_mm_packus_epi16(b, b), flipv);
+    const auto four = std::uint32_t(_mm_cvtsi128_si32(b));
+    if (n - x >= 4)
+      std::memcpy(d + x, &four, 4);
+    else
+      std::memcpy(d + x, &four, std::size_t(n - x));
+  }
+}
+
+void StretchGreySse2(TGreyBitmap& dst, int W, int H, const TGreyBitmap& src, const TGreyAxis& ax,
+                     const TGreyAxis& ay, std::uint8_t flip) {
+  const int mw = src.Width(), mh = src.Height();
+  const int pairs = (ax.Taps + 1) / 2;
+  const int groups = (W + 3) / 4;
+  // Padding pixels and taps weigh 0 (padding pixels read column 0).
+  std::vector<int> start(std::size_t(groups) * 4, 0);
+  std::vector<std::int16_t> weights(std::size_t(groups) * std::size_t(pairs) * 8, 0);
+  for (int x = 0; x < W; ++x) {
+    start[std::size_t(x)] = ax.Start[std::size_t(x)];
+    const int* w = &ax.Weight[std::size_t(x) * std::size_t(ax.Taps)];
+    for (int t = 0; t < ax.Taps; ++t)
+      weights[(std::size_t(x / 4) * std::size_t(pairs) + std::size_t(t / 2)) * 8 + std::size_t(x % 4) * 2 +
+              std::size_t(t % 2)] = std::int16_t(w[t]);
+  }
+  // The last pair of a pixel may read one column past its taps; taps past the source weigh 0.
+  std::vector<std::int16_t> col(std::size_t(std::max(mw, ax.Taps)) + 2, 0);
+  std::vector<const std::uint8_t*> rows(std::size_t(ay.Taps));
+  std::vector<std::int16_t> wy(std::size_t(ay.Taps));
+  for (int y = 0; y < H; ++y) {
+    const int* w = &ay.Weight[std::size_t(y) * std::size_t(ay.Taps)];
+    const int sy = ay.Start[std::size_t(y)];
+    int taps = 0;
+    for (int t = 0; t < ay.Taps && sy + t < mh; ++t) {
+      if (w[t] == 0) continue;
+      rows[std::size_t(taps)] = src.ScanLine(sy + t);
+      wy[std::size_t(taps)] = std::int16_t(w[t]);
+      ++taps;
+    }
+    GreyVerticalSse2(rows.data(), wy.data(), taps, col.data(), mw);
+    GreyHorizontalSse2(col.data(), start.data(), weights.data(), pairs, dst.ScanLine(y), W, flip);
+  }
+}
+#endif
+
+}  // namespace
+
+void StretchGrey(TGreyBitmap& dst, int width, int height, const TGreyBitmap& src, const TFloatRect& area,
+                 bool invert) {
+  width = std::min(width, dst.Width());
+  height = std::min(height, dst.Height());
+  const double areaW = area.Right - area.Left, areaH = area.Bottom - area.Top;
+  if (width <= 0 || height <= 0 || src.Empty() || &src == &dst) return;
+  if (!std::isfinite(area.Left) || !std::isfinite(area.Top) || !(areaW > 0) || !(areaH > 0) ||
+      !std::isfinite(areaW) || !std::isfinite(areaH))
+    return;
+  const TGreyAxis ax = GreyAxis(width, src.Width(), area.Left, areaW);
+  const TGreyAxis ay = GreyAxis(height, src.Height(), area.Top, areaH);
+  const std::uint8_t flip = invert ? 0xFF : 0;  // 255 - v for a byte
+#if defined(LUMETRA_PIXELS_SSE2)
+  if (ax.Plain && ay.Plain) return StretchGreySse2(dst, width, height, src, ax, ay, flip);
+#endif
+  StretchGreyScalar(dst, width, height, src, ax, ay, flip);
 }
 
 }  // namespace lumetra

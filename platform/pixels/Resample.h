@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/GreyBitmap.h"
 
 namespace lumetra {
 
@@ -42,6 +43,9 @@ struct TStretchPlan {
   int SrcColBegin = 0;  // source columns read: [SrcColBegin, SrcColEnd)
   int SrcColEnd = 0;
   TResampleAxis X, Y;  // X.Start is absolute source column, Y.Start absolute source row
+  // The X weights two taps to an int (tap 2k in the low half), (X.Taps + 1) / 2 per destination
+  // column, the last padded with a zero weight: what the vector kernel reads. Empty elsewhere.
+  std::vector<std::int32_t> XPairs;
 
   bool Empty() const { return DstArea.IsEmpty(); }
   int Rows() const { return DstArea.Height(); }
@@ -70,5 +74,14 @@ void StretchDraw(TBitmap32& dst, const TFloatRect& dstRect, const TRect& clip, c
 // src resampled to width x height (draft by default, as pictures are loaded for a slide).
 // A size below 1 gives an empty bitmap.
 TBitmap32 Resize(const TBitmap32& src, int width, int height, TResamplerKind kind = TResamplerKind::Draft);
+
+// Grey masks: src stretched so that it covers area (destination pixels; its edges may lie
+// outside), written into the pixels [0, width) x [0, height) of dst (clipped to dst); with invert
+// every written value v becomes 255 - v. Pixel centres are mapped, bilinear along an axis that
+// grows, area weights along one that shrinks, and samples beyond src take its edge pixels. The
+// weights are those of the transitions' masks since they were first drawn: stored masks and
+// pinned frames depend on every value.
+void StretchGrey(TGreyBitmap& dst, int width, int height, const TGreyBitmap& src, const TFloatRect& area,
+                 bool invert = false);
 
 }  // namespace lumetra

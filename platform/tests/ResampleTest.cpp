@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <vector>
 
 #include "platform/pixels/Resample.h"
 
@@ -195,6 +198,147 @@ TEST(Resample, ExtremeRatiosStayInRange) {
   for (int x = 0; x < 3001; ++x) mean += RedComponent(ramp.Pixel(x, 0)) / 3001.0;
   for (auto kind : {TResamplerKind::Draft, TResamplerKind::Linear})
     EXPECT_NEAR(RedComponent(Resize(ramp, 1, 1, kind).Pixel(0, 0)), mean, 1.0);
+}
+
+// The grey stretch of the transitions' masks as it was first written, one pixel at a time: the
+// row kernels must give exactly its values (stored projects and pinned frames depend on them).
+namespace grey_reference {
+
+struct TAxis {
+  int Taps = 0;
+  std::vector<int> Start;
+  std::vector<int> Weight;
+};
+
+TAxis Axis(int Count, int n, double Pos, double Size) {
+  TAxis a;
+  const double scale = double(n) / Size;
+  a.Taps = scale <= 1 ? 2 : int(std::ceil(scale)) + 1;
+  a.Start.resize(std::size_t(Count));
+  a.Weight.assign(std::size_t(Count) * std::size_t(a.Taps), 0);
+  std::vector<double> w(std::size_t(a.Taps));
+  for (int i = 0; i < Count; ++i) {
+    int first;
+    std::fill(w.begin(), w.end(), 0.0);
+    if (scale <= 1) {
+      const double q = (i + 0.5 - Pos) * scale - 0.5;
+      first = int(std::floor(q));
+      const double f = q - first;
+      w[0] = 1 - f;
+      w[1] = f;
+    } else {
+      const double s0 = (i - Pos) * scale, s1 = s0 + scale;
+      first = int(std::floor(s0));
+      for (int t = 0; t < a.Taps; ++t) {
+        const double lo = std::max(s0, double(first + t)), hi = std::min(s1, double(first + t + 1));
+        w[std::size_t(t)] = hi > lo ? (hi - lo) / scale : 0.0;
+      }
+    }
+    a.Start[std::size_t(i)] = std::clamp(first, 0, std::max(n - a.Taps, 0));
+    int* out = &a.Weight[std::size_t(i) * std::size_t(a.Taps)];
+    int sum = 0, last = -1;
+    for (int t = 0; t < a.Taps; ++t) {
+      const int src = std::clamp(first + t, 0, n - 1);
+      const int slot = std::min(src - a.Start[std::size_t(i)], a.Taps - 1);
+      const int v = int(std::lround(w[std::size_t(t)] * 16384));
+      out[slot] += v;
+      sum += v;
+      if (v > 0) last = slot;
+    }
+    if (last >= 0) out[last] += 16384 - sum;
+  }
+  return a;
+}
+
+void Stretch(TGreyBitmap& Dst, const TGreyBitmap& Mask, int W, int H, double Left, double Top, double Width,
+             double Height, bool Invert) {
+  const int mw = Mask.Width(), mh = Mask.Height();
+  const TAxis ax = Axis(W, mw, Left, Width), ay = Axis(H, mh, Top, Height);
+  std::vector<std::uint32_t> column(std::size_t(mw) + std::size_t(ax.Taps));
+  for (int y = 0; y < H; ++y) {
+    const int* wy = &ay.Weight[std::size_t(y) * std::size_t(ay.Taps)];
+    const int sy = ay.Start[std::size_t(y)];
+    std::fill(column.begin(), column.end(), 0u);
+    for (int t = 0; t < ay.Taps && sy + t < mh; ++t) {
+      if (wy[t] == 0) continue;
+      const std::uint8_t* s = Mask.ScanLine(sy + t);
+      const auto wt = std::uint32_t(wy[t]);
+      for (int x = 0; x < mw; ++x) column[std::size_t(x)] += wt * s[x];
+    }
+    for (int x = 0; x < mw; ++x) column[std::size_t(x)] = (column[std::size_t(x)] + 32) >> 6;
+    std::uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x < W; ++x) {
+      const int* wx = &ax.Weight[std::size_t(x) * std::size_t(ax.Taps)];
+      const int sx = ax.Start[std::size_t(x)];
+      std::uint32_t acc = 0;
+      for (int t = 0; t < ax.Taps && sx + t < mw; ++t)
+        acc += std::uint32_t(wx[t]) * column[std::size_t(sx + t)];
+      d[x] = std::uint8_t(std::min<std::uint32_t>((acc + (1u << 21)) >> 22, 255));
+      if (Invert) d[x] = std::uint8_t(255 - d[x]);
+    }
+  }
+}
+
+}  // namespace grey_reference
+
+TGreyBitmap RandomGrey(int w, int h, unsigned seed, bool extremes) {
+  TGreyBitmap b(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, extremes ? std::uint8_t((rng() & 1) ? 255 : 0) : std::uint8_t(rng()));
+  return b;
+}
+
+// Enlarging, shrinking by fractional and large factors, masks narrower than the taps, spans
+// beyond the destination on either side (zoomed masks), odd widths that leave partial groups,
+// a destination wider than the part drawn, and inversion: every value as the reference gives it.
+TEST(StretchGrey, RowKernelsGiveTheReferenceValues) {
+  struct Case {
+    int mw, mh, w, h;
+    double left, top, width, height;
+  };
+  const Case cases[] = {
+      {800, 600, 193, 109, 0, 0, 193, 109},    // shrink 4.1 x 5.5
+      {80, 60, 1921, 1081, 0, 0, 1921, 1081},  // enlarge, odd sizes
+      {7, 5, 33, 17, 0, -4, 33, 25},           // zoomed: taller than the destination
+      {9, 13, 31, 29, -3, 0, 37, 29},          // zoomed: wider than the destination
+      {1, 1, 5, 3, 0, 0, 5, 3},                // one pixel
+      {3, 2, 1, 1, 0, 0, 1, 1},                // everything into one pixel
+      {2, 300, 17, 3, 0, 0, 17, 3},            // 100 taps vertically, 2 source columns
+      {257, 3, 2, 9, 0, 0, 2, 9},              // narrower than the taps
+      {640, 480, 101, 77, 2, 3, 60, 40},       // a span inside the destination
+      {333, 251, 57, 43, 0, 0, 56.5, 42.25},   // fractional span
+      {16, 16, 18, 18, 0, 0, 18, 18},          // near 1:1
+  };
+  for (const Case& c : cases)
+    for (bool extremes : {false, true})
+      for (bool invert : {false, true}) {
+        const TGreyBitmap mask = RandomGrey(c.mw, c.mh, unsigned(c.mw * 31 + c.h), extremes);
+        TGreyBitmap want(c.w + 3, c.h + 1), got(c.w + 3, c.h + 1);
+        want.Clear(7);
+        got.Clear(7);
+        grey_reference::Stretch(want, mask, c.w, c.h, c.left, c.top, c.width, c.height, invert);
+        StretchGrey(got, c.w, c.h, mask, TFloatRect{c.left, c.top, c.left + c.width, c.top + c.height},
+                    invert);
+        ASSERT_EQ(got, want) << c.mw << "x" << c.mh << " to " << c.w << "x" << c.h << " extremes " << extremes
+                             << " invert " << invert;
+      }
+}
+
+TEST(StretchGrey, NothingIsDrawnForEmptyOrDegenerateInput) {
+  const TGreyBitmap mask = RandomGrey(10, 10, 3, false);
+  TGreyBitmap dst(8, 8);
+  dst.Clear(9);
+  const TGreyBitmap before = dst;
+  StretchGrey(dst, 8, 8, TGreyBitmap{}, TFloatRect{0, 0, 8, 8});
+  StretchGrey(dst, 0, 8, mask, TFloatRect{0, 0, 8, 8});
+  StretchGrey(dst, 8, 8, mask, TFloatRect{0, 0, 0, 8});
+  StretchGrey(dst, 8, 8, mask, TFloatRect{0, 0, std::nan(""), 8});
+  EXPECT_EQ(dst, before);
+  // Sizes beyond the destination are clipped to it.
+  StretchGrey(dst, 100, 100, mask, TFloatRect{0, 0, 100, 100});
+  EXPECT_NE(dst, before);
 }
 
 }  // namespace
