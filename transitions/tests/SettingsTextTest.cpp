@@ -164,14 +164,16 @@ void Append(std::string& Out, const TValueList& Lines) {
   Out += "--\n";
 }
 
-// What a transition writes after reading Lines: both forms of its own text and that of a clone.
+// What a transition writes after reading Lines: both forms of its own text and that of a clone, or
+// the error that stopped the reading.
 std::string Outcome(TTransitionEffect& T, const TValueList& Lines) {
   std::string out;
   try {
     T.LoadFromStrings(Lines, "");
     out += "loaded\n";
   } catch (const std::exception& e) {
-    out += std::string("load failed: ") + e.what() + "\n";
+    // Callers drop a transition whose text did not read, so only the error counts.
+    return std::string("load failed: ") + e.what() + "\n";
   }
   TValueList omit, full, cloned;
   T.SaveToStrings(omit, true, "");
