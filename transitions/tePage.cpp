@@ -144,7 +144,7 @@ inline TColor32 Apply(TPosKind k, TColor32 c, unsigned s) {
 
 TPageTransition::TPageTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedLeft);
+  InitDirection(DefaultDirection);
   ParameterTable().SetDefaults(*this);
 }
 

@@ -28,8 +28,10 @@ class TPageTransition : public TTimedTransitionEffect {
   TPageTransition();
   TE_PARAMETER_TABLE
   std::string GetDisplayName() const override { return "Page"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedLeft;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedLeft;
+    Default = DefaultDirection;
     return true;
   }
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;

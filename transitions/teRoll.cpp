@@ -37,7 +37,7 @@ class TRollData : public TTECustomData {
 
 TRollTransition::TRollTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
   ParameterTable().SetDefaults(*this);
 }
 

@@ -86,7 +86,7 @@ void StretchInto(TTEFrameTarget& T, const TBitmap32& Image, int Width, int Heigh
 
 TSlideTransition::TSlideTransition() {
   SetAllowedDirections(AllDirectionsButNone);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
   ParameterTable().SetDefaults(*this);
 }
 

@@ -51,8 +51,10 @@ class TSlideTransition : public TTimedTransitionEffect {
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
   std::string GetDisplayName() const override { return "Slide"; }
   std::string GetEditorClassName() const override { return "TSlideTransitionEditor"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedDown;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedDown;
+    Default = DefaultDirection;
     return true;
   }
 

@@ -42,7 +42,7 @@ class TWipeData : public TTECustomData {
 
 TWipeTransition::TWipeTransition() {
   SetAllowedDirections(AllDirectionsButNone);
-  InitDirection(tedRight);
+  InitDirection(DefaultDirection);
   ParameterTable().SetDefaults(*this);
 }
 

@@ -40,8 +40,10 @@ class TWipeTransition : public TTimedTransitionEffect {
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
   std::string GetDisplayName() const override { return "Wipe"; }
   std::string GetEditorClassName() const override { return "TWipeTransitionEditor"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedRight;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedRight;
+    Default = DefaultDirection;
     return true;
   }
 
