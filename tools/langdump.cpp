@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "converter/menu/ui/DvdMenuForms.h"
 #include "core/lang/MemIniFile.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/LanguageDump.h"
@@ -26,6 +27,7 @@ void RegisterAllForms() {
   lumetra::RegisterCoreUiForms();
   lumetra::RegisterUpdateForms();
   lumetra::RegisterViewForms();
+  lumetra::RegisterDvdMenuForms();
 }
 
 bool ReadAll(const std::string& path, std::string& out) {
