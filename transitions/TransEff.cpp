@@ -106,6 +106,7 @@ void TTransitionEffect::Assign(const TTransitionEffect& Source) {
   Reversed = Source.Reversed;
   AbortOnClick = Source.AbortOnClick;
   AbortOnEscape = Source.AbortOnEscape;
+  if (const TTEParameterTable* t = Parameters()) t->Assign(*this, Source);
 }
 
 TTEEffectDirection TTransitionEffect::GetReversedDirection() const {
@@ -163,6 +164,7 @@ void TTransitionEffect::LoadFromStrings(const TValueList& Strings, const std::st
     const std::string v = Strings.GetValue(Prefix + "Milliseconds");
     if (!v.empty()) Milliseconds = TEStrToInt(v);
   }
+  if (const TTEParameterTable* t = Parameters()) t->Load(*this, Strings, Prefix);
 }
 
 void TTransitionEffect::SaveToStrings(TValueList& Strings, bool OmitDefaults,
@@ -173,6 +175,7 @@ void TTransitionEffect::SaveToStrings(TValueList& Strings, bool OmitDefaults,
     Strings.SetValue(Prefix + "Direction", DirectionToText(direction_));
   if (PublishesMilliseconds() && (!OmitDefaults || Milliseconds != 0))
     Strings.SetValue(Prefix + "Milliseconds", std::to_string(Milliseconds));
+  if (const TTEParameterTable* t = Parameters()) t->Save(*this, Strings, OmitDefaults, Prefix);
 }
 
 std::unique_ptr<TTransitionEffect> TTransitionEffect::GetRunTransition(TTETransitionDevice& Device) {

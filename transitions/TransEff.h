@@ -21,6 +21,7 @@
 #include "platform/pixels/Colors.h"
 #include "transitions/TransitionTableIndexes.h"
 #include "transitions/teChrono.h"
+#include "transitions/teParams.h"
 #include "transitions/teRender.h"
 
 // The widget a transition can be prepared on (only lumetra_transitions_qt defines what uses it).
@@ -151,8 +152,11 @@ class TTransitionEffect {
   // A new object of the same class with this one's settings (no events, name or list).
   std::unique_ptr<TTransitionEffect> Clone() const;
 
-  // Copies the settings of Source; subclasses add theirs when Source is of their kind.
+  // Copies the settings of Source: the common ones, then those of every table of the class's chain
+  // whose class Source is of.
   virtual void Assign(const TTransitionEffect& Source);
+  // The class's own settings (see teParams.h); null when it has none beyond the common ones.
+  virtual const TTEParameterTable* Parameters() const { return nullptr; }
 
   virtual std::string GetChangeWarning() const { return {}; }
   virtual TTEEffectDirection GetReversedDirection() const;

@@ -11,8 +11,6 @@ namespace lumetra {
 
 namespace {
 
-const char* const kModeTexts[] = {"Center", "Center stretch", "Stretch", "Tile", "Zoom", "Top left"};
-
 // Truncating division, as the picture geometry has always used it.
 int DivT(int a, int b) {
   return a / b;
@@ -38,12 +36,12 @@ void DrawClipped(TBitmap32& Dst, int X, int Y, const TBitmap32& Src, const TRect
 }  // namespace
 
 std::string PictureModeToText(TFCPictureMode Mode) {
-  return Mode <= fcpmTopLeft ? kModeTexts[Mode] : std::string();
+  return Mode <= fcpmTopLeft ? PictureModeTexts[Mode] : std::string();
 }
 
 TFCPictureMode TextToPictureMode(std::string_view Text) {
   for (int m = fcpmCenter; m <= fcpmTopLeft; ++m)
-    if (Text == kModeTexts[m]) return TFCPictureMode(m);
+    if (Text == PictureModeTexts[m]) return TFCPictureMode(m);
   return fcpmCenter;
 }
 

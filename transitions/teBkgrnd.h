@@ -23,7 +23,10 @@ enum TFCPictureMode : std::uint8_t {
   fcpmTopLeft
 };
 
-// "Center", "Center stretch", "Stretch", "Tile", "Zoom", "Top left"; empty for other values.
+// The texts of the modes, in their order.
+inline constexpr const char* PictureModeTexts[] = {"Center", "Center stretch", "Stretch",
+                                                   "Tile",   "Zoom",           "Top left"};
+// The mode's text; empty for other values.
 std::string PictureModeToText(TFCPictureMode Mode);
 // The first mode whose text equals Text exactly; fcpmCenter when none does.
 TFCPictureMode TextToPictureMode(std::string_view Text);

@@ -15,10 +15,8 @@ namespace {
 // Cells of one call above this count go without dirty rectangles (one update rectangle serves).
 constexpr int kMaxDirtyCells = 650;
 
-bool TextIsTrue(const std::string& s) {
-  return s.size() == 4 && (s[0] | 0x20) == 't' && (s[1] | 0x20) == 'r' && (s[2] | 0x20) == 'u' &&
-         (s[3] | 0x20) == 'e';
-}
+// The cell size a new transition starts with.
+constexpr int kDefaultBlockSize = 50;
 
 // The per-run state of a blocks run.
 class TBlockData : public TTECustomData {
@@ -85,6 +83,60 @@ void AndPiece(TGreyBitmap& Mask, const TGreyBitmap& Piece, int x, int y, const T
 
 TBlockTransition::TBlockTransition() {
   SetStyleCount(4);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TBlockTransition::ParameterTable() {
+  using T = TBlockTransition;
+  // Each direction of the grid is given either by cell size or by cell count: the text holds the
+  // one in use, and a copy takes the one in use.
+  static constexpr TTEParameter items[] = {
+      TENumber<&T::blockHeight_, &T::SetBlockHeight>("BlockHeight", kDefaultBlockSize, 1, INT_MAX,
+                                                     TTERangeRule::Store)
+          .DiffersWhen([](const TTransitionEffect& t) {
+            const T& b = static_cast<const T&>(t);
+            return b.blockHeight_ != kDefaultBlockSize && b.rows_ == 0;
+          })
+          .CopiedBy([](TTransitionEffect& d, const TTransitionEffect& s) {
+            T& to = static_cast<T&>(d);
+            const T& from = static_cast<const T&>(s);
+            if (from.rows_ != 0)
+              to.SetRows(from.rows_);
+            else
+              to.SetBlockHeight(from.blockHeight_);
+          }),
+      TENumber<&T::blockWidth_, &T::SetBlockWidth>("BlockWidth", kDefaultBlockSize, 1, INT_MAX,
+                                                   TTERangeRule::Store)
+          .DiffersWhen([](const TTransitionEffect& t) {
+            const T& b = static_cast<const T&>(t);
+            return b.blockWidth_ != kDefaultBlockSize && b.cols_ == 0;
+          })
+          .CopiedBy([](TTransitionEffect& d, const TTransitionEffect& s) {
+            T& to = static_cast<T&>(d);
+            const T& from = static_cast<const T&>(s);
+            if (from.cols_ != 0)
+              to.SetCols(from.cols_);
+            else
+              to.SetBlockWidth(from.blockWidth_);
+          }),
+      // 0: given by the cell size.
+      TENumber<&T::cols_, &T::SetCols>("Cols", 0, 0, INT_MAX, TTERangeRule::Store)
+          .DiffersWhen([](const TTransitionEffect& t) {
+            const T& b = static_cast<const T&>(t);
+            return b.cols_ != 0 && b.blockWidth_ == 0;
+          })
+          .NotCopied(),
+      TENumber<&T::rows_, &T::SetRows>("Rows", 0, 0, INT_MAX, TTERangeRule::Store)
+          .DiffersWhen([](const TTransitionEffect& t) {
+            const T& b = static_cast<const T&>(t);
+            return b.rows_ != 0 && b.blockHeight_ == 0;
+          })
+          .NotCopied(),
+      TEFlag<&T::Dual>("Dual", false),
+      TEFlag<&T::Puzzle>("Puzzle", false),
+  };
+  static const TTEParameterTable table{&TMaskedTransition::ParameterTable(), items, TEIsKind<T>};
+  return table;
 }
 
 void TBlockTransition::SetBlockWidth(int Value) {
@@ -130,22 +182,6 @@ std::uint16_t TBlockTransition::GetSubStyleCount(std::uint16_t Style) const {
 
 std::uint16_t TBlockTransition::GetCapabilities(TTETransitionDevice* Device) const {
   return std::uint16_t(TMaskedTransition::GetCapabilities(Device) | tecDirtyRects | tecThreadSafe);
-}
-
-void TBlockTransition::Assign(const TTransitionEffect& Source) {
-  TMaskedTransition::Assign(Source);
-  if (auto* s = dynamic_cast<const TBlockTransition*>(&Source)) {
-    Puzzle = s->Puzzle;
-    Dual = s->Dual;
-    if (s->rows_ != 0)
-      SetRows(s->rows_);
-    else
-      SetBlockHeight(s->blockHeight_);
-    if (s->cols_ != 0)
-      SetCols(s->cols_);
-    else
-      SetBlockWidth(s->blockWidth_);
-  }
 }
 
 int TBlockTransition::GridCount(int Count, int CellSize, int Size, bool Puzzle) {
@@ -371,39 +407,6 @@ void TBlockTransition::PaintMask(TTEMask& M, int CurrentFrame, int Step, int /*P
   }
   Data.UpdateRect = update;
   Data.UnUpdateRect = {};
-}
-
-void TBlockTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TMaskedTransition::LoadFromStrings(Strings, Prefix);
-  auto number = [&](const char* name, void (TBlockTransition::*set)(int)) {
-    const std::string v = Strings.GetValue(Prefix + name);
-    if (!v.empty()) (this->*set)(TEStrToInt(v));
-  };
-  auto flag = [&](const char* name, bool& field) {
-    const std::string v = Strings.GetValue(Prefix + name);
-    if (!v.empty()) field = TextIsTrue(v);
-  };
-  number("BlockHeight", &TBlockTransition::SetBlockHeight);
-  number("BlockWidth", &TBlockTransition::SetBlockWidth);
-  number("Cols", &TBlockTransition::SetCols);
-  flag("Dual", Dual);
-  flag("Puzzle", Puzzle);
-  number("Rows", &TBlockTransition::SetRows);
-}
-
-void TBlockTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
-                                     const std::string& Prefix) const {
-  TMaskedTransition::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || (blockHeight_ != 50 && rows_ == 0))
-    Strings.SetValue(Prefix + "BlockHeight", std::to_string(blockHeight_));
-  if (!OmitDefaults || (blockWidth_ != 50 && cols_ == 0))
-    Strings.SetValue(Prefix + "BlockWidth", std::to_string(blockWidth_));
-  if (!OmitDefaults || (cols_ != 0 && blockWidth_ == 0))
-    Strings.SetValue(Prefix + "Cols", std::to_string(cols_));
-  if (!OmitDefaults || (rows_ != 0 && blockHeight_ == 0))
-    Strings.SetValue(Prefix + "Rows", std::to_string(rows_));
-  if (!OmitDefaults || Dual) Strings.SetValue(Prefix + "Dual", BoolToText(Dual));
-  if (!OmitDefaults || Puzzle) Strings.SetValue(Prefix + "Puzzle", BoolToText(Puzzle));
 }
 
 void RegisterTeBlock() {

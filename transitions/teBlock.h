@@ -12,6 +12,7 @@ namespace lumetra {
 class TBlockTransition : public TMaskedTransition {
   TE_TRANSITION_CLASS(TBlockTransition)
   TBlockTransition();
+  TE_PARAMETER_TABLE
 
   std::string GetDisplayName() const override { return "Blocks"; }
   std::string GetEditorClassName() const override { return "TBlockTransitionEditor"; }
@@ -19,14 +20,11 @@ class TBlockTransition : public TMaskedTransition {
   std::uint16_t GetSubStyleCount(std::uint16_t Style) const override;
   bool UsesSmoothing(TTETransitionDevice&) const override { return false; }
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void Assign(const TTransitionEffect& Source) override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   int CountFrames(TTETransitionData& Data) override;
   void PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int PrevFrame, TTETransitionData& Data, bool Draw,
                  bool RecordRects) override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   bool PublishesStyle() const override { return true; }
   bool PublishesSubStyle() const override { return true; }
 
@@ -40,8 +38,8 @@ class TBlockTransition : public TMaskedTransition {
   void SetBlockHeight(int Value);
   void SetCols(int Value);
   void SetRows(int Value);
-  bool Dual = false;
-  bool Puzzle = false;
+  bool Dual{};
+  bool Puzzle{};
 
   // Columns (Rows) of the grid for a run Width (Height) pixels wide (high): at least 1, at most the size.
   static int GridCount(int Count, int CellSize, int Size, bool Puzzle);
@@ -58,7 +56,8 @@ class TBlockTransition : public TMaskedTransition {
   static std::vector<std::uint32_t> SpiralOrder(int C, int R, bool Clockwise);
 
  private:
-  int blockWidth_ = 50, blockHeight_ = 50, cols_ = 0, rows_ = 0;
+  // Settings (defaults and ranges: ParameterTable).
+  int blockWidth_{}, blockHeight_{}, cols_{}, rows_{};
 };
 
 }  // namespace lumetra

@@ -208,12 +208,18 @@ void BlurReference(const TBitmap32& Picture, TBitmap32& Out, int W, int H, int R
     }
 }
 
-void TBlurTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TBlurTransition*>(&Source)) {
-    radius_ = s->radius_;
-    Threads = s->Threads;
-  }
+TBlurTransition::TBlurTransition() {
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TBlurTransition::ParameterTable() {
+  using T = TBlurTransition;
+  static constexpr TTEParameter items[] = {
+      TENumber<&T::radius_, &T::SetRadius>("Radius", 50, 1, 50, TTERangeRule::Ignore).AlwaysWrittenOut(),
+      TECopiedOnly<&T::Threads>(0),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 TPixelFormat TBlurTransition::GetPixelFormat(TTETransitionDevice&) const {
@@ -253,17 +259,6 @@ void TBlurTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
   BlurPicture(*pic, *Data.Bitmap(), Data.Width, Data.Height, r,
               Threads > 0 ? Threads : BlurThreads(Data.Width, Data.Height));
   Data.UpdateRect = {0, 0, Data.Width, Data.Height};
-}
-
-void TBlurTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  const std::string v = Strings.GetValue(Prefix + "Radius");
-  if (!v.empty()) SetRadius(TEStrToInt(v));
-}
-
-void TBlurTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  Strings.SetValue(Prefix + "Radius", std::to_string(radius_));
 }
 
 void RegisterTeBlur() {

@@ -10,21 +10,20 @@ namespace lumetra {
 
 class TBlurTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TBlurTransition)
+  TBlurTransition();
+  TE_PARAMETER_TABLE
 
-  void Assign(const TTransitionEffect& Source) override;
   std::string GetDisplayName() const override { return "Blur"; }
   std::string GetEditorClassName() const override { return "TBlurTransitionEditor"; }
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   // On a device below 15 bits per pixel the run plays a fuse (style 1) with these settings.
   std::unique_ptr<TTransitionEffect> GetRunTransition(TTETransitionDevice& Device) override;
 
   // Threads a frame's rows are split over; 0: by picture size and processor count. Not stored.
-  int Threads = 0;
+  int Threads{};
 
   std::uint8_t Radius() const { return radius_; }
   // Only 1 to 50 are stored.
@@ -33,7 +32,7 @@ class TBlurTransition : public TTimedTransitionEffect {
   }
 
  private:
-  std::uint8_t radius_ = 50;
+  std::uint8_t radius_{};  // default: ParameterTable
 };
 
 // Box blur of radius R (0 to 50) of the Width x Height part of Picture into Out: every channel of

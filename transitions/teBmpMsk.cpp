@@ -222,13 +222,47 @@ bool TBmpMaskTransition::UsesSmoothing(TTETransitionDevice& Device) const {
   return pf == pf15bit || pf == pf16bit || pf == pf24bit || pf == pf32bit;
 }
 
-void TBmpMaskTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TBmpMaskTransition*>(&Source)) {
-    SetMask(s->mask_);
-    SetMaskMode(s->maskMode_);
-    SetSmoothingLevel(s->smoothingLevel_);
-  }
+TBmpMaskTransition::TBmpMaskTransition() {
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TBmpMaskTransition::ParameterTable() {
+  using T = TBmpMaskTransition;
+  // The mask is stored as "0" and the hexadecimal bytes of an 8-bit grey BMP image.
+  auto maskToText = [](const TTransitionEffect& t) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::vector<std::uint8_t> bmp = MaskToBmpStream(static_cast<const T&>(t).mask_);
+    std::string text = "0";
+    text.reserve(1 + bmp.size() * 2);
+    for (std::uint8_t b : bmp) {
+      text += kHex[b >> 4];
+      text += kHex[b & 15];
+    }
+    return text;
+  };
+  auto maskFromText = [](TTransitionEffect& t, const std::string& v) {
+    const std::size_t n = (v.size() - 1) / 2;
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int hi = HexDigit(v[1 + 2 * i]), lo = HexDigit(v[2 + 2 * i]);
+      if (hi < 0 || lo < 0) BadMask("not hexadecimal");
+      bytes[i] = std::uint8_t(hi << 4 | lo);
+    }
+    static_cast<T&>(t).SetMask(MaskFromBmpStream(bytes.data(), bytes.size()));
+  };
+  static constexpr TTEParameter items[] = {
+      TEChoice<&T::maskMode_, &T::SetMaskMode>("MaskMode", fcpmStretch, PictureModeTexts),
+      TENumber<&T::smoothingLevel_, &T::SetSmoothingLevel>("SmoothingLevel", 0, 0, GetMaxSmoothingLevel(),
+                                                           TTERangeRule::Ignore),
+      TECustom(
+          "Mask", maskToText, maskFromText,
+          [](const TTransitionEffect& t) { return !static_cast<const T&>(t).mask_.Empty(); },
+          [](TTransitionEffect& d, const TTransitionEffect& s) {
+            static_cast<T&>(d).SetMask(static_cast<const T&>(s).mask_);
+          }),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 int TBmpMaskTransition::GetBitmapsWidth(const TTETransitionData& Data) const {
@@ -306,48 +340,6 @@ void TBmpMaskTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame,
 std::uint16_t TBmpMaskTransition::GetCapabilities(TTETransitionDevice* Device) const {
   return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime |
                        tecDrawsWholeFrames | tecWorkBitmap | tecSourceFromScreen | tecThreadSafe);
-}
-
-void TBmpMaskTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  std::string v = Strings.GetValue(Prefix + "MaskMode");
-  if (!v.empty()) SetMaskMode(TextToPictureMode(v));
-  v = Strings.GetValue(Prefix + "SmoothingLevel");
-  if (!v.empty()) {
-    const int level = TEStrToInt(v);
-    if (level >= 0) SetSmoothingLevel(std::uint16_t(std::min(level, 0xFFFF)));
-  }
-  v = Strings.GetValue(Prefix + "Mask");
-  if (!v.empty()) {
-    const std::size_t n = (v.size() - 1) / 2;
-    std::vector<std::uint8_t> bytes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const int hi = HexDigit(v[1 + 2 * i]), lo = HexDigit(v[2 + 2 * i]);
-      if (hi < 0 || lo < 0) BadMask("not hexadecimal");
-      bytes[i] = std::uint8_t(hi << 4 | lo);
-    }
-    SetMask(MaskFromBmpStream(bytes.data(), bytes.size()));
-  }
-}
-
-void TBmpMaskTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
-                                       const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || maskMode_ != fcpmStretch)
-    Strings.SetValue(Prefix + "MaskMode", PictureModeToText(maskMode_));
-  if (!OmitDefaults || smoothingLevel_ != 0)
-    Strings.SetValue(Prefix + "SmoothingLevel", std::to_string(smoothingLevel_));
-  if (!OmitDefaults || !mask_.Empty()) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::vector<std::uint8_t> bmp = MaskToBmpStream(mask_);
-    std::string text = "0";
-    text.reserve(1 + bmp.size() * 2);
-    for (std::uint8_t b : bmp) {
-      text += kHex[b >> 4];
-      text += kHex[b & 15];
-    }
-    Strings.SetValue(Prefix + "Mask", text);
-  }
 }
 
 std::unique_ptr<TTransitionEffect> TBmpMaskTransition::GetRunTransition(TTETransitionDevice& Device) {

@@ -99,6 +99,8 @@ class TBmpMaskData : public TTECustomData {
 
 class TBmpMaskTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TBmpMaskTransition)
+  TBmpMaskTransition();
+  TE_PARAMETER_TABLE
 
   static constexpr std::uint16_t GetMaxSmoothingLevel() { return 5; }
   // Ramp width of each smoothing level (level 0: none).
@@ -124,20 +126,18 @@ class TBmpMaskTransition : public TTimedTransitionEffect {
   }
   bool UsesSmoothing(TTETransitionDevice& Device) const;
 
-  void Assign(const TTransitionEffect& Source) override;
   int GetBitmapsWidth(const TTETransitionData& Data) const override;
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   std::unique_ptr<TTransitionEffect> GetRunTransition(TTETransitionDevice& Device) override;
 
  private:
   TGreyBitmap mask_;
-  TFCPictureMode maskMode_ = fcpmStretch;
-  std::uint16_t smoothingLevel_ = 0;
+  // Settings (defaults and ranges: ParameterTable).
+  TFCPictureMode maskMode_{};
+  std::uint16_t smoothingLevel_{};
 };
 
 // The mask file of a slide's mask number in the masks folder ("<folder>/<number>.jpg").

@@ -13,6 +13,14 @@ namespace lumetra {
 
 TCircleTransition::TCircleTransition() {
   SetStyleCount(3);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TCircleTransition::ParameterTable() {
+  static constexpr TTEParameter items[] = {TECopiedOnly<&TCircleTransition::AnnulusPainting>(true)};
+  static const TTEParameterTable table{&TMaskedTransition::ParameterTable(), items,
+                                       TEIsKind<TCircleTransition>};
+  return table;
 }
 
 std::uint16_t TCircleTransition::GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const {
@@ -76,11 +84,6 @@ void TCircleTransition::AddRingRects(TTEDirtyRects& Rects, TPoint C, int Outer, 
       Rects.AddRect({left, a, right, b});
     }
   }
-}
-
-void TCircleTransition::Assign(const TTransitionEffect& Source) {
-  TMaskedTransition::Assign(Source);
-  if (auto* s = dynamic_cast<const TCircleTransition*>(&Source)) AnnulusPainting = s->AnnulusPainting;
 }
 
 TPoint TCircleTransition::CentreOf(std::uint16_t Style, std::uint16_t SubStyle, int W, int H) {

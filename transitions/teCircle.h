@@ -12,6 +12,7 @@ namespace lumetra {
 class TCircleTransition : public TMaskedTransition {
   TE_TRANSITION_CLASS(TCircleTransition)
   TCircleTransition();
+  TE_PARAMETER_TABLE
 
   std::string GetDisplayName() const override { return "Circle"; }
   std::uint16_t GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const override;
@@ -21,7 +22,6 @@ class TCircleTransition : public TMaskedTransition {
   bool InvertsMask() const override;
   bool UsesSecondSmoothMask() const override { return !InvertsMask(); }
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void Assign(const TTransitionEffect& Source) override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void Finalize(TTETransitionData& Data) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
@@ -44,7 +44,7 @@ class TCircleTransition : public TMaskedTransition {
   // default) only the ring that the next disc leaves visible is painted, and each frame copies or
   // blends only the ring of pixels that can change (as dirty rectangles, rather than the square
   // about the circle less the one inside it). The masks and frames are the same either way.
-  bool AnnulusPainting = true;
+  bool AnnulusPainting{};  // default: ParameterTable
   // Rows per dirty rectangle of the ring.
   static constexpr int RingBand = 8;
   // Adds to Rects disjoint rectangles, their sides on the 32-pixel grid, that cover every pixel

@@ -12,7 +12,7 @@ void RegisterTeDrip() {
 
 TDripTransition::TDripTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedLeft);
+  InitDirection(DefaultDirection);
 }
 
 void TDripTransition::Initialize(TTETransitionData& Data, int& Frames) {

@@ -15,8 +15,10 @@ class TDripTransition : public TTimedTransitionEffect {
   TDripTransition();
 
   std::string GetDisplayName() const override { return "Drip"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedLeft;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedLeft;
+    Default = DefaultDirection;
     return true;
   }
   void Initialize(TTETransitionData& Data, int& Frames) override;

@@ -129,9 +129,17 @@ void TFuseTransition::CopyThroughPattern(TBitmap32& Dst, const TBitmap32& Target
   }
 }
 
-void TFuseTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TFuseTransition*>(&Source)) SetStyle(s->style_);
+TFuseTransition::TFuseTransition() {
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TFuseTransition::ParameterTable() {
+  using T = TFuseTransition;
+  static constexpr TTEParameter items[] = {
+      TENumber<&T::style_, &T::SetStyle>("Style", 1, 0, StyleCount, TTERangeRule::Ignore),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 void TFuseTransition::Initialize(TTETransitionData& Data, int& Frames) {
@@ -167,20 +175,6 @@ std::uint16_t TFuseTransition::GetCapabilities(TTETransitionDevice* Device) cons
   // source copy itself; a worker's run may not (the window paints that copy meanwhile).
   if (Device && !Device->AsyncExecuting) c |= tecDrawsInSource;
   return c;
-}
-
-void TFuseTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  const std::string v = Strings.GetValue(Prefix + "Style");
-  if (!v.empty()) {
-    const int s = TEStrToInt(v);
-    if (s >= 0 && s <= StyleCount) SetStyle(std::uint16_t(s));
-  }
-}
-
-void TFuseTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || style_ != 1) Strings.SetValue(Prefix + "Style", std::to_string(style_));
 }
 
 std::unique_ptr<TTransitionEffect> FuseStandIn(const TTransitionEffect& Settings,

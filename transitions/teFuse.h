@@ -23,6 +23,9 @@ class TFuseTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TFuseTransition)
   static constexpr std::uint16_t StyleCount = 13;
 
+  TFuseTransition();
+  TE_PARAMETER_TABLE
+
   std::string GetDisplayName() const override { return "Fuse"; }
   std::string GetEditorClassName() const override { return "TFuseTransitionEditor"; }
 
@@ -39,13 +42,10 @@ class TFuseTransition : public TTimedTransitionEffect {
   static void CopyThroughPattern(TBitmap32& Dst, const TBitmap32& Target, const TFusePattern& Pattern,
                                  int Width, int Height);
 
-  void Assign(const TTransitionEffect& Source) override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void Finalize(TTETransitionData& Data) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
 
   // Per-run state (of the run copy).
   std::uint16_t RandomStyle = 0;
@@ -53,7 +53,7 @@ class TFuseTransition : public TTimedTransitionEffect {
   TFusePattern Pattern{};
 
  private:
-  std::uint16_t style_ = 1;
+  std::uint16_t style_{};  // default: ParameterTable
 };
 
 // On a device below 15 bits per pixel the pixelate, blur and alpha-blend transitions play as

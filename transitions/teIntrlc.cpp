@@ -52,6 +52,14 @@ int OneThenOther(const TSweep& A, const TSweep& B, int j) {
 
 TInterlacedTransition::TInterlacedTransition() {
   SetStyleCount(2);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TInterlacedTransition::ParameterTable() {
+  static constexpr TTEParameter items[] = {TECopiedOnly<&TInterlacedTransition::RingRegions>(true)};
+  static const TTEParameterTable table{&TMaskedTransition::ParameterTable(), items,
+                                       TEIsKind<TInterlacedTransition>};
+  return table;
 }
 
 std::uint16_t TInterlacedTransition::GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const {
@@ -115,11 +123,6 @@ void TInterlacedTransition::AddRingRects(TTEDirtyRects& Rects, std::vector<int>&
       Rects.AddRect({W - db - 1, innerTop, W - da, innerBottom});
     }
   }
-}
-
-void TInterlacedTransition::Assign(const TTransitionEffect& Source) {
-  TMaskedTransition::Assign(Source);
-  if (auto* s = dynamic_cast<const TInterlacedTransition*>(&Source)) RingRegions = s->RingRegions;
 }
 
 bool TInterlacedTransition::UsesColumns(std::uint16_t Style, std::uint16_t SubStyle) {

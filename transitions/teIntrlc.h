@@ -12,6 +12,7 @@ namespace lumetra {
 class TInterlacedTransition : public TMaskedTransition {
   TE_TRANSITION_CLASS(TInterlacedTransition)
   TInterlacedTransition();
+  TE_PARAMETER_TABLE
 
   std::string GetDisplayName() const override { return "Interlaced"; }
   std::uint16_t GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const override;
@@ -33,8 +34,7 @@ class TInterlacedTransition : public TMaskedTransition {
   // When set (the default), the rings of style 2 that change in a frame are handed over as dirty
   // rectangles, so a frame blends and copies only the rings instead of the whole square between
   // the outermost and the innermost. The frames are the same either way.
-  bool RingRegions = true;
-  void Assign(const TTransitionEffect& Source) override;
+  bool RingRegions{};  // default: ParameterTable
   // Disjoint rectangles (also on the 8-pixel grain) covering the outlines of the insets.
   static void AddRingRects(TTEDirtyRects& Rects, std::vector<int>& Insets, int Width, int Height);
 

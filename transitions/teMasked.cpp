@@ -21,7 +21,27 @@ std::mutex& FallbackMutex() {
 
 }  // namespace
 
-TMaskedTransition::TMaskedTransition() = default;
+TMaskedTransition::TMaskedTransition() {
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TMaskedTransition::ParameterTable() {
+  using T = TMaskedTransition;
+  // Every masked class reads the three settings; each writes only those it publishes.
+  static constexpr TTEParameter items[] = {
+      TENumber<&T::style_, &T::SetStyle>("Style", 1, 0, 65535).WrittenWhen([](const TTransitionEffect& t) {
+        return static_cast<const T&>(t).PublishesStyle();
+      }),
+      TENumber<&T::subStyle_, &T::SetSubStyle>("SubStyle", 1, 0, 65535)
+          .WrittenWhen(
+              [](const TTransitionEffect& t) { return static_cast<const T&>(t).PublishesSubStyle(); }),
+      TENumber<&T::smoothingLevel_, &T::SetSmoothingLevel>("SmoothingLevel", 0, 0, 65535)
+          .WrittenWhen(
+              [](const TTransitionEffect& t) { return static_cast<const T&>(t).PublishesSmoothingLevel(); }),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
+}
 
 void TMaskedTransition::SetStyle(std::uint16_t Value) {
   if (Value == style_ || Value > styleCount_) return;
@@ -71,15 +91,6 @@ bool TMaskedTransition::UsesSmoothing(TTETransitionDevice& Device) const {
   if (smoothingLevel_ == 0 || !CpuHasMMX) return false;
   const TPixelFormat pf = Device.GetPixelFormat();
   return pf == pf15bit || pf == pf16bit || pf == pf24bit || pf == pf32bit || pf == pfDevice;
-}
-
-void TMaskedTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TMaskedTransition*>(&Source)) {
-    SetStyle(s->style_);
-    SetSubStyle(s->subStyle_);
-    SetSmoothingLevel(s->smoothingLevel_);
-  }
 }
 
 int TMaskedTransition::GetBitmapsWidth(const TTETransitionData& Data) const {
@@ -275,27 +286,6 @@ void TMaskedTransition::SmoothFrame(TTETransitionData& Data, int CurrentFrame, i
       SmoothBlendRegion(BlendRoutine, *Data.Bitmap(), *Data.DstBmp, *Data.SrcBmp(), SmoothMask->Bitmap,
                         Data.UnUpdateRect, Data.UpdateRect);
   }
-}
-
-void TMaskedTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  std::string v = Strings.GetValue(Prefix + "Style");
-  if (!v.empty()) SetStyle(std::uint16_t(std::clamp(TEStrToInt(v), 0, 65535)));
-  v = Strings.GetValue(Prefix + "SubStyle");
-  if (!v.empty()) SetSubStyle(std::uint16_t(std::clamp(TEStrToInt(v), 0, 65535)));
-  v = Strings.GetValue(Prefix + "SmoothingLevel");
-  if (!v.empty()) SetSmoothingLevel(std::uint16_t(std::clamp(TEStrToInt(v), 0, 65535)));
-}
-
-void TMaskedTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
-                                      const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (PublishesStyle() && (!OmitDefaults || style_ != 1))
-    Strings.SetValue(Prefix + "Style", std::to_string(style_));
-  if (PublishesSubStyle() && (!OmitDefaults || subStyle_ != 1))
-    Strings.SetValue(Prefix + "SubStyle", std::to_string(subStyle_));
-  if (PublishesSmoothingLevel() && (!OmitDefaults || smoothingLevel_ != 0))
-    Strings.SetValue(Prefix + "SmoothingLevel", std::to_string(smoothingLevel_));
 }
 
 }  // namespace lumetra

@@ -21,6 +21,7 @@ struct TTEMask {
 class TMaskedTransition : public TTimedTransitionEffect {
  public:
   TMaskedTransition();
+  TE_PARAMETER_TABLE
 
   std::uint16_t Style() const { return style_; }
   // A different value is stored only when it is at most StyleCount; SubStyle then becomes 1 (0 for style 0).
@@ -61,15 +62,12 @@ class TMaskedTransition : public TTimedTransitionEffect {
   virtual bool PublishesSubStyle() const { return false; }
   virtual bool PublishesSmoothingLevel() const { return false; }
 
-  void Assign(const TTransitionEffect& Source) override;
   int GetBitmapsWidth(const TTETransitionData& Data) const override;
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void Finalize(TTETransitionData& Data) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   std::string GetEditorClassName() const override { return "TMaskedTransitionEditor"; }
 
   // Hard-edge frame (and the mask-only steps of smoothing).
@@ -95,9 +93,10 @@ class TMaskedTransition : public TTimedTransitionEffect {
   // Paints steps A + 1 to B (clamped to the mask steps) in grey G on the smoothing mask.
   void PaintSmoothSteps(TTETransitionData& Data, int A, int B, std::uint8_t G);
 
-  std::uint16_t style_ = 1;
-  std::uint16_t subStyle_ = 1;
-  std::uint16_t smoothingLevel_ = 0;
+  // Settings (defaults and ranges: ParameterTable).
+  std::uint16_t style_{};
+  std::uint16_t subStyle_{};
+  std::uint16_t smoothingLevel_{};
   std::uint16_t styleCount_ = 1;
   IRandom* runRandom_ = nullptr;
 };

@@ -144,17 +144,21 @@ inline TColor32 Apply(TPosKind k, TColor32 c, unsigned s) {
 
 TPageTransition::TPageTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedLeft);
+  InitDirection(DefaultDirection);
+  ParameterTable().SetDefaults(*this);
 }
 
-void TPageTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TPageTransition*>(&Source)) {
-    Size = s->Size;
-    Uncover = s->Uncover;
-    Use3D = s->Use3D;
-    FullRedraw = s->FullRedraw;
-  }
+const TTEParameterTable& TPageTransition::ParameterTable() {
+  using T = TPageTransition;
+  static constexpr TTEParameter items[] = {
+      // A number read goes to the 8-bit setting as it takes it.
+      TENumber<&T::Size>("Size", 150, 0, 255, TTERangeRule::Store),
+      TEFlag<&T::Uncover>("Uncover", true),
+      TEFlag<&T::Use3D>("Use3D", true),
+      TECopiedOnly<&T::FullRedraw>(false),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 bool TPageTransition::Uses3D(TTETransitionDevice& Device) const {
@@ -336,29 +340,6 @@ void TPageTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
     const int y0 = std::min(d.Map(lo), d.Map(hi - 1));
     Data.UpdateRect = {0, y0, W, y0 + n};
   }
-}
-
-void TPageTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  auto isTrue = [](const std::string& v) {
-    if (v.size() != 4) return false;
-    std::string l = v;
-    for (auto& ch : l) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-    return l == "true";
-  };
-  std::string v = Strings.GetValue(Prefix + "Size");
-  if (!v.empty()) Size = std::uint8_t(TEStrToInt(v));
-  v = Strings.GetValue(Prefix + "Uncover");
-  if (!v.empty()) Uncover = isTrue(v);
-  v = Strings.GetValue(Prefix + "Use3D");
-  if (!v.empty()) Use3D = isTrue(v);
-}
-
-void TPageTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || Size != 150) Strings.SetValue(Prefix + "Size", std::to_string(Size));
-  if (!OmitDefaults || !Uncover) Strings.SetValue(Prefix + "Uncover", BoolToText(Uncover));
-  if (!OmitDefaults || !Use3D) Strings.SetValue(Prefix + "Use3D", BoolToText(Use3D));
 }
 
 void RegisterTePage() {

@@ -26,28 +26,29 @@ class TPageTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TPageTransition)
 
   TPageTransition();
-  void Assign(const TTransitionEffect& Source) override;
+  TE_PARAMETER_TABLE
   std::string GetDisplayName() const override { return "Page"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedLeft;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedLeft;
+    Default = DefaultDirection;
     return true;
   }
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
 
   // Whether the curl is drawn on Device (shaded 3D cylinder).
   bool Uses3D(TTETransitionDevice& Device) const;
 
-  std::uint8_t Size = 150;  // largest curl size in pixels; 0: the page folds flat
-  bool Uncover = true;      // the source is the page (else the target covers the source)
-  bool Use3D = true;
+  // Settings (defaults and ranges: ParameterTable).
+  std::uint8_t Size{};  // largest curl size in pixels; 0: the page folds flat
+  bool Uncover{};       // the source is the page (else the target covers the source)
+  bool Use3D{};
   // Redraw every position of every frame instead of only what moved (the reference the tests
   // compare the normal frames with).
-  bool FullRedraw = false;
+  bool FullRedraw{};
 };
 
 }  // namespace lumetra

@@ -224,11 +224,18 @@ std::unique_ptr<TTransitionEffect> MakeFuseFallback(const TTransitionEffect& Sou
   return fuse->GetRunTransition(Device);
 }
 
-TPixelateTransition::TPixelateTransition() = default;
+TPixelateTransition::TPixelateTransition() {
+  ParameterTable().SetDefaults(*this);
+}
 
-void TPixelateTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TPixelateTransition*>(&Source)) boxSize_ = s->boxSize_;
+const TTEParameterTable& TPixelateTransition::ParameterTable() {
+  using T = TPixelateTransition;
+  // A number read goes to the 16-bit setting as it takes it; 0 is ignored.
+  static constexpr TTEParameter items[] = {
+      TENumber<&T::boxSize_, &T::SetBoxSize>("BoxSize", 50, 1, 65535, TTERangeRule::Store).AlwaysWrittenOut(),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 TPixelFormat TPixelateTransition::GetPixelFormat(TTETransitionDevice&) const {
@@ -277,18 +284,6 @@ void TPixelateTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame
       DrawFine(*pic, out, W, H);
   }
   Data.UpdateRect = {0, 0, W, H};
-}
-
-void TPixelateTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  const std::string v = Strings.GetValue(Prefix + "BoxSize");
-  if (!v.empty()) SetBoxSize(std::uint16_t(TEStrToInt(v)));
-}
-
-void TPixelateTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
-                                        const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  Strings.SetValue(Prefix + "BoxSize", std::to_string(boxSize_));
 }
 
 void RegisterTePixelt() {

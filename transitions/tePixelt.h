@@ -12,15 +12,13 @@ class TPixelateTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TPixelateTransition)
 
   TPixelateTransition();
-  void Assign(const TTransitionEffect& Source) override;
+  TE_PARAMETER_TABLE
   std::string GetDisplayName() const override { return "Pixelate"; }
   std::string GetEditorClassName() const override { return "TPixelateTransitionEditor"; }
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   // On a device below 15 bits per pixel the run plays a fuse (style 1) with these settings.
   std::unique_ptr<TTransitionEffect> GetRunTransition(TTETransitionDevice& Device) override;
 
@@ -31,7 +29,7 @@ class TPixelateTransition : public TTimedTransitionEffect {
   }
 
  private:
-  std::uint16_t boxSize_ = 50;
+  std::uint16_t boxSize_{};  // default: ParameterTable
 };
 
 // Cells of E x E pixels (E >= 1) of Picture into Out (both at least Width x Height), with the grid

@@ -26,7 +26,7 @@ void CopyPixels(TColor32* Dst, const TColor32* Src, int Count) {
 
 TPushTransition::TPushTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
 }
 
 void TPushTransition::Initialize(TTETransitionData& Data, int& Frames) {

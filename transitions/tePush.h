@@ -22,8 +22,10 @@ class TPushTransition : public TTimedTransitionEffect {
   TPushTransition();
 
   std::string GetDisplayName() const override { return "Push"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedDown;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedDown;
+    Default = DefaultDirection;
     return true;
   }
   void Initialize(TTETransitionData& Data, int& Frames) override;

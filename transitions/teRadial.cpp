@@ -35,6 +35,14 @@ enum TPairKind { pkForward, pkBackward, pkConverging };
 
 TRadialTransition::TRadialTransition() {
   SetStyleCount(7);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TRadialTransition::ParameterTable() {
+  static constexpr TTEParameter items[] = {TECopiedOnly<&TRadialTransition::BandedRegions>(true)};
+  static const TTEParameterTable table{&TMaskedTransition::ParameterTable(), items,
+                                       TEIsKind<TRadialTransition>};
+  return table;
 }
 
 std::uint16_t TRadialTransition::GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const {
@@ -461,11 +469,6 @@ void TRadialTransition::AddBands(TTEDirtyRects& Rects) const {
     if (xmin > xmax) continue;
     Rects.AddRect({int(std::floor(xmin)) - 1, r0, int(std::ceil(xmax)) + 2, r1});
   }
-}
-
-void TRadialTransition::Assign(const TTransitionEffect& Source) {
-  TMaskedTransition::Assign(Source);
-  if (auto* s = dynamic_cast<const TRadialTransition*>(&Source)) BandedRegions = s->BandedRegions;
 }
 
 void TRadialTransition::PaintMask(TTEMask& Mask, int CurrentFrame, int Step, int PrevFrame,

@@ -13,6 +13,7 @@ namespace lumetra {
 class TRadialTransition : public TMaskedTransition {
   TE_TRANSITION_CLASS(TRadialTransition)
   TRadialTransition();
+  TE_PARAMETER_TABLE
 
   std::string GetDisplayName() const override { return "Radial"; }
   std::uint16_t GetReversedSubStyle(std::uint16_t Style, std::uint16_t SubStyle) const override;
@@ -44,9 +45,8 @@ class TRadialTransition : public TMaskedTransition {
   // When set (the default), a wedge's dirty rectangles follow its outline in bands of rows
   // instead of being its bounding box, so a frame blends and copies little more than the
   // wedges themselves. The frames are the same either way.
-  bool BandedRegions = true;
+  bool BandedRegions{};  // default: ParameterTable
   static constexpr int RegionBand = 16;
-  void Assign(const TTransitionEffect& Source) override;
 
  private:
   // One hand of a frame: it turns about Centre and has passed the positions

@@ -14,13 +14,26 @@ struct TDepthGuard {
   int& depth;
 };
 
+constexpr const char* kModeTexts[] = {"Random", "Cyclical"};
+
 }  // namespace
+
+TRandomTransition::TRandomTransition() {
+  ParameterTable().SetDefaults(*this);
+}
+
+// The entries are a list rather than settings: Assign and the settings text handle them below.
+const TTEParameterTable& TRandomTransition::ParameterTable() {
+  using T = TRandomTransition;
+  static constexpr TTEParameter items[] = {TEChoice<&T::Mode>("Mode", termRandom, kModeTexts)};
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
+}
 
 void TRandomTransition::Assign(const TTransitionEffect& Source) {
   if (&Source == this) return;
   TTransitionEffect::Assign(Source);
   if (auto* s = dynamic_cast<const TRandomTransition*>(&Source)) {
-    Mode = s->Mode;
     Transitions.Assign(s->Transitions);
   } else {
     Milliseconds = 0;
@@ -73,11 +86,6 @@ void TRandomTransition::LoadFromStrings(const TValueList& Strings, const std::st
   TDepthGuard guard(tLoadDepth);
   if (tLoadDepth > MaxNesting) throw ETransitionEffectError("Random transitions are nested too deeply");
   TTransitionEffect::LoadFromStrings(Strings, Prefix);
-  const std::string mode = Strings.GetValue(Prefix + "Mode");
-  if (mode == "Random")
-    Mode = termRandom;
-  else if (mode == "Cyclical")
-    Mode = termCyclical;
   const std::string countText = Strings.GetValue(Prefix + "Count");
   const int count = countText.empty() ? 0 : TEStrToInt(countText);
   for (int i = 1; i <= count; ++i)
@@ -87,8 +95,6 @@ void TRandomTransition::LoadFromStrings(const TValueList& Strings, const std::st
 void TRandomTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
                                       const std::string& Prefix) const {
   TTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || Mode != termRandom)
-    Strings.SetValue(Prefix + "Mode", Mode == termRandom ? "Random" : "Cyclical");
   const int count = Transitions.GetTransitionCount();
   if (!OmitDefaults || count != 0) Strings.SetValue(Prefix + "Count", std::to_string(count));
   for (int i = 0; i < count; ++i)

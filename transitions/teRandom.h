@@ -19,6 +19,9 @@ class TRandomTransition : public TTransitionEffect {
   // settings are refused and a run that would go deeper plays a cut.
   static constexpr int MaxNesting = 8;
 
+  TRandomTransition();
+  TE_PARAMETER_TABLE
+
   void Assign(const TTransitionEffect& Source) override;
   std::string GetChangeWarning() const override;
   std::string GetDisplayName() const override { return "Random"; }
@@ -37,7 +40,7 @@ class TRandomTransition : public TTransitionEffect {
   }
   int CurrentIndex() const { return currentIndex_; }
 
-  TTERndMode Mode = termRandom;
+  TTERndMode Mode{};  // default: ParameterTable
   TTERndTransitions Transitions;
 
  private:

@@ -37,7 +37,20 @@ class TRollData : public TTECustomData {
 
 TRollTransition::TRollTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TRollTransition::ParameterTable() {
+  using T = TRollTransition;
+  static constexpr TTEParameter items[] = {
+      // Any number read is kept.
+      TENumber<&T::Size>("Size", 60, 0, INT_MAX, TTERangeRule::Store),
+      TEFlag<&T::Unroll>("Unroll", true),
+      TEFlag<&T::Use3D>("Use3D", true),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 std::vector<std::int8_t> TRollTransition::BuildShadeTable(int D) {
@@ -67,15 +80,6 @@ std::vector<std::int8_t> TRollTransition::BuildShadeTable(int D) {
 
 bool TRollTransition::UsesShading(TTETransitionDevice& Device) const {
   return Use3D && Size > 0 && CpuHasMMX && BitsPerPixel(Device.GetPixelFormat()) >= 15;
-}
-
-void TRollTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TRollTransition*>(&Source)) {
-    Use3D = s->Use3D;
-    Unroll = s->Unroll;
-    Size = s->Size;
-  }
 }
 
 std::uint16_t TRollTransition::GetCapabilities(TTETransitionDevice* Device) const {
@@ -178,23 +182,6 @@ void TRollTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
     }
   }
   Data.UpdateRect = IntersectRect(BoundsUnion(flat, roll), TRect{0, 0, W, H});
-}
-
-void TRollTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  std::string v = Strings.GetValue(Prefix + "Size");
-  if (!v.empty()) Size = TEStrToInt(v);
-  v = Strings.GetValue(Prefix + "Unroll");
-  if (!v.empty()) Unroll = TETextIsTrue(v);
-  v = Strings.GetValue(Prefix + "Use3D");
-  if (!v.empty()) Use3D = TETextIsTrue(v);
-}
-
-void TRollTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || Size != 60) Strings.SetValue(Prefix + "Size", std::to_string(Size));
-  if (!OmitDefaults || !Unroll) Strings.SetValue(Prefix + "Unroll", BoolToText(Unroll));
-  if (!OmitDefaults || !Use3D) Strings.SetValue(Prefix + "Use3D", BoolToText(Use3D));
 }
 
 void RegisterTeRoll() {

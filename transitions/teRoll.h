@@ -13,6 +13,7 @@ namespace lumetra {
 class TRollTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TRollTransition)
   TRollTransition();
+  TE_PARAMETER_TABLE
 
   // Shade of each position across a roll of diameter D (entry 0 at the side where the movement
   // started): -110 at the ends rising linearly to +110 in the middle.
@@ -22,22 +23,22 @@ class TRollTransition : public TTimedTransitionEffect {
   bool EffectiveUnroll() const { return Unroll != Reversed; }
   bool UsesShading(TTETransitionDevice& Device) const;
 
-  void Assign(const TTransitionEffect& Source) override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   std::string GetDisplayName() const override { return "Roll"; }
   std::string GetEditorClassName() const override { return "TRollTransitionEditor"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedDown;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedDown;
+    Default = DefaultDirection;
     return true;
   }
 
-  int Size = 60;
-  bool Unroll = true;
-  bool Use3D = true;
+  // Settings (defaults and ranges: ParameterTable).
+  int Size{};
+  bool Unroll{};
+  bool Use3D{};
 };
 
 }  // namespace lumetra

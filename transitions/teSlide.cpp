@@ -86,7 +86,19 @@ void StretchInto(TTEFrameTarget& T, const TBitmap32& Image, int Width, int Heigh
 
 TSlideTransition::TSlideTransition() {
   SetAllowedDirections(AllDirectionsButNone);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TSlideTransition::ParameterTable() {
+  using T = TSlideTransition;
+  static constexpr TTEParameter items[] = {
+      TEFlag<&T::ElasticDst>("ElasticDst", false),
+      TEFlag<&T::ElasticSrc>("ElasticSrc", false),
+      TEFlag<&T::SlideOut>("SlideOut", false),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<T>};
+  return table;
 }
 
 TSlideMode TSlideTransition::GetSlideMode(TTEEffectDirection Direction, bool D, bool S, bool O) {
@@ -177,15 +189,6 @@ TSlideGeometry TSlideTransition::GetGeometry(TTEEffectDirection Dir, int W, int 
   return g;
 }
 
-void TSlideTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TSlideTransition*>(&Source)) {
-    ElasticSrc = s->ElasticSrc;
-    ElasticDst = s->ElasticDst;
-    SlideOut = s->SlideOut;
-  }
-}
-
 std::uint16_t TSlideTransition::GetCapabilities(TTETransitionDevice* Device) const {
   return std::uint16_t(TTimedTransitionEffect::GetCapabilities(Device) | tecSteppedByTime | tecWorkBitmap |
                        tecThreadSafe);
@@ -253,25 +256,6 @@ void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
     }
   }
   Data.UpdateRect = IntersectRect(update, TRect{0, 0, W, H});
-}
-
-void TSlideTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  auto read = [&](const char* Name, bool& Value) {
-    const std::string v = Strings.GetValue(Prefix + Name);
-    if (!v.empty()) Value = TETextIsTrue(v);
-  };
-  read("ElasticDst", ElasticDst);
-  read("ElasticSrc", ElasticSrc);
-  read("SlideOut", SlideOut);
-}
-
-void TSlideTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults,
-                                     const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || ElasticDst) Strings.SetValue(Prefix + "ElasticDst", BoolToText(ElasticDst));
-  if (!OmitDefaults || ElasticSrc) Strings.SetValue(Prefix + "ElasticSrc", BoolToText(ElasticSrc));
-  if (!OmitDefaults || SlideOut) Strings.SetValue(Prefix + "SlideOut", BoolToText(SlideOut));
 }
 
 void RegisterTeSlide() {

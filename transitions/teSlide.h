@@ -31,6 +31,7 @@ struct TSlideGeometry {
 class TSlideTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TSlideTransition)
   TSlideTransition();
+  TE_PARAMETER_TABLE
 
   // The target's and the source's behaviour for an effective direction and effective flags
   // (D = ElasticDst, S = ElasticSrc, O = SlideOut).
@@ -45,22 +46,22 @@ class TSlideTransition : public TTimedTransitionEffect {
   bool EffectiveElasticSrc() const { return Reversed ? ElasticDst : ElasticSrc; }
   bool EffectiveSlideOut() const { return SlideOut != Reversed; }
 
-  void Assign(const TTransitionEffect& Source) override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   std::string GetDisplayName() const override { return "Slide"; }
   std::string GetEditorClassName() const override { return "TSlideTransitionEditor"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedDown;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedDown;
+    Default = DefaultDirection;
     return true;
   }
 
-  bool ElasticSrc = false;
-  bool ElasticDst = false;
-  bool SlideOut = false;
+  // Settings (defaults: ParameterTable).
+  bool ElasticSrc{};
+  bool ElasticDst{};
+  bool SlideOut{};
 };
 
 // Nearest-neighbour stretch (no blending, lines dropped when shrinking): destination pixel i of a part

@@ -42,7 +42,7 @@ void CopyWhereZero(TColor32* Dst, const TColor32* Src, const std::uint8_t* Mask,
 
 TWaterfallTransition::TWaterfallTransition() {
   SetAllowedDirections(HorzVertDirections);
-  InitDirection(tedDown);
+  InitDirection(DefaultDirection);
 }
 
 TTEEffectDirection TWaterfallTransition::RunDirection() const {

@@ -26,8 +26,10 @@ class TWaterfallTransition : public TMaskedTransition {
   // The hard-edge frame, copying only the pixels this frame uncovers (the base would copy every
   // uncovered pixel of the update rectangle again); the same pixels result.
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedDown;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedDown;
+    Default = DefaultDirection;
     return true;
   }
 

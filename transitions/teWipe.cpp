@@ -42,7 +42,17 @@ class TWipeData : public TTECustomData {
 
 TWipeTransition::TWipeTransition() {
   SetAllowedDirections(AllDirectionsButNone);
-  InitDirection(tedRight);
+  InitDirection(DefaultDirection);
+  ParameterTable().SetDefaults(*this);
+}
+
+const TTEParameterTable& TWipeTransition::ParameterTable() {
+  static constexpr TTEParameter items[] = {
+      TENumber<&TWipeTransition::BandWidth>("BandWidth", 50, 0, 65535),
+      TEFlag<&TWipeTransition::SmoothBand>("SmoothBand", false),
+  };
+  static const TTEParameterTable table{nullptr, items, TEIsKind<TWipeTransition>};
+  return table;
 }
 
 bool TWipeTransition::UsesSmoothBand(TTETransitionDevice& Device) const {
@@ -116,14 +126,6 @@ std::vector<std::uint8_t> TWipeTransition::BuildSmoothBand(int BW) {
   for (int e = 0; e < BW; ++e)
     v[std::size_t(e)] = std::uint8_t(Round(253.0 / double(BW + 1) * double(e)) + 1);
   return v;
-}
-
-void TWipeTransition::Assign(const TTransitionEffect& Source) {
-  TTimedTransitionEffect::Assign(Source);
-  if (auto* s = dynamic_cast<const TWipeTransition*>(&Source)) {
-    BandWidth = s->BandWidth;
-    SmoothBand = s->SmoothBand;
-  }
 }
 
 int TWipeTransition::GetBitmapsWidth(const TTETransitionData& Data) const {
@@ -346,20 +348,6 @@ void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
   }
   // 3. What changed.
   Data.UpdateRect = IntersectRect(BoundsUnion(update, Done), picture);
-}
-
-void TWipeTransition::LoadFromStrings(const TValueList& Strings, const std::string& Prefix) {
-  TTimedTransitionEffect::LoadFromStrings(Strings, Prefix);
-  std::string v = Strings.GetValue(Prefix + "BandWidth");
-  if (!v.empty()) BandWidth = std::uint16_t(std::clamp(TEStrToInt(v), 0, 65535));
-  v = Strings.GetValue(Prefix + "SmoothBand");
-  if (!v.empty()) SmoothBand = TETextIsTrue(v);
-}
-
-void TWipeTransition::SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const {
-  TTimedTransitionEffect::SaveToStrings(Strings, OmitDefaults, Prefix);
-  if (!OmitDefaults || BandWidth != 50) Strings.SetValue(Prefix + "BandWidth", std::to_string(BandWidth));
-  if (!OmitDefaults || SmoothBand) Strings.SetValue(Prefix + "SmoothBand", BoolToText(SmoothBand));
 }
 
 void RegisterTeWipe() {

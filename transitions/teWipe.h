@@ -14,6 +14,7 @@ namespace lumetra {
 class TWipeTransition : public TTimedTransitionEffect {
   TE_TRANSITION_CLASS(TWipeTransition)
   TWipeTransition();
+  TE_PARAMETER_TABLE
 
   // The seed of the dither pattern: the same pattern in every run.
   static constexpr std::uint32_t DitherSeed = 1642000;
@@ -32,23 +33,23 @@ class TWipeTransition : public TTimedTransitionEffect {
   // The smooth band's grey at depth e from the uncovered side: nearest(253 / (BW + 1) * e) + 1.
   static std::vector<std::uint8_t> BuildSmoothBand(int BW);
 
-  void Assign(const TTransitionEffect& Source) override;
   int GetBitmapsWidth(const TTETransitionData& Data) const override;
   TPixelFormat GetPixelFormat(TTETransitionDevice& Device) const override;
   void Initialize(TTETransitionData& Data, int& Frames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int PrevFrame) override;
   std::uint16_t GetCapabilities(TTETransitionDevice* Device) const override;
-  void LoadFromStrings(const TValueList& Strings, const std::string& Prefix) override;
-  void SaveToStrings(TValueList& Strings, bool OmitDefaults, const std::string& Prefix) const override;
   std::string GetDisplayName() const override { return "Wipe"; }
   std::string GetEditorClassName() const override { return "TWipeTransitionEditor"; }
+  // The direction of a new transition (and the one the settings text omits).
+  static constexpr TTEEffectDirection DefaultDirection = tedRight;
   bool PublishesDirection(TTEEffectDirection& Default) const override {
-    Default = tedRight;
+    Default = DefaultDirection;
     return true;
   }
 
-  std::uint16_t BandWidth = 50;
-  bool SmoothBand = false;
+  // Settings (defaults and ranges: ParameterTable).
+  std::uint16_t BandWidth{};
+  bool SmoothBand{};
 };
 
 }  // namespace lumetra

@@ -179,7 +179,9 @@ TEST(Blocks, SettersStringsAndAssign) {
   TBlockTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Blocks");
   EXPECT_EQ(t.GetEditorClassName(), "TBlockTransitionEditor");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecDirtyRects | tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetReversedSubStyle(2, 7), 8);
   EXPECT_EQ(t.GetReversedSubStyle(4, 3), 4);
   EXPECT_EQ(t.GetReversedSubStyle(1, 1), 1);

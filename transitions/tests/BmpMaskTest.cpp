@@ -267,7 +267,9 @@ TEST(BmpMask, SettersKeepTheirValueOnRefusal) {
   EXPECT_EQ(t.MaskMode(), fcpmTile);
   t.SetMaskMode(fcpmZoom);
   EXPECT_EQ(t.MaskMode(), fcpmZoom);
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x033F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetDisplayName(), "Bitmap mask");
   EXPECT_EQ(t.GetEditorClassName(), "TBmpMaskTransitionEditor");
   TBmpMaskTransition u;

@@ -65,9 +65,14 @@ TEST(Circle, GrowingFromTheCentreAndShrinkingOntoIt) {
 TEST(Circle, ReversedAndSettings) {
   TCircleTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Circle");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);  // the ring as dirty rectangles
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecDirtyRects | tecThreadSafe |
+                                            tecTwoPasses);  // the ring as dirty rectangles
   t.AnnulusPainting = false;
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x33F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   t.AnnulusPainting = true;
   EXPECT_EQ(t.GetReversedSubStyle(3, 2), 6);
   EXPECT_EQ(t.GetReversedSubStyle(2, 7), 3);

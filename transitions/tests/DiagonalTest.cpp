@@ -97,7 +97,9 @@ TEST(Diagonal, SmoothFramesFadeEachLineOncePerFrame) {
 TEST(Diagonal, ReversedAndSettings) {
   TDiagonalTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Diagonal");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecDirtyRects | tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetReversedSubStyle(2, 1), 3);
   EXPECT_EQ(t.GetReversedSubStyle(2, 4), 2);
   EXPECT_EQ(t.GetReversedSubStyle(1, 1), 2);

@@ -171,11 +171,17 @@ TEST(Fuse, SettersReversedStylesAndStrings) {
   TValueList empty;
   d.SaveToStrings(empty, true, "");
   EXPECT_FALSE(empty.HasName("Style"));
-  EXPECT_EQ(d.GetCapabilities(nullptr), 0x033F);
+  EXPECT_EQ(d.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   testkit::TRecordingDevice dev;
-  EXPECT_EQ(d.GetCapabilities(&dev), 0x03BF);
+  EXPECT_EQ(d.GetCapabilities(&dev), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                         tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                         tecDrawsInSource | tecThreadSafe | tecTwoPasses);
   dev.AsyncExecuting = true;
-  EXPECT_EQ(d.GetCapabilities(&dev), 0x033F);
+  EXPECT_EQ(d.GetCapabilities(&dev), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                         tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                         tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(d.GetEditorClassName(), "TFuseTransitionEditor");
 }
 
@@ -300,7 +306,9 @@ TEST(Blend, KitSizesOneAndTwoPasses) {
   t.Pass2Options.DistributedTime = true;
   EXPECT_TRUE(testkit::ExportAndCheck(t, 37, 23, 25, 12));
   t.PassSetting = teOnePass;
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x033F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetDisplayName(), "Alpha blend");
 }
 

@@ -120,9 +120,14 @@ TEST(Interlaced, FrameCountsWithAndWithoutSmoothing) {
 TEST(Interlaced, ReversedAndSettings) {
   TInterlacedTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Interlaced");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);  // style 2's rings as dirty rectangles
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecDirtyRects | tecThreadSafe |
+                                            tecTwoPasses);  // style 2's rings as dirty rectangles
   t.RingRegions = false;
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x33F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   t.RingRegions = true;
   EXPECT_EQ(t.GetReversedSubStyle(1, 3), 4);
   EXPECT_EQ(t.GetReversedSubStyle(1, 10), 9);

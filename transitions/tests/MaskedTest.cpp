@@ -51,7 +51,9 @@ TEST(Masked, StyleSubStyleAndSmoothingSetters) {
   t.SetSmoothingLevel(7);
   t.SetSmoothingLevel(8);
   EXPECT_EQ(t.SmoothingLevel(), 7);
-  EXPECT_EQ(t.GetCapabilities(nullptr) & ~tecThreadSafe, 0x23F);
+  EXPECT_EQ(t.GetCapabilities(nullptr) & ~tecThreadSafe,
+            tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames | tecNeedsSource | tecWorkBitmap |
+                tecSourceFromScreen | tecTwoPasses);
 }
 
 TEST(Masked, StringsFormat) {

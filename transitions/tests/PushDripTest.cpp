@@ -184,10 +184,14 @@ TEST(PushDrip, DirectionsAndCapabilities) {
   p.SetDirection(tedLeft);
   p.Reversed = true;
   EXPECT_EQ(p.GetEffectiveDirection(), tedRight);
-  EXPECT_EQ(p.GetCapabilities(nullptr), 0x031B);
-  EXPECT_EQ(d.GetCapabilities(nullptr), 0x0333);
+  EXPECT_EQ(p.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecNeedsSource | tecWorkBitmap |
+                                            tecThreadSafe | tecTwoPasses);
+  EXPECT_EQ(d.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecWorkBitmap |
+                                            tecSourceFromScreen | tecThreadSafe | tecTwoPasses);
   d.SetDirection(tedUp);
-  EXPECT_EQ(d.GetCapabilities(nullptr), 0x0337);
+  EXPECT_EQ(d.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecWorkBitmap | tecSourceFromScreen | tecThreadSafe |
+                                            tecTwoPasses);
   EXPECT_EQ(p.GetDisplayName(), "Push");
   EXPECT_EQ(d.GetDisplayName(), "Drip");
 }

@@ -139,7 +139,9 @@ TEST(Radial, ReversedAndSettings) {
   TRadialTransition t;
   EXPECT_EQ(t.GetDisplayName(), "Radial");
   EXPECT_EQ(t.GetEditorClassName(), "TMaskedTransitionEditor");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x37F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecDirtyRects | tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetSubStyleCount(5), 16);
   EXPECT_EQ(t.GetSubStyleCount(6), 8);
   EXPECT_EQ(t.GetReversedSubStyle(7, 15), 16);

@@ -238,7 +238,8 @@ TEST(Roll, SettingsStringsAssignAndCapabilities) {
   EXPECT_EQ(t.Direction(), tedDown);
   t.SetDirection(tedDownRight);  // not allowed
   EXPECT_EQ(t.Direction(), tedDown);
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x31B);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecNeedsSource | tecWorkBitmap |
+                                            tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetDisplayName(), "Roll");
   EXPECT_EQ(t.GetEditorClassName(), "TRollTransitionEditor");
   TValueList s;

@@ -189,7 +189,8 @@ TEST(Slide, EveryDirectionAtTinyAndOddSizesOneAndTwoPasses) {
 TEST(Slide, SettingsStringsAssignAndCapabilities) {
   TSlideTransition t;
   EXPECT_EQ(t.Direction(), tedDown);
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x31B);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecNeedsSource | tecWorkBitmap |
+                                            tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetDisplayName(), "Slide");
   EXPECT_EQ(t.GetEditorClassName(), "TSlideTransitionEditor");
   TValueList s;

@@ -158,10 +158,10 @@ TEST(TransEff, CreateTransitionFromStrings) {
 
 TEST(TransEff, FlickerFreeCut) {
   TFlickerFreeTransition cut;
-  EXPECT_EQ(cut.GetCapabilities(nullptr), 0x102);
+  EXPECT_EQ(cut.GetCapabilities(nullptr), tecNeedsTarget | tecThreadSafe);
   EXPECT_EQ(cut.GetDisplayName(), "Flicker free cut");
   TTestWipeTransition base;
-  EXPECT_EQ(base.TTransitionEffect::GetCapabilities(nullptr), 0x20A);
+  EXPECT_EQ(base.TTransitionEffect::GetCapabilities(nullptr), tecNeedsTarget | tecNeedsSource | tecTwoPasses);
   // teTwoPasses on a class without the two-pass bit plays one pass.
   testkit::TRecordingDevice dev;
   cut.PassSetting = teTwoPasses;

@@ -128,7 +128,9 @@ TEST(Waterfall, SettingsAndCapabilities) {
   EXPECT_EQ(t.Direction(), tedDown);
   t.SetDirection(tedIn);
   EXPECT_EQ(t.Direction(), tedDown);
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x33F);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                            tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                            tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetDisplayName(), "Waterfall");
   EXPECT_EQ(t.GetEditorClassName(), "TTransitionEffectEditor");
   EXPECT_EQ(t.StyleCount(), 1);

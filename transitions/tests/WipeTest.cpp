@@ -263,14 +263,19 @@ TEST(Wipe, SettingsStringsCapabilitiesAndReversal) {
   EXPECT_EQ(t.Direction(), tedRight);
   EXPECT_EQ(t.GetDisplayName(), "Wipe");
   EXPECT_EQ(t.GetEditorClassName(), "TWipeTransitionEditor");
-  EXPECT_EQ(t.GetCapabilities(nullptr), 0x333);
+  EXPECT_EQ(t.GetCapabilities(nullptr), tecSteppedByTime | tecNeedsTarget | tecWorkBitmap |
+                                            tecSourceFromScreen | tecThreadSafe | tecTwoPasses);
   testkit::TWorkBitmapDevice dev;
-  EXPECT_EQ(t.GetCapabilities(&dev), 0x33F);
+  EXPECT_EQ(t.GetCapabilities(&dev), tecSteppedByTime | tecNeedsTarget | tecDrawsWholeFrames |
+                                         tecNeedsSource | tecWorkBitmap | tecSourceFromScreen |
+                                         tecThreadSafe | tecTwoPasses);
   t.SetDirection(tedIn);
-  EXPECT_EQ(t.GetCapabilities(&dev), 0x333);
+  EXPECT_EQ(t.GetCapabilities(&dev), tecSteppedByTime | tecNeedsTarget | tecWorkBitmap | tecSourceFromScreen |
+                                         tecThreadSafe | tecTwoPasses);
   t.SetDirection(tedDown);
   t.BandWidth = 0;
-  EXPECT_EQ(t.GetCapabilities(&dev), 0x333);
+  EXPECT_EQ(t.GetCapabilities(&dev), tecSteppedByTime | tecNeedsTarget | tecWorkBitmap | tecSourceFromScreen |
+                                         tecThreadSafe | tecTwoPasses);
   EXPECT_EQ(t.GetEffectiveBandWidth(nullptr), 0);
   t.BandWidth = 500;
   EXPECT_EQ(t.GetEffectiveBandWidth(nullptr), 500);
