@@ -49,6 +49,8 @@ TEST(AboutTexts, FitTheAboutBoxInEveryLanguage) {
     SCOPED_TRACE(language);
     const TPlayerTexts t = TextsIn(language);
     EXPECT_EQ(LoadedLanguage(), language);
+    // The language's own file was read, not the built-in texts.
+    EXPECT_EQ(t.CAPTION_CLOSE == "Закрыть", language == LANG_RUSSIAN) << t.CAPTION_CLOSE;
     for (const std::string* s :
          {&t.CAPTION_TITLE, &t.CAPTION_ABOUT, &t.CAPTION_CLOSE, &t.CAPTION_SITE, &t.CAPTION_SUPPORT,
           &t.CAPTION_INFO_1, &t.CAPTION_INFO_2, &t.MSG_REPLAY_SHOW, &t.MSG_BAD_PROJECT_FORMAT,
