@@ -184,7 +184,8 @@ TEST(FormKeys, UntranslatedComponentsHaveNoKeysAndKeepTheirTexts) {
   EXPECT_FALSE(IsFormKey(t.Form.get(), "MainForm.Combo1.items[0]"));
   EXPECT_FALSE(IsFormKey(t.Form.get(), "MainForm.Label1.Caption"));
   const TMemIniFile ini(
-      "[MainForm]\nMainForm.Combo1.items[0]=Serif\nMainForm.Label1.Caption=0\nMainForm.SaveBtn.Caption=Save\n");
+      "[MainForm]\nMainForm.Combo1.items[0]=Serif\nMainForm.Label1.Caption=0\nMainForm.SaveBtn.Caption="
+      "Save\n");
   TranslateForms({t.Form.get()}, ini);
   EXPECT_EQ(t.Combo1->itemText(0), "первый");
   EXPECT_EQ(t.Label1->text(), "Метка");
