@@ -60,6 +60,11 @@ TEST(LanguageSwitch, EachLanguageRetitlesTheMainMenus) {
       // The chosen language is the one checked, and Russian hides the whole submenu.
       EXPECT_TRUE(f.form->LanguageItems[std::size_t(c.language)]->isChecked());
       EXPECT_EQ(f.form->LanguageMenu->menuAction()->isVisible(), c.language != LANG_RUSSIAN);
+      // Outside Russian the menu offers the six other languages, whose files are shipped.
+      if (c.language != LANG_RUSSIAN) {
+        for (int i = 0; i < 7; ++i)
+          EXPECT_EQ(f.form->LanguageItems[std::size_t(i)]->isVisible(), i != LANG_RUSSIAN) << i;
+      }
     }
   }
   unsetenv("LUMETRA_DATA_DIR");

@@ -309,7 +309,7 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     EXPECT_EQ(f->OutputKind, okDVD);
     auto* label = f->findChild<QLabel*>(QStringLiteral("DvdTemplatesLabel"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text().toStdString(), kDvdNotBuiltText);
+    EXPECT_FALSE(label->text().isEmpty());  // the notice, in the interface language
     f->ConvertButton->click();
     EXPECT_EQ(notifier.Count(kDvdNotBuiltText), 1);
     EXPECT_TRUE(asked.empty());
