@@ -11,6 +11,9 @@ add_custom_command(OUTPUT ${_dvd_stamp}
   DEPENDS dvdtemplategen
   COMMENT "Drawing the DVD menu templates")
 add_custom_target(lumetra_dvd_templates ALL DEPENDS ${_dvd_stamp})
-if(TARGET core_tests)
-  add_dependencies(core_tests lumetra_dvd_templates)
-endif()
+# What shows or reads the shipped templates.
+foreach(_t core_tests dvdmenu_tests dvdmenu_ui_tests dvd_tests converter_window_tests vidorix)
+  if(TARGET ${_t})
+    add_dependencies(${_t} lumetra_dvd_templates)
+  endif()
+endforeach()

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/vx_AviConverter.h"
 #include "converter/window/DvdPages.h"
 #include "converter/window/InfoVideoDlg.h"
@@ -356,6 +357,12 @@ void TQpzForm::BuildPages() {
   }
   // 7, 8, 9: the DVD pages.
   dvdPages_ = std::make_unique<TDvdPages>(*PageControl1);
+  menuPages_ =
+      new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
+  menuPages_->OnChosen = [this](bool menu) {
+    MenuChosen = menu;
+    ShowPage(menu ? qpDvdMenu : qpDvdTarget);
+  };
 }
 
 int TQpzForm::Page() const {
@@ -459,6 +466,7 @@ void TQpzForm::OutputButtonClick(TOutputButton button) {
     ConvertButtonClick();
     return;
   }
+  if (s.NextPage == qpDvdTemplates) menuPages_->FillDvdTemplates();
   ShowPage(s.NextPage);
   ApplyPreset();
   if (button == TOutputButton::Mobile) QualityBoxChange();
@@ -603,11 +611,16 @@ void TQpzForm::FocusControl(TSettingsControl control) {
 
 void TQpzForm::ConvertButtonClick() {
   const int page = Page();
-  if (page == qpDvdTemplates || page == qpDvdTarget) {
+  if (page == qpDvdTemplates) {
+    menuPages_->TemplatesBrowserDblClick();
+    return;
+  }
+  if (page == qpDvdTarget) {
     ShowMessageBox(kDvdNotBuiltText, MB_ICONINFORMATION);
     return;
   }
   if (page == qpDvdMenu) {
+    menuPages_->LeaveMenuEditor();
     ShowPage(qpDvdTarget);
     return;
   }
@@ -637,6 +650,10 @@ void TQpzForm::ConvertButtonClick() {
   }
   OutputFile = name;
   StartConversion();
+}
+
+TDvdMenu TQpzForm::DvdMenuChoice() const {
+  return DvdJobMenu(menuPages_->Menu, MenuChosen);
 }
 
 void TQpzForm::StartConversion() {

@@ -26,7 +26,9 @@ class QTimer;
 
 namespace lumetra {
 
+class TDvdMenuPages;
 class TDvdPages;
+struct TDvdMenu;
 class TExceptionForm;
 class TSlideRenderer;
 class TVXButton;
@@ -74,6 +76,9 @@ class TQpzForm : public QWidget {
   bool Converting() const { return converting_; }
   TPipelineResult LastResult() const { return lastResult_; }
   const TConvertJob& Job() const { return job_; }
+  // The DVD menu pages (8 and 9) and the menu the DVD job takes from them.
+  TDvdMenuPages* MenuPages() const { return menuPages_; }
+  TDvdMenu DvdMenuChoice() const;
 
   int OutputKind = 0;
   std::string ProjectPath;
@@ -128,6 +133,7 @@ class TQpzForm : public QWidget {
   TTransitionList transitions_;
   TConvertJob job_;
   std::unique_ptr<TDvdPages> dvdPages_;
+  TDvdMenuPages* menuPages_ = nullptr;  // owned by page 8
   TBitmap32 lastPreview_;
 };
 

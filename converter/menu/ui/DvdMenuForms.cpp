@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/menu/ui/MenuDvdDlg.h"
 #include "converter/menu/ui/SelectSlideDlg.h"
 #include "core/ui/IniLangWidgets.h"
@@ -15,6 +16,9 @@ void RegisterDvdMenuForms() {
     static const TSlideShow empty;
     return std::make_unique<TSelectSlideForm>(empty, TMenuPictureChoice{}, TBitmap32());
   });
+  // The converter's two menu pages translate as forms of their own.
+  RegisterForm("DvdTemplatesPage", [] { return std::make_unique<TDvdTemplatesPage>(); });
+  RegisterForm("DvdMenuPage", [] { return std::make_unique<TDvdMenuPage>(); });
 }
 
 }  // namespace lumetra

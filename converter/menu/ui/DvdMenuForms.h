@@ -1,4 +1,4 @@
-// The DVD menu's dialogs, registered for the language files (see RegisterForm).
+// The DVD menu's dialogs and pages, registered for the language files (see RegisterForm).
 #pragma once
 
 namespace lumetra {

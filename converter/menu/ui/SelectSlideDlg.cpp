@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
@@ -45,22 +44,6 @@ TSelectSlideRules SelectSlideRules(const TMenuPictureChoice& choice, int slideCo
   r.NextEnabled = choice.Index < slideCount - 1;
   r.Label = choice.Index < 0 ? BareFileName(choice.File) : FormatSlide(choice.Index, slideCount);
   return r;
-}
-
-void ApplyMenuPicture(TLayerCollection& view, TBitmap32 picture, bool frameShown, TColor frameColor,
-                      int frameWidth) {
-  TBitmapLayer* layer = view.FindByTag(1);
-  if (!layer || picture.Empty()) return;
-  const TFloatRect box = layer->Location;
-  layer->Bitmap = std::move(picture);
-  layer->Location = CalcFitRect(box, layer->Bitmap.Height(), layer->Bitmap.Width());
-  if (TBitmapLayer* frame = view.FindByTag(-2)) {
-    const TFloatRect& l = layer->Location;
-    frame->Location = {l.Left - frameWidth, l.Top - frameWidth, l.Right + frameWidth, l.Bottom + frameWidth};
-    if (frame->Bitmap.Empty()) frame->Bitmap.SetSize(10, 10);
-    frame->Bitmap.Clear(Color32FromWin(frameColor));
-    frame->Visible = frameShown;
-  }
 }
 
 TSelectSlideForm::TSelectSlideForm(const TSlideShow& show, TMenuPictureChoice choice,
@@ -129,22 +112,7 @@ TSelectSlideForm::TSelectSlideForm(const TSlideShow& show, TMenuPictureChoice ch
 void TSelectSlideForm::DrawSlide(int index) {
   if (index < 0 || index >= show_.GetSlideCount()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    TSlide* slide = const_cast<TSlide*>(show_.GetSlide(index));
-    TSlideView view;
-    const int h = ProportionHeight(show_.ScreenProportion);
-    view.Width = DesignCanvasWidth;
-    view.Height = h;
-    PrepareSlideView(view, h, &show_, slide);
-    DrawSlideObjects(view, &show_, slide, nullptr, true, show_.GetSlideCount());
-    if (slide->Enabled) ApplyThemeToView(show_.Theme, view);
-    TBitmap32 b(view.Layers.CanvasWidth(), view.Layers.CanvasHeight());
-    b.Clear(0xFF000000u);
-    view.Layers.Paint(b);
-    picture_ = std::move(b);
-  } catch (const std::exception&) {
-    picture_ = TBitmap32();
-  }
+  picture_ = MenuSlidePicture(show_, index);
   QApplication::restoreOverrideCursor();
   ShowPicture();
 }

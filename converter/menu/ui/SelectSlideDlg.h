@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "converter/menu/DvdMenuEdit.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Layers.h"
@@ -28,12 +29,6 @@ struct TSelectSlideRules {
   std::string Label;
 };
 TSelectSlideRules SelectSlideRules(const TMenuPictureChoice& choice, int slideCount);
-
-// The picture layer (tag 1) of the menu view takes picture, fitted into its current rectangle
-// with its aspect kept and centred; the frame layer (tag -2) follows it (grown by frameWidth,
-// filled with frameColor, visible when frameShown).
-void ApplyMenuPicture(TLayerCollection& view, TBitmap32 picture, bool frameShown, TColor frameColor,
-                      int frameWidth);
 
 class TSelectSlideForm : public QDialog {
  public:

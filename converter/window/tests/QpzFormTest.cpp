@@ -310,8 +310,10 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     auto* label = f->findChild<QLabel*>(QStringLiteral("DvdTemplatesLabel"));
     ASSERT_NE(label, nullptr);
     EXPECT_FALSE(label->text().isEmpty());  // the notice, in the interface language
-    f->ConvertButton->click();
-    EXPECT_EQ(notifier.Count(kDvdNotBuiltText), 1);
+    f->ConvertButton->click();  // "no menu" is selected: on to the DVD's destination
+    EXPECT_EQ(f->Page(), qpDvdTarget);
+    EXPECT_FALSE(f->MenuChosen);
+    EXPECT_FALSE(f->ConvertButton->isEnabled());  // until a destination is chosen
     EXPECT_TRUE(asked.empty());
   }
   {

@@ -133,18 +133,19 @@ TEST(SelectSlideForm, ThePictureTakesItsPlaceWithItsFrame) {
   EXPECT_EQ(f->Bitmap.Pixel(0, 0), Color32FromWin(0x0000FF));
 }
 
-// Both dialogs are built for the language files under their form names.
+// The dialogs and the pages are built for the language files under their form names.
 TEST(DvdMenuForms, RegisteredForTheLanguageFiles) {
   RegisterDvdMenuForms();
   int found = 0;
   for (const auto& form : RegisteredForms())
-    if (form.Name == "MenuDvdForm" || form.Name == "SelectSlideForm") {
+    if (form.Name == "MenuDvdForm" || form.Name == "SelectSlideForm" || form.Name == "DvdTemplatesPage" ||
+        form.Name == "DvdMenuPage") {
       const auto widget = form.Create();
       ASSERT_TRUE(widget);
       EXPECT_EQ(widget->objectName().toStdString(), form.Name);
       ++found;
     }
-  EXPECT_EQ(found, 2);
+  EXPECT_EQ(found, 4);
 }
 
 }  // namespace
