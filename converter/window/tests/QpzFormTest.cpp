@@ -309,7 +309,8 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     EXPECT_EQ(f->OutputKind, okDVD);
     auto* label = f->findChild<QLabel*>(QStringLiteral("DvdTemplatesLabel"));
     ASSERT_NE(label, nullptr);
-    EXPECT_FALSE(label->text().isEmpty());  // the notice, in the interface language
+    // The notice is in the interface language.
+    EXPECT_FALSE(label->text().isEmpty());
     f->ConvertButton->click();  // "no menu" is selected: on to the DVD's destination
     EXPECT_EQ(f->Page(), qpDvdTarget);
     EXPECT_FALSE(f->MenuChosen);
