@@ -13,12 +13,14 @@
 
 namespace lumetra {
 
-void TTempFolder::Create(const std::string& prefix) {
+void TTempFolder::Create(const std::string& prefix, const std::string& chosen) {
   Remove();
   // A show's sound track can take hundreds of megabytes: /var/tmp lives on a disk, where /tmp
   // may be memory.
   const char* env = std::getenv("TMPDIR");
-  std::string base = env && *env ? env : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
+  std::string base = !chosen.empty() ? chosen
+                     : env && *env   ? env
+                                     : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
   if (base.back() != '/') base += '/';
   // A name that tells which process made it, so that the folders of conversions that were
   // killed are removed here by the next one.

@@ -13,10 +13,10 @@ class TTempFolder {
   TTempFolder& operator=(const TTempFolder&) = delete;
   ~TTempFolder() { Remove(); }
 
-  // Makes a new folder named after prefix and this process in $TMPDIR (else /var/tmp, else
-  // /tmp), removing there the folders of conversions whose process is gone. Throws
-  // std::system_error.
-  void Create(const std::string& prefix);
+  // Makes a new folder named after prefix and this process in base, or when base is empty in
+  // $TMPDIR (else /var/tmp, else /tmp), removing there the folders of conversions whose process
+  // is gone. Throws std::system_error.
+  void Create(const std::string& prefix, const std::string& base = {});
   bool Exists() const { return !path_.empty(); }
   // The folder, with a trailing '/'; empty when none is made.
   const std::string& Path() const { return path_; }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/PictureError.h"
 
 namespace lumetra {
 

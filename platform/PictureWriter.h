@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/PictureError.h"
 
 namespace lumetra {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
+#include "players/PlayerFont.h"
 #include "players/vx_SlideShow.h"
 
 namespace lumetra::player {
@@ -25,11 +26,6 @@ struct TAboutLayout {
 
 // Draws the box with texts into box (sized kWidth x kHeight) and answers where its links are.
 TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBackground);
-
-// Splits text into lines no wider than width pixels at size pixels (words kept whole).
-std::vector<std::string> WrapText(const std::string& text, int size, int width);
-// The width of text at size pixels.
-int TextWidth(const std::string& text, int size);
 
 // Reads the texts from the program's show and runs the box until it is closed.
 int RunAboutBox();

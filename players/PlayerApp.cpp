@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 #include "players/AboutDlg.h"
 #include "players/PlayerSdl.h"
 #include "players/PlayvaneMain.h"
@@ -123,18 +123,23 @@ int RunPreview(std::uintptr_t window) {
     TSdlPlayerHost host;
     if (host.AttachForeignWindow(window)) {
       host.Place(false, 0, 0);
-      bool running = true;
-      while (running) {
+      TBitmap32 b;
+      // Until the settings dialog closes its window (or the system asks us to end).
+      for (bool running = true; running && host.WindowAlive();) {
         int w = 0, h = 0;
         host.ClientSize(w, h);
         if (w <= 0 || h <= 0) break;
-        TBitmap32 b(w, h);
-        DrawPreview(b);
+        if (b.Width() != w || b.Height() != h) {
+          b.SetSize(w, h);
+          DrawPreview(b);
+        }
         host.Present(b, b.BoundsRect());
         SDL_Event e;
-        while (SDL_WaitEventTimeout(&e, 500))
+        if (!SDL_WaitEventTimeout(&e, 200)) continue;
+        do {
           if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
             running = false;
+        } while (SDL_PollEvent(&e));
       }
     }
   }

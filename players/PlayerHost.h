@@ -28,6 +28,11 @@ class IPlayerHost {
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
   // Information message box.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // The loading window: plate shown centred on the screen (again with each new look); null
+  // hides it for good.
+  virtual void ShowLoadWindow(const TBitmap32* /*plate*/) {}
+  // Handles what the windowing system has pending while the window's own loop does not run yet.
+  virtual void ProcessMessages() {}
 };
 
 }  // namespace lumetra::player

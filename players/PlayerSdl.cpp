@@ -9,31 +9,37 @@ namespace lumetra::player {
 TSdlPlayerHost::TSdlPlayerHost() = default;
 
 TSdlPlayerHost::~TSdlPlayerHost() {
+  ShowLoadWindow(nullptr);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_ && !foreign_)
-    SDL_DestroyWindow(window_);
-  else if (window_)
-    SDL_DestroyWindow(window_);
+  if (window_) SDL_DestroyWindow(window_);  // a foreign window is only let go of
+  // What SDL asked of a foreign window that is gone is answered now, while its errors are caught.
+  watch_.Stop();
 }
 
 bool TSdlPlayerHost::AttachForeignWindow(std::uintptr_t id) {
   if (id == 0) return false;
+  // X11's own framebuffer, not one made through OpenGL: drawing into a window that has gone then
+  // only fails (and the watch notices), where the OpenGL path may work on a bogus size.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
   if (!w) return false;
   window_ = w;
   foreign_ = true;
-  return true;
+  watch_.Start(w);
+  return watch_.Alive();
 }
 
 bool TSdlPlayerHost::EnsureWindow(int width, int height, Uint32 flags) {
   if (!window_) {
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               flags | SDL_WINDOW_SHOWN);
+                               flags | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
   }
   if (!renderer_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Into a foreign window SDL's own drawing only: it fails quietly when the window goes.
+    if (!foreign_)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   return renderer_ != nullptr;
@@ -52,6 +58,10 @@ bool TSdlPlayerHost::EnsureTexture(int width, int height) {
 
 void TSdlPlayerHost::Present(const TBitmap32& screen, const TRect& rect) {
   if (!window_ || !renderer_ || screen.Empty()) return;
+  if (!foreign_ && !shown_) {
+    SDL_ShowWindow(window_);
+    shown_ = true;
+  }
   if (!EnsureTexture(screen.Width(), screen.Height())) return;
   const TRect r = IntersectRect(rect, screen.BoundsRect());
   if (r.IsEmpty()) return;
@@ -130,7 +140,38 @@ void TSdlPlayerHost::ShowMessage(const std::string& text, const std::string& cap
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
 }
 
+void TSdlPlayerHost::ShowLoadWindow(const TBitmap32* plate) {
+  if (!plate) {
+    if (loadWindow_) SDL_DestroyWindow(loadWindow_);
+    loadWindow_ = nullptr;
+    return;
+  }
+  // Drawing into someone else's window, the player shows no window of its own.
+  if (foreign_ || plate->Empty()) return;
+  if (!loadWindow_) {
+    loadWindow_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, plate->Width(), plate->Height(),
+                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    if (!loadWindow_) return;
+  }
+  SDL_Surface* s = SDL_GetWindowSurface(loadWindow_);
+  if (!s || s->w < plate->Width() || s->h < plate->Height()) return;
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  SDL_ConvertPixels(plate->Width(), plate->Height(), SDL_PIXELFORMAT_ARGB8888, plate->Bits(),
+                    plate->Width() * 4, s->format->format, s->pixels, s->pitch);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(loadWindow_);
+}
+
+void TSdlPlayerHost::ProcessMessages() {
+  SDL_PumpEvents();
+  // Nothing takes keys or clicks before the show is on screen.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+}
+
 void TSdlPlayerHost::Dispatch(const SDL_Event& e, TPlayvaneForm& form) {
+  // Only the show's window speaks to the form (the loading window may leave events behind).
+  if (e.type == SDL_WINDOWEVENT && window_ && e.window.windowID != SDL_GetWindowID(window_)) return;
   switch (e.type) {
     case SDL_QUIT:
       form.FormClose();
@@ -177,6 +218,10 @@ void TSdlPlayerHost::Dispatch(const SDL_Event& e, TPlayvaneForm& form) {
 
 void RunEventLoop(TSdlPlayerHost& host, TPlayvaneForm& form) {
   while (!form.Closed()) {
+    if (!host.WindowAlive()) {
+      form.FormClose();
+      break;
+    }
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 10)) {
       host.Dispatch(e, form);

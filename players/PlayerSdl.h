@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
+#include "players/ForeignWindow.h"
 #include "players/PlayerHost.h"
 
 namespace lumetra::player {
@@ -23,6 +25,8 @@ class TSdlPlayerHost final : public IPlayerHost {
   // False when the id names no window.
   bool AttachForeignWindow(std::uintptr_t id);
   bool Embedded() const { return foreign_; }
+  // False once the window we draw into is gone (only a foreign window can go by itself).
+  bool WindowAlive() { return watch_.Alive(); }
 
   void Present(const TBitmap32& screen, const TRect& rect) override;
   void DropPendingInput() override;
@@ -33,6 +37,8 @@ class TSdlPlayerHost final : public IPlayerHost {
   void ShowPointer(bool visible) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ShowLoadWindow(const TBitmap32* plate) override;
+  void ProcessMessages() override;
 
   SDL_Window* Window() const { return window_; }
   // Hands one SDL event to the form; false when it asks the program to end.
@@ -46,7 +52,10 @@ class TSdlPlayerHost final : public IPlayerHost {
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0, textureH_ = 0;
   bool foreign_ = false;
+  bool shown_ = false;  // our own window is made hidden and shown with its first picture
   std::string title_;
+  SDL_Window* loadWindow_ = nullptr;
+  TForeignWindowWatch watch_;
 };
 
 // Runs the event loop until the form closes; Tick at least every 10 ms.

@@ -4,6 +4,7 @@
 
 #include "platform/pixels/Resample.h"
 #include "players/IconPiece.h"
+#include "players/LoadDlg.h"
 #include "transitions/TransitionTable.h"
 #include "transitions/teBmpMsk.h"
 
@@ -83,24 +84,43 @@ void TPlayvaneForm::SetMusic(std::unique_ptr<IPlayerMusic> music) {
 }
 
 bool TPlayvaneForm::Open(const std::string& programFile) {
+  // The loading window stays until the first pictures are decoded.
+  TLoadForm load;
+  StepLoadWindow(host_, load, 0, 0, 0);
   // One attempt: a file that cannot be read now will not become readable by waiting.
-  bool ok = container_.Open(programFile);
-  if (ok) {
-    try {
-      std::string error;
-      ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
-      if (ok) LoadPlayerTexts(show_);
-    } catch (const std::exception&) {
-      ok = false;
-    }
+  if (!container_.Open(programFile)) {
+    host_.ShowLoadWindow(nullptr);
+    host_.ShowMessage(kMsgProgramFileNotOpened, "");
+    return false;
+  }
+  StepLoadWindow(host_, load, 1, 0, 0);
+  bool ok = false;
+  try {
+    std::string error;
+    ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
+    if (ok) LoadPlayerTexts(show_);
+  } catch (const std::exception&) {
+    ok = false;
   }
   if (!ok) {
+    host_.ShowLoadWindow(nullptr);
     host_.ShowMessage(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT, "");
     return false;
   }
+  // The show starts as soon as its first picture is decoded: the worker stays ahead of the show
+  // from there, long before the first change of slide, and a start that waited for the whole
+  // buffer would keep the user looking at the loading window several pictures longer.
+  const int wanted = PicturesToWaitFor(show_.GetSlideCount(), 1, show_.EventEndShow != 0);
+  StepLoadWindow(host_, load, 2, 0, wanted);
   store_ = std::make_unique<TStorageImages>(container_, show_);
   ApplyShowSettings();
+  StepLoadWindow(host_, load, 3, 0, wanted);
   ResetPlayback(true);
+  for (bool done = false; !done;) {
+    const int ready = store_->WaitReady(wanted, std::chrono::milliseconds(100), done);
+    StepLoadWindow(host_, load, 3, ready, wanted);
+  }
+  host_.ShowLoadWindow(nullptr);
   opened_ = true;
   return true;
 }

@@ -26,6 +26,10 @@ enum class TPlayerKind { Show, Screensaver };
 // The control panel's buttons, left to right.
 enum class TPanelButton { None, Begin, Play, Pause, Stop, End };
 
+// Shown (empty caption) when the program cannot open its own file.
+inline constexpr const char* kMsgProgramFileNotOpened =
+    "Could not open file slide show, perhaps he is busy by another application.";
+
 // Keys the window reacts to (the host maps its own codes).
 enum : int { kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32 };
 
@@ -43,8 +47,10 @@ class TPlayvaneForm {
   // The music output (default: silent). Set before Open.
   void SetMusic(std::unique_ptr<IPlayerMusic> music);
 
-  // Opens the program file and reads its show. False when it cannot be played: the host has
-  // shown the message (MSG_BAD_PROJECT_FORMAT, empty caption) and the program ends with 1.
+  // Opens the program file, reads its show and decodes the first pictures, with the loading
+  // window on screen meanwhile. False when it cannot be played: the host has shown the message
+  // (kMsgProgramFileNotOpened, or MSG_BAD_PROJECT_FORMAT for a file without a playable show;
+  // empty caption) and the program ends with 1.
   bool Open(const std::string& programFile);
   // The first activation: the first slide on screen, music and slide clock started. Runs once.
   void FormActivate();
@@ -76,6 +82,8 @@ class TPlayvaneForm {
   const TSlideShow& Show() const { return show_; }
   const TShowContainer& Container() const { return container_; }
   const std::vector<int>& SlideOrder() const { return slideOrder_; }
+  // Pictures decoded ahead (0 before Open).
+  int PicturesReady() const { return store_ ? store_->FinishedCount() : 0; }
   TTransitionList& Transitions() { return transitions_; }
   TMyThread& MusicClock() { return *musicClock_; }
   bool PointerVisible() const { return pointerVisible_; }

@@ -96,6 +96,18 @@ int TStorageImages::FinishedCount() const {
   return int(ready_.size());
 }
 
+int TStorageImages::WaitReady(int want, std::chrono::milliseconds timeout, bool& done) {
+  std::unique_lock g(lock_);
+  // The worker stops when its queue is full, so more than the buffer never comes.
+  auto enough = [&] {
+    const int n = int(ready_.size());
+    return n >= want || n >= bufferSize_ || (!busy_ && !HasMoreLocked());
+  };
+  changed_.wait_for(g, timeout, enough);
+  done = enough();
+  return int(ready_.size());
+}
+
 std::unique_ptr<TDecodedSlide> TStorageImages::NextSlide() {
   std::unique_lock g(lock_);
   changed_.wait(g, [&] { return !ready_.empty() || (!busy_ && !HasMoreLocked()); });

@@ -2,6 +2,7 @@
 // at the size they are shown, into a bounded queue the window takes them from in play order.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,6 +59,9 @@ class TStorageImages {
 
   // Pictures decoded and waiting.
   int FinishedCount() const;
+  // Waits up to timeout until want pictures are decoded and waiting; answers how many are. done
+  // tells whether waiting longer is of no use (enough are ready, or no more are to come).
+  int WaitReady(int want, std::chrono::milliseconds timeout, bool& done);
 
  private:
   void Run();

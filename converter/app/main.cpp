@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/window/DvdPages.h"
 #include "converter/window/QpzConvert.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
@@ -55,8 +56,9 @@ class TConverterApplication : public QApplication {
 
 // Tests that drive the real program (under a real X server) through LUMETRA_TEST_HOOK: the
 // program writes "report" once its window shows the first page; a file "convert" holding an
-// output file name makes it convert to AVI with the first preset, and "result" then tells
-// how it ended; a file "close" closes the window.
+// output file name makes it convert to AVI with the first preset, a file "dvd" holding a
+// folder makes DVD folders there (no menu, the preset shown) from the DVD path, and "result"
+// then tells how it ended; a file "close" closes the window.
 void StartTestHook(TQpzForm& form) {
   const QString dir = QString::fromLocal8Bit(qgetenv("LUMETRA_TEST_HOOK"));
   if (dir.isEmpty()) return;
@@ -87,6 +89,16 @@ void StartTestHook(TQpzForm& form) {
       convert.remove();
       form.AskSaveFile = [out](const TSaveRequest&) { return out; };
       form.OutputButtonClick(TOutputButton::Avi);
+      form.ConvertButtonClick();
+    }
+    QFile dvd(dir + "/dvd");
+    if (dvd.exists() && dvd.open(QIODevice::ReadOnly)) {
+      const std::string folder = QString::fromUtf8(dvd.readAll()).trimmed().toStdString();
+      dvd.close();
+      dvd.remove();
+      form.DvdPages().AskFolder = [folder] { return folder; };
+      form.ConvertButtonClick();  // page 8: the first item, no menu
+      form.DvdPages().DestinationClick(kDvdTargetFolders);
       form.ConvertButtonClick();
     }
     if (QFile::exists(dir + "/close") && !form.Converting()) {

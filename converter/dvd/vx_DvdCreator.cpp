@@ -126,7 +126,7 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
 
   TTempFolder temp;
   try {
-    temp.Create("lumetra-dvd");
+    temp.Create("lumetra-dvd", job.TempFolder);
   } catch (const std::exception& e) {
     return fail(e.what());
   }
@@ -280,9 +280,10 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
   {
     converter.StopConverting = StopConverting;
     converter.Notifier = Notifier;
-    converter.MasksFolder = MasksFolder;
+    if (!MasksFolder.empty()) converter.MasksFolder = MasksFolder;
     converter.LookAhead = LookAhead;
     converter.MenuDuration = menuSeconds;
+    converter.OnFrame = OnFrame;
     converter.CheckProjectFiles();
     TImage2Avi encoder;
     std::string encoderError;
@@ -292,6 +293,7 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
         encoder.RequestStop();
         work.Stop = true;
       }
+      if (OnAudioProgress && encoder.AudioConverting()) OnAudioProgress(encoder.Progress());
       if (converter.TotalVideoFrames > 0)
         Progress(TDvdStage::dsTitleVideo, double(encoder.FrameAdded()) / converter.TotalVideoFrames);
       processMessages();

@@ -48,6 +48,8 @@ struct TDvdJob {
   TDvdDrive Drive;           // disc: the drive
   int SpeedKBs = 0;          // disc: ParseWriteSpeed of the chosen speed; 0: the drive's best
   std::string VolumeLabel = std::string(kDefaultVolumeLabel);
+  // Where the run's private temporary folder is made; empty: $TMPDIR, else /var/tmp or /tmp.
+  std::string TempFolder;
 };
 
 enum class TDvdOutcome { doDone, doStopped, doFailed };
@@ -77,11 +79,15 @@ class TDvdPipeline {
 
   // Progress: the stage under way and its share done, 0..1; called on the caller's thread.
   std::function<void(TDvdStage, double)> OnProgress;
+  // The title video's sound track while it is made, percent; on the caller's thread.
+  std::function<void(double)> OnAudioProgress;
+  // Every frame of the title video handed to the encoder (the window's preview).
+  std::function<void(const TBitmap32&)> OnFrame;
   // Called while the run waits (the window lets its events run).
   std::function<void()> OnProcessMessages;
   const std::atomic<bool>* StopConverting = nullptr;
   INotifier* Notifier = nullptr;  // warnings of the title video (missing files)
-  std::string MasksFolder;        // mask pictures of the mask transition
+  std::string MasksFolder;        // mask pictures of the mask transition; empty: the program's
   int LookAhead = 2;
   int ToolTimeoutMs = 4 * 3600 * 1000;  // per tool run
   std::string SearchPath;               // where the tools are looked for; empty: $PATH

@@ -14,17 +14,6 @@
 
 namespace lumetra::test {
 
-TScratchDir::TScratchDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-convtest-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  path_ = tmpl;
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 namespace {
 void Put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
@@ -71,18 +60,6 @@ std::vector<std::int16_t> ReadWavSamples(const std::string& path) {
   std::fclose(f);
   if (!ok) throw std::runtime_error("not a wav " + path);
   return s;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 TBitmap32 PatternFrame(int width, int height, int index) {

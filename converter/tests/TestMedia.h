@@ -1,4 +1,5 @@
-// Helpers of the converter tests: scratch folders, generated WAV files and ffprobe reports.
+// Helpers of the converter tests: generated WAV files and ffprobe reports (scratch folders and
+// whole-file reads and writes come from the shared test kit).
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,9 @@
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TScratchDir {
- public:
-  TScratchDir();
-  ~TScratchDir();
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A 16-bit PCM WAV of the given samples (interleaved), with optional extra chunks: extraBefore
 // sits between "fmt " and "data", extraAfter follows the data.
@@ -31,8 +21,6 @@ void WriteWav(const std::string& path, int channels, int rate, const std::vector
 void WriteSineWav(const std::string& path, double seconds, int rate = 44100, double hz = 440);
 // Samples of a 16-bit WAV written by WriteWav (or any canonical one).
 std::vector<std::int16_t> ReadWavSamples(const std::string& path);
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // A frame with a moving pattern, so encoders see motion.
 TBitmap32 PatternFrame(int width, int height, int index);

@@ -19,22 +19,54 @@ std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(TSteady::now().time_since_epoch()).count();
 }
 
-// Messages of the pipeline on the job's thread are kept for the window, which shows the last
-// one when the conversion fails; nothing is shown from the job's thread.
-class TKeptMessages final : public INotifier {
- public:
-  int ShowMessageBox(const std::string& text, int flags) override {
-    std::lock_guard lock(mutex_);
-    Last = text;
-    return (flags & 0x0F) == MB_YESNO || (flags & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
-  }
-  std::string Last;
-
- private:
-  std::mutex mutex_;
-};
-
 }  // namespace
+
+int TKeptMessages::ShowMessageBox(const std::string& text, int flags) {
+  std::lock_guard lock(mutex_);
+  Last = text;
+  return (flags & 0x0F) == MB_YESNO || (flags & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+TBitmap32 PreviewFrame(const TBitmap32& frame, int width) {
+  const int w = std::max(1, std::min(width, frame.Width()));
+  const int h = std::max(1, Round(double(frame.Height()) * w / frame.Width()));
+  // Nearest pixels only: the preview must cost the conversion nothing, and it is small.
+  TBitmap32 small;
+  small.SetSizeForOverwrite(w, h);
+  std::vector<int> columns(static_cast<std::size_t>(w));
+  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = int(std::int64_t(x) * frame.Width() / w);
+  for (int y = 0; y < h; ++y) {
+    const TColor32* src = frame.ScanLine(int(std::int64_t(y) * frame.Height() / h));
+    TColor32* dst = small.ScanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = src[columns[std::size_t(x)]];
+  }
+  return small;
+}
+
+void TPreviewKeeper::Reset() {
+  std::lock_guard lock(mutex_);
+  preview_ = TBitmap32();
+  new_ = false;
+  last_ = {};
+}
+
+void TPreviewKeeper::Keep(const TBitmap32& frame) {
+  const auto now = TSteady::now();
+  if (frame.Empty() || now - last_ < std::chrono::milliseconds(IntervalMs)) return;
+  last_ = now;
+  TBitmap32 small = PreviewFrame(frame, Width);
+  std::lock_guard lock(mutex_);
+  preview_ = std::move(small);
+  new_ = true;
+}
+
+bool TPreviewKeeper::Take(TBitmap32& preview) {
+  std::lock_guard lock(mutex_);
+  if (!new_) return false;
+  preview = preview_;
+  new_ = false;
+  return true;
+}
 
 TConvertJob::TConvertJob() = default;
 
@@ -54,11 +86,7 @@ void TConvertJob::Start(TSlideShow& show, TTransitionList& transitions, const TV
   result_ = TPipelineResult::prDone;
   error_.clear();
   substitutions_.clear();
-  {
-    std::lock_guard lock(previewMutex_);
-    preview_ = TBitmap32();
-    previewNew_ = false;
-  }
+  preview_.Reset();
   converter_ = std::make_unique<TAviConverter>(show, transitions);
   encoder_ = std::make_unique<TImage2Avi>();
   // The frame count the pipeline will plan (the show's length at the preset's rate), known
@@ -103,7 +131,7 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
         // From the first frame on the stop reaches the encoder directly; its waits need not poll.
         encoder.OnProcessMessages = nullptr;
       }
-      KeepPreview(frame);
+      preview_.Keep(frame);
     };
     taskCount_ = 1;
     if (stop_.load()) encoder.RequestStop();
@@ -131,35 +159,6 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
   seconds_ = std::chrono::duration<double>(TSteady::now() - start).count();
   running_ = false;
   if (OnFinished) OnFinished();
-}
-
-void TConvertJob::KeepPreview(const TBitmap32& frame) {
-  const auto now = TSteady::now();
-  if (frame.Empty() || now - lastPreview_ < std::chrono::milliseconds(PreviewIntervalMs)) return;
-  lastPreview_ = now;
-  const int w = std::max(1, std::min(PreviewWidth, frame.Width()));
-  const int h = std::max(1, Round(double(frame.Height()) * w / frame.Width()));
-  // Nearest pixels only: the preview must cost the conversion nothing, and it is small.
-  TBitmap32 small;
-  small.SetSizeForOverwrite(w, h);
-  std::vector<int> columns(static_cast<std::size_t>(w));
-  for (int x = 0; x < w; ++x) columns[std::size_t(x)] = int(std::int64_t(x) * frame.Width() / w);
-  for (int y = 0; y < h; ++y) {
-    const TColor32* src = frame.ScanLine(int(std::int64_t(y) * frame.Height() / h));
-    TColor32* dst = small.ScanLine(y);
-    for (int x = 0; x < w; ++x) dst[x] = src[columns[std::size_t(x)]];
-  }
-  std::lock_guard lock(previewMutex_);
-  preview_ = std::move(small);
-  previewNew_ = true;
-}
-
-bool TConvertJob::TakePreview(TBitmap32& preview) {
-  std::lock_guard lock(previewMutex_);
-  if (!previewNew_) return false;
-  preview = preview_;
-  previewNew_ = false;
-  return true;
 }
 
 TConvertJobProgress TConvertJob::Progress() const {

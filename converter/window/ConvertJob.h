@@ -14,6 +14,7 @@
 
 #include "converter/FramePipeline.h"
 #include "converter/vx_video.h"
+#include "core/services/Notifier.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
@@ -22,6 +23,41 @@ class TAviConverter;
 class TImage2Avi;
 class TSlideShow;
 class TTransitionList;
+
+// Messages of a pipeline on a job's thread are kept for the window, which shows the last one
+// when the conversion fails; nothing is shown from the job's thread.
+class TKeptMessages final : public INotifier {
+ public:
+  int ShowMessageBox(const std::string& text, int flags) override;
+  std::string Last;  // read after the job's thread has ended
+
+ private:
+  std::mutex mutex_;
+};
+
+// A frame scaled to width pixels (nearest pixels, aspect kept) for the window's preview.
+TBitmap32 PreviewFrame(const TBitmap32& frame, int width);
+
+// The latest frame of a conversion, made small on the conversion's thread and taken by the
+// window's.
+class TPreviewKeeper {
+ public:
+  // Width of the preview frames (their height follows the video's aspect).
+  int Width = 320;
+  // Milliseconds between two preview frames.
+  int IntervalMs = 250;
+  void Reset();
+  // On the conversion's thread: keeps frame unless the last one kept is more recent than IntervalMs.
+  void Keep(const TBitmap32& frame);
+  // The latest preview frame when it changed since the last call.
+  bool Take(TBitmap32& preview);
+
+ private:
+  std::mutex mutex_;
+  TBitmap32 preview_;
+  bool new_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
 
 // What the window shows of a running conversion; every member is read without a lock.
 struct TConvertJobProgress {
@@ -58,11 +94,7 @@ class TConvertJob {
 
   TConvertJobProgress Progress() const;
   // The latest preview frame when it changed since the last call.
-  bool TakePreview(TBitmap32& preview);
-  // Width of the preview frames (their height follows the video's aspect).
-  int PreviewWidth = 320;
-  // Milliseconds between two preview frames.
-  int PreviewIntervalMs = 250;
+  bool TakePreview(TBitmap32& preview) { return preview_.Take(preview); }
 
   // Called on the job's thread as its very last act; the window queues it to its own thread.
   std::function<void()> OnFinished;
@@ -77,7 +109,6 @@ class TConvertJob {
 
  private:
   void Run(TVideoOutputOptions preset);
-  void KeepPreview(const TBitmap32& frame);
 
   TSlideShow* show_ = nullptr;
   std::unique_ptr<TAviConverter> converter_;
@@ -90,10 +121,7 @@ class TConvertJob {
   std::atomic<std::int64_t> encodeStartNs_{0};
   std::string outputFile_;
 
-  mutable std::mutex previewMutex_;
-  TBitmap32 preview_;
-  bool previewNew_ = false;
-  std::chrono::steady_clock::time_point lastPreview_{};
+  TPreviewKeeper preview_;
 
   TPipelineResult result_ = TPipelineResult::prDone;
   std::string error_;

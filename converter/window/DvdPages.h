@@ -1,32 +1,119 @@
-// The DVD pages of the converter's wizard: destination, menu templates and menu editor. DVD
-// output is not part of this program yet, so each page says so; the DVD work fills them in.
+// The DVD path of the converter's wizard: the destination page (disc, DVD folders, ISO image),
+// the drive, speed and temporary-folder controls of the settings page, the DVD run with its
+// progress, the end page's DVD captions and commands, and the log of the tools. The menu
+// template browser and the menu editor (pages 8 and 9) are plain placeholders here; their
+// units fill Menu and MenuChosen, from which the run's job is built (MakeDvdChoice).
 #pragma once
 
-#include <array>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "converter/window/DvdJob.h"
+#include "converter/window/DvdPageRules.h"
+
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 
 namespace lumetra {
 
-// What the pages say while DVD output is not built.
-inline constexpr const char* kDvdNotBuiltText = "Создание DVD в этой версии программы пока недоступно.";
+class TQpzForm;
+class TVXButton;
 
-class TDvdPages {
+class TDvdPages : public QObject {
  public:
+  // Makes the controls; the form places DriveBox and PathGroupBox on its settings page and
+  // then calls AddPages.
+  explicit TDvdPages(TQpzForm& form);
+  ~TDvdPages() override;
   // Adds the pages to stack in their order (destination, templates, menu editor).
-  explicit TDvdPages(QStackedWidget& stack);
+  void AddPages(QStackedWidget& stack);
+
   QWidget* Destination() const { return pages_[0]; }
   QWidget* Templates() const { return pages_[1]; }
   QWidget* MenuEditor() const { return pages_[2]; }
-  // Whether a DVD can be made: false while DVD output is not built.
-  bool Available() const { return false; }
-  QLabel* NotBuiltLabel(int page) const { return labels_[std::size_t(page)]; }
+
+  // The form's hooks.
+  void ShowingPage(int page);  // after the form has shown page
+  void TemplatesNext();        // the Next button on page 8
+  void MenuEditorNext();       // the Next button on page 9
+  void DestinationClick(int dvdTarget);
+  // Checks the chosen drive; beforeStart: the check of the Convert button, which keeps the
+  // speed list. Returns whether the drive is ready.
+  bool DeviceDvdBoxChange(bool beforeStart);
+  void DvdUpdateTimerTimer();
+  // The Convert button on the settings page; false when nothing was started.
+  bool Start();
+  void ProgressTimerTimer();
+  void RequestStop() noexcept { job_.RequestStop(); }
+  bool StopRequested() const noexcept { return job_.StopRequested(); }
+  void OpenFolderButtonClick();
+
+  // What the run is made of: the pages' choice, with the menu of pages 8 and 9.
+  TDvdChoice MakeDvdChoice() const;
+
+  // The drives; the system's by default (tests put in a fake).
+  void SetBurner(std::unique_ptr<IDvdBurner> burner) { burner_ = std::move(burner); }
+  IDvdBurner& Burner() { return *burner_; }
+  const std::vector<TDvdDrive>& DriveList() const { return drives_; }
+  // The folder for DVD folders (SelectFolder by default; tests answer it). Empty: cancelled.
+  std::function<std::string()> AskFolder;
+  // Where mounted file systems are listed (the disc opened on the end page).
+  std::string MountsFile = "/proc/mounts";
+  // Tries and their spacing when the end page looks for the disc's files.
+  int OpenTries = 11, OpenIntervalMs = 500;
+  // The file manager that shows a path (the form's by default; tests record).
+  std::function<void(const std::string&)> ShowPath;
+
+  const TDvdConvertJob& Job() const { return job_; }
+  const TDvdResult& LastResult() const { return job_.Result(); }
+
+  // The menu the job takes from pages 8 and 9 (their unit sets this); unset: Menu, the plain
+  // menu of our own drawing with the project's name.
+  std::function<TDvdMenu()> MenuChoice;
+  TDvdMenu Menu;
+  int DvdTarget = kDvdTargetFolders;
+
+  TVXButton *DVDDiscButton, *VXButton11, *VXButton10;
+  QPushButton *Label21, *Label22;
+  QWidget* DriveBox;
+  QLabel *DeviceDVDLabel, *SpeedDvdLabel, *DvdLabel;
+  QComboBox *DeviceDvdBox, *SpeedDvdBox;
+  QGroupBox* PathGroupBox;
+  QLineEdit* DvdTempPathEdit;
+  QPushButton* DvdTempPathEditButton;
+  QTimer* DvdUpdateTimer;
+  QPlainTextEdit* LogMemo;
+  QListWidget* TemplatesBrowser;
+  QLabel* MenuEditorLabel;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::array<QWidget*, 3> pages_{};
-  std::array<QLabel*, 3> labels_{};
+  void FillDrives();
+  void ApplyTargetView();
+  void Ended();
+  void LookForDisc(int triesLeft);
+
+  TQpzForm& form_;
+  std::unique_ptr<IDvdBurner> burner_;
+  std::vector<TDvdDrive> drives_;
+  TDvdConvertJob job_;
+  TDvdTarget runTarget_ = TDvdTarget::dtFolders;
+  bool runMenu_ = false;
+  std::string isoFile_, device_;
+  QWidget* pages_[3] = {};
 };
 
 }  // namespace lumetra

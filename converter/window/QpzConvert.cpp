@@ -144,6 +144,7 @@ void TQpzForm::BuildPages() {
   connect(ConvertButton, &QPushButton::clicked, this, [this] { ConvertButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
 
+  dvdPages_ = std::make_unique<TDvdPages>(*this);
   auto page = [this](const char* name) {
     auto* w = Named(new QWidget(PageControl1), name);
     PageControl1->addWidget(w);
@@ -190,6 +191,7 @@ void TQpzForm::BuildPages() {
     g->addWidget(Label2, 1, 0);
     g->addWidget(QualityBox, 1, 1);
     g->addWidget(InfoButton, 1, 2);
+    g->addWidget(dvdPages_->DriveBox, 2, 0, 1, 3);
     l->addWidget(params);
     auto* info = Named(new QGroupBox(QStringLiteral("Описание"), p), "InfoGroupBox");
     auto* il = new QVBoxLayout(info);
@@ -198,6 +200,7 @@ void TQpzForm::BuildPages() {
     Memo1->setMaximumHeight(70);
     il->addWidget(Memo1);
     l->addWidget(info);
+    l->addWidget(dvdPages_->PathGroupBox);
     auto* boxes = new QHBoxLayout;
     VideoGroupBox = Named(new QGroupBox(QStringLiteral("Видео"), p), "VideoGroupBox");
     auto* vg = new QGridLayout(VideoGroupBox);
@@ -356,13 +359,14 @@ void TQpzForm::BuildPages() {
     choose(VXButton8, TOutputButton::Mobile);
   }
   // 7, 8, 9: the DVD pages.
-  dvdPages_ = std::make_unique<TDvdPages>(*PageControl1);
+  dvdPages_->AddPages(*PageControl1);
   menuPages_ =
       new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
   menuPages_->OnChosen = [this](bool menu) {
     MenuChosen = menu;
     ShowPage(menu ? qpDvdMenu : qpDvdTarget);
   };
+  dvdPages_->MenuChoice = [this] { return DvdMenuChoice(); };
 }
 
 int TQpzForm::Page() const {
@@ -396,6 +400,7 @@ void TQpzForm::ShowPage(int page) {
     OpenVideoButton->setEnabled(exists);
     OpenFolderButton->setEnabled(exists);
   }
+  dvdPages_->ShowingPage(page);
 }
 
 void TQpzForm::showEvent(QShowEvent* event) {
@@ -615,15 +620,12 @@ void TQpzForm::ConvertButtonClick() {
     menuPages_->TemplatesBrowserDblClick();
     return;
   }
-  if (page == qpDvdTarget) {
-    ShowMessageBox(kDvdNotBuiltText, MB_ICONINFORMATION);
-    return;
-  }
   if (page == qpDvdMenu) {
     menuPages_->LeaveMenuEditor();
-    ShowPage(qpDvdTarget);
+    dvdPages_->MenuEditorNext();
     return;
   }
+  if (page == qpDvdTarget) return;
   if (converting_ || OutputKind == 0) return;
   const TSettingsCheck check = CheckSettings(ReadValues());
   if (!check.Ok) {
@@ -632,7 +634,7 @@ void TQpzForm::ConvertButtonClick() {
     return;
   }
   if (OutputKind == okDVD) {
-    ShowMessageBox(kDvdNotBuiltText, MB_ICONINFORMATION);
+    dvdPages_->Start();
     return;
   }
   std::string folder = std::filesystem::path(ProjectPath).parent_path().string();
@@ -686,6 +688,10 @@ void TQpzForm::StartConversion() {
 
 void TQpzForm::ProgressTimerTimer() {
   if (!converting_) return;
+  if (OutputKind == okDVD) {
+    dvdPages_->ProgressTimerTimer();
+    return;
+  }
   const TConvertJobProgress p = job_.Progress();
   TProgressState s;
   s.AudioConverting = p.AudioConverting;
@@ -779,6 +785,7 @@ void TQpzForm::CloseButtonClick() {
     CloseButton->setText(Q(CAPTION_STOPED));
     CloseButton->setEnabled(false);
     job_.RequestStop();
+    dvdPages_->RequestStop();
   }
   if (converting_) ProgressTimer->start();
 }
@@ -798,7 +805,7 @@ void TQpzForm::closeEvent(QCloseEvent* event) {
   if (closeAfterConversion_) return;
   if (ShowMessageBox(MSG_STOP_VIDEO, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   CloseButtonClick();
-  if (job_.StopRequested()) closeAfterConversion_ = true;
+  if (job_.StopRequested() || dvdPages_->StopRequested()) closeAfterConversion_ = true;
 }
 
 void TQpzForm::OpenVideoButtonClick() {
@@ -806,16 +813,25 @@ void TQpzForm::OpenVideoButtonClick() {
 }
 
 void TQpzForm::OpenFolderButtonClick() {
+  if (OutputKind == okDVD) {
+    dvdPages_->OpenFolderButtonClick();
+    return;
+  }
   std::error_code ec;
   if (OutputFile.empty() || !std::filesystem::exists(OutputFile, ec)) return;
+  ShowInFileManager(OutputFile);
+}
+
+void ShowInFileManager(const std::string& path) {
+  std::error_code ec;
   // The desktop's file manager shows the file selected where it offers that; else the folder opens.
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(Q(OutputFile)).toString()} << QString();
+  call << QStringList{QUrl::fromLocalFile(Q(path)).toString()} << QString();
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (reply.type() != QDBusMessage::ReplyMessage)
-    OpenUrl(std::filesystem::absolute(OutputFile, ec).parent_path().string());
+    OpenUrl(std::filesystem::absolute(path, ec).parent_path().string());
 }
 
 }  // namespace lumetra

@@ -40,7 +40,12 @@ struct TSaveRequest {
   std::string Extension;
 };
 
+// Shows path in the desktop's file manager, selected where it offers that; else opens its folder.
+void ShowInFileManager(const std::string& path);
+
 class TQpzForm : public QWidget {
+  friend class TDvdPages;  // the DVD path of the wizard
+
  public:
   // projectPath and dvd: the command line (argument 1, argument 2 == "dvd").
   TQpzForm(std::string projectPath, bool dvd, QWidget* parent = nullptr);
@@ -76,6 +81,7 @@ class TQpzForm : public QWidget {
   bool Converting() const { return converting_; }
   TPipelineResult LastResult() const { return lastResult_; }
   const TConvertJob& Job() const { return job_; }
+  TDvdPages& DvdPages() const { return *dvdPages_; }
   // The DVD menu pages (8 and 9) and the menu the DVD job takes from them.
   TDvdMenuPages* MenuPages() const { return menuPages_; }
   TDvdMenu DvdMenuChoice() const;

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   static lumetra::TRandom random(1);
   lumetra::SetModelRandom(&random);
-  lumetra::TemplateFolder = "/nonexistent-template-folder/";
   const auto mode = static_cast<lumetra::TXmlMode>(data[0] % 3);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   lumetra::TSlideShow show;

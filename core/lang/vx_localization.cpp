@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "core/lang/IniLangReader.h"
 #include "core/lang/MemIniFile.h"
@@ -14,262 +15,318 @@
 
 namespace lumetra {
 
-std::string SHELL_VIDEO = "Видео";
-std::string SHELL_DOC = "Документы";
-std::string SHELL_IMAGES = "Изображения";
-std::string SHELL_MUSIC = "Музыка";
+// ---- The texts as one object. The definitions below fill it in their order.
 
-std::string CAPTION_CLOSE = "Закрыть";
-std::string CAPTION_CANCEL = "Отмена";
-std::string CAPTION_SLIDE_NUM = "Слайд №";
-std::string CAPTION_STATUS_SLIDE = "Слайд: %d из %d";
-std::string CAPTION_DEF_PROJECT_NAME = "Проект1";
-std::string CAPTION_FAVORITES_NAME = "Имя";
-std::string CAPTION_FAVORITES_PATH = "Расположение";
-std::string CAPTION_QPZ_FILTER = "Файлы проектов (*.qpz)";
-std::string CAPTION_MAIN = "Lumetra";
-std::string CAPTION_LABEL_CAPTION1 = "Номер слайда";
-std::string CAPTION_LABEL_CAPTION2 = "Количество слайдов";
-std::string CAPTION_LABEL_CAPTION3 = "Имя слайда";
-std::string CAPTION_LABEL_CAPTION4 = "Путь к файлу картинки";
-std::string CAPTION_LABEL_CAPTION5 = "Имя файла картинки";
-std::string CAPTION_LABEL_CAPTION6 = "Размер картинки в пикселях";
-std::string CAPTION_LABEL_CAPTION7 = "Время снимка (данные из Exif)";
-std::string CAPTION_LABEL_CAPTION8 = "Дата снимка (данные из Exif)";
-std::string CAPTION_LABEL_CAPTION9 = "Комментарий к снимку (данные из Exif)";
-std::string CAPTION_LABEL_CAPTION10 = "Описание снимка (данные из Exif)";
+TLocalizedTexts& TLocalizedTexts::BuiltinStore() {
+  static TLocalizedTexts builtin;
+  return builtin;
+}
 
-std::string MSG_NOT_CHECK_UPDATES = "Не удалось проверить обновления...";
-std::string MSG_NONE_NEW_VERSION = "Вы используете самую последнюю версию.";
-std::string MSG_REPLAY_SHOW = "Начать просмотр заново?";
-std::string MSG_FILE_NOT_FOUND = "Файл не найден или не может быть открыт!";
-std::string MSG_BAD_PROJECT_FORMAT = "Файл проекта имеет неверный формат.";
-std::string MSG_ABORT_LOAD_PROJECT = "Загрузка проекта отменена.";
-std::string MSG_ERROR_WRITE = "Ошибка при записи файла.";
-std::string MSG_NOT_LOAD_THEME = "Невозможно загрузить тему оформления!";
-std::string MSG_TEMP_NO_LOAD1 = "Не удается загрузить данный шаблон, возможно он удален.";
-std::string MSG_NOT_CREATE_TEMP = "Не удалось создать папку для списка шаблонов.";
-std::string MSG_NOT_FIND_APP_DATA = "Не удалось найти папку Application Data для создания списка шаблонов.";
-std::string MSG_NOT_READ_TEMP = "Невозможно прочитать файл шаблона.";
-std::string MSG_NOT_FILE_TEMP = "Не удается создать файл шаблона.";
-std::string MSG_NOT_THUMB_TEMP = "Не удается создать папку шаблона.";
-std::string MSG_NOT_WRITE_FAVORITES = "Не удается сохранить список избранных папок!";
-std::string MSG_NOT_READ_FAVORITES = "Не удается прочитать список избранных папок!";
-std::string MSG_NOT_FOUND_IMAGE_1 = "Не удалось открыть файл изображения.";
-std::string MSG_NOT_FOUND_IMAGE_2 = "Возможно он поврежден.";
-std::string MSG_NOT_FOUND_IMAGE_3 = "Возможно он был переименован,";
-std::string MSG_NOT_FOUND_IMAGE_4 = "перемещен или удален.";
-std::string MSG_LOAD_IN_PROGRESS = "Проект уже загружается.";
+const TLocalizedTexts& TLocalizedTexts::Builtin() {
+  return BuiltinStore();
+}
+
+TLocalizedTexts& LocalizedTexts() {
+  static TLocalizedTexts inForce;
+  return inForce;
+}
+
+std::string& RegisterNamedText(const char* builtin) {
+  TLocalizedTexts::BuiltinStore().values_.emplace_back(builtin);
+  TLocalizedTexts& texts = LocalizedTexts();
+  texts.values_.emplace_back(builtin);
+  return texts.values_.back();
+}
+
+// ---- The named texts with their built-in texts.
+
+std::string& SHELL_VIDEO = RegisterNamedText("Видео");
+std::string& SHELL_DOC = RegisterNamedText("Документы");
+std::string& SHELL_IMAGES = RegisterNamedText("Изображения");
+std::string& SHELL_MUSIC = RegisterNamedText("Музыка");
+
+std::string& CAPTION_CLOSE = RegisterNamedText("Закрыть");
+std::string& CAPTION_CANCEL = RegisterNamedText("Отмена");
+std::string& CAPTION_SLIDE_NUM = RegisterNamedText("Слайд №");
+std::string& CAPTION_STATUS_SLIDE = RegisterNamedText("Слайд: %d из %d");
+std::string& CAPTION_DEF_PROJECT_NAME = RegisterNamedText("Проект1");
+std::string& CAPTION_FAVORITES_NAME = RegisterNamedText("Имя");
+std::string& CAPTION_FAVORITES_PATH = RegisterNamedText("Расположение");
+std::string& CAPTION_QPZ_FILTER = RegisterNamedText("Файлы проектов (*.qpz)");
+std::string& CAPTION_MAIN = RegisterNamedText("Lumetra");
+std::string& CAPTION_LABEL_CAPTION1 = RegisterNamedText("Номер слайда");
+std::string& CAPTION_LABEL_CAPTION2 = RegisterNamedText("Количество слайдов");
+std::string& CAPTION_LABEL_CAPTION3 = RegisterNamedText("Имя слайда");
+std::string& CAPTION_LABEL_CAPTION4 = RegisterNamedText("Путь к файлу картинки");
+std::string& CAPTION_LABEL_CAPTION5 = RegisterNamedText("Имя файла картинки");
+std::string& CAPTION_LABEL_CAPTION6 = RegisterNamedText("Размер картинки в пикселях");
+std::string& CAPTION_LABEL_CAPTION7 = RegisterNamedText("Время снимка (данные из Exif)");
+std::string& CAPTION_LABEL_CAPTION8 = RegisterNamedText("Дата снимка (данные из Exif)");
+std::string& CAPTION_LABEL_CAPTION9 = RegisterNamedText("Комментарий к снимку (данные из Exif)");
+std::string& CAPTION_LABEL_CAPTION10 = RegisterNamedText("Описание снимка (данные из Exif)");
+
+std::string& MSG_NOT_CHECK_UPDATES = RegisterNamedText("Не удалось проверить обновления...");
+std::string& MSG_NONE_NEW_VERSION = RegisterNamedText("Вы используете самую последнюю версию.");
+std::string& MSG_REPLAY_SHOW = RegisterNamedText("Начать просмотр заново?");
+std::string& MSG_FILE_NOT_FOUND = RegisterNamedText("Файл не найден или не может быть открыт!");
+std::string& MSG_BAD_PROJECT_FORMAT = RegisterNamedText("Файл проекта имеет неверный формат.");
+std::string& MSG_ABORT_LOAD_PROJECT = RegisterNamedText("Загрузка проекта отменена.");
+std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при записи файла.");
+std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
+std::string& MSG_TEMP_NO_LOAD1 = RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
+std::string& MSG_NOT_CREATE_TEMP = RegisterNamedText("Не удалось создать папку для списка шаблонов.");
+std::string& MSG_NOT_FIND_APP_DATA =
+    RegisterNamedText("Не удалось найти папку Application Data для создания списка шаблонов.");
+std::string& MSG_NOT_READ_TEMP = RegisterNamedText("Невозможно прочитать файл шаблона.");
+std::string& MSG_NOT_FILE_TEMP = RegisterNamedText("Не удается создать файл шаблона.");
+std::string& MSG_NOT_THUMB_TEMP = RegisterNamedText("Не удается создать папку шаблона.");
+std::string& MSG_NOT_WRITE_FAVORITES = RegisterNamedText("Не удается сохранить список избранных папок!");
+std::string& MSG_NOT_READ_FAVORITES = RegisterNamedText("Не удается прочитать список избранных папок!");
+std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
+std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
+std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
+std::string& MSG_NOT_FOUND_IMAGE_4 = RegisterNamedText("перемещен или удален.");
+std::string& MSG_LOAD_IN_PROGRESS = RegisterNamedText("Проект уже загружается.");
 
 // ---- The remaining named texts.
 
 // Section "Captions"
-std::string CAPTION_DURATION_MUSIC = "Общая длительность музыки: ";
-std::string CAPTION_DURATION_SHOW = "Длительность слайд-шоу: ";
-std::string CAPTION_DEFAULT_ICON = "(Иконка по умолчанию)";
-std::string CAPTION_HIDE_AUTOTEXT = "Скрыть авто-текст";
-std::string CAPTION_SHOW_AUTOTEXT = "Показывать авто-текст";
-std::string CAPTION_SCREEN_PROPORTION = "  (пропорции экрана Вашего ПК)";
-std::string CAPTION_MUSIC_FILE = "Музыкальный файл";
-std::string CAPTION_DURATION = "Длительность";
-std::string CAPTION_COUNT_NULL = "Добавьте слайды в проект...";
-std::string CAPTION_DELAY_EFFECT = "Длительность эффекта:";
-std::string CAPTION_DELAY_SLIDE = "Длительность слайда:";
-std::string CAPTION_EDIT_EFFECT = "Редактировать эффект";
-std::string CAPTION_EDIT_SLIDE = "Редактировать слайд";
-std::string CAPTION_SCREENS = "Экраны";
-std::string CAPTION_FIT_TEXT = "Данная функция позволяет уместить изображения на слайдах в экран.";
-std::string CAPTION_BUTTON_FIT = "Уместить";
-std::string CAPTION_TEMP_MY = "Мой шаблон";
-std::string CAPTION_TEXT_DEF = "Текст надписи";
-std::string CAPTION_EDIT_TEMP = "Редактирование шаблона";
-std::string CAPTION_SET_THEMES = "Применять оформление после добавления в проект";
-std::string CAPTION_SIZE = "Размер";
-std::string CAPTION_QUALITY = "Качество";
-std::string CAPTION_NO_DVD_QUALITY = "Недостаточно для DVD";
-std::string CAPTION_NOMENU = "Без меню";
-std::string CAPTION_MEMO_XVID_1 = "Видео в формате AVI со сжатием XviD.";
-std::string CAPTION_MEMO_XVID_2 =
-    "\u00A0Подходит для просмотра на компьютере и на DVD-плеерах с поддержкой XviD.";
-std::string CAPTION_MEMO_DIVX_1 = "Видео в формате AVI со сжатием DivX.";
-std::string CAPTION_MEMO_DIVX_2 = "\u00A0Подходит для DVD-плееров и телевизоров с поддержкой DivX.";
-std::string CAPTION_MEMO_X264_1 = "Видео в формате AVI со сжатием H.264.";
-std::string CAPTION_MEMO_X264_2 =
-    "\u00A0Лучшее качество при небольшом размере файла; для просмотра на компьютере.";
-std::string CAPTION_MEMO_HD_1080 =
-    "Видео высокой четкости Full HD размером 1920x1080 точек. Соотношение сторон 16:9.";
-std::string CAPTION_MEMO_HD_7201 =
-    "Видео высокой четкости HD Ready размером 1280x720 точек. Соотношение сторон 16:9.";
-std::string CAPTION_MEMO_HD_7202 = "Видео высокой четкости размером 1080x720 точек. Соотношение сторон 3:2.";
-std::string CAPTION_MEMO_YOU_TUBE_1 = "Видео размером 320x240 точек для YouTube. Быстрая загрузка на сайт.";
-std::string CAPTION_MEMO_YOU_TUBE_2 = "Видео размером 640x480 точек для YouTube. Стандартное качество.";
-std::string CAPTION_MEMO_YOU_TUBE_3 = "Видео размером 1280x720 точек для YouTube. Высокое качество (HD).";
-std::string CAPTION_DELETE_BORDERS =
+std::string& CAPTION_DURATION_MUSIC = RegisterNamedText("Общая длительность музыки: ");
+std::string& CAPTION_DURATION_SHOW = RegisterNamedText("Длительность слайд-шоу: ");
+std::string& CAPTION_DEFAULT_ICON = RegisterNamedText("(Иконка по умолчанию)");
+std::string& CAPTION_HIDE_AUTOTEXT = RegisterNamedText("Скрыть авто-текст");
+std::string& CAPTION_SHOW_AUTOTEXT = RegisterNamedText("Показывать авто-текст");
+std::string& CAPTION_SCREEN_PROPORTION = RegisterNamedText("  (пропорции экрана Вашего ПК)");
+std::string& CAPTION_MUSIC_FILE = RegisterNamedText("Музыкальный файл");
+std::string& CAPTION_DURATION = RegisterNamedText("Длительность");
+std::string& CAPTION_COUNT_NULL = RegisterNamedText("Добавьте слайды в проект...");
+std::string& CAPTION_DELAY_EFFECT = RegisterNamedText("Длительность эффекта:");
+std::string& CAPTION_DELAY_SLIDE = RegisterNamedText("Длительность слайда:");
+std::string& CAPTION_EDIT_EFFECT = RegisterNamedText("Редактировать эффект");
+std::string& CAPTION_EDIT_SLIDE = RegisterNamedText("Редактировать слайд");
+std::string& CAPTION_SCREENS = RegisterNamedText("Экраны");
+std::string& CAPTION_FIT_TEXT =
+    RegisterNamedText("Данная функция позволяет уместить изображения на слайдах в экран.");
+std::string& CAPTION_BUTTON_FIT = RegisterNamedText("Уместить");
+std::string& CAPTION_TEMP_MY = RegisterNamedText("Мой шаблон");
+std::string& CAPTION_TEXT_DEF = RegisterNamedText("Текст надписи");
+std::string& CAPTION_EDIT_TEMP = RegisterNamedText("Редактирование шаблона");
+std::string& CAPTION_SET_THEMES = RegisterNamedText("Применять оформление после добавления в проект");
+std::string& CAPTION_SIZE = RegisterNamedText("Размер");
+std::string& CAPTION_QUALITY = RegisterNamedText("Качество");
+std::string& CAPTION_NO_DVD_QUALITY = RegisterNamedText("Недостаточно для DVD");
+std::string& CAPTION_NOMENU = RegisterNamedText("Без меню");
+std::string& CAPTION_MEMO_XVID_1 = RegisterNamedText("Видео в формате AVI со сжатием XviD.");
+std::string& CAPTION_MEMO_XVID_2 =
+    RegisterNamedText("\u00A0Подходит для просмотра на компьютере и на DVD-плеерах с поддержкой XviD.");
+std::string& CAPTION_MEMO_DIVX_1 = RegisterNamedText("Видео в формате AVI со сжатием DivX.");
+std::string& CAPTION_MEMO_DIVX_2 =
+    RegisterNamedText("\u00A0Подходит для DVD-плееров и телевизоров с поддержкой DivX.");
+std::string& CAPTION_MEMO_X264_1 = RegisterNamedText("Видео в формате AVI со сжатием H.264.");
+std::string& CAPTION_MEMO_X264_2 =
+    RegisterNamedText("\u00A0Лучшее качество при небольшом размере файла; для просмотра на компьютере.");
+std::string& CAPTION_MEMO_HD_1080 =
+    RegisterNamedText("Видео высокой четкости Full HD размером 1920x1080 точек. Соотношение сторон 16:9.");
+std::string& CAPTION_MEMO_HD_7201 =
+    RegisterNamedText("Видео высокой четкости HD Ready размером 1280x720 точек. Соотношение сторон 16:9.");
+std::string& CAPTION_MEMO_HD_7202 =
+    RegisterNamedText("Видео высокой четкости размером 1080x720 точек. Соотношение сторон 3:2.");
+std::string& CAPTION_MEMO_YOU_TUBE_1 =
+    RegisterNamedText("Видео размером 320x240 точек для YouTube. Быстрая загрузка на сайт.");
+std::string& CAPTION_MEMO_YOU_TUBE_2 =
+    RegisterNamedText("Видео размером 640x480 точек для YouTube. Стандартное качество.");
+std::string& CAPTION_MEMO_YOU_TUBE_3 =
+    RegisterNamedText("Видео размером 1280x720 точек для YouTube. Высокое качество (HD).");
+std::string& CAPTION_DELETE_BORDERS = RegisterNamedText(
     "Черные полосы по краям видео появляются, когда пропорции слайдов проекта не совпадают с пропорциями "
     "экрана. Чтобы убрать их, выберите в настройках проекта пропорции экрана, на котором будет показано "
-    "видео (например, 16:9 для широкоэкранного телевизора), и создайте видео заново.";
-std::string CAPTION_MEMO_USER_VIDEO_1 = "Пользовательские настройки видео.";
-std::string CAPTION_MEMO_IPOD = "Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.";
-std::string CAPTION_MEMO_IPHONE =
-    "Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.";
-std::string CAPTION_MEMO_PHONE_176 =
-    "Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.";
-std::string CAPTION_MEMO_PHONE_320 =
-    "Видео размером 320x240 точек для мобильных телефонов, 15 кадров в секунду.";
-std::string CAPTION_MEMO_PHONE_320_2 =
-    "Видео размером 320x240 точек для мобильных телефонов с поддержкой H.264, 25 кадров в секунду.";
-std::string CAPTION_MEMO_PHONE_640 =
-    "Видео размером 640x360 точек для смартфонов с широким экраном. Соотношение сторон 16:9.";
-std::string CAPTION_MEMO_USER_VIDEO_2 = "Измените кодек, размер кадра и битрейт по своему усмотрению.";
-std::string CAPTION_MEMO_DVD_1 = "DVD высокого качества. На диск DVD-5 помещается около 60 минут видео.";
-std::string CAPTION_MEMO_DVD_2 = "DVD хорошего качества. На диск DVD-5 помещается около 90 минут видео.";
-std::string CAPTION_MEMO_DVD_3 = "DVD стандартного качества. На диск DVD-5 помещается около 120 минут видео.";
-std::string CAPTION_NEXT = "Далее >>";
-std::string CAPTION_BACK = "<< Назад";
-std::string CAPTION_STOP = "Остановить";
-std::string CAPTION_CONVERT = "Конвертировать";
-std::string CAPTION_WRITEDVD = "Создать DVD";
-std::string CAPTION_DVD_NOT_SUPPORT = "Устройство не поддерживает запись DVD";
-std::string CAPTION_DVD_BAD_DISC = "Запись на данный диск невозможна";
-std::string CAPTION_DVD_NONE_DISC = "Вставьте диск в устройство";
-std::string CAPTION_DVD_OPEN_DISC = "Открыть созданный DVD";
-std::string CAPTION_DVD_OPEN_PATHS = "Открыть созданные DVD папки";
-std::string CAPTION_DVD_OPEN_ISO = "Открыть папку с созданным ISO образом";
-std::string CAPTION_STOPED = "Остановка...";
-std::string CAPTION_ITEM_AVI_1 = "Видео AVI (XviD)";
-std::string CAPTION_ITEM_AVI_2 = "Видео AVI (DivX)";
-std::string CAPTION_ITEM_AVI_3 = "Видео AVI (H.264)";
-std::string CAPTION_ITEM_USER = "Пользовательские настройки";
-std::string CAPTION_ELAPS_TIME = "Прошло времени:";
-std::string CAPTION_AVI_FILTER = "Видео AVI (*.avi)";
-std::string CAPTION_MP4_FILTER = "Видео MP4 (*.mp4)";
-std::string CAPTION_ITEM_HD_1 = "Full HD (1920x1080)";
-std::string CAPTION_ITEM_HD_2 = "HD Ready (1280x720)";
-std::string CAPTION_ITEM_HD_3 = "HD (1080x720)";
-std::string CAPTION_ITEM_YT_1 = "YouTube - быстрая загрузка (320x240)";
-std::string CAPTION_ITEM_YT_2 = "YouTube - стандартное качество (640x480)";
-std::string CAPTION_ITEM_YT_3 = "YouTube - высокое качество (1280x720)";
-std::string CAPTION_ITEM_APPLE_1 = "iPod (320x240)";
-std::string CAPTION_ITEM_APPLE_2 = "iPhone, iPod touch (480x320)";
-std::string CAPTION_ITEM_APPLE_3 = "iPhone 4 (960x640)";
-std::string CAPTION_ITEM_APPLE_4 = "iPad (1280x720)";
-std::string CAPTION_ITEM_PHONE_1 = "MPEG4 - небольшой экран (176x144)";
-std::string CAPTION_ITEM_PHONE_2 = "MPEG4 - стандартный экран (320x240)";
-std::string CAPTION_ITEM_PHONE_3 = "H.264 - стандартный экран (320x240)";
-std::string CAPTION_ITEM_PHONE_4 = "MPEG4 - широкий экран (640x360)";
-std::string CAPTION_ITEM_DVD_1 = "DVD PAL (Европа, Россия)";
-std::string CAPTION_ITEM_DVD_2 = "DVD NTSC (США, Япония)";
-std::string CAPTION_MY_TEMP_DVD = "Мой Шаблон DVD";
-std::string CAPTION_FILTER_ISO = "Образ диска ISO (*.iso)";
-std::string CAPTION_EXIF_COMMENT_DEF = "Комментарий Exif";
-std::string CAPTION_EXIF_DESCRIP_DEF = "Описание Exif";
-std::string CAPTION_ITEM_PHONE_5 = "3GP - простые телефоны (128x96)";
-std::string CAPTION_ITEM_PHONE_6 = "3GP - небольшой экран (176x144)";
-std::string CAPTION_ITEM_PHONE_7 = "3GP - стандартный экран (352x288)";
-std::string CAPTION_3GP_FILTER = "Видео 3GP (*.3gp)";
-std::string CAPTION_MEMO_3GP_128 = "Видео 3GP размером 128x96 точек для простых мобильных телефонов.";
-std::string CAPTION_MEMO_3GP_176 = "Видео 3GP размером 176x144 точек для мобильных телефонов.";
-std::string CAPTION_MEMO_3GP_352 = "Видео 3GP размером 352x288 точек для мобильных телефонов.";
-std::string CAPTION_ALL_FILTER = "Все файлы (*.*)";
-std::string CAPTION_EXE_FILTER = "Исполняемый файл (*.exe)";
-std::string CAPTION_SCR_FILTER = "Экранная заставка (*.scr)";
-std::string CAPTION_IMG_FILTER =
+    "видео (например, 16:9 для широкоэкранного телевизора), и создайте видео заново.");
+std::string& CAPTION_MEMO_USER_VIDEO_1 = RegisterNamedText("Пользовательские настройки видео.");
+std::string& CAPTION_MEMO_IPOD =
+    RegisterNamedText("Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.");
+std::string& CAPTION_MEMO_IPHONE =
+    RegisterNamedText("Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.");
+std::string& CAPTION_MEMO_PHONE_176 =
+    RegisterNamedText("Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.");
+std::string& CAPTION_MEMO_PHONE_320 =
+    RegisterNamedText("Видео размером 320x240 точек для мобильных телефонов, 15 кадров в секунду.");
+std::string& CAPTION_MEMO_PHONE_320_2 = RegisterNamedText(
+    "Видео размером 320x240 точек для мобильных телефонов с поддержкой H.264, 25 кадров в секунду.");
+std::string& CAPTION_MEMO_PHONE_640 = RegisterNamedText(
+    "Видео размером 640x360 точек для смартфонов с широким экраном. Соотношение сторон 16:9.");
+std::string& CAPTION_MEMO_USER_VIDEO_2 =
+    RegisterNamedText("Измените кодек, размер кадра и битрейт по своему усмотрению.");
+std::string& CAPTION_MEMO_DVD_1 =
+    RegisterNamedText("DVD высокого качества. На диск DVD-5 помещается около 60 минут видео.");
+std::string& CAPTION_MEMO_DVD_2 =
+    RegisterNamedText("DVD хорошего качества. На диск DVD-5 помещается около 90 минут видео.");
+std::string& CAPTION_MEMO_DVD_3 =
+    RegisterNamedText("DVD стандартного качества. На диск DVD-5 помещается около 120 минут видео.");
+std::string& CAPTION_NEXT = RegisterNamedText("Далее >>");
+std::string& CAPTION_BACK = RegisterNamedText("<< Назад");
+std::string& CAPTION_STOP = RegisterNamedText("Остановить");
+std::string& CAPTION_CONVERT = RegisterNamedText("Конвертировать");
+std::string& CAPTION_WRITEDVD = RegisterNamedText("Создать DVD");
+std::string& CAPTION_DVD_NOT_SUPPORT = RegisterNamedText("Устройство не поддерживает запись DVD");
+std::string& CAPTION_DVD_BAD_DISC = RegisterNamedText("Запись на данный диск невозможна");
+std::string& CAPTION_DVD_NONE_DISC = RegisterNamedText("Вставьте диск в устройство");
+std::string& CAPTION_DVD_OPEN_DISC = RegisterNamedText("Открыть созданный DVD");
+std::string& CAPTION_DVD_OPEN_PATHS = RegisterNamedText("Открыть созданные DVD папки");
+std::string& CAPTION_DVD_OPEN_ISO = RegisterNamedText("Открыть папку с созданным ISO образом");
+std::string& CAPTION_STOPED = RegisterNamedText("Остановка...");
+std::string& CAPTION_ITEM_AVI_1 = RegisterNamedText("Видео AVI (XviD)");
+std::string& CAPTION_ITEM_AVI_2 = RegisterNamedText("Видео AVI (DivX)");
+std::string& CAPTION_ITEM_AVI_3 = RegisterNamedText("Видео AVI (H.264)");
+std::string& CAPTION_ITEM_USER = RegisterNamedText("Пользовательские настройки");
+std::string& CAPTION_ELAPS_TIME = RegisterNamedText("Прошло времени:");
+std::string& CAPTION_AVI_FILTER = RegisterNamedText("Видео AVI (*.avi)");
+std::string& CAPTION_MP4_FILTER = RegisterNamedText("Видео MP4 (*.mp4)");
+std::string& CAPTION_ITEM_HD_1 = RegisterNamedText("Full HD (1920x1080)");
+std::string& CAPTION_ITEM_HD_2 = RegisterNamedText("HD Ready (1280x720)");
+std::string& CAPTION_ITEM_HD_3 = RegisterNamedText("HD (1080x720)");
+std::string& CAPTION_ITEM_YT_1 = RegisterNamedText("YouTube - быстрая загрузка (320x240)");
+std::string& CAPTION_ITEM_YT_2 = RegisterNamedText("YouTube - стандартное качество (640x480)");
+std::string& CAPTION_ITEM_YT_3 = RegisterNamedText("YouTube - высокое качество (1280x720)");
+std::string& CAPTION_ITEM_APPLE_1 = RegisterNamedText("iPod (320x240)");
+std::string& CAPTION_ITEM_APPLE_2 = RegisterNamedText("iPhone, iPod touch (480x320)");
+std::string& CAPTION_ITEM_APPLE_3 = RegisterNamedText("iPhone 4 (960x640)");
+std::string& CAPTION_ITEM_APPLE_4 = RegisterNamedText("iPad (1280x720)");
+std::string& CAPTION_ITEM_PHONE_1 = RegisterNamedText("MPEG4 - небольшой экран (176x144)");
+std::string& CAPTION_ITEM_PHONE_2 = RegisterNamedText("MPEG4 - стандартный экран (320x240)");
+std::string& CAPTION_ITEM_PHONE_3 = RegisterNamedText("H.264 - стандартный экран (320x240)");
+std::string& CAPTION_ITEM_PHONE_4 = RegisterNamedText("MPEG4 - широкий экран (640x360)");
+std::string& CAPTION_ITEM_DVD_1 = RegisterNamedText("DVD PAL (Европа, Россия)");
+std::string& CAPTION_ITEM_DVD_2 = RegisterNamedText("DVD NTSC (США, Япония)");
+std::string& CAPTION_MY_TEMP_DVD = RegisterNamedText("Мой Шаблон DVD");
+std::string& CAPTION_FILTER_ISO = RegisterNamedText("Образ диска ISO (*.iso)");
+std::string& CAPTION_EXIF_COMMENT_DEF = RegisterNamedText("Комментарий Exif");
+std::string& CAPTION_EXIF_DESCRIP_DEF = RegisterNamedText("Описание Exif");
+std::string& CAPTION_ITEM_PHONE_5 = RegisterNamedText("3GP - простые телефоны (128x96)");
+std::string& CAPTION_ITEM_PHONE_6 = RegisterNamedText("3GP - небольшой экран (176x144)");
+std::string& CAPTION_ITEM_PHONE_7 = RegisterNamedText("3GP - стандартный экран (352x288)");
+std::string& CAPTION_3GP_FILTER = RegisterNamedText("Видео 3GP (*.3gp)");
+std::string& CAPTION_MEMO_3GP_128 =
+    RegisterNamedText("Видео 3GP размером 128x96 точек для простых мобильных телефонов.");
+std::string& CAPTION_MEMO_3GP_176 =
+    RegisterNamedText("Видео 3GP размером 176x144 точек для мобильных телефонов.");
+std::string& CAPTION_MEMO_3GP_352 =
+    RegisterNamedText("Видео 3GP размером 352x288 точек для мобильных телефонов.");
+std::string& CAPTION_ALL_FILTER = RegisterNamedText("Все файлы (*.*)");
+std::string& CAPTION_EXE_FILTER = RegisterNamedText("Исполняемый файл (*.exe)");
+std::string& CAPTION_SCR_FILTER = RegisterNamedText("Экранная заставка (*.scr)");
+std::string& CAPTION_IMG_FILTER = RegisterNamedText(
     "Все изображения и фото "
     "(*.jpg;*.jpeg;*.tif;*.gif;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*."
-    "j2k;*.dcx;*.crw;*.psd;*.iev;*.lyr;*.all)";
-std::string CAPTION_MUS_FILTER = "Музыкальные файлы (*.mp3;*.wma;*.wav;*.wave)";
-std::string CAPTION_IMG_2_FILTER = "Изображения (*.jpg;*.jpeg;*.gif;*.png;*.bmp)";
-std::string CAPTION_ICO_FILTER = "Иконки (*.ico)";
-std::string CAPTION_INFO_1 = "Данная экранная заставка создана с помощью программы Lumetra.";
-std::string CAPTION_ITEM_VIMEO_1 = "Vimeo - стандартное качество (640x480)";
-std::string CAPTION_ITEM_VIMEO_2 = "Vimeo - широкий экран (854x480)";
-std::string CAPTION_ITEM_VIMEO_3 = "Vimeo - высокое качество (1280x720)";
-std::string CAPTION_VIDEO_KONTAKT = "Видео для ВКонтакте";
-std::string CAPTION_VIDEO_VIMEO = "Видео для Vimeo";
-std::string CAPTION_MEMO_YOU_VIMEO_1 = "Видео размером 640x480 точек для Vimeo. Стандартное качество.";
-std::string CAPTION_MEMO_YOU_VIMEO_2 = "Видео размером 854x480 точек для Vimeo. Соотношение сторон 16:9.";
-std::string CAPTION_MEMO_YOU_VIMEO_3 = "Видео размером 1280x720 точек для Vimeo. Высокое качество (HD).";
+    "j2k;*.dcx;*.crw;*.psd;*.iev;*.lyr;*.all)");
+std::string& CAPTION_MUS_FILTER = RegisterNamedText("Музыкальные файлы (*.mp3;*.wma;*.wav;*.wave)");
+std::string& CAPTION_IMG_2_FILTER = RegisterNamedText("Изображения (*.jpg;*.jpeg;*.gif;*.png;*.bmp)");
+std::string& CAPTION_ICO_FILTER = RegisterNamedText("Иконки (*.ico)");
+std::string& CAPTION_INFO_1 =
+    RegisterNamedText("Данная экранная заставка создана с помощью программы Lumetra.");
+std::string& CAPTION_ITEM_VIMEO_1 = RegisterNamedText("Vimeo - стандартное качество (640x480)");
+std::string& CAPTION_ITEM_VIMEO_2 = RegisterNamedText("Vimeo - широкий экран (854x480)");
+std::string& CAPTION_ITEM_VIMEO_3 = RegisterNamedText("Vimeo - высокое качество (1280x720)");
+std::string& CAPTION_VIDEO_KONTAKT = RegisterNamedText("Видео для ВКонтакте");
+std::string& CAPTION_VIDEO_VIMEO = RegisterNamedText("Видео для Vimeo");
+std::string& CAPTION_MEMO_YOU_VIMEO_1 =
+    RegisterNamedText("Видео размером 640x480 точек для Vimeo. Стандартное качество.");
+std::string& CAPTION_MEMO_YOU_VIMEO_2 =
+    RegisterNamedText("Видео размером 854x480 точек для Vimeo. Соотношение сторон 16:9.");
+std::string& CAPTION_MEMO_YOU_VIMEO_3 =
+    RegisterNamedText("Видео размером 1280x720 точек для Vimeo. Высокое качество (HD).");
 
 // Section "PasswordForm"
-std::string PasswordForm_Caption = "Запрос пароля";
-std::string PasswordForm_Label1_Caption = "Введите пароль:";
+std::string& PasswordForm_Caption = RegisterNamedText("Запрос пароля");
+std::string& PasswordForm_Label1_Caption = RegisterNamedText("Введите пароль:");
 
 // Section "AboutForm"
-std::string AboutForm_Caption = "О программе...";
-std::string AboutForm_Label8_Caption = "Сайт программы";
-std::string AboutForm_Label9_Caption = "Техническая поддержка";
-std::string AboutForm_Label4_Caption =
+std::string& AboutForm_Caption = RegisterNamedText("О программе...");
+std::string& AboutForm_Label8_Caption = RegisterNamedText("Сайт программы");
+std::string& AboutForm_Label9_Caption = RegisterNamedText("Техническая поддержка");
+std::string& AboutForm_Label4_Caption = RegisterNamedText(
     "Lumetra - программа для создания слайд-шоу из Ваших фотографий. Добавьте снимки, выберите эффекты "
     "переходов, оформление и музыку, а затем сохраните слайд-шоу как программу для просмотра, экранную "
-    "заставку, видео или DVD.";
+    "заставку, видео или DVD.");
 
 // Section "VERSION235"
-std::string CAPTION_EXCEPTION_1 =
-    "В процессе работы программы обнаружена ошибка. Просьба сообщить о ней в службу поддержки.";
-std::string CAPTION_EXCEPTION_2 = "Пожалуйста, скопируйте и отправьте сообщение:";
-std::string CAPTION_TIME_LEFT = "Осталось времени:";
+std::string& CAPTION_EXCEPTION_1 = RegisterNamedText(
+    "В процессе работы программы обнаружена ошибка. Просьба сообщить о ней в службу поддержки.");
+std::string& CAPTION_EXCEPTION_2 = RegisterNamedText("Пожалуйста, скопируйте и отправьте сообщение:");
+std::string& CAPTION_TIME_LEFT = RegisterNamedText("Осталось времени:");
 
 // Section "Messages"
-std::string MSG_NOT_OPEN_MUSIC = "Невозможно открыть музыкальный файл!";
-std::string MSG_ICON_NOT_FOUND = "Указанную иконку не удается открыть!";
-std::string MSG_CLEAR_MUSIC = "Очистить список музыки?";
-std::string MSG_MUSIC_SYNC_TEXT_1 =
+std::string& MSG_NOT_OPEN_MUSIC = RegisterNamedText("Невозможно открыть музыкальный файл!");
+std::string& MSG_ICON_NOT_FOUND = RegisterNamedText("Указанную иконку не удается открыть!");
+std::string& MSG_CLEAR_MUSIC = RegisterNamedText("Очистить список музыки?");
+std::string& MSG_MUSIC_SYNC_TEXT_1 = RegisterNamedText(
     "Данная функция позволяет синхронизировать Ваше слайд-шоу с музыкой. В результате длительность каждого "
-    "слайда будет выставлена в соответствии с продолжительностью музыки.";
-std::string MSG_MUSIC_SYNC_TEXT_2 = "Продолжить?";
-std::string MSG_PATH_NOT_FOUND = "Указанная папка не найдена.";
-std::string MSG_PROJECT_CHANGE = "Файл проекта был изменен. Сохранить его?";
-std::string MSG_DEL_ALL_SLIDES = "Вы уверены, что хотите удалить все слайды?";
-std::string MSG_APPLY_THEME =
+    "слайда будет выставлена в соответствии с продолжительностью музыки.");
+std::string& MSG_MUSIC_SYNC_TEXT_2 = RegisterNamedText("Продолжить?");
+std::string& MSG_PATH_NOT_FOUND = RegisterNamedText("Указанная папка не найдена.");
+std::string& MSG_PROJECT_CHANGE = RegisterNamedText("Файл проекта был изменен. Сохранить его?");
+std::string& MSG_DEL_ALL_SLIDES = RegisterNamedText("Вы уверены, что хотите удалить все слайды?");
+std::string& MSG_APPLY_THEME = RegisterNamedText(
     "Данная тема оформления поддерживает не все эффекты перехода, при применении они будут заменены. "
-    "Продолжить?";
-std::string MSG_DELETE_TEMPLATE_1 = "Вы действительно хотите удалить данный шаблон из коллекции?";
-std::string MSG_DELETE_TEMPLATE_2 =
-    "После удаления, данный шаблон не будет корректно отображаться в ранее сохраненных проектах.";
-std::string MSG_NOT_FOUND_QPZEXE = "Не найден файл для создания видео! Требуется переустановка программы!";
-std::string MSG_SAVE_PROJECT = "Проект необходимо сохранить перед созданием видео. Сохранить его сейчас?";
-std::string MSG_FILE_INVALIDE_CHAR = "Имя не может содержать следующие знаки:\r\n\" * / : < > ? \\ |";
-std::string MSG_TEMP_REPLACE = "Шаблон с таким именем уже существует, заменить его?";
-std::string MSG_TEMP_DEFAULT = "Данный шаблон используется программой, введите другое имя шаблона.";
-std::string MSG_EDIT_AUTOTEXT_1 = "Выделенный текст является авто-текстом, преобразовать его в обычный?";
-std::string MSG_EDIT_AUTOTEXT_2 = "(Редактирование авто-текста: Меню > Проект > Авто-текст)";
-std::string MSG_DEL_IMG_SLIDE = "Вы действительно хотите удалить изображение из данного слайда?";
-std::string MSG_SLIDE_CHANGE = "Сохранить изменения?";
-std::string MSG_TEXTURE_NO_LOAD = "Невозможно открыть файл изображения текстуры!";
-std::string MSG_TEMP_SAVE = "Шаблон успешно сохранен.";
-std::string MSG_TEMP_NO_LOAD2 = "Не удалось загрузить пустой шаблон, создание невозможно.";
-std::string MSG_NOT_ALL_FILES = "Некоторые файлы проекта не были найдены.";
-std::string MSG_DVD_NOT_ADD = "Невозможно сохранить. Файл проекта пуст.";
-std::string MSG_DVD_COMPLETE = "Создание DVD завершено.";
-std::string MSG_DVD_ERROR = "Ошибка при создании DVD.";
-std::string MSG_DVD_NOT_REC = "Запись DVD невозможна, пожалуйста вставьте другой диск.";
-std::string MSG_UPDATE_ICON = "Невозможно сменить иконку.";
-std::string MSG_NOT_SAVE_FILE = "Невозможно сохранить в указанный файл.";
-std::string MSG_NOT_REPLACE_FILE = "Невозможно заменить указанный файл.";
-std::string MSG_ERROR_READ = "Ошибка при чтении файла.";
-std::string MSG_BAD_SETTINGS_1 = "Неверные параметры видеокодека.";
-std::string MSG_BAD_SETTINGS_2 = "Неверные параметры битрейта видео-потока.";
-std::string MSG_BAD_SETTINGS_3 = "Неверные параметры битрейта аудио-потока.";
-std::string MSG_BAD_SETTINGS_4 = "Неверная ширина кадра.";
-std::string MSG_BAD_SETTINGS_5 = "Неверная высота кадра.";
-std::string MSG_STOP_VIDEO = "Прервать создание видео?";
-std::string MSG_NONE_DEVICES = "На Вашем компьютере не найдено устройств для записи на DVD";
-std::string MSG_TEMP_ADD = "Шаблон меню DVD успешно добавлен в коллекцию.";
-std::string MSG_TEMP_DVD_DEL = "Шаблон меню успешно удален.";
-std::string MSG_TEMP_DVD_NOT_DEL = "Выделенный шаблон нельзя удалить.";
-std::string MSG_VID_CONVERT_FINAL = "Создание видео успешно завершено.";
-std::string MSG_DVD_OCX_NONE = "Не удалось загрузить модуль ActivX, создание DVD к сожалению невозможно.";
-std::string MSG_DVD_NOT_INIT = "Запись на диск невозможна.";
+    "Продолжить?");
+std::string& MSG_DELETE_TEMPLATE_1 =
+    RegisterNamedText("Вы действительно хотите удалить данный шаблон из коллекции?");
+std::string& MSG_DELETE_TEMPLATE_2 = RegisterNamedText(
+    "После удаления, данный шаблон не будет корректно отображаться в ранее сохраненных проектах.");
+std::string& MSG_NOT_FOUND_QPZEXE =
+    RegisterNamedText("Не найден файл для создания видео! Требуется переустановка программы!");
+std::string& MSG_SAVE_PROJECT =
+    RegisterNamedText("Проект необходимо сохранить перед созданием видео. Сохранить его сейчас?");
+std::string& MSG_FILE_INVALIDE_CHAR =
+    RegisterNamedText("Имя не может содержать следующие знаки:\r\n\" * / : < > ? \\ |");
+std::string& MSG_TEMP_REPLACE = RegisterNamedText("Шаблон с таким именем уже существует, заменить его?");
+std::string& MSG_TEMP_DEFAULT =
+    RegisterNamedText("Данный шаблон используется программой, введите другое имя шаблона.");
+std::string& MSG_EDIT_AUTOTEXT_1 =
+    RegisterNamedText("Выделенный текст является авто-текстом, преобразовать его в обычный?");
+std::string& MSG_EDIT_AUTOTEXT_2 =
+    RegisterNamedText("(Редактирование авто-текста: Меню > Проект > Авто-текст)");
+std::string& MSG_DEL_IMG_SLIDE =
+    RegisterNamedText("Вы действительно хотите удалить изображение из данного слайда?");
+std::string& MSG_SLIDE_CHANGE = RegisterNamedText("Сохранить изменения?");
+std::string& MSG_TEXTURE_NO_LOAD = RegisterNamedText("Невозможно открыть файл изображения текстуры!");
+std::string& MSG_TEMP_SAVE = RegisterNamedText("Шаблон успешно сохранен.");
+std::string& MSG_TEMP_NO_LOAD2 =
+    RegisterNamedText("Не удалось загрузить пустой шаблон, создание невозможно.");
+std::string& MSG_NOT_ALL_FILES = RegisterNamedText("Некоторые файлы проекта не были найдены.");
+std::string& MSG_DVD_NOT_ADD = RegisterNamedText("Невозможно сохранить. Файл проекта пуст.");
+std::string& MSG_DVD_COMPLETE = RegisterNamedText("Создание DVD завершено.");
+std::string& MSG_DVD_ERROR = RegisterNamedText("Ошибка при создании DVD.");
+std::string& MSG_DVD_NOT_REC = RegisterNamedText("Запись DVD невозможна, пожалуйста вставьте другой диск.");
+std::string& MSG_UPDATE_ICON = RegisterNamedText("Невозможно сменить иконку.");
+std::string& MSG_NOT_SAVE_FILE = RegisterNamedText("Невозможно сохранить в указанный файл.");
+std::string& MSG_NOT_REPLACE_FILE = RegisterNamedText("Невозможно заменить указанный файл.");
+std::string& MSG_ERROR_READ = RegisterNamedText("Ошибка при чтении файла.");
+std::string& MSG_BAD_SETTINGS_1 = RegisterNamedText("Неверные параметры видеокодека.");
+std::string& MSG_BAD_SETTINGS_2 = RegisterNamedText("Неверные параметры битрейта видео-потока.");
+std::string& MSG_BAD_SETTINGS_3 = RegisterNamedText("Неверные параметры битрейта аудио-потока.");
+std::string& MSG_BAD_SETTINGS_4 = RegisterNamedText("Неверная ширина кадра.");
+std::string& MSG_BAD_SETTINGS_5 = RegisterNamedText("Неверная высота кадра.");
+std::string& MSG_STOP_VIDEO = RegisterNamedText("Прервать создание видео?");
+std::string& MSG_NONE_DEVICES =
+    RegisterNamedText("На Вашем компьютере не найдено устройств для записи на DVD");
+std::string& MSG_TEMP_ADD = RegisterNamedText("Шаблон меню DVD успешно добавлен в коллекцию.");
+std::string& MSG_TEMP_DVD_DEL = RegisterNamedText("Шаблон меню успешно удален.");
+std::string& MSG_TEMP_DVD_NOT_DEL = RegisterNamedText("Выделенный шаблон нельзя удалить.");
+std::string& MSG_VID_CONVERT_FINAL = RegisterNamedText("Создание видео успешно завершено.");
+std::string& MSG_DVD_OCX_NONE =
+    RegisterNamedText("Не удалось загрузить модуль ActivX, создание DVD к сожалению невозможно.");
+std::string& MSG_DVD_NOT_INIT = RegisterNamedText("Запись на диск невозможна.");
 
 // Section "VERSION245"
-std::string MSG_OUT_OF_RESOURCES =
-    "Конвертирование было остановлено. Недостаточно ресурсов для создания видео.";
+std::string& MSG_OUT_OF_RESOURCES =
+    RegisterNamedText("Конвертирование было остановлено. Недостаточно ресурсов для создания видео.");
 
 // Section "VERSION255"
-std::string MSG_DVD_NOT_FOUND = "Не удалось открыть DVD, возможно диск был извлечен.";
+std::string& MSG_DVD_NOT_FOUND = RegisterNamedText("Не удалось открыть DVD, возможно диск был извлечен.");
 
 // Section "Messages"
-std::string MSG_NOT_CREATE_TEMPLATE_FOLDER = "Не удается создать папку шаблона!";
+std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER = RegisterNamedText("Не удается создать папку шаблона!");
+std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прервано.");
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -501,22 +558,12 @@ const std::vector<TNamedText>& NamedTexts() {
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},
+      {"Messages", "MSG_DVD_STOPPED", &MSG_DVD_STOPPED},
   };
   return table;
 }
 
 namespace {
-
-// The built-in texts, taken on first use: named texts change only through
-// LoadLanguageStrings, which takes this copy before it changes anything.
-const std::vector<std::string>& Builtins() {
-  static const std::vector<std::string> builtins = [] {
-    std::vector<std::string> v;
-    for (const TNamedText& t : NamedTexts()) v.push_back(*t.Value);
-    return v;
-  }();
-  return builtins;
-}
 
 int g_loadedLanguage = LANG_RUSSIAN;
 std::function<void()> g_initTextFields;
@@ -549,14 +596,45 @@ std::string WithSlash(std::string s) {
 
 }  // namespace
 
+int TLocalizedTexts::IndexOfKey(std::string_view key) {
+  // The named texts' keys and their positions, found once by the address of each text.
+  static const std::vector<std::pair<std::string_view, int>> index = [] {
+    std::vector<std::pair<std::string_view, int>> v;
+    const std::deque<std::string>& values = LocalizedTexts().values_;
+    for (const TNamedText& t : NamedTexts())
+      for (std::size_t i = 0; i < values.size(); ++i)
+        if (&values[i] == t.Value) v.emplace_back(t.Key, static_cast<int>(i));
+    return v;
+  }();
+  for (const auto& [k, i] : index)
+    if (k == key) return i;
+  return -1;
+}
+
+const std::string* TLocalizedTexts::Find(std::string_view key) const {
+  const int i = IndexOfKey(key);
+  return i < 0 || static_cast<std::size_t>(i) >= values_.size() ? nullptr
+                                                                : &values_[static_cast<std::size_t>(i)];
+}
+
+bool TLocalizedTexts::Set(std::string_view key, std::string value) {
+  const int i = IndexOfKey(key);
+  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return false;
+  values_[static_cast<std::size_t>(i)] = std::move(value);
+  return true;
+}
+
+void TLocalizedTexts::AssignFrom(const TLocalizedTexts& other) {
+  if (this == &other) return;
+  for (std::size_t i = 0; i < values_.size() && i < other.values_.size(); ++i) values_[i] = other.values_[i];
+}
+
 const std::string& BuiltinNamedText(std::size_t index) {
-  return Builtins().at(index);
+  return *TLocalizedTexts::Builtin().Find(NamedTexts().at(index).Key);
 }
 
 void ResetNamedTexts() {
-  const auto& builtins = Builtins();
-  const auto& table = NamedTexts();
-  for (std::size_t i = 0; i < table.size(); ++i) *table[i].Value = builtins[i];
+  LocalizedTexts().AssignFrom(TLocalizedTexts::Builtin());
 }
 
 int LanguageToLangId(int number) {

@@ -56,8 +56,8 @@ bool SameFileContents(const std::filesystem::path& a, const std::filesystem::pat
 // Copies a picture into the template folder under its own name; "" when that fails. A
 // picture already there (a template saved again) is not copied onto itself, and another
 // picture of the same name gets a numbered name of its own rather than replacing it.
-std::string CopyIntoTemplate(const std::string& file) {
-  if (file.empty() || TemplateFolder.empty()) return {};
+std::string CopyIntoTemplate(const std::string& file, const std::string& folder) {
+  if (file.empty() || folder.empty()) return {};
   try {
     namespace fs = std::filesystem;
     const std::string name = BareFileName(file);
@@ -66,7 +66,7 @@ std::string CopyIntoTemplate(const std::string& file) {
     const std::string stem = bare.stem().string(), ext = bare.extension().string();
     for (int n = 1; n < 1000; ++n) {
       const std::string candidate = n == 1 ? name : stem + " (" + std::to_string(n) + ")" + ext;
-      const fs::path target = fs::path(TemplateFolder) / candidate;
+      const fs::path target = fs::path(folder) / candidate;
       std::error_code ec;
       const fs::file_status st = fs::symlink_status(target, ec);
       if (ec || !fs::exists(st)) {
@@ -81,11 +81,21 @@ std::string CopyIntoTemplate(const std::string& file) {
   }
 }
 
-// A name read from a template, as a file of the template folder; "" for none or a name
-// that is no file name at all.
-std::string FromTemplate(const std::string& stored) {
-  const std::string name = BareFileName(stored);
-  return name.empty() ? std::string() : TemplateFolder + name;
+// Calls f with every picture name of slide.
+template <typename F>
+void ForEachPictureName(TSlide& slide, F f) {
+  for (const auto& o : slide.Objects) {
+    if (auto* b = dynamic_cast<TBackgroundObject*>(o.get()))
+      f(b->PictureName);
+    else if (auto* p = dynamic_cast<TImageObject*>(o.get()))
+      f(p->FileName);
+  }
+}
+
+// A picture name as a template stores it: the bare name of a picture already copied into the
+// template's folder; "" for none, or for a path (a picture that was not copied in).
+std::string TemplatePictureName(const std::string& name) {
+  return name.find('/') == std::string::npos ? BareFileName(name) : std::string();
 }
 
 int CheckedTableValue(int value, int min, int max, int def) {
@@ -93,6 +103,17 @@ int CheckedTableValue(int value, int min, int max, int def) {
 }
 
 }  // namespace
+
+void CopyTemplatePictures(TSlide& slide, const std::string& folder) {
+  ForEachPictureName(slide, [&](std::string& name) { name = CopyIntoTemplate(name, folder); });
+}
+
+void ResolveTemplatePictures(TSlide& slide, const std::string& folder) {
+  ForEachPictureName(slide, [&](std::string& name) {
+    name = BareFileName(name);
+    if (!name.empty()) name = folder + name;
+  });
+}
 
 bool TSlideObject::LoadFromXml(const TElementDocXML& element, TXmlMode) {
   Type = ReadXmlInt32(&element, "Type", Type);
@@ -112,7 +133,7 @@ bool TBackgroundObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
   GradientStyle =
       static_cast<std::uint8_t>(CheckedTableValue(ReadXmlByte(&e, "GradientStyle", 23), 0, 23, 23));
   PictureName = ReadXmlString(&e, "PictureName", "");
-  if (mode == xmTemplate) PictureName = FromTemplate(PictureName);
+  if (mode == xmTemplate) PictureName = BareFileName(PictureName);
   PictureStyle = ReadXmlByte(&e, "PictureStyle", 0);
   return true;
 }
@@ -123,7 +144,7 @@ bool TBackgroundObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
   WriteXmlInt(&e, "FillColor1", FillColor1);
   WriteXmlInt(&e, "FillColor2", FillColor2);
   WriteXmlInt(&e, "GradientStyle", GradientStyle);
-  WriteXmlString(&e, "PictureName", mode == xmTemplate ? CopyIntoTemplate(PictureName) : PictureName);
+  WriteXmlString(&e, "PictureName", mode == xmTemplate ? TemplatePictureName(PictureName) : PictureName);
   WriteXmlInt(&e, "PictureStyle", PictureStyle);
   return true;
 }
@@ -133,7 +154,7 @@ bool TImageObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
   Stretch = ReadXmlBool(&e, "Stretch", false);
   UserPosition = ReadXmlBool(&e, "UserPosition", false);
   FileName = ReadXmlString(&e, "FileName", "");
-  if (mode == xmTemplate) FileName = FromTemplate(FileName);
+  if (mode == xmTemplate) FileName = BareFileName(FileName);
   Left = ReadXmlInt32(&e, "Left", 0);
   Top = ReadXmlInt32(&e, "Top", 0);
   Width = ReadXmlInt32(&e, "Width", 130);
@@ -145,7 +166,7 @@ bool TImageObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
   TSlideObject::SaveToXml(e, mode);
   WriteXmlBool(&e, "Stretch", Stretch);
   WriteXmlBool(&e, "UserPosition", UserPosition);
-  WriteXmlString(&e, "FileName", mode == xmTemplate ? CopyIntoTemplate(FileName) : FileName);
+  WriteXmlString(&e, "FileName", mode == xmTemplate ? TemplatePictureName(FileName) : FileName);
   WriteXmlInt(&e, "Left", Left);
   WriteXmlInt(&e, "Top", Top);
   WriteXmlInt(&e, "Width", Width);
@@ -350,7 +371,7 @@ std::int64_t ObjectElementIndex(const std::string& name) {
 }
 }  // namespace
 
-bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
+bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode, IRandom* random) {
   Name = ReadXmlString(&e, "Name", "");
   Enabled = ReadXmlBool(&e, "Enabled", true);
   if (mode != xmTemplate) {
@@ -358,7 +379,7 @@ bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
     EffectMask = CheckedTableValue(ReadXmlInt32(&e, "EffectMask", -1), -1, MaskCount - 1, -1);
     TwoPasses = ReadXmlBool(&e, "2Passes", false);
     EffectInterval = ReadXmlInt32(&e, "EffectInterval", 4000);
-    const int def = ModelRandom().Random(CutEffectIndex);
+    const int def = (random ? *random : ModelRandom()).Random(CutEffectIndex);
     // -1 stands for a random transition; anything outside the table reads as the default.
     SetEffect(CheckedTableValue(ReadXmlInt32(&e, "Effect", def), -1, TransitionTableCount - 1, def));
   }
@@ -431,7 +452,7 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
   // slide server's text nothing.
   std::string password;
   if (mode != xmShow && options.WithPassword && !Password.empty()) {
-    if (!IsPasswordHash(Password)) Password = HashProjectPassword(Password, ModelRandom());
+    if (!IsPasswordHash(Password)) Password = HashProjectPassword(Password, RandomSource());
     password = Password;
   }
   WriteXmlString(&s, "Password", password);
@@ -541,8 +562,8 @@ void TSlideShow::LoadSettings(const TElementDocXML& s) {
 }
 
 int TSlideShow::AddSlideFromXml(const TElementDocXML& element, TXmlMode mode) {
-  auto slide = std::make_unique<TSlide>();
-  slide->LoadFromXml(element, mode);
+  auto slide = std::make_unique<TSlide>(&RandomSource());
+  slide->LoadFromXml(element, mode, &RandomSource());
   return AddSlide(std::move(slide));
 }
 

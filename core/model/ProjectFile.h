@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lumetra {
 
+class TSlide;
+
 // A project file, a show file's project (positions of the stored pictures and music, no local
-// paths, the player texts), or a slide template (pictures copied beside it).
+// paths, the player texts), or a slide template (pictures copied beside it: only their bare
+// names are written and read, see CopyTemplatePictures and ResolveTemplatePictures).
 enum TXmlMode : int { xmProject = 0, xmShow = 1, xmTemplate = 2 };
 
 // How a document is written beyond its mode.
@@ -23,5 +27,12 @@ struct TXmlWriteOptions {
   std::int64_t IconStartPos = -1;
   std::int64_t IconEndPos = -1;
 };
+
+// A slide's pictures and its template folder (ending in '/'). Before a slide is written as a
+// template, CopyTemplatePictures copies every picture it names into the folder and renames it to
+// its name there ("" for one that cannot be copied); after it is read, ResolveTemplatePictures
+// turns the bare names into files of the folder.
+void CopyTemplatePictures(TSlide& slide, const std::string& folder);
+void ResolveTemplatePictures(TSlide& slide, const std::string& folder);
 
 }  // namespace lumetra

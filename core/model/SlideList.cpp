@@ -23,9 +23,9 @@ void TSlideShow::ClearMusic() {
 void TSlideShow::FitSlideToTheme(TSlide& s) {
   s.EffectMask = -1;
   s.TwoPasses = false;
-  s.SetEffect(Renderer ? Renderer->ThemeCompatibleEffect(s.Effect, ModelRandom()) : s.Effect);
+  s.SetEffect(Renderer ? Renderer->ThemeCompatibleEffect(s.Effect, RandomSource()) : s.Effect);
   if (s.Effect == MaskEffectIndex)
-    s.EffectMask = RandomMaskTable[static_cast<size_t>(ModelRandom().Random(19))] - 1;
+    s.EffectMask = RandomMaskTable[static_cast<size_t>(RandomSource().Random(19))] - 1;
 }
 
 int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
@@ -53,8 +53,8 @@ bool IsExistingFile(const std::string& fileName) {
          !std::filesystem::is_directory(fileName, ec);
 }
 
-std::unique_ptr<TSlide> NewImageSlide(const std::string& fileName, bool stretch) {
-  auto slide = std::make_unique<TSlide>();
+std::unique_ptr<TSlide> NewImageSlide(const std::string& fileName, bool stretch, IRandom& random) {
+  auto slide = std::make_unique<TSlide>(&random);
   auto img = std::make_unique<TImageObject>();
   img->FileName = fileName;
   img->Stretch = stretch;
@@ -69,7 +69,7 @@ int TSlideShow::AddImageFile(const std::string& fileName) {
     ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
     return -1;
   }
-  auto slide = NewImageSlide(fileName, !GetThemeName().empty());
+  auto slide = NewImageSlide(fileName, !GetThemeName().empty(), RandomSource());
   TSlide& s = *slide;
   Slides.push_back(std::move(slide));
   const int index = GetSlideCount() - 1;
@@ -102,7 +102,7 @@ int TSlideShow::InsertPrepared(int index, std::unique_ptr<TSlide> slide) {
 int TSlideShow::InsertImageFile(int index, const std::string& fileName) {
   if (index < 0 || index >= GetSlideCount() || !IsExistingFile(fileName)) return -1;
   // An inserted picture keeps its own shape even under a theme.
-  return InsertPrepared(index, NewImageSlide(fileName, false));
+  return InsertPrepared(index, NewImageSlide(fileName, false, RandomSource()));
 }
 
 int TSlideShow::InsertSlide(int index, std::unique_ptr<TSlide> slide) {

@@ -25,8 +25,6 @@ const std::array<int, 43> RandomEffectTable = {1,  2,  3,  4,  5,  6,  7,  8,  9
 const std::array<int, 19> RandomMaskTable = {1,  2,  4,  6,  13, 16, 18, 20, 21, 24,
                                              25, 26, 27, 32, 35, 37, 39, 41, 44};
 
-std::string TemplateFolder;
-
 namespace {
 
 IRandom* g_random = nullptr;
@@ -376,7 +374,7 @@ void TSlideShow::SetMusicPositions(int index, std::int64_t startPos, std::int64_
 }
 
 void TSlideShow::SetPassword(const std::string& clear) {
-  Password = HashProjectPassword(clear, ModelRandom());
+  Password = HashProjectPassword(clear, RandomSource());
   Modified = true;
 }
 

@@ -37,13 +37,11 @@ enum TSlideObjectType : int {
 extern const std::array<int, 43> RandomEffectTable;
 extern const std::array<int, 19> RandomMaskTable;
 
-// The random source of every random choice of the model (new slides, missing effects,
-// password salts). Defaults to a generator seeded from the system; tests install their own.
+// The random source of slides made outside a show (slide templates, a TSlide made without
+// one): a generator seeded from the system unless SetModelRandom installed another. A show's
+// own choices use TSlideShow::Random.
 IRandom& ModelRandom();
 void SetModelRandom(IRandom* random);  // nullptr restores the default
-
-// The folder of the slide template being read or written, with a trailing '/'.
-extern std::string TemplateFolder;
 
 // The design canvas height of a screen proportion code (taken modulo 128); 1200 for unknown codes.
 int ProportionHeight(int code);
@@ -245,7 +243,8 @@ class TSlide {
   // The first picture object, or nullptr.
   TImageObject* FirstImage() const;
 
-  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode);
+  // random picks the transition of a slide stored without one (ModelRandom() for nullptr).
+  bool LoadFromXml(const TElementDocXML& element, TXmlMode mode, IRandom* random = nullptr);
   bool SaveToXml(TElementDocXML& element, TXmlMode mode) const;
 };
 
@@ -308,6 +307,10 @@ class TSlideShow {
   ITimelineSink* VideoLine = nullptr;
   IEffectIcons* EffectImages = nullptr;
   IProgress* ProgressForm = nullptr;
+  // The source of this show's random choices (new slides, transitions of slides stored without
+  // one, password salts); nullptr takes ModelRandom(). Not owned.
+  IRandom* Random = nullptr;
+  IRandom& RandomSource() const { return Random ? *Random : ModelRandom(); }
 
   int GetSlideCount() const { return static_cast<int>(Slides.size()); }
   int GetMusicCount() const { return static_cast<int>(Music.size()); }

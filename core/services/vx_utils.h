@@ -1,5 +1,5 @@
 // Small services shared by the editor and the converter: message boxes, case-insensitive
-// lookup in a list, durations as text, opening web pages and files, clamping a typed number.
+// lookup in a list, durations as text, clamping a typed number.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,9 @@ std::string FormatDurationMs(std::int32_t ms);
 // h:mm:ss of the low 32 bits of ms.
 std::string FormatDuration(std::int64_t ms);
 
-// Opens an http or https address, or an existing local file, with the desktop's handler. Any
-// other address is refused. Returns a value above 32 on success, 2 (not found) or 0 otherwise.
+// OpenUrl and SetUrlOpener live in lumetra_core_ui (core/ui/OpenUrl.h): the desktop handler is
+// for the GUI programs. Declared here as well until their callers include that header.
 int OpenUrl(const std::string& address);
-// Replaces the desktop handler (tests); nullptr restores it.
 void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener);
 
 // text as a number clamped to [min, max] in its shortest form ("." or "," accepted; "." written);

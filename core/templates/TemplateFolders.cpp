@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kPreviewQuality = 80;
 
-// TemplateFolder is set for the time of one template operation and cleared on every way out.
-class TTemplateFolderScope {
- public:
-  explicit TTemplateFolderScope(const std::string& folder) { TemplateFolder = folder; }
-  ~TTemplateFolderScope() { TemplateFolder.clear(); }
-  TTemplateFolderScope(const TTemplateFolderScope&) = delete;
-  TTemplateFolderScope& operator=(const TTemplateFolderScope&) = delete;
-};
-
 // Gives write permission to the owner on everything below path (links are not followed).
 void MakeOwnerWritable(const std::string& path) {
   std::error_code ec;
@@ -160,7 +151,6 @@ void DeleteInsideFolder(const std::string& folder, const std::string& path) {
 
 void ReadTemplateFolder(const std::string& folder, int& canvasH, std::unique_ptr<TSlide>& slide,
                         std::string& error) {
-  TTemplateFolderScope scope(folder);
   const std::string file = folder + TemplateFileName;
   if (!IsTemplateFile(file)) {
     error = MSG_TEMP_NO_LOAD1 + " (2)";
@@ -185,6 +175,7 @@ void ReadTemplateFolder(const std::string& folder, int& canvasH, std::unique_ptr
       throw ERangeError("CanvasH " + std::to_string(height) + " is out of range");
     auto s = std::make_unique<TSlide>();
     s->LoadFromXml(*body, xmTemplate);
+    ResolveTemplatePictures(*s, folder);
     slide = std::move(s);
     canvasH = height;
   } catch (const std::exception& e) {
@@ -239,7 +230,6 @@ std::vector<std::string> ListTemplateFolders(const std::string& user, bool skipD
 void WriteTemplateFolder(const std::string& root, const std::string& name, const TSlide& slide,
                          const TLayerCollection& view, int previewDivisor, std::string& error) {
   error.clear();
-  TemplateFolder.clear();
   const std::string user = root.empty() || root.back() == '/' ? root : root + "/";
   if (!IsValidTemplateName(name) || user.empty()) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
@@ -255,13 +245,14 @@ void WriteTemplateFolder(const std::string& root, const std::string& name, const
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;
   }
-  TTemplateFolderScope scope(build);
-
   try {
+    // The template names its pictures by their names inside its own folder.
+    TSlide stored(slide);
+    CopyTemplatePictures(stored, build);
     TSimploXML xml;
     xml.NewDocument("LumetraTemplate");
     TElementDocXML* body = xml.GetRoot()->AddChild("Body");
-    slide.SaveToXml(*body, xmTemplate);
+    stored.SaveToXml(*body, xmTemplate);
     WriteXmlInt(body, "CanvasH", view.CanvasHeight());
     std::string text = NormalizeLineBreaks(xml.SaveToString());
     text += "\r\n";

@@ -164,7 +164,6 @@ void SaveDvdTemplate(const std::string& name, const TDvdMenuDesign& design, std:
 void SaveDvdTemplateIn(const std::string& root, const std::string& name, const TDvdMenuDesign& design,
                        std::string& error) {
   error.clear();
-  TemplateFolder.clear();
   if (!design.View || !IsValidTemplateName(name) || root.empty()) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;

@@ -95,7 +95,6 @@ void SaveSlideTemplateIn(const std::string& root, const std::string& name, const
                          std::unique_ptr<TBackgroundObject> background, bool noPicture,
                          const std::string& pictureFile, bool enabled, std::string& error) {
   error.clear();
-  TemplateFolder.clear();
   if (!IsValidTemplateName(name) || root.empty()) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;

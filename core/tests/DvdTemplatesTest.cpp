@@ -143,7 +143,6 @@ TEST_F(DvdTemplates, SaveAndLoadKeepEveryMenuSetting) {
   ASSERT_EQ(error, "");
   ASSERT_TRUE(slide);
   EXPECT_EQ(canvasH, 900);
-  EXPECT_EQ(TemplateFolder, "");
   EXPECT_EQ(slide->Name, "Holiday");
   EXPECT_FALSE(slide->Enabled);
   ASSERT_EQ(slide->GetObjectCount(), 5);

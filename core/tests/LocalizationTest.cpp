@@ -159,12 +159,13 @@ TEST(WebAddresses, HostsFromSettingsMustBeWebAddresses) {
 TEST(NamedTexts, EveryDeclaredTextIsInTheTableOnce) {
   std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/vx_localization.h");
   const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Every identifier in the "extern std::string" declarations, except the web addresses.
+  // Every identifier in the "extern std::string" (and "std::string&") declarations, except the
+  // web addresses.
   std::set<std::string> declared;
-  for (std::size_t pos = header.find("extern std::string "); pos != std::string::npos;
-       pos = header.find("extern std::string ", pos)) {
+  for (std::size_t pos = header.find("extern std::string"); pos != std::string::npos;
+       pos = header.find("extern std::string", pos)) {
     const std::size_t end = header.find(';', pos);
-    const std::string list = header.substr(pos + 19, end - pos - 19);
+    const std::string list = header.substr(pos + 18, end - pos - 18);
     std::string word;
     for (char c : list + ",") {
       if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
@@ -214,6 +215,28 @@ TEST(SharedFolders, XdgUserDirs) {
   EXPECT_EQ(dirs[SHARED_MUSIC], "/srv/music");
   const auto none = ReadXdgUserDirs("/home/u", "/nonexistent");
   for (const auto& d : none) EXPECT_EQ(d, "/home/u");
+}
+
+// The texts in force are one object: a test puts texts of its own in force for a scope, the
+// named variables show them, and the previous texts come back after it.
+TEST(NamedTexts, TextsOfATestAreInForceForItsScope) {
+  ResetNamedTexts();
+  TLocalizedTexts mine = TLocalizedTexts::Builtin();
+  EXPECT_TRUE(mine.Set("MSG_FILE_NOT_FOUND", "missing"));
+  EXPECT_TRUE(mine.Set("PasswordForm.Caption", "Password"));
+  EXPECT_FALSE(mine.Set("NO_SUCH_TEXT", "x"));
+  EXPECT_EQ(mine.Find("NO_SUCH_TEXT"), nullptr);
+  const std::string* address = &MSG_FILE_NOT_FOUND;
+  {
+    TScopedLocalizedTexts use(mine);
+    EXPECT_EQ(MSG_FILE_NOT_FOUND, "missing");
+    EXPECT_EQ(PasswordForm_Caption, "Password");
+    EXPECT_EQ(*LocalizedTexts().Find("MSG_FILE_NOT_FOUND"), "missing");
+    EXPECT_EQ(&MSG_FILE_NOT_FOUND, address);
+  }
+  EXPECT_EQ(MSG_FILE_NOT_FOUND, "Файл не найден или не может быть открыт!");
+  EXPECT_EQ(PasswordForm_Caption, "Запрос пароля");
+  EXPECT_EQ(*TLocalizedTexts::Builtin().Find("MSG_FILE_NOT_FOUND"), MSG_FILE_NOT_FOUND);
 }
 
 }  // namespace

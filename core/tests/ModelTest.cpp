@@ -281,3 +281,42 @@ TEST(Model, PlayerTexts) {
   EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");  // no language file changes it
   PasswordForm_Caption = saved;
 }
+
+// A show draws its random choices from its own source, not from the process-wide one: two
+// shows with equally seeded sources make the same choices whatever the global source gives.
+TEST(Model, EachShowDrawsFromItsOwnRandomSource) {
+  struct TLastRandom final : IRandom {
+    int Random(int n) override { return n - 1; }
+    double RandomFloat() override { return 0.999; }
+  } last;
+  SetModelRandom(&last);
+  TSlideShow source;
+  for (int i = 0; i < 30; ++i) {
+    auto s = std::make_unique<TSlide>(&last);
+    s->Name = "s" + std::to_string(i);
+    source.AddSlide(std::move(s));
+  }
+  // Slides stored without a transition get one drawn on loading.
+  std::string text = source.SaveToXmlText(xmProject);
+  for (size_t a; (a = text.find("<Effect>")) != std::string::npos;)
+    text.erase(a, text.find("</Effect>", a) + 9 - a);
+
+  TRandom ra(3), rb(3);
+  TSlideShow a, b;
+  a.Random = &ra;
+  b.Random = &rb;
+  ASSERT_TRUE(a.LoadFromXmlText(text, xmProject));
+  ASSERT_TRUE(b.LoadFromXmlText(text, xmProject));
+  ASSERT_EQ(a.GetSlideCount(), 30);
+  ASSERT_EQ(b.GetSlideCount(), 30);
+  bool varied = false;
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(a.GetSlide(i)->Effect, b.GetSlide(i)->Effect) << i;
+    varied |= a.GetSlide(i)->Effect != CutEffectIndex - 1;
+  }
+  EXPECT_TRUE(varied);  // not the global source's constant choice
+  a.SetPassword("secret");
+  b.SetPassword("secret");
+  EXPECT_EQ(a.Password, b.Password);  // the salt came from the show's source too
+  SetModelRandom(nullptr);
+}

@@ -164,9 +164,10 @@ TEST_F(ProjectFormat, GoldenTemplate) {
   std::filesystem::create_directories(dir.File("photos"));
   std::filesystem::create_directories(dir.File("tpl"));
   WriteFileBytes(dir.File("photos/sea.jpg"), "picture bytes");
-  TemplateFolder = dir.File("tpl") + "/";
+  const std::string folder = dir.File("tpl") + "/";
   auto show = MakeGoldenShow(dir.File("photos/sea.jpg"));
   show->Music.clear();
+  for (auto& slide : show->Slides) CopyTemplatePictures(*slide, folder);
   const std::string golden = ReadFileBytes(DataPath("golden_template.xml"));
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(show->SaveToStreamText(xmTemplate), golden);
@@ -176,27 +177,31 @@ TEST_F(ProjectFormat, GoldenTemplate) {
 
   TSlideShow loaded;
   ASSERT_TRUE(loaded.LoadFromXmlText(golden, xmTemplate));
+  ResolveTemplatePictures(*loaded.GetSlide(0), folder);
   const auto* img = dynamic_cast<const TImageObject*>(loaded.GetSlide(0)->GetObject(0));
   ASSERT_TRUE(img);
-  EXPECT_EQ(img->FileName, TemplateFolder + "sea.jpg");
+  EXPECT_EQ(img->FileName, folder + "sea.jpg");
 
   // Names read from a template never leave its folder; "", "." and ".." name no file.
   for (const auto& [stored, expected] :
        std::vector<std::pair<std::string, std::string>>{{"", ""},
-                                                        {"../../etc/passwd", TemplateFolder + "passwd"},
+                                                        {"../../etc/passwd", folder + "passwd"},
                                                         {"..", ""},
                                                         {".", ""},
-                                                        {"sub/x.jpg", TemplateFolder + "x.jpg"}}) {
+                                                        {"sub/x.jpg", folder + "x.jpg"}}) {
     const std::string doc = Doc("<Slide><CountObjects>1</CountObjects><Object0><Type>2</Type><FileName>" +
                                 stored + "</FileName></Object0></Slide>");
     TSlideShow t;
     ASSERT_TRUE(t.LoadFromXmlText(doc, xmTemplate));
+    ResolveTemplatePictures(*t.GetSlide(0), folder);
     EXPECT_EQ(static_cast<const TImageObject*>(t.GetSlide(0)->GetObject(0))->FileName, expected);
   }
-  // A picture that cannot be copied is stored empty.
+  // A picture that cannot be copied is stored empty, and so is one never copied in: a template
+  // holds no path from outside its folder.
   show->GetSlide(0)->FirstImage()->FileName = dir.File("photos/missing.jpg");
   EXPECT_NE(show->SaveToXmlText(xmTemplate).find("<FileName></FileName>"), std::string::npos);
-  TemplateFolder.clear();
+  CopyTemplatePictures(*show->GetSlide(0), folder);
+  EXPECT_NE(show->SaveToXmlText(xmTemplate).find("<FileName></FileName>"), std::string::npos);
 }
 
 TEST_F(ProjectFormat, DefaultsOfConstructorNewProjectAndReader) {

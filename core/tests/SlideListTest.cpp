@@ -16,7 +16,7 @@ namespace {
 class SlideList : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetModelRandom(&random);
+    show.Random = &random;
     show.Renderer = &renderer;
     show.VideoLine = &timeline;
     show.EffectImages = &icons;
@@ -26,11 +26,10 @@ class SlideList : public ::testing::Test {
       WriteFileBytes(files.back(), "x");
     }
   }
-  void TearDown() override { SetModelRandom(nullptr); }
 
   // Slides named by letters, each with its picture or none.
   std::unique_ptr<TSlide> NamedSlide(const std::string& name, const std::string& picture = {}) {
-    auto s = std::make_unique<TSlide>();
+    auto s = std::make_unique<TSlide>(&random);
     s->Name = name;
     if (!picture.empty()) {
       auto img = std::make_unique<TImageObject>();

@@ -180,7 +180,6 @@ TEST_F(Templates, SaveAndLoadRoundTripWithBareNames) {
   ASSERT_EQ(error, "");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(canvasH, 900);
-  EXPECT_EQ(TemplateFolder, "");
   ASSERT_EQ(loaded->GetObjectCount(), 3);
   EXPECT_EQ(static_cast<TBackgroundObject*>(loaded->GetObject(0))->PictureName, folder + "back.png");
   const auto* p = static_cast<TImageObject*>(loaded->GetObject(1));
@@ -232,7 +231,6 @@ TEST_F(Templates, SavingAgainKeepsItsPicturesAndDistinctNames) {
   EXPECT_EQ(ReadFileBytes(folder + "Template.vqtm"), before);
   EXPECT_TRUE(fs::exists(folder + "back.png"));
   EXPECT_EQ(Files(User()), std::vector<std::string>{"Sea"});
-  EXPECT_EQ(TemplateFolder, "");
 }
 
 TEST_F(Templates, ApplyScalesToALowerCanvasOnly) {

@@ -13,20 +13,12 @@
 
 #include "core/services/Notifier.h"
 #include "platform/pixels/Clock.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
 
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+// The core tests name the shared scratch folder so.
+using TTempDir = TScratchDir;
 
 inline std::string DataPath(const std::string& name) {
   return std::string(LUMETRA_TEST_DATA_DIR) + "/" + name;
@@ -59,23 +51,6 @@ class TScopedDataFolders {
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-class TTempDir {
- public:
-  TTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-test-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 class TRecordingNotifier : public INotifier {

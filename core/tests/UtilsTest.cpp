@@ -43,27 +43,6 @@ TEST(Utils, ClampFloatText) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(Utils, OpenUrlOpensOnlyWebPagesAndExistingFiles) {
-  TTempDir dir;
-  WriteFileBytes(dir.File("a.txt"), "x");
-  std::vector<std::pair<std::string, bool>> opened;
-  SetUrlOpener([&](const std::string& url, bool local) {
-    opened.emplace_back(url, local);
-    return true;
-  });
-  EXPECT_GT(OpenUrl("https://example.invalid/page"), 32);
-  EXPECT_GT(OpenUrl("HTTP://example.invalid/"), 32);
-  EXPECT_GT(OpenUrl(dir.File("a.txt")), 32);
-  EXPECT_LE(OpenUrl("javascript:alert(1)"), 32);
-  EXPECT_LE(OpenUrl("file:///etc/passwd"), 32);
-  EXPECT_LE(OpenUrl(dir.File("missing.txt")), 32);
-  EXPECT_LE(OpenUrl(""), 32);
-  SetUrlOpener(nullptr);
-  ASSERT_EQ(opened.size(), 3u);
-  EXPECT_FALSE(opened[0].second);
-  EXPECT_TRUE(opened[2].second);
-}
-
 TEST(Utils, MessagesGoThroughTheNotifier) {
   TRecordingNotifier n;
   EXPECT_EQ(ShowMessageBox("text", MB_ICONERROR), IDOK);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/jpeg/PictureError.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/GreyBitmap.h"
+#include "platform/pixels/PictureError.h"
 
 namespace lumetra {
 

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/testkit/ScratchDir.h"
+
 namespace lumetra::test {
+
+using TTempDir = TScratchDir;
 
 // The left sample of frame i; the right one is its negative. Distinct over 20000 frames, so a
 // decoded sample tells exactly which frame it came from.
@@ -51,22 +55,6 @@ inline std::string WavBytes(std::int64_t frames, int sampleRate = 44100, int cha
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-class TTempDir {
- public:
-  TTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-audio-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline std::string DataFile(const std::string& name) {
   return std::string(LUMETRA_TEST_DATA_DIR) + "/" + name;

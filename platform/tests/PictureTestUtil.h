@@ -14,8 +14,11 @@
 
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
+
+using TTempDir = TScratchDir;
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -30,31 +33,6 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
-
-// A private folder removed at the end of the test.
-class TTempDir {
- public:
-  TTempDir() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/lumetra-pictures-XXXXXX";
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    EXPECT_FALSE(path_.empty());
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
-      out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
- private:
-  std::string path_;
-};
 
 // The colours of the fixtures: eight 3 x 3 blocks of pure colours on a 12 x 6 picture.
 inline TColor32 FixtureColour(int x, int y) {

@@ -62,10 +62,24 @@ class TRecordingHost : public player::IPlayerHost {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.push_back(caption + "|" + text);
   }
+  void ShowLoadWindow(const TBitmap32* plate) override {
+    if (forward_) forward_->ShowLoadWindow(plate);
+    if (plate)
+      loadPlates.push_back(*plate);
+    else if (!loadHidden)
+      framesWhileLoading = int(frames.size()), loadHidden = true;
+  }
+  void ProcessMessages() override {
+    ++messageRounds;
+    if (forward_) forward_->ProcessMessages();
+  }
 
   std::vector<TFrameSample> frames;
   std::vector<bool> pointer;
   std::vector<std::string> questions, messages;
+  std::vector<TBitmap32> loadPlates;
+  bool loadHidden = false;
+  int framesWhileLoading = -1, messageRounds = 0;
   std::string title;
   int drops = 0;
   int width = 320, height = 240;
@@ -127,6 +141,16 @@ TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
     ASSERT_TRUE(form.Open(path));
     ASSERT_NE(sdl.Window(), nullptr);
     EXPECT_EQ(host.title, "Test show");
+    // The loading window was on screen while the show opened, its bar filling, and went before the
+    // show's window showed anything, once the first picture was decoded.
+    ASSERT_GE(host.loadPlates.size(), 5u);
+    EXPECT_TRUE(host.loadHidden);
+    EXPECT_EQ(host.framesWhileLoading, 0);
+    EXPECT_GE(host.messageRounds, int(host.loadPlates.size()));
+    auto barEnd = [](const TBitmap32& p) { return BlueComponent(p.Pixel(p.Width() - 15, 39)); };
+    EXPECT_LT(barEnd(host.loadPlates.front()), 100);
+    EXPECT_GT(barEnd(host.loadPlates.back()), 200);
+    EXPECT_GE(form.PicturesReady(), 1);
     // The second track was stored as Ogg Vorbis by the writer.
     std::vector<std::uint8_t> second;
     ASSERT_TRUE(form.Container().ReadRange(form.Show().Music[1].Range, second));
@@ -240,12 +264,20 @@ TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
     TRecordingHost host(clock);
     TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
     EXPECT_FALSE(form.Open(dir.File("bad"))) << k.what;
+    EXPECT_TRUE(host.loadHidden) << k.what;  // gone before the message
     ASSERT_EQ(host.messages.size(), 1u) << k.what;
     EXPECT_EQ(host.messages[0], "|Файл проекта имеет неверный формат!");
     form.FormActivate();  // nothing to show: no crash, nothing taken from the store
     form.Tick();
     EXPECT_TRUE(host.frames.empty());
-  }
+  }  // A program file that cannot be opened at all: the message of its own, at the first attempt.
+  TManualClock clock;
+  TRecordingHost host(clock);
+  TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+  EXPECT_FALSE(form.Open(dir.File("missing")));
+  EXPECT_TRUE(host.loadHidden);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], "|Could not open file slide show, perhaps he is busy by another application.");
 }
 
 TEST(PlayerWindow, ManualShowAdvancesOnSpaceEnterAndClickAndIgnoresInputDuringATransition) {

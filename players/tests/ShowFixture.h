@@ -16,38 +16,12 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/show/vx_ExeConverter.h"
+#include "platform/testkit/ScratchDir.h"
 #include "transitions/TransitionTableIndexes.h"
 
 namespace lumetra::test {
 
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteFileBytes(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
-
-class TTempDir {
- public:
-  TTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-player-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TTempDir = TScratchDir;
 
 // The folder of the built programs and their data (the tests run there).
 inline std::string BinDir() {

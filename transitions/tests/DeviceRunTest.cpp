@@ -426,14 +426,12 @@ TEST(DeviceRunThread, DirectPosterEndsTheRunOnTheWorker) {
   dev.SetEventPoster(&poster);
   dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
   dev.Execute(false);
-  for (int i = 0; i < 2000 && log.CountOf("after") == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(log.WaitFor("after"));
   EXPECT_EQ(log.Joined(), "before start end after");
   // The device can run again; the finished worker is joined then.
   log.Clear();
   dev.Execute(false);
-  for (int i = 0; i < 2000 && log.CountOf("after") == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(log.WaitFor("after"));
   EXPECT_EQ(log.Joined(), "before start end after");
 }
 
@@ -443,15 +441,25 @@ TEST(DeviceRunThread, OwnerCanEndAWorkerThatWaitsForItsStartEvent) {
   TTestWipeTransition t;
   TRunLog log;
   HookEvents(t, log);
-  TQueuedEventPoster poster;
+  // Queues like the owner's poster and notes each post, so the test knows when the worker has
+  // posted its start event and waits for it.
+  class TNotingPoster final : public ITransitionEventPoster {
+   public:
+    void Post(std::function<void()> work) override {
+      Queue.Post(std::move(work));
+      Posts.Add("posted");
+    }
+    TQueuedEventPoster Queue;
+    TRunLog Posts;
+  } poster;
   TRecordingDevice dev;
   dev.SetEventPoster(&poster);
   dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
   dev.Execute(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(poster.Posts.WaitFor("posted"));
   dev.FinishExecution();
   EXPECT_EQ(log.Joined(), "before after");
-  poster.ProcessEvents(50);  // the late start and end posts find nothing to do
+  poster.Queue.ProcessEvents(50);  // the late start and end posts find nothing to do
   EXPECT_EQ(log.Joined(), "before after");
 }
 

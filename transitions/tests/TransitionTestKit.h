@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -48,8 +50,17 @@ inline ::testing::AssertionResult SameArea(const TBitmap32& A, int AX, int AY, c
 class TRunLog {
  public:
   void Add(const std::string& Event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(Event);
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(Event);
+    }
+    added_.notify_all();
+  }
+  // Waits until Event is in the log, at most timeout; false when it did not come.
+  bool WaitFor(const std::string& Event, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock lock(mutex_);
+    return added_.wait_for(lock, timeout,
+                           [&] { return std::find(events_.begin(), events_.end(), Event) != events_.end(); });
   }
   std::vector<std::string> Events() const {
     std::lock_guard lock(mutex_);
@@ -72,6 +83,7 @@ class TRunLog {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable added_;
   std::vector<std::string> events_;
 };
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The converter as a user meets it, on a real X server: without a project it ends at once and
 # shows nothing; with one it shows its first page, makes an AVI video when asked through the
-# test hook, and closes. The video is checked with ffprobe.
+# test hook, and closes. The video is checked with ffprobe. Started by the editor for a DVD, it
+# opens the DVD path and makes DVD folders, which lsdvd reads.
 set -euo pipefail
 program=$1
 work=$2
 rm -rf "$work"
-mkdir -p "$work/home" "$work/hook" "$work/out"
+mkdir -p "$work/home" "$work/hook" "$work/out" "$work/dvd"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/run LUMETRA_TEST_HOOK=$work/hook TMPDIR=$work/tmp
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -29,8 +30,11 @@ project="$work/Trip to Lisbon.qpz"
   printf '</LumetraProject>\r\n'
 } >"$project"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$project" >"$work/out.log" 2>&1 &
-pid=$!
+start() {
+  rm -f "$work/hook/report" "$work/hook/result" "$work/hook/close"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@" >"$work/out.log" 2>&1 &
+  pid=$!
+}
 wait_for() {
   for _ in $(seq 1 1200); do
     [ -f "$1" ] && return 0
@@ -39,6 +43,15 @@ wait_for() {
   done
   return 1
 }
+finish() {
+  touch "$work/hook/close"
+  status=0
+  wait "$pid" || status=$?
+  cat "$work/out.log"
+  [ "$status" -eq 0 ] || { echo "the converter exited with $status"; exit 1; }
+}
+
+start "$project"
 wait_for "$work/hook/report" || { echo "the converter did not show its window"; cat "$work/out.log"; exit 1; }
 cat "$work/hook/report"
 grep -qx 'page=0' "$work/hook/report" || { echo "not on the first page"; exit 1; }
@@ -46,11 +59,7 @@ printf '%s\n' "$work/out/Trip to Lisbon" >"$work/hook/convert"
 wait_for "$work/hook/result" || { echo "the conversion did not end"; cat "$work/out.log"; exit 1; }
 cat "$work/hook/result"
 grep -qx 'result=done' "$work/hook/result" || { echo "the conversion failed"; cat "$work/out.log"; exit 1; }
-touch "$work/hook/close"
-status=0
-wait "$pid" || status=$?
-cat "$work/out.log"
-[ "$status" -eq 0 ] || { echo "the converter exited with $status"; exit 1; }
+finish
 
 video="$work/out/Trip to Lisbon.avi"
 [ -f "$video" ] || { echo "no video"; ls -la "$work/out"; exit 1; }
@@ -64,4 +73,22 @@ frames=$(sed -n 's/^nb_read_frames=//p' <<<"$probe")
 [ "$frames" -ge 133 ] && [ "$frames" -le 137 ] || { echo "wrong frame count $frames"; exit 1; }
 leftovers=$(find "$TMPDIR" -mindepth 1 | wc -l)
 [ "$leftovers" -eq 0 ] || { echo "temporary files left"; find "$TMPDIR"; exit 1; }
+
+# The DVD path, as the editor starts it: DVD folders without a menu.
+start "$project" dvd
+wait_for "$work/hook/report" || { echo "the converter did not show its window for a DVD"; cat "$work/out.log"; exit 1; }
+cat "$work/hook/report"
+grep -qx 'page=8' "$work/hook/report" || { echo "not on the DVD path"; exit 1; }
+printf '%s\n' "$work/dvd" >"$work/hook/dvd"
+wait_for "$work/hook/result" || { echo "the DVD did not end"; cat "$work/out.log"; exit 1; }
+cat "$work/hook/result"
+grep -qx 'result=done' "$work/hook/result" || { echo "the DVD failed"; cat "$work/out.log"; exit 1; }
+finish
+[ -f "$work/dvd/DVD/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "no DVD folder"; find "$work/dvd"; exit 1; }
+report=$(lsdvd "$work/dvd/DVD" 2>/dev/null)
+echo "$report"
+grep -q '^Title: 01, Length: 00:00:0[45]\.' <<<"$report" || { echo "lsdvd does not find the show"; exit 1; }
+grep -q '^Title: 02' <<<"$report" && { echo "more than one title"; exit 1; }
+leftovers=$(find "$TMPDIR" -mindepth 1 | wc -l)
+[ "$leftovers" -eq 0 ] || { echo "temporary files left after the DVD"; find "$TMPDIR"; exit 1; }
 echo "end-to-end: passed"

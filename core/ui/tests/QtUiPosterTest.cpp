@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/services/QtUiPoster.h"
+#include "core/ui/QtUiPoster.h"
 #include "platform/audio/BassPlayer.h"
 #include "platform/tests/AudioTestFiles.h"
 
@@ -15,10 +15,7 @@ namespace lumetra {
 namespace {
 
 TEST(QtUiPoster, TasksPostedElsewhereArriveInTheContextsLoop) {
-  int argc = 1;
-  char name[] = "core_tests";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  ASSERT_NE(QCoreApplication::instance(), nullptr);  // the program's application (QtApplication.cpp)
   auto context = std::make_unique<QObject>();
   const UiPoster post = QtUiPoster(context.get());
   std::thread::id ranOn;
@@ -43,12 +40,9 @@ TEST(QtUiPoster, TasksPostedElsewhereArriveInTheContextsLoop) {
 }
 
 TEST(QtUiPoster, MusicEndArrivesThroughTheEventLoop) {
-  int argc = 1;
-  char name[] = "core_tests";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  ASSERT_NE(QCoreApplication::instance(), nullptr);  // the program's application (QtApplication.cpp)
   TPullAudioSink* sink = nullptr;
-  TBassPlayer player(QtUiPoster(&app), [&sink](std::string*) {
+  TBassPlayer player(QtUiPoster(QCoreApplication::instance()), [&sink](std::string*) {
     auto s = std::make_unique<TPullAudioSink>();
     sink = s.get();
     return s;

@@ -1,4 +1,4 @@
-#include "platform/jpeg/PictureError.h"
+#include "platform/pixels/PictureError.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "core/services/QtUiPoster.h"
+#include "core/ui/QtUiPoster.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,0 +1,15 @@
+// Opening web pages and files with the desktop's handler (QDesktopServices), for the GUI programs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace lumetra {
+
+// Opens an http or https address, or an existing local file, with the desktop's handler. Any
+// other address is refused. Returns a value above 32 on success, 2 (not found) or 0 otherwise.
+int OpenUrl(const std::string& address);
+// Replaces the desktop handler (tests); nullptr restores it.
+void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener);
+
+}  // namespace lumetra
