@@ -128,6 +128,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
 
   StatusPanel0 = new QLabel(statusBar());
   StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+  StatusPanel0->setProperty("untranslated", true);
   StatusPanel0->setMinimumWidth(170);
   StatusPanel1 = new QLabel(statusBar());
   StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
@@ -252,6 +253,7 @@ void TMainForm::CreateMenus() {
   for (int i = 0; i < 10; ++i) {
     auto* a = recent->addAction(QString::number(i + 1));
     a->setObjectName(QStringLiteral("OldProjectItem%1").arg(i + 1));
+    a->setProperty("untranslated", true);  // the recent files' names
     a->setVisible(false);
     connect(a, &QAction::triggered, this, [this, a] { OpenRecent(a->data().toInt()); });
     RecentItems[std::size_t(i)] = a;
@@ -516,11 +518,13 @@ QWidget* TMainForm::CreateRightPanel() {
   ph->setContentsMargins(4, 0, 4, 0);
   PositionLabel = new QLabel(QStringLiteral("0:00:00"), PlayerPanel);
   PositionLabel->setObjectName(QStringLiteral("PositionLabel"));
+  PositionLabel->setProperty("untranslated", true);
   auto* player = new QLabel(PlayerPanel);
   player->setObjectName(QStringLiteral("PlayerImage"));
   player->setFixedSize(109, 46);
   DurationLabel = new QLabel(QStringLiteral("0:00:00"), PlayerPanel);
   DurationLabel->setObjectName(QStringLiteral("DurationLabel"));
+  DurationLabel->setProperty("untranslated", true);
   ph->addWidget(PositionLabel);
   ph->addStretch(1);
   ph->addWidget(player);

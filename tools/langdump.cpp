@@ -4,8 +4,9 @@
 //   langdump --out FILE       write it to FILE
 //   langdump --check FILE     list what FILE lacks or names wrongly (exit 1 when anything)
 //   langdump --compare FILE   exit 1 unless FILE is the built-in language file as written now
-// Every library with forms registers them here, so that their keys reach the files.
+// Every library with forms registers them in tools/AllForms.h, so that their keys reach the files.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,21 +15,11 @@
 #include <sstream>
 #include <string>
 
-#include "converter/menu/ui/DvdMenuForms.h"
 #include "core/lang/MemIniFile.h"
-#include "core/ui/IniLangWidgets.h"
 #include "core/ui/LanguageDump.h"
-#include "editor/update/UpdateForm.h"
-#include "editor/view/ViewForm2.h"
+#include "tools/AllForms.h"
 
 namespace {
-
-void RegisterAllForms() {
-  lumetra::RegisterCoreUiForms();
-  lumetra::RegisterUpdateForms();
-  lumetra::RegisterViewForms();
-  lumetra::RegisterDvdMenuForms();
-}
 
 bool ReadAll(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -59,8 +50,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The forms are built in a scratch home: what the editor's window does when it opens
+  // (registering its file type, making the user's picture folders) touches nothing of the user.
+  const QTemporaryDir home;
+  if (!home.isValid()) {
+    std::cerr << "langdump: cannot make a temporary folder\n";
+    return 1;
+  }
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    qputenv(name, home.path().toUtf8() + "/" + name);
   QApplication app(argc, argv);
-  RegisterAllForms();
+  lumetra::RegisterAllForms();
   const std::string dump = lumetra::DumpBuiltinLanguage();
   if (argc == 1) {
     std::cout << dump;

@@ -145,6 +145,12 @@ std::string Lower(std::string_view s) {
   return FoldCase(s);
 }
 
+// Components whose texts are data the form fills in (fonts, theme folders, recent files,
+// numbers); a language file never touches them.
+bool Untranslated(const QObject* c) {
+  return c->property("untranslated").toBool();
+}
+
 // "[i]" at the start of rest after a prefix: the index, or -1.
 int IndexIn(std::string_view rest) {
   if (rest.size() < 3 || rest.front() != '[' || rest.back() != ']') return -1;
@@ -214,6 +220,7 @@ void TranslateForms(const std::vector<QWidget*>& forms, const TMemIniFile& ini) 
     if (const std::string caption = read(f + ".Caption", ""); !caption.empty())
       form->setWindowTitle(Q(caption));
     for (QObject* c : FormComponents(form)) {
+      if (Untranslated(c)) continue;
       const std::string prefix = f + "." + S(c->objectName()) + ".";
       SetStrPropByName(c, "Caption", read(prefix + "Caption", ""));
       SetStrPropByName(c, "Caption2", read(prefix + "Caption2", ""));
@@ -249,6 +256,7 @@ std::vector<TFormKey> FormKeys(const QWidget* form) {
   };
   add(f + ".Caption", form->windowTitle());
   for (QObject* c : FormComponents(form)) {
+    if (Untranslated(c)) continue;
     const std::string prefix = f + "." + S(c->objectName()) + ".";
     if (HasCaption(c)) add(prefix + "Caption", CaptionOf(c));
     if (HasCaption2(c)) add(prefix + "Caption2", c->property("caption2").toString());
@@ -277,7 +285,7 @@ bool IsFormKey(const QWidget* form, std::string_view key) {
   const std::string name = rest.substr(0, dot);
   const std::string prop = rest.substr(dot + 1);
   for (QObject* c : FormComponents(form)) {
-    if (Lower(S(c->objectName())) != name) continue;
+    if (Lower(S(c->objectName())) != name || Untranslated(c)) continue;
     if (prop == "caption") return HasCaption(c);
     if (prop == "caption2") return HasCaption2(c);
     if (prop == "hint") return HasHint(c);

@@ -27,6 +27,8 @@ namespace lumetra {
 //                            an empty value empties it
 //   Form.C.items[i]          item i of a list (QComboBox, QListWidget)
 // The number of lines and items never changes. Empty values (other than memo lines) are ignored.
+// A component with the dynamic property "untranslated" set to true holds data the form fills in
+// (font or theme lists, recent files, numbers): it has no keys and no file changes it.
 
 // Translates a form from LanguageFile when one is loaded; every form calls it when it is built.
 void TranslateForm(QWidget* form);

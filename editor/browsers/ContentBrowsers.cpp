@@ -134,6 +134,7 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout())) {
       ThemesBox = new QComboBox(page);
       ThemesBox->setObjectName(QStringLiteral("ThemesBox"));
+      ThemesBox->setProperty("untranslated", true);  // the theme folders' names
       layout->insertWidget(1, ThemesBox);
       std::vector<std::string> groups;
       ListThemeFolders(groups);

@@ -342,6 +342,7 @@ QWidget* TSettingsForm::CreateMainPage() {
   BorderWidthBar->setRange(TSettingsLimits::MinBorderWidth, TSettingsLimits::MaxBorderWidth);
   bl->addWidget(BorderWidthBar, 2, 1);
   BorderWidthLabel = Label("BorderWidthLabel", "10", BorderGroup);
+  BorderWidthLabel->setProperty("untranslated", true);
   bl->addWidget(BorderWidthLabel, 2, 2);
   connect(CheckBox4, &QCheckBox::toggled, this,
           [this](bool on) { Edit([on](auto& v) { v.ImageBorder = on; }); });
@@ -438,6 +439,7 @@ QWidget* TSettingsForm::CreateScreenPage() {
   g->addLayout(size, row++, 1);
   g->addWidget(Label("ProportionLabel", "Пропорции экрана:", page), row, 0);
   ProportionModeBox = Combo("ProportionModeBox", {"4:3", "5:4", "16:9", "16:10", "15:9", "15:10"}, page);
+  ProportionModeBox->setProperty("untranslated", true);  // ratios; the own one gets a caption
   g->addWidget(ProportionModeBox, row++, 1, 1, 3);
   g->addWidget(Label("WindowTitleLabel", "Заголовок окна:", page), row, 0);
   WindowTitleEdit = Named(new QLineEdit(page), "WindowTitleEdit");
@@ -510,6 +512,8 @@ QWidget* TSettingsForm::CreateMusicPage() {
   g->addLayout(side, 1, 1);
   MusicTotalLabel = Named(new QLabel(page), "MusicTotalLabel");
   ShowTotalLabel = Named(new QLabel(page), "ShowTotalLabel");
+  MusicTotalLabel->setProperty("untranslated", true);  // filled from the captions
+  ShowTotalLabel->setProperty("untranslated", true);
   SyncButton = Button("SyncButton", "Синхронизировать", page);
   auto* totals = new QGridLayout;
   totals->addWidget(MusicTotalLabel, 0, 0);
@@ -588,6 +592,7 @@ QWidget* TSettingsForm::CreateAutoTextPage() {
   g->addWidget(AutoTextBox1, row++, 1, 1, 3);
   g->addWidget(Label("FontLabel", "Шрифт:", AutoTextControls), row, 0);
   FontBox = Named(new QComboBox(AutoTextControls), "FontBox");
+  FontBox->setProperty("untranslated", true);  // the fonts of this machine
   FontBox->addItems(QFontDatabase::families());
   g->addWidget(FontBox, row++, 1, 1, 3);
   g->addWidget(Label("FontHeightLabel", "Высота текста:", AutoTextControls), row, 0);
@@ -611,6 +616,7 @@ QWidget* TSettingsForm::CreateAutoTextPage() {
   AngleBar->setRange(-L::MaxAngle, L::MaxAngle);
   g->addWidget(AngleBar, row, 1, 1, 2);
   AngleLabel = Label("AngleLabel", "0", AutoTextControls);
+  AngleLabel->setProperty("untranslated", true);
   g->addWidget(AngleLabel, row++, 3);
   ShadowBox = Check("ShadowBox", "Показывать тень", AutoTextControls);
   g->addWidget(ShadowBox, row++, 0, 1, 4);

@@ -405,6 +405,7 @@ QWidget* TEditSlideForm::CreateTextPage() {
   auto* g = new QGridLayout(main);
   g->addWidget(Named(new QLabel(QStringLiteral("Шрифт:"), main), "FontLabel"), 0, 0);
   FontBox = Named(new QComboBox(main), "FontBox");
+  FontBox->setProperty("untranslated", true);  // the fonts of this machine
   // The families fontconfig knows; a caption's font that is missing here still draws
   // through fontconfig's fallback.
   FontBox->addItems(QFontDatabase::families());
@@ -474,6 +475,7 @@ QWidget* TEditSlideForm::CreateTextPage() {
   AngleBar = Named(new QSlider(Qt::Horizontal, more), "AngleBar");
   AngleBar->setRange(-180, 180);
   AngleLabel = Named(new QLabel(QStringLiteral("0"), more), "AngleLabel");
+  AngleLabel->setProperty("untranslated", true);
   AngleButton = Named(new QPushButton(QStringLiteral("Сброс"), more), "AngleButton");
   m->addWidget(ConturCheckBox, 0, 0);
   m->addWidget(Named(new QLabel(QStringLiteral("Цвет:"), more), "ConturColorLabel"), 0, 1);

@@ -173,5 +173,24 @@ TEST(FormKeys, SkeletonAndKeyCheck) {
   EXPECT_TRUE(IsFormKey(t.Form.get(), "mainform.SAVEBTN.hint"));
 }
 
+TEST(FormKeys, UntranslatedComponentsHaveNoKeysAndKeepTheirTexts) {
+  TTestForm t;
+  t.Combo1->setProperty("untranslated", true);
+  t.Label1->setProperty("untranslated", true);
+  for (const TFormKey& k : FormKeys(t.Form.get())) {
+    EXPECT_EQ(k.Key.find("Combo1"), std::string::npos) << k.Key;
+    EXPECT_EQ(k.Key.find("Label1"), std::string::npos) << k.Key;
+  }
+  EXPECT_FALSE(IsFormKey(t.Form.get(), "MainForm.Combo1.items[0]"));
+  EXPECT_FALSE(IsFormKey(t.Form.get(), "MainForm.Label1.Caption"));
+  const TMemIniFile ini(
+      "[MainForm]\nMainForm.Combo1.items[0]=Serif\nMainForm.Label1.Caption=0\nMainForm.SaveBtn.Caption="
+      "Save\n");
+  TranslateForms({t.Form.get()}, ini);
+  EXPECT_EQ(t.Combo1->itemText(0), "первый");
+  EXPECT_EQ(t.Label1->text(), "Метка");
+  EXPECT_EQ(t.SaveBtn->text(), "Save");
+}
+
 }  // namespace
 }  // namespace lumetra
