@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "BenchPhoto.h"
-#include "core/services/QtUiPoster.h"
+#include "core/ui/QtUiPoster.h"
 #include "editor/browsers/PhotoThumbnails.h"
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"

@@ -34,6 +34,7 @@
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/VXButton.h"
 #include "editor/FavoritesDlg.h"

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "core/services/QtUiPoster.h"
+#include "core/ui/QtUiPoster.h"
 
 namespace lumetra {
 

@@ -29,6 +29,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 
 namespace lumetra {

@@ -8,6 +8,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/OpenUrl.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {

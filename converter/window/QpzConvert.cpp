@@ -34,6 +34,7 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 #include "transitions/TransitionTable.h"
 

@@ -25,11 +25,6 @@ std::string FormatDurationMs(std::int32_t ms);
 // h:mm:ss of the low 32 bits of ms.
 std::string FormatDuration(std::int64_t ms);
 
-// OpenUrl and SetUrlOpener live in lumetra_core_ui (core/ui/OpenUrl.h): the desktop handler is
-// for the GUI programs. Declared here as well until their callers include that header.
-int OpenUrl(const std::string& address);
-void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener);
-
 // text as a number clamped to [min, max] in its shortest form ("." or "," accepted; "." written);
 // empty stays empty; a text that is no number gives max.
 std::string ClampFloatText(const std::string& text, double min, double max);

@@ -15,6 +15,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/OpenUrl.h"
 
 namespace lumetra {
 

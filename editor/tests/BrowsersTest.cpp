@@ -17,10 +17,10 @@
 
 #include "EditorTestKit.h"
 #include "core/model/vx_SlideShow.h"
-#include "core/services/QtUiPoster.h"
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
+#include "core/ui/QtUiPoster.h"
 #include "editor/Main.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"

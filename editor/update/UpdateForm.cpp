@@ -11,6 +11,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/OpenUrl.h"
 
 namespace lumetra {
 
