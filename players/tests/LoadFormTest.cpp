@@ -88,9 +88,9 @@ TEST(LoadForm, PlateShowsTheLitLampTheBarAndTheTitle) {
 
 TEST(LoadForm, StoreWaitEndsWhenEnoughAreReadyOrNoMoreCome) {
   test::TTempDir dir;
-  test::TTestShow spec;
-  spec.Slides = {{0x0000FF}, {0x00FF00}, {0xFF0000}};
-  const std::string path = test::WriteTestShow(dir, spec);
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF}, {0x00FF00}, {0xFF0000}};
+  const std::string path = test::WriteTestShow(dir, testShow);
   player::TShowContainer container;
   ASSERT_TRUE(container.Open(path));
   player::TSlideShow show;

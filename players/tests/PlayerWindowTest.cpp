@@ -101,10 +101,11 @@ const TFrameSample* FrameAt(const std::vector<TFrameSample>& frames, std::int64_
 constexpr TColor32 kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
 
 test::TTestShow ThreeSlideShow() {
-  test::TTestShow spec;
+  test::TTestShow testShow;
   // red -(mask 3, 1000 ms)-> green -(blend, 500 ms)-> blue -(cut)-> end
-  spec.Slides = {{0x0000FF, 46, 3, 1000, 1000}, {0x00FF00, 0, -1, 1000, 500}, {0xFF0000, 45, -1, 1000, 300}};
-  spec.Settings = [](TSlideShow& s) {
+  testShow.Slides = {
+      {0x0000FF, 46, 3, 1000, 1000}, {0x00FF00, 0, -1, 1000, 500}, {0xFF0000, 45, -1, 1000, 300}};
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 320;
     s.WindowHeight = 240;
@@ -113,7 +114,7 @@ test::TTestShow ThreeSlideShow() {
     s.FaderIn = 1000;
     s.FaderOut = 500;
   };
-  return spec;
+  return testShow;
 }
 
 TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
@@ -122,9 +123,9 @@ TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
   TTempDir dir;
   test::MakeTone(dir.File("first.mp3"), "libmp3lame", 440, 1.0);
   test::MakeTone(dir.File("second.wma"), "wmav2", 880, 2.0);
-  test::TTestShow spec = ThreeSlideShow();
-  spec.Tracks = {dir.File("first.mp3"), dir.File("second.wma")};
-  const std::string path = test::WriteTestShow(dir, spec);
+  test::TTestShow testShow = ThreeSlideShow();
+  testShow.Tracks = {dir.File("first.mp3"), dir.File("second.wma")};
+  const std::string path = test::WriteTestShow(dir, testShow);
 
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   {
@@ -225,8 +226,8 @@ struct TFormFixture {
   TRandom random{5};
   std::unique_ptr<TPlayvaneForm> form;
   std::string path;
-  TFormFixture(test::TTestShow spec, player::TPlayerKind kind = player::TPlayerKind::Show) {
-    path = test::WriteTestShow(dir, spec);
+  TFormFixture(test::TTestShow testShow, player::TPlayerKind kind = player::TPlayerKind::Show) {
+    path = test::WriteTestShow(dir, testShow);
     clock.Set(5'000'000);
     form = std::make_unique<TPlayvaneForm>(host, kind, clock, &random);
   }
@@ -281,15 +282,15 @@ TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
 }
 
 TEST(PlayerWindow, ManualShowAdvancesOnSpaceEnterAndClickAndIgnoresInputDuringATransition) {
-  test::TTestShow spec = ThreeSlideShow();
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow = ThreeSlideShow();
+  testShow.Settings = [](TSlideShow& s) {
     s.AutoMode = false;
     s.FullScreen = false;
     s.WindowWidth = 200;
     s.WindowHeight = 150;
     s.EventEndShow = 2;
   };
-  TFormFixture f(spec);
+  TFormFixture f(testShow);
   ASSERT_TRUE(f.Open());
   f.form->FormActivate();
   f.Run(5000);
@@ -308,12 +309,12 @@ TEST(PlayerWindow, ManualShowAdvancesOnSpaceEnterAndClickAndIgnoresInputDuringAT
 }
 
 TEST(PlayerWindow, RepeatingShowStartsAgainAndAskedYesToo) {
-  test::TTestShow spec = ThreeSlideShow();
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow = ThreeSlideShow();
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.EventEndShow = 1;
   };
-  TFormFixture f(spec);
+  TFormFixture f(testShow);
   ASSERT_TRUE(f.Open());
   f.form->FormActivate();
   // 1000 + 1000 + 1000 + 500 + 1300: at 4.8 s the show is back at its first slide.
@@ -341,13 +342,13 @@ TEST(PlayerWindow, RepeatingShowStartsAgainAndAskedYesToo) {
 }
 
 TEST(PlayerWindow, PointerHidingAndTheScreensaversSlack) {
-  test::TTestShow spec = ThreeSlideShow();
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow = ThreeSlideShow();
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.CursorMode = 500;
     s.EventEndShow = 1;
   };
-  TFormFixture f(spec);
+  TFormFixture f(testShow);
   ASSERT_TRUE(f.Open());
   f.form->FormActivate();
   f.form->MouseMove(50, 50);
@@ -381,14 +382,14 @@ TEST(PlayerWindow, PointerHidingAndTheScreensaversSlack) {
 }
 
 TEST(PlayerWindow, MaskSmoothingFrameOpeningAndResize) {
-  test::TTestShow spec;
-  spec.Slides = {{0x0000FF, 46, 43, 1000, 500}, {0x00FF00, 46, 3, 1000, 500}, {0xFF0000, 45}};
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF, 46, 43, 1000, 500}, {0x00FF00, 46, 3, 1000, 500}, {0xFF0000, 45}};
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 400;
     s.WindowHeight = 300;
   };
-  TFormFixture f(spec);
+  TFormFixture f(testShow);
   ASSERT_TRUE(f.Open());
   f.form->FormActivate();
   auto& mask = dynamic_cast<TBmpMaskTransition&>(f.form->Transitions().GetTransition(46));
@@ -406,14 +407,14 @@ TEST(PlayerWindow, MaskSmoothingFrameOpeningAndResize) {
 }
 
 TEST(PlayerWindow, ControlPanelButtons) {
-  test::TTestShow spec = ThreeSlideShow();
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow = ThreeSlideShow();
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 400;
     s.WindowHeight = 300;
     s.ShowPlayer = true;
   };
-  TFormFixture f(spec);
+  TFormFixture f(testShow);
   ASSERT_TRUE(f.Open());
   f.form->FormActivate();
   const TRect p = f.form->PanelRect();

@@ -56,17 +56,17 @@ TEST(PortablePlayers, ShowFileWrittenFromTheStubPlaysToItsEnd) {
   TTempDir dir;
   test::MakeTone(dir.File("a.mp3"), "libmp3lame", 440, 0.5);
   test::MakeTone(dir.File("b.m4a"), "aac", 660, 0.5);
-  test::TTestShow spec;
-  spec.Stub = test::BinDir() + "/Playvane1.dat";
-  spec.Slides = {{0x0000FF, 46, 3, 300, 300}, {0x00FF00, 7, -1, 300, 300}, {0xFF0000, 45, -1, 300, 0}};
-  spec.Tracks = {dir.File("a.mp3"), dir.File("b.m4a")};
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow;
+  testShow.Stub = test::BinDir() + "/Playvane1.dat";
+  testShow.Slides = {{0x0000FF, 46, 3, 300, 300}, {0x00FF00, 7, -1, 300, 300}, {0xFF0000, 45, -1, 300, 0}};
+  testShow.Tracks = {dir.File("a.mp3"), dir.File("b.m4a")};
+  testShow.Settings = [](TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 320;
     s.WindowHeight = 240;
     s.EventEndShow = 0;
   };
-  const std::string show = test::WriteTestShow(dir, spec);
+  const std::string show = test::WriteTestShow(dir, testShow);
   EXPECT_EQ(test::RunProcess({show}, kDummy, 60000), 0);
 
   // The same show cut short: the message and exit code 1, at once.
@@ -75,17 +75,17 @@ TEST(PortablePlayers, ShowFileWrittenFromTheStubPlaysToItsEnd) {
   std::filesystem::permissions(dir.File("cut"), std::filesystem::perms::owner_all);
   EXPECT_EQ(test::RunProcess({dir.File("cut")}, kDummy, 30000), 1);
   // The bare stub holds no show.
-  EXPECT_EQ(test::RunProcess({spec.Stub}, kDummy, 30000), 1);
+  EXPECT_EQ(test::RunProcess({testShow.Stub}, kDummy, 30000), 1);
 }
 
 TEST(PortablePlayers, ScreensaverCommandLine) {
   TTempDir dir;
-  test::TTestShow spec;
-  spec.Stub = test::BinDir() + "/Playvane2.dat";
-  spec.Screensaver = true;
-  spec.Slides = {{0x0000FF, 45, -1, 200, 0}, {0x00FF00, 45, -1, 200, 0}};
-  spec.Settings = [](TSlideShow& s) { s.EventEndShow = 0; };
-  const std::string saver = test::WriteTestShow(dir, spec, "saver");
+  test::TTestShow testShow;
+  testShow.Stub = test::BinDir() + "/Playvane2.dat";
+  testShow.Screensaver = true;
+  testShow.Slides = {{0x0000FF, 45, -1, 200, 0}, {0x00FF00, 45, -1, 200, 0}};
+  testShow.Settings = [](TSlideShow& s) { s.EventEndShow = 0; };
+  const std::string saver = test::WriteTestShow(dir, testShow, "saver");
   // Commands that end at once.
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/p"}, {"/p", "abc"}, {"-window-id", "0xZZ"}, {"-root"}}) {

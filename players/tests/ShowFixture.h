@@ -45,14 +45,14 @@ struct TTestShow {
 };
 
 // Writes the show as dir/name and returns its path; fails the test when the writer fails.
-inline std::string WriteTestShow(const TTempDir& dir, const TTestShow& spec,
+inline std::string WriteTestShow(const TTempDir& dir, const TTestShow& testShow,
                                  const std::string& name = "show") {
   TSlideShow show;
   TSlideRenderer renderer;
   show.Renderer = &renderer;
   show.ScreenProportion = 0;
   show.WindowTitle = "Test show";
-  for (const TTestSlide& s : spec.Slides) {
+  for (const TTestSlide& s : testShow.Slides) {
     auto slide = std::make_unique<TSlide>();
     slide->Effect = s.Effect;
     slide->EffectMask = s.EffectMask;
@@ -64,25 +64,25 @@ inline std::string WriteTestShow(const TTempDir& dir, const TTestShow& spec,
     slide->AddObject(std::move(b));
     show.AddSlide(std::move(slide));
   }
-  for (const std::string& t : spec.Tracks) {
+  for (const std::string& t : testShow.Tracks) {
     auto track = std::make_unique<TSoundObject>();
     track->FileName = t;
     track->Duration = 1000;
     show.Music.push_back(std::move(track));
   }
-  if (spec.Settings) spec.Settings(show);
+  if (testShow.Settings) testShow.Settings(show);
   const std::string stubDir = dir.File("stubs");
   std::filesystem::create_directories(stubDir);
-  const char* stubName = spec.Screensaver ? "Playvane2.dat" : "Playvane1.dat";
-  std::filesystem::copy_file(spec.Stub, stubDir + "/" + stubName,
+  const char* stubName = testShow.Screensaver ? "Playvane2.dat" : "Playvane1.dat";
+  std::filesystem::copy_file(testShow.Stub, stubDir + "/" + stubName,
                              std::filesystem::copy_options::overwrite_existing);
   TShowWriteEnv env;
   env.StubFolder = stubDir;
   env.DataFolder = BinDir();
   std::string error;
   const std::string target = dir.File(name);
-  const bool ok = spec.Screensaver ? WriteShowScreensaver(show, target, error, env)
-                                   : WriteShowExe(show, target, error, env);
+  const bool ok = testShow.Screensaver ? WriteShowScreensaver(show, target, error, env)
+                                       : WriteShowExe(show, target, error, env);
   EXPECT_TRUE(ok) << error;
   return target;
 }

@@ -36,15 +36,15 @@ player::TSlideShow Parse(const std::string& text, IRandom* random = nullptr) {
 TEST(ShowContainer, RealShowReadsBackWithEveryPiece) {
   TTempDir dir;
   test::WriteFileBytes(dir.File("track.mp3"), "ID3 the bytes of a track");
-  test::TTestShow spec;
-  spec.Slides = {{0x0000FF, 46, 3, 1500, 700}, {0x00FF00, 5, -1, 2000, 800}, {0xFF0000, 45, -1, 1000, 0}};
-  spec.Tracks = {dir.File("track.mp3")};
-  spec.Settings = [](TSlideShow& s) {
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF, 46, 3, 1500, 700}, {0x00FF00, 5, -1, 2000, 800}, {0xFF0000, 45, -1, 1000, 0}};
+  testShow.Tracks = {dir.File("track.mp3")};
+  testShow.Settings = [](TSlideShow& s) {
     s.EventEndShow = 2;
     s.FaderIn = 1200;
     s.Localization.MSG_REPLAY_SHOW = "Again?";
   };
-  const std::string path = test::WriteTestShow(dir, spec);
+  const std::string path = test::WriteTestShow(dir, testShow);
 
   TShowContainer c;
   ASSERT_TRUE(c.Open(path));
@@ -96,9 +96,9 @@ TEST(ShowContainer, RealShowReadsBackWithEveryPiece) {
 // Trailers that do not point at a project inside the file leave the show empty.
 TEST(ShowContainer, TrailerMustPointBetweenTheImageAndItself) {
   TTempDir dir;
-  test::TTestShow spec;
-  spec.Slides = {{0x0000FF}};
-  const std::string good = test::ReadFileBytes(test::WriteTestShow(dir, spec));
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF}};
+  const std::string good = test::ReadFileBytes(test::WriteTestShow(dir, testShow));
   const std::int64_t size = std::int64_t(good.size());
   const std::string body = good.substr(0, good.size() - 8);
   TShowContainer probe;

@@ -14,8 +14,8 @@ struct TStoreFixture {
   TTempDir dir;
   player::TShowContainer container;
   player::TSlideShow show;
-  explicit TStoreFixture(const test::TTestShow& spec) {
-    const std::string path = test::WriteTestShow(dir, spec);
+  explicit TStoreFixture(const test::TTestShow& testShow) {
+    const std::string path = test::WriteTestShow(dir, testShow);
     EXPECT_TRUE(container.Open(path));
     std::string error;
     EXPECT_TRUE(player::ReadShowContainer(show, container, error)) << error;
@@ -23,9 +23,9 @@ struct TStoreFixture {
 };
 
 test::TTestShow ThreeSlides() {
-  test::TTestShow spec;
-  spec.Slides = {{0x0000FF, 46, 3}, {0x00FF00}, {0xFF0000}};
-  return spec;
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF, 46, 3}, {0x00FF00}, {0xFF0000}};
+  return testShow;
 }
 
 TEST(SlideStore, QueuesInPlayOrderAndWrapsOnlyWhenTheShowRepeats) {

@@ -13,18 +13,18 @@ int main(int argc, char** argv) {
   }
   lumetra::test::TTempDir dir;
   lumetra::test::MakeTone(dir.File("tone.mp3"), "libmp3lame", 440, 1.0);
-  lumetra::test::TTestShow spec;
-  spec.Stub = argv[1];
-  spec.Screensaver = argc > 3;
-  spec.Slides = {{0x0000FF, 46, 3, 500, 500}, {0x00FF00, 0, -1, 500, 500}, {0xFF0000, 45, -1, 500, 0}};
-  spec.Tracks = {dir.File("tone.mp3")};
-  spec.Settings = [](lumetra::TSlideShow& s) {
+  lumetra::test::TTestShow testShow;
+  testShow.Stub = argv[1];
+  testShow.Screensaver = argc > 3;
+  testShow.Slides = {{0x0000FF, 46, 3, 500, 500}, {0x00FF00, 0, -1, 500, 500}, {0xFF0000, 45, -1, 500, 0}};
+  testShow.Tracks = {dir.File("tone.mp3")};
+  testShow.Settings = [](lumetra::TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 320;
     s.WindowHeight = 240;
     s.EventEndShow = 0;
   };
-  const std::string written = lumetra::test::WriteTestShow(dir, spec);
+  const std::string written = lumetra::test::WriteTestShow(dir, testShow);
   const std::string target = argv[2];
   std::filesystem::copy_file(written, target, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(target,
