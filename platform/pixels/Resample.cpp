@@ -151,27 +151,35 @@ void VerticalPass(const std::uint8_t* const* rows, const std::int16_t* w, std::i
 #endif
 
 #if defined(LUMETRA_PIXELS_SSE2)
-// Two source rows at a time through pmaddwd: (row t, row t + 1) x (w_t, w_t+1) per byte.
+// Adds the weighted sum of 16 bytes from column j of each row to a0..a3 (32-bit sums of columns
+// j..j+3, j+4..j+7, j+8..j+11, j+12..j+15), two rows at a time through pmaddwd:
+// (row t, row t + 1) x (w_t, w_t+1) per byte.
+inline void SumRows16Sse2(const std::uint8_t* const* rows, const std::int16_t* w, int taps, int j,
+                          __m128i& a0, __m128i& a1, __m128i& a2, __m128i& a3) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int t = 0; t < taps; t += 2) {
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + j));
+    const bool pair = t + 1 < taps;
+    const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + j)) : zero;
+    const std::uint32_t w1 = pair ? std::uint16_t(w[t + 1]) : 0u;
+    const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
+    // Interleaving the bytes of both rows, then widening, gives (r0, r1) int16 pairs.
+    const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+    a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
+    a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
+    a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
+    a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
+  }
+}
+
+// Columns as int16 at kInterShift fixed point, from the rows' weighted sums.
 void VerticalPassSse2(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* inter,
                       int n) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(1 << (kInterShift - 1));
   int j = 0;
   for (; j + 16 <= n; j += 16) {
     __m128i a0 = round, a1 = round, a2 = round, a3 = round;
-    for (int t = 0; t < taps; t += 2) {
-      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + j));
-      const bool pair = t + 1 < taps;
-      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + j)) : zero;
-      const std::uint32_t w1 = pair ? std::uint16_t(w[t + 1]) : 0u;
-      const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
-      // Interleaving the bytes of both rows, then widening, gives (r0, r1) int16 pairs.
-      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
-      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
-      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
-      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
-    }
+    SumRows16Sse2(rows, w, taps, j, a0, a1, a2, a3);
     const __m128i v0 = _mm_packs_epi32(_mm_srai_epi32(a0, kInterShift), _mm_srai_epi32(a1, kInterShift));
     const __m128i v1 = _mm_packs_epi32(_mm_srai_epi32(a2, kInterShift), _mm_srai_epi32(a3, kInterShift));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(inter + j), v0);
@@ -536,23 +544,11 @@ constexpr int kGreyBias = 32768;
 // Vertical pass over n columns from the given rows (non-zero weights, rows inside the source).
 void GreyVerticalSse2(const std::uint8_t* const* rows, const std::int16_t* w, int taps, std::int16_t* out,
                       int n) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(32), bias = _mm_set1_epi32(kGreyBias);
   int x = 0;
   for (; x + 16 <= n; x += 16) {
     __m128i a0 = round, a1 = round, a2 = round, a3 = round;
-    for (int t = 0; t < taps; t += 2) {
-      const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
-      const bool pair = t + 1 < taps;
-      const __m128i r1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
-      const std::uint32_t w1 = pair ? std::uint16_t(w[t + 1]) : 0u;
-      const __m128i wp = _mm_set1_epi32(int(std::uint16_t(w[t]) | (w1 << 16)));
-      const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
-      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wp));
-      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wp));
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wp));
-      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wp));
-    }
+    SumRows16Sse2(rows, w, taps, x, a0, a1, a2, a3);
     auto col = [&](__m128i a) { return _mm_sub_epi32(_mm_srli_epi32(a, 6), bias); };
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(col(a0), col(a1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_packs_epi32(col(a2), col(a3)));
