@@ -1,7 +1,7 @@
 # lumetra_add_tests(<name> LIBS <libs...>)
-# Builds every tests/*.cpp of the calling folder into one GoogleTest program and
-# registers its cases with CTest. Tests run headless: offscreen Qt, SDL's dummy
-# audio driver, and a private HOME and XDG folders under the build tree.
+# Builds every tests/*.cpp of the calling folder into one GoogleTest program, linked with the
+# shared test kit (lumetra_testkit), and registers its cases with CTest. Tests run headless:
+# offscreen Qt, SDL's dummy audio driver, and a private HOME and XDG folders under the build tree.
 function(lumetra_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT LUMETRA_TESTS)
@@ -12,7 +12,8 @@ function(lumetra_add_tests name)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_testkit GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     LUMETRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
@@ -34,13 +35,14 @@ function(lumetra_add_tests name)
 endfunction()
 
 # lumetra_add_bench(<name> SOURCES <srcs...> LIBS <libs...>)
+# A Google Benchmark program, linked with the shared test kit (lumetra_testkit).
 function(lumetra_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMETRA_BENCH)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_testkit benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY LUMETRA_BENCHMARKS ${name})
 endfunction()
 

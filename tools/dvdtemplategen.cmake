@@ -1,7 +1,7 @@
 # The DVD menu templates the program ships (DVD/) and the template browser's "no menu" picture,
 # drawn by the slide drawing at build time.
 add_executable(dvdtemplategen dvdtemplategen.cpp)
-target_link_libraries(dvdtemplategen PRIVATE lumetra_core)
+target_link_libraries(dvdtemplategen PRIVATE lumetra_core lumetra_testkit)
 set_property(TARGET dvdtemplategen PROPERTY RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(_dvd_stamp ${CMAKE_BINARY_DIR}/tools/dvdtemplates.stamp)
 add_custom_command(OUTPUT ${_dvd_stamp}

@@ -3,8 +3,6 @@
 //   dvdtemplategen <DVD folder> <NoMenu.png>
 // Three designs, each for 4:3 and 16:9: a background picture, the menu picture (the project's
 // first slide until the user picks another), the menu title and the button that starts the show.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "core/templates/vx_DVDTemplates.h"
 #include "platform/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
+#include "platform/testkit/ScratchDir.h"
 
 using namespace lumetra;
 namespace fs = std::filesystem;
@@ -203,8 +202,8 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
   fs::create_directories(fs::absolute(argv[2]).parent_path());
   SavePicturePng(argv[2], NoMenuPicture());
-  const fs::path work = fs::temp_directory_path() / ("dvdtemplategen-" + std::to_string(::getpid()));
-  fs::create_directories(work);
+  // The backgrounds and sample photos are made in a scratch folder, removed at the end.
+  const test::TScratchDir work("dvdtemplategen");
 
   // Picture boxes of 4:3 shape, 44 % of the canvas height.
   const TDesign designs[] = {
@@ -226,10 +225,8 @@ int main(int argc, char** argv) {
   };
   bool ok = true;
   for (const TDesign& d : designs) {
-    ok &= Write(root, work.string(), d, 1200, "4x3");
-    ok &= Write(root, work.string(), d, 900, "16x9");
+    ok &= Write(root, work.Path(), d, 1200, "4x3");
+    ok &= Write(root, work.Path(), d, 900, "16x9");
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
   return ok ? 0 : 1;
 }

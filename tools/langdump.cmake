@@ -1,7 +1,8 @@
 # langdump: the built-in language file (data/Lang/Russian.ini) and the checks that keep the
 # shipped language files in step with the forms.
 add_executable(langdump langdump.cpp)
-target_link_libraries(langdump PRIVATE lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui)
+target_link_libraries(langdump PRIVATE lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui
+  lumetra_testkit)
 if(LUMETRA_TESTS)
   add_test(NAME langdump_english_complete COMMAND langdump --check ${CMAKE_SOURCE_DIR}/data/Lang/English.ini)
   add_test(NAME langdump_russian_current COMMAND langdump --compare ${CMAKE_SOURCE_DIR}/data/Lang/Russian.ini)

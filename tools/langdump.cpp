@@ -6,29 +6,20 @@
 //   langdump --compare FILE   exit 1 unless FILE is the built-in language file as written now
 // Every library with forms registers them in tools/AllForms.h, so that their keys reach the files.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "core/lang/MemIniFile.h"
 #include "core/ui/LanguageDump.h"
+#include "platform/testkit/ScopedEnvironment.h"
+#include "platform/testkit/ScratchDir.h"
 #include "tools/AllForms.h"
 
 namespace {
-
-bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
 
 bool WriteAtomically(const std::string& path, const std::string& text) {
   const std::string temp = path + ".tmp";
@@ -52,13 +43,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The forms are built in a scratch home: what the editor's window does when it opens
   // (registering its file type, making the user's picture folders) touches nothing of the user.
-  const QTemporaryDir home;
-  if (!home.isValid()) {
-    std::cerr << "langdump: cannot make a temporary folder\n";
-    return 1;
-  }
+  const lumetra::test::TScratchDir home("langdump");
+  lumetra::test::TScopedEnvironment environment;
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-    qputenv(name, home.path().toUtf8() + "/" + name);
+    environment.Set(name, home / name);
   QApplication app(argc, argv);
   lumetra::RegisterAllForms();
   const std::string dump = lumetra::DumpBuiltinLanguage();
@@ -75,7 +63,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string text;
-  if (!ReadAll(path, text)) {
+  if (!lumetra::test::ReadFileBytes(path, text)) {
     std::cerr << "langdump: cannot read " << path << "\n";
     return 1;
   }

@@ -2,8 +2,6 @@
 // few examples) with previews drawn by the slide drawing itself.
 //   templategen <output folder>
 // The output is committed; run it again after a change to the drawing or the template format.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "core/templates/vx_Templates.h"
 #include "platform/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
+#include "platform/testkit/ScratchDir.h"
 
 using namespace lumetra;
 namespace fs = std::filesystem;
@@ -127,9 +126,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = fs::absolute(argv[1]).string() + "/";
   fs::create_directories(root);
-  const fs::path work = fs::temp_directory_path() / ("templategen-" + std::to_string(::getpid()));
-  fs::create_directories(work);
-  const std::string photo = (work / "sample.jpg").string();
+  const test::TScratchDir work("templategen");  // the sample photo, removed at the end
+  const std::string photo = work / "sample.jpg";
   SavePictureJpeg(photo, SamplePhoto(1024, 768), 85);
   bool ok = true;
 
@@ -169,7 +167,5 @@ int main(int argc, char** argv) {
     s.AddObject(Caption("Photo title", 1000, 110, true, 0xFFFFFF00u));
     ok &= Write(root, "Photo with title", s, true, true, TFloatRect{240, 60, 1360, 900});
   }
-  std::error_code ec;
-  fs::remove_all(work, ec);
   return ok ? 0 : 1;
 }

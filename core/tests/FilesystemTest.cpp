@@ -1,52 +1,31 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "TestUtil.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "lumetra-fs-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ReadFileBytes;
+using test::TTempDir;
 
 void WriteFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  test::WriteFileBytes(path, text);
 }
 
 TEST(Filesystem, ShellCopyNeverOverwritesAndRenamesOnCollision) {
-  TempFolder t;
+  TTempDir t;
   WriteFile(t / "src/a.txt", "new");
   WriteFile(t / "src/sub/b.jpg", "bee");
   WriteFile(t / "src/.hidden", "h");
@@ -55,21 +34,21 @@ TEST(Filesystem, ShellCopyNeverOverwritesAndRenamesOnCollision) {
   fs::create_directories(t / "dst/sub");
 
   EXPECT_EQ(ShellCopy(t / "src/*.*", t / "dst"), 0);
-  EXPECT_EQ(ReadFile(t / "dst/a.txt"), "old");
-  EXPECT_EQ(ReadFile(t / "dst/a (2).txt"), "older");
-  EXPECT_EQ(ReadFile(t / "dst/a (3).txt"), "new");
-  EXPECT_EQ(ReadFile(t / "dst/sub (2)/b.jpg"), "bee");  // the existing folder is left alone
+  EXPECT_EQ(ReadFileBytes(t / "dst/a.txt"), "old");
+  EXPECT_EQ(ReadFileBytes(t / "dst/a (2).txt"), "older");
+  EXPECT_EQ(ReadFileBytes(t / "dst/a (3).txt"), "new");
+  EXPECT_EQ(ReadFileBytes(t / "dst/sub (2)/b.jpg"), "bee");  // the existing folder is left alone
   EXPECT_FALSE(fs::exists(t / "dst/sub/b.jpg"));
-  EXPECT_EQ(ReadFile(t / "dst/.hidden"), "h");
+  EXPECT_EQ(ReadFileBytes(t / "dst/.hidden"), "h");
 
   // A single file or folder is copied into the target folder, which is made when missing.
   EXPECT_EQ(ShellCopy(t / "src/sub", t / "new/deep"), 0);
-  EXPECT_EQ(ReadFile(t / "new/deep/sub/b.jpg"), "bee");
+  EXPECT_EQ(ReadFileBytes(t / "new/deep/sub/b.jpg"), "bee");
   EXPECT_NE(ShellCopy(t / "missing", t / "new"), 0);
 }
 
 TEST(Filesystem, ShellCopyFollowsNoLinks) {
-  TempFolder t;
+  TTempDir t;
   WriteFile(t / "secret", "secret");
   WriteFile(t / "victim", "victim");
   WriteFile(t / "src/a.txt", "payload");
@@ -79,22 +58,22 @@ TEST(Filesystem, ShellCopyFollowsNoLinks) {
   fs::create_symlink(t / "victim", t / "dst/a.txt");
 
   EXPECT_EQ(ShellCopy(t / "src/*", t / "dst"), 0);
-  EXPECT_EQ(ReadFile(t / "victim"), "victim");
-  EXPECT_EQ(ReadFile(t / "dst/a (2).txt"), "payload");
+  EXPECT_EQ(ReadFileBytes(t / "victim"), "victim");
+  EXPECT_EQ(ReadFileBytes(t / "dst/a (2).txt"), "payload");
   ASSERT_TRUE(fs::is_symlink(t / "dst/link"));
   EXPECT_EQ(fs::read_symlink(t / "dst/link"), fs::path(t / "secret"));
 }
 
 TEST(Filesystem, ShellCopyIntoItselfEnds) {
-  TempFolder t;
+  TTempDir t;
   WriteFile(t / "src/a.txt", "a");
   EXPECT_EQ(ShellCopy(t / "src", t / "src/inner"), 0);
-  EXPECT_EQ(ReadFile(t / "src/inner/src/a.txt"), "a");
+  EXPECT_EQ(ReadFileBytes(t / "src/inner/src/a.txt"), "a");
   EXPECT_FALSE(fs::exists(t / "src/inner/src/inner"));
 }
 
 TEST(Filesystem, ListImageFilesSortsThenCuts) {
-  TempFolder t;
+  TTempDir t;
   for (const char* n :
        {"j.jpg", "B.png", "a.JPG", "h.gif", "e.bmp", "c.tif", "g.jpeg", "f.png", "d.jpg", "i.png"})
     WriteFile(t / n, "x");
@@ -102,21 +81,21 @@ TEST(Filesystem, ListImageFilesSortsThenCuts) {
   WriteFile(t / "notes.txt", "x");
   fs::create_directories(t / "0folder.jpg");
   std::vector<std::string> folders{"stale"}, images;
-  ASSERT_TRUE(ListImageFiles(t.path(), folders, images, 4));
+  ASSERT_TRUE(ListImageFiles(t.Path(), folders, images, 4));
   EXPECT_TRUE(folders.empty());
   EXPECT_EQ(images, (std::vector<std::string>{"a.JPG", "B.png", "c.tif", "d.jpg"}));
-  ASSERT_TRUE(ListImageFiles(t.path() + "/", folders, images, -1));
+  ASSERT_TRUE(ListImageFiles(t.Path() + "/", folders, images, -1));
   EXPECT_EQ(images.size(), 10u);
   EXPECT_FALSE(ListImageFiles(t / "nope", folders, images, -1));
   EXPECT_EQ(images.size(), 10u);  // untouched on failure
 }
 
 TEST(Filesystem, ListSubfolders) {
-  TempFolder t;
+  TTempDir t;
   for (const char* n : {"wood", "Gold", ".git", "film"}) fs::create_directories(t / n);
   WriteFile(t / "file", "x");
   std::vector<std::string> list;
-  ASSERT_TRUE(ListSubfolders(t.path(), list));
+  ASSERT_TRUE(ListSubfolders(t.Path(), list));
   EXPECT_EQ(list, (std::vector<std::string>{"film", "Gold", "wood"}));
   EXPECT_FALSE(ListSubfolders(t / "nope", list));
 }
@@ -148,29 +127,19 @@ TEST(Filesystem, SpecialFoldersFollowXdg) {
   EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_VIDEOS_DIR", "/home/u"), "");
   EXPECT_EQ(ParseUserDirsValue(dirs, "XDG_PICTURES", "/home/u"), "");
 
-  TempFolder t;
-  const char* oldHome = std::getenv("HOME");
-  const std::string saveHome = oldHome ? oldHome : "";
-  const char* oldCfg = std::getenv("XDG_CONFIG_HOME");
-  const std::string saveCfg = oldCfg ? oldCfg : "";
-  setenv("HOME", t.path().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (t / "cfg").c_str(), 1);
+  TTempDir t;
+  const test::TScopedEnvironment home{{"HOME", t.Path()}, {"XDG_CONFIG_HOME", t / "cfg"}};
   WriteFile(t / "cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   EXPECT_EQ(GetSpecialFolder(CSIDL_MYPICTURES), t / "Bilder");
   EXPECT_TRUE(fs::is_directory(t / "Bilder"));
   EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), t / "Documents");
-  EXPECT_EQ(GetSpecialFolder(CSIDL_PROFILE), t.path());
+  EXPECT_EQ(GetSpecialFolder(CSIDL_PROFILE), t.Path());
   EXPECT_EQ(GetSpecialFolder(12345), "");
   EXPECT_EQ(SharedFolderPath(3), t / "Bilder");
-  if (oldHome) setenv("HOME", saveHome.c_str(), 1);
-  if (oldCfg)
-    setenv("XDG_CONFIG_HOME", saveCfg.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Filesystem, FolderThumbnailFillsCellsInOrder) {
-  TempFolder t;
+  TTempDir t;
   WriteFile(t / "a.jpg", "wide");
   WriteFile(t / "b.jpg", "tall");
   WriteFile(t / "c.png", "broken");
@@ -190,7 +159,7 @@ TEST(Filesystem, FolderThumbnailFillsCellsInOrder) {
     }
     return true;
   };
-  const TBitmap32 thumb = MakeFolderThumbnail(t.path(), folder, load);
+  const TBitmap32 thumb = MakeFolderThumbnail(t.Path(), folder, load);
   EXPECT_EQ(calls, 3);
   ASSERT_EQ(thumb.Width(), 188);
   // Cell 0 (12,21)-(91,79): 79 x Round(79 / 4) = 79 x 20, centred: top 21 + (58 - 20) / 2 = 40.
@@ -211,11 +180,11 @@ TEST(Filesystem, FolderThumbnailWithTheShippedFolderPicture) {
   const TBitmap32 folder = LoadPicture(ProgramDataDir() + "Resources/Dir.bmp");
   ASSERT_EQ(folder.Width(), 188);
   ASSERT_EQ(folder.Height(), 156);
-  TempFolder t;
+  TTempDir t;
   TBitmap32 red(300, 200);
   red.Clear(0xFFFF0000u);
   SavePicturePng(t / "a.png", red);
-  const TBitmap32 thumb = MakeFolderThumbnail(t.path(), folder);
+  const TBitmap32 thumb = MakeFolderThumbnail(t.Path(), folder);
   EXPECT_EQ(thumb.Pixel(51, 50), 0xFFFF0000u);             // the first cell shows the picture
   EXPECT_EQ(thumb.Pixel(135, 50), folder.Pixel(135, 50));  // the second is empty
   EXPECT_EQ(MakeFolderThumbnail(t / "missing", folder), folder);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <thread>
 
@@ -29,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFileBytes;
+using test::TScopedEnvironment;
 using test::TTempDir;
 using test::WriteFileBytes;
 
@@ -206,13 +206,7 @@ TEST_P(InterruptedSave, ShowFile) {
 // written the one way whatever the file system.
 TEST(InterruptedTemplateSave, SlideTemplate) {
   TTempDir dir;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
-    const char* v = std::getenv(name);
-    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-  }
-  ::setenv("HOME", dir.Path().c_str(), 1);
-  ::setenv("XDG_DATA_HOME", dir.File("data").c_str(), 1);
+  const TScopedEnvironment home{{"HOME", dir.Path()}, {"XDG_DATA_HOME", dir.File("data")}};
   TRandom random{5};
   SetModelRandom(&random);
   // Each variant copies its own photo into the template's folder.
@@ -277,12 +271,6 @@ TEST(InterruptedTemplateSave, SlideTemplate) {
 
   SetModelRandom(nullptr);
   SlideTemplateList.clear();
-  for (const auto& [name, value] : saved) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InterruptedSave, ::testing::Bool(),

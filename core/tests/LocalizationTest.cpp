@@ -2,13 +2,14 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <stdexcept>
 
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
+#include "platform/testkit/ScopedEnvironment.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -85,19 +86,18 @@ TEST(Language, LocaleNames) {
 class LanguageSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) / "lang_switch_test";
     std::filesystem::create_directories(dir_ / "Lang");
-    std::ofstream(dir_ / "Lang" / "French.ini")
-        << "[Captions]\nCAPTION_CLOSE=Fermer\nCAPTION_CANCEL=Annuler\n"
-           "[PasswordForm]\nPasswordForm.Label1.Caption=Mot de passe :\n";
-    std::ofstream(dir_ / "Lang" / "German.ini") << "[Captions]\nCAPTION_CLOSE=Schließen\n";
-    setenv("LUMETRA_DATA_DIR", dir_.c_str(), 1);
+    test::WriteFileBytes(dir_ / "Lang/French.ini",
+                         "[Captions]\nCAPTION_CLOSE=Fermer\nCAPTION_CANCEL=Annuler\n"
+                         "[PasswordForm]\nPasswordForm.Label1.Caption=Mot de passe :\n");
+    test::WriteFileBytes(dir_ / "Lang/German.ini", "[Captions]\nCAPTION_CLOSE=Schließen\n");
+    environment_.Set("LUMETRA_DATA_DIR", dir_.Path());
   }
   void TearDown() override {
     LoadLanguage(LANG_RUSSIAN);  // no Russian.ini here: back to the built-in texts
-    unsetenv("LUMETRA_DATA_DIR");
   }
-  std::filesystem::path dir_;
+  test::TScratchDir dir_{"lumetra-lang-switch"};
+  test::TScopedEnvironment environment_;
 };
 
 TEST_F(LanguageSwitch, MissingKeyFallsBackToTheBuiltInTextNotThePreviousLanguage) {
@@ -157,8 +157,8 @@ TEST(WebAddresses, HostsFromSettingsMustBeWebAddresses) {
 }
 
 TEST(NamedTexts, EveryDeclaredTextIsInTheTableOnce) {
-  std::ifstream in(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/vx_localization.h");
-  const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string header =
+      test::ReadFileBytes(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/vx_localization.h");
   // Every identifier in the "extern std::string" (and "std::string&") declarations, except the
   // web addresses.
   std::set<std::string> declared;
@@ -201,14 +201,14 @@ TEST(NamedTexts, BuiltInTextsAreRussian) {
 }
 
 TEST(SharedFolders, XdgUserDirs) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "xdg_dirs_test";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                           "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n"
-                                           "XDG_MUSIC_DIR=\"/srv/music/\"\n"
-                                           "XDG_PICTURES_DIR=\"relative/ignored\"\n"
-                                           "XDG_VIDEOS_DIR=\"$HOME/My \\\"Videos\\\"\"\n";
-  const auto dirs = ReadXdgUserDirs("/home/u", dir.string());
+  const test::TScratchDir dir("lumetra-xdg-dirs");
+  test::WriteFileBytes(dir / "user-dirs.dirs",
+                       "# written by xdg-user-dirs-update\n"
+                       "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n"
+                       "XDG_MUSIC_DIR=\"/srv/music/\"\n"
+                       "XDG_PICTURES_DIR=\"relative/ignored\"\n"
+                       "XDG_VIDEOS_DIR=\"$HOME/My \\\"Videos\\\"\"\n");
+  const auto dirs = ReadXdgUserDirs("/home/u", dir.Path());
   EXPECT_EQ(dirs[SHARED_VIDEO], "/home/u/My \"Videos\"");
   EXPECT_EQ(dirs[SHARED_DOC], "/home/u/Документы");
   EXPECT_EQ(dirs[SHARED_IMAGES], "/home/u");

@@ -1,11 +1,8 @@
 // ".pxm" files are portable any-maps: the loader reads them by their content through the PNM
 // reader, whatever the P-number.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "TestUtil.h"
 #include "core/files/vx_filesystem.h"
 #include "platform/PictureLoader.h"
 
@@ -13,8 +10,7 @@ namespace lumetra {
 namespace {
 
 TEST(PxmPicture, ReadThroughThePnmReader) {
-  const auto dir = std::filesystem::temp_directory_path() / ("lumetra_pxm_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TTempDir dir("lumetra-pxm");
   struct TCase {
     const char* Name;
     std::string Bytes;
@@ -27,8 +23,8 @@ TEST(PxmPicture, ReadThroughThePnmReader) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string path = (dir / c.Name).string();
-    std::ofstream(path, std::ios::binary) << c.Bytes;
+    const std::string path = dir / c.Name;
+    test::WriteFileBytes(path, c.Bytes);
     EXPECT_TRUE(IsImageFile(path));
     TPictureInfo info;
     const TBitmap32 b = LoadPicture(path, 0, 0, &info);
@@ -37,10 +33,9 @@ TEST(PxmPicture, ReadThroughThePnmReader) {
     EXPECT_EQ(b.Pixel(0, 0), c.First);
   }
   // A damaged one is refused, never read past its end.
-  const std::string bad = (dir / "bad.pxm").string();
-  std::ofstream(bad, std::ios::binary) << "P6\n400 400\n255\n\x01\x02";
+  const std::string bad = dir / "bad.pxm";
+  test::WriteFileBytes(bad, "P6\n400 400\n255\n\x01\x02");
   EXPECT_ANY_THROW(LoadPicture(bad));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

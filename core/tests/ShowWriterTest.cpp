@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,62 +22,46 @@
 namespace lumetra {
 namespace {
 
+using test::ReadFileBytes;
 using test::TTempDir;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  test::WriteFileBytes(path, bytes);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::WriteFileBytes;
 
 TEST(ShowFileOutput, ReplacesTheTargetOnlyWhenCommitted) {
   TTempDir dir;
   const std::string target = dir.File("show");
-  WriteFile(target, "old show");
-  WriteFile(dir.File("track.mp3"), "music bytes");
+  WriteFileBytes(target, "old show");
+  WriteFileBytes(dir.File("track.mp3"), "music bytes");
   {
     TShowFileOutput out(target);
     out.Write("stub", 4);
     out.CopyFrom(dir.File("track.mp3"));
     EXPECT_EQ(out.Position(), 15);
-    EXPECT_EQ(ReadAll(target), "old show");
+    EXPECT_EQ(ReadFileBytes(target), "old show");
     // Written unnamed: a kill now would leave nothing behind.
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"show", "track.mp3"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"show", "track.mp3"}));
     out.Commit();
   }
-  EXPECT_EQ(ReadAll(target), "stubmusic bytes");
+  EXPECT_EQ(ReadFileBytes(target), "stubmusic bytes");
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0755 & ~mask);
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"show", "track.mp3"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"show", "track.mp3"}));
 }
 
 TEST(ShowFileOutput, AbandonedOutputLeavesTargetAndNoTemporaryFile) {
   TTempDir dir;
   const std::string target = dir.File("show");
-  WriteFile(target, "old show");
-  WriteFile(target + ".tmp1", "someone else's");
+  WriteFileBytes(target, "old show");
+  WriteFileBytes(target + ".tmp1", "someone else's");
   {
     TShowFileOutput out(target);
     out.Write("partial", 7);
   }
-  EXPECT_EQ(ReadAll(target), "old show");
-  EXPECT_EQ(ReadAll(target + ".tmp1"), "someone else's");
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"show", "show.tmp1"}));
+  EXPECT_EQ(ReadFileBytes(target), "old show");
+  EXPECT_EQ(ReadFileBytes(target + ".tmp1"), "someone else's");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"show", "show.tmp1"}));
 }
 
 TEST(ShowFileOutput, UnreadablePieceIsLeftOutAndUnwritableFolderIsAnError) {
@@ -172,13 +154,13 @@ class ShowWriter : public testing::Test {
         "\x7f"
         "ELF player stub\0\1\2",
         20);
-    WriteFile(dir_.File("Playvane1.dat"), stub_);
-    WriteFile(dir_.File("Playvane2.dat"), "saver stub");
+    WriteFileBytes(dir_.File("Playvane1.dat"), stub_);
+    WriteFileBytes(dir_.File("Playvane2.dat"), "saver stub");
     std::filesystem::create_directories(dir_.File("Resources/Masks"));
     mask3_ = "grey mask number three";
-    WriteFile(dir_.File("Resources/Masks/3.jpg"), mask3_);
+    WriteFileBytes(dir_.File("Resources/Masks/3.jpg"), mask3_);
     track_ = "ID3 music bytes of the only track";
-    WriteFile(dir_.File("track.mp3"), track_);
+    WriteFileBytes(dir_.File("track.mp3"), track_);
     env_.StubFolder = dir_.Path();
     env_.DataFolder = dir_.Path();
     show_.Renderer = &renderer_;
@@ -212,7 +194,7 @@ TEST_F(ShowWriter, TwoSlidesAndATrackGiveEveryPieceInOrder) {
   std::string error;
   ASSERT_TRUE(WriteShowExe(show_, target, error, env_)) << error;
   EXPECT_EQ(error, "");
-  const std::string file = test::ReadFileBytes(target);
+  const std::string file = ReadFileBytes(target);
   const TSoundObject& m = *show_.GetMusic(0);
   const TSlide& a = *show_.GetSlide(0);
   const TSlide& b = *show_.GetSlide(1);
@@ -258,8 +240,8 @@ TEST_F(ShowWriter, TwoSlidesAndATrackGiveEveryPieceInOrder) {
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0755 & ~mask);
-  EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"My show", "Playvane1.dat", "Playvane2.dat",
-                                                            "Resources", "track.mp3"}));
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"My show", "Playvane1.dat", "Playvane2.dat", "Resources",
+                                                    "track.mp3"}));
 }
 
 // The players decode MP3, Ogg Vorbis, FLAC and WAV: a WMA track goes into the show as Ogg
@@ -277,7 +259,7 @@ TEST_F(ShowWriter, TracksThePlayersCannotDecodeAreStoredAsOggVorbis) {
   AddTrack(dir_.File("track.mp3"));
   std::string error;
   ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_)) << error;
-  const std::string file = ReadAll(dir_.File("show"));
+  const std::string file = ReadFileBytes(dir_.File("show"));
   const std::string ogg = Slice(file, show_.GetMusic(0)->StartPos, show_.GetMusic(0)->EndPos);
   ASSERT_GT(ogg.size(), 100u);
   EXPECT_EQ(ogg.substr(0, 4), "OggS");
@@ -285,7 +267,7 @@ TEST_F(ShowWriter, TracksThePlayersCannotDecodeAreStoredAsOggVorbis) {
   test::WriteFileBytes(dir_.File("back.ogg"), ogg);
   TAudioDecoder decoded(dir_.File("back.ogg"), 0, -1, AudioFormat{44100, 2});
   EXPECT_NEAR(static_cast<double>(decoded.LengthMs()), 500.0, 60.0);
-  EXPECT_EQ(Slice(file, show_.GetMusic(1)->StartPos, show_.GetMusic(1)->EndPos), ReadAll(mp3));
+  EXPECT_EQ(Slice(file, show_.GetMusic(1)->StartPos, show_.GetMusic(1)->EndPos), ReadFileBytes(mp3));
   EXPECT_EQ(Slice(file, show_.GetMusic(2)->StartPos, show_.GetMusic(2)->EndPos), track_);
 }
 
@@ -293,7 +275,7 @@ TEST_F(ShowWriter, ScreensaverComesFromTheSecondStub) {
   AddSlide(-1);
   std::string error;
   ASSERT_TRUE(WriteShowScreensaver(show_, dir_.File("saver"), error, env_)) << error;
-  EXPECT_EQ(test::ReadFileBytes(dir_.File("saver")).substr(0, 10), "saver stub");
+  EXPECT_EQ(ReadFileBytes(dir_.File("saver")).substr(0, 10), "saver stub");
 }
 
 TEST_F(ShowWriter, CancelAfterTheFirstPieceLeavesTheTargetUntouched) {
@@ -301,7 +283,7 @@ TEST_F(ShowWriter, CancelAfterTheFirstPieceLeavesTheTargetUntouched) {
   AddSlide(-1);
   AddTrack(dir_.File("track.mp3"));
   const std::string target = dir_.File("show");
-  WriteFile(target, "the old show");
+  WriteFileBytes(target, "the old show");
   TCancellingProgress progress(1);
   env_.Progress = &progress;
   std::string error;
@@ -310,8 +292,8 @@ TEST_F(ShowWriter, CancelAfterTheFirstPieceLeavesTheTargetUntouched) {
   EXPECT_TRUE(progress.prepared);
   EXPECT_EQ(progress.hidden, 1);
   EXPECT_EQ(progress.positions, (std::vector<int>{0}));
-  EXPECT_EQ(test::ReadFileBytes(target), "the old show");
-  EXPECT_EQ(Entries(dir_.Path()),
+  EXPECT_EQ(ReadFileBytes(target), "the old show");
+  EXPECT_EQ(dir_.Names(),
             (std::vector<std::string>{"Playvane1.dat", "Playvane2.dat", "Resources", "show", "track.mp3"}));
   EXPECT_TRUE(renderer_.renders.empty());
 }
@@ -342,7 +324,7 @@ TEST_F(ShowWriter, FailuresGiveTheErrorTextAndLeaveTheTargetAlone) {
   AddSlide(-1);
   std::string error;
   // A folder that cannot hold files.
-  WriteFile(dir_.File("plain"), "x");
+  WriteFileBytes(dir_.File("plain"), "x");
   EXPECT_FALSE(WriteShowExe(show_, dir_.File("plain/show"), error, env_));
   EXPECT_EQ(error.rfind(MSG_NOT_SAVE_FILE + "\r\n", 0), 0u) << error;
   // A target that cannot be replaced (a folder with something in it).
@@ -352,29 +334,29 @@ TEST_F(ShowWriter, FailuresGiveTheErrorTextAndLeaveTheTargetAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File("taken/inside")));
   // No stub.
   env_.StubFolder = dir_.File("nowhere");
-  WriteFile(dir_.File("show"), "old");
+  WriteFileBytes(dir_.File("show"), "old");
   EXPECT_FALSE(WriteShowExe(show_, dir_.File("show"), error, env_));
   EXPECT_EQ(error.rfind(MSG_NOT_SAVE_FILE + "\r\n", 0), 0u) << error;
-  EXPECT_EQ(test::ReadFileBytes(dir_.File("show")), "old");
-  EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"Playvane1.dat", "Playvane2.dat", "Resources",
-                                                            "plain", "show", "taken", "track.mp3"}));
+  EXPECT_EQ(ReadFileBytes(dir_.File("show")), "old");
+  EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"Playvane1.dat", "Playvane2.dat", "Resources", "plain",
+                                                    "show", "taken", "track.mp3"}));
 }
 
 TEST_F(ShowWriter, FilesOfFormerTemporaryNamesNeitherStopAWriteNorAreTouched) {
   AddSlide(-1);
   const std::string target = dir_.File("show");
-  WriteFile(target, "old");
-  for (int n = 1; n <= 999; ++n) WriteFile(target + ".tmp" + std::to_string(n), "");
+  WriteFileBytes(target, "old");
+  for (int n = 1; n <= 999; ++n) WriteFileBytes(target + ".tmp" + std::to_string(n), "");
   std::string error;
   EXPECT_TRUE(WriteShowExe(show_, target, error, env_)) << error;
-  EXPECT_NE(test::ReadFileBytes(target), "old");
-  EXPECT_EQ(test::ReadFileBytes(target + ".tmp999"), "");
-  EXPECT_EQ(Entries(dir_.Path()).size(), 5u + 999u);
+  EXPECT_NE(ReadFileBytes(target), "old");
+  EXPECT_EQ(ReadFileBytes(target + ".tmp999"), "");
+  EXPECT_EQ(dir_.Names().size(), 5u + 999u);
 }
 
 TEST_F(ShowWriter, WrittenShowRuns) {
   // A stub that is a script: it runs and ends before the appended pieces.
-  WriteFile(dir_.File("Playvane1.dat"), "#!/bin/sh\nexit 7\n");
+  WriteFileBytes(dir_.File("Playvane1.dat"), "#!/bin/sh\nexit 7\n");
   AddSlide(-1);
   std::string error;
   ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_)) << error;
@@ -398,8 +380,8 @@ TEST_F(ShowWriter, ValidIconFollowsTheStubAndNoLocalPathOrPasswordIsWritten) {
   ico[4] = 1;
   ico[6 + 8] = 8;    // 8 bytes
   ico[6 + 12] = 22;  // at offset 22
-  WriteFile(dir_.File("app.ico"), ico);
-  WriteFile(dir_.File("bad.ico"), "MZ not an icon");
+  WriteFileBytes(dir_.File("app.ico"), ico);
+  WriteFileBytes(dir_.File("bad.ico"), "MZ not an icon");
   show_.SetPassword("secret");
   struct Case {
     std::string icon;
@@ -411,7 +393,7 @@ TEST_F(ShowWriter, ValidIconFollowsTheStubAndNoLocalPathOrPasswordIsWritten) {
     show_.IconName = c.icon;
     std::string error;
     ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_)) << error;
-    const std::string file = test::ReadFileBytes(dir_.File("show"));
+    const std::string file = ReadFileBytes(dir_.File("show"));
     const std::string text = file.substr(static_cast<std::size_t>(TrailerOffset(file)));
     const std::int64_t iconStart = static_cast<std::int64_t>(stub_.size());
     const std::int64_t iconEnd = iconStart + static_cast<std::int64_t>(ico.size());

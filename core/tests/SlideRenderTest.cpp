@@ -1,11 +1,11 @@
 // Slides drawn through the layer stack: backgrounds, pictures, borders, captions, themes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TestUtil.h"
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/Gradient.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
@@ -19,32 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "lumetra-draw-XXXXXX").string();
-    path_ = mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
-
-class RecordingNotifier : public INotifier {
- public:
-  RecordingNotifier() { SetNotifier(this); }
-  ~RecordingNotifier() override { SetNotifier(nullptr); }
-  int ShowMessageBox(const std::string& text, int) override {
-    messages.push_back(text);
-    return IDOK;
-  }
-  std::vector<std::string> messages;
-};
+using test::TRecordingNotifier;
+using test::TTempDir;
 
 TBitmap32 Solid(int w, int h, TColor32 c) {
   TBitmap32 b(w, h);
@@ -134,7 +110,7 @@ TEST(SlideRender, BackgroundWithoutAnySourceIsStretchedAndBlack) {
 }
 
 TEST(SlideRender, TiledBackgroundRepeatsThePicture) {
-  TempDir dir;
+  TTempDir dir;
   TBitmap32 tile(100, 50);
   tile.Clear(0xFF00FF00u);
   tile.FillRect({0, 0, 10, 10}, 0xFFFF0000u);
@@ -163,7 +139,7 @@ TEST(SlideRender, TiledBackgroundRepeatsThePicture) {
 }
 
 TEST(SlideRender, PicturesFitWithBordersBeneath) {
-  TempDir dir;
+  TTempDir dir;
   SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
   Fixture f;
   f.show.ImageBorder = true;
@@ -205,7 +181,7 @@ TEST(SlideRender, PicturesFitWithBordersBeneath) {
 }
 
 TEST(SlideRender, MissingOrBrokenPicturesBecomeTheMessagePicture) {
-  TempDir dir;
+  TTempDir dir;
   { std::ofstream(dir / "broken.jpg") << "not a picture"; }
   Fixture f;
   f.Background(0x0000FF);
@@ -230,7 +206,7 @@ TEST(SlideRender, MissingOrBrokenPicturesBecomeTheMessagePicture) {
 }
 
 TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
-  TempDir dir;
+  TTempDir dir;
   SavePicturePng(dir / "wide.png", Solid(400, 200, 0xFF0000FFu));
   Fixture f;
   f.Background(0x0000FF);
@@ -253,7 +229,7 @@ TEST(SlideRender, OutOfRangePlacementsLeaveThePictureOut) {
 // A photo is decoded at the smallest DCT scale covering the rectangle it takes on the
 // output: the thumbnails, the preview, the show file and the video all draw through here.
 TEST(SlideRender, PicturesAreDecodedForTheRectangleTheyAreDrawnInto) {
-  TempDir dir;
+  TTempDir dir;
   SavePictureJpeg(dir / "portrait.jpg", Solid(3000, 4000, 0xFF808080u), 90);
   SavePictureJpeg(dir / "landscape.jpg", Solid(4000, 3000, 0xFF808080u), 90);
   struct TCase {
@@ -300,7 +276,7 @@ TEST(SlideRender, PicturesAreDecodedForTheRectangleTheyAreDrawnInto) {
 
 // A stretched background picture is decoded for the output too.
 TEST(SlideRender, BackgroundPicturesAreDecodedForTheOutput) {
-  TempDir dir;
+  TTempDir dir;
   SavePictureJpeg(dir / "bg.jpg", Solid(4000, 3000, 0xFF808080u), 90);
   Fixture f;
   auto b = std::make_unique<TBackgroundObject>();
@@ -384,7 +360,7 @@ TEST(SlideRender, FieldsOfTheCaptionComeFromTheSlide) {
 
 // A theme of our own: a blue 160 x 120 frame, opaque 20 pixels round an opening.
 struct ThemeFixture {
-  TempDir dir;
+  TTempDir dir;
   std::string file;
   ThemeFixture() {
     file = dir / "Blue.png";
@@ -402,7 +378,7 @@ struct ThemeFixture {
 
 TEST(SlideRender, ThemeFramesTheSlide) {
   ThemeFixture t;
-  RecordingNotifier notes;
+  TRecordingNotifier notes;
   Fixture f;
   f.Background(0x0000FF);
   f.show.SetThemeName(t.file);
@@ -428,7 +404,7 @@ TEST(SlideRender, ThemeFramesTheSlide) {
 
 TEST(SlideRender, BrokenThemesGiveNoFrameAndAreReported) {
   ThemeFixture t;
-  RecordingNotifier notes;
+  TRecordingNotifier notes;
   Fixture f;
   f.Background(0x0000FF);
   f.show.SetThemeName(t.file);
@@ -461,7 +437,7 @@ TEST(SlideRender, BrokenThemesGiveNoFrameAndAreReported) {
 }
 
 TEST(SlideRender, ShippedThemeOverASlide) {
-  RecordingNotifier notes;
+  TRecordingNotifier notes;
   Fixture f;
   f.Background(0x00FFFF);  // yellow
   f.show.SetThemeName(ThemesFolder() + "Classic/Wood 4x3.jpg");
@@ -478,13 +454,13 @@ TEST(SlideRender, ShippedThemeOverASlide) {
 // instead of a copy: the frames must be those of the plain path, for every slide, after a size
 // change and back, and the kept bitmaps follow the size.
 TEST(SlideRender, ThemeSlidesFromKeptBuffersEqualTheFreshOnes) {
-  TempDir dir;
+  TTempDir dir;
   TBitmap32 photo(640, 400);
   for (int y = 0; y < photo.Height(); ++y)
     for (int x = 0; x < photo.Width(); ++x)
       photo.SetPixel(x, y, Color32(std::uint8_t(x * 7 + y), std::uint8_t(x ^ y), std::uint8_t(y * 3)));
   SavePictureJpeg(dir / "photo.jpg", photo, 90);
-  RecordingNotifier notes;
+  TRecordingNotifier notes;
   Fixture f;
   f.show.ScreenProportion = 2;
   f.Background(0x00FFFF);
@@ -521,7 +497,7 @@ TEST(SlideRender, ThemeSlidesFromKeptBuffersEqualTheFreshOnes) {
 }
 
 TEST(SlideRender, OutputIsOpaque) {
-  TempDir dir;
+  TTempDir dir;
   TBitmap32 half(200, 100);
   half.FillRect({0, 0, 100, 100}, 0xFFFFFFFFu);  // right half transparent
   SavePicturePng(dir / "half.png", half);

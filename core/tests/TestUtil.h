@@ -13,6 +13,7 @@
 
 #include "core/services/Notifier.h"
 #include "platform/pixels/Clock.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
@@ -24,33 +25,16 @@ inline std::string DataPath(const std::string& name) {
   return std::string(LUMETRA_TEST_DATA_DIR) + "/" + name;
 }
 
-// A fresh folder under the system's temporary folder, removed with the object.
 // A test's HOME, XDG data folder and program data folder in dir ("data" and "program" below it),
 // the old values put back when it goes.
 class TScopedDataFolders {
  public:
-  explicit TScopedDataFolders(const std::string& dir) {
-    const std::pair<const char*, std::string> values[] = {
-        {"HOME", dir}, {"XDG_DATA_HOME", dir + "/data"}, {"LUMETRA_DATA_DIR", dir + "/program"}};
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name, value.c_str(), 1);
-    }
-  }
-  ~TScopedDataFolders() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  TScopedDataFolders(const TScopedDataFolders&) = delete;
-  TScopedDataFolders& operator=(const TScopedDataFolders&) = delete;
+  explicit TScopedDataFolders(const std::string& dir)
+      : environment_{
+            {"HOME", dir}, {"XDG_DATA_HOME", dir + "/data"}, {"LUMETRA_DATA_DIR", dir + "/program"}} {}
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  TScopedEnvironment environment_;
 };
 
 class TRecordingNotifier : public INotifier {

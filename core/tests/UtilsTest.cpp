@@ -88,9 +88,7 @@ TEST(SettingsFile, RoundTripAndDamage) {
 
 TEST(SettingsFile, OpenSettingsKeyCreatesTheFolders) {
   TTempDir dir;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", dir.File("cfg").c_str(), 1);
+  test::TScopedEnvironment config{{"XDG_CONFIG_HOME", dir.File("cfg")}};
   TSettingsFile f;
   EXPECT_EQ(OpenSettingsKey(f, true), 0);
   EXPECT_EQ(f.Path(), dir.File("cfg") + "/Velk Software/Lumetra/Lumetra.conf");
@@ -101,11 +99,7 @@ TEST(SettingsFile, OpenSettingsKeyCreatesTheFolders) {
   EXPECT_EQ(g.ReadString("Update"), "1");
   // A folder that cannot be made counts as failed.
   WriteFileBytes(dir.File("blocked"), "");
-  setenv("XDG_CONFIG_HOME", dir.File("blocked").c_str(), 1);
+  config.Set("XDG_CONFIG_HOME", dir.File("blocked"));
   TSettingsFile h;
   EXPECT_EQ(OpenSettingsKey(h, true), 2);
-  if (old)
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
 }

@@ -1,8 +1,9 @@
-// The test kit every test and benchmark program shares: scratch folders removed with what is in
-// them, and whole files read and written as bytes. Header-only, plain C++: any test links it.
+// Scratch folders for tests, benchmarks and generators: removed with what is in them, or kept
+// between runs for costly inputs; and whole files read and written as bytes.
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,18 +15,36 @@
 
 namespace lumetra::test {
 
-// The bytes of a file; "" when it cannot be read.
-inline std::string ReadFileBytes(const std::string& path) {
+// The bytes of a file into out; false, with out untouched, when it cannot be opened.
+inline bool ReadFileBytes(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   std::ostringstream ss;
   ss << in.rdbuf();
-  return ss.str();
+  out = ss.str();
+  return true;
+}
+
+// The bytes of a file; "" when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::string out;
+  ReadFileBytes(path, out);
+  return out;
 }
 
 // Writes data as the whole file (made or emptied first).
 inline void WriteFileBytes(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// A folder under the system's temporary folder that outlives the process, for inputs that are
+// costly to make (the benchmarks' photos): made when missing, kept for the next run. One a user.
+inline std::string KeptScratchFolder(const std::string& name) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getuid()))).string();
+  std::filesystem::create_directories(path);
+  return path;
 }
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end

@@ -6,41 +6,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/ChildProcess.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TScratch {
-  TScratch() {
-    std::string t = (fs::temp_directory_path() / "lumetra-child-XXXXXX").string();
-    if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-    path = t;
-  }
-  ~TScratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
+using test::TScratchDir;
 
 std::string Sh() {
   return FindProgram("sh");
 }
 
 TEST(RunChild, ExitStatusLinesEnvironmentAndFolder) {
-  TScratch dir;
+  TScratchDir dir;
   std::vector<std::string> lines;
   TChildOptions o;
   // The arguments reach the program as they are: no shell reads them.
   o.Args = {Sh(), "-c", "echo \"$1\"; echo \"$VIDEO_FORMAT\" >&2; printf 'a\\rb\\n'; pwd; exit 3", "sh",
             "it's $HOME; `x` & <y>"};
   o.Env = {"VIDEO_FORMAT=PAL"};
-  o.WorkingDir = dir.path;
+  o.WorkingDir = dir.Path();
   o.OnLine = [&](const std::string& l) { lines.push_back(l); };
   const TChildResult r = RunChild(o);
   EXPECT_EQ(r.State, TChildState::csExited);
@@ -51,31 +40,28 @@ TEST(RunChild, ExitStatusLinesEnvironmentAndFolder) {
   EXPECT_EQ(lines[1], "PAL");
   EXPECT_EQ(lines[2], "a");
   EXPECT_EQ(lines[3], "b");
-  EXPECT_EQ(fs::canonical(lines[4]), fs::canonical(dir.path));
+  EXPECT_EQ(fs::canonical(lines[4]), fs::canonical(dir.Path()));
 }
 
 TEST(RunChild, StandardInputAndOutputFiles) {
-  TScratch dir;
-  const std::string in = dir.path + "/in", out = dir.path + "/out";
-  std::ofstream(in) << "hello\nworld\n";
+  TScratchDir dir;
+  const std::string in = dir / "in", out = dir / "out";
+  test::WriteFileBytes(in, "hello\nworld\n");
   TChildOptions o;
   o.Args = {FindProgram("cat")};
   o.StdinFile = in;
   o.StdoutFile = out;
   const TChildResult r = RunChild(o);
   ASSERT_TRUE(r.Succeeded()) << r.Error;
-  std::ifstream f(out);
-  std::stringstream s;
-  s << f.rdbuf();
-  EXPECT_EQ(s.str(), "hello\nworld\n");
+  EXPECT_EQ(test::ReadFileBytes(out), "hello\nworld\n");
   // A missing input is reported, and nothing runs.
-  o.StdinFile = dir.path + "/missing";
+  o.StdinFile = dir / "missing";
   EXPECT_EQ(RunChild(o).State, TChildState::csNotStarted);
 }
 
 TEST(RunChild, StopAndTimeoutEndTheToolAndWhatItStarted) {
-  TScratch dir;
-  const std::string marker = dir.path + "/late";
+  TScratchDir dir;
+  const std::string marker = dir / "late";
   std::atomic<bool> stop{false};
   TChildOptions o;
   // A child of the tool that would write the marker after the tool is ended.
@@ -114,13 +100,13 @@ TEST(RunChild, ProgramsAreRunOnlyByAbsolutePath) {
 }
 
 TEST(FindProgram, SearchesOnlyAbsoluteFoldersOfThePath) {
-  TScratch dir;
-  const std::string tool = dir.path + "/mytool";
+  TScratchDir dir;
+  const std::string tool = dir / "mytool";
   std::ofstream(tool) << "#!/bin/sh\n";
   fs::permissions(tool, fs::perms::owner_all);
-  std::ofstream(dir.path + "/plain") << "x";
-  EXPECT_EQ(FindProgram("mytool", "relative:" + dir.path), tool);
-  EXPECT_EQ(FindProgram("plain", dir.path), "");
+  std::ofstream(dir / "plain") << "x";
+  EXPECT_EQ(FindProgram("mytool", "relative:" + dir.Path()), tool);
+  EXPECT_EQ(FindProgram("plain", dir.Path()), "");
   EXPECT_EQ(FindProgram("mytool", "/nonexistent"), "");
   EXPECT_EQ(FindProgram(tool), tool);
   EXPECT_EQ(FindProgram(""), "");

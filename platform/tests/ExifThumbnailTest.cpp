@@ -1,14 +1,11 @@
 // A camera's EXIF preview: used when it has the picture's shape and size enough, turned by the
 // file's orientation; refused otherwise.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -21,11 +18,9 @@ TBitmap32 Halves(int w, int h) {
 }
 
 TEST(ExifThumbnail, UsedWhenItFitsAndTurnedByTheOrientation) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("lumetra_exifthumb_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TScratchDir dir("lumetra-exifthumb");
   auto photo = [&](const char* name, int w, int h, int tw, int th, int orientation) {
-    const std::string path = (dir / name).string();
+    const std::string path = dir / name;
     const std::vector<TJpegMarker> markers = {
         {0xE1, MakeExifBlock(orientation, EncodeJpeg(Halves(tw, th), 90))}};
     SavePictureJpeg(path, Halves(w, h), 90, markers);
@@ -45,12 +40,11 @@ TEST(ExifThumbnail, UsedWhenItFitsAndTurnedByTheOrientation) {
   // Another shape, too small a preview, none at all, not a JPEG: nothing.
   EXPECT_TRUE(LoadExifThumbnail(photo("letterbox.jpg", 640, 360, 160, 120, 1), 140, 110).Empty());
   EXPECT_TRUE(LoadExifThumbnail(photo("small.jpg", 640, 480, 80, 60, 1), 140, 110).Empty());
-  SavePictureJpeg((dir / "none.jpg").string(), Halves(64, 48), 90);
-  EXPECT_TRUE(LoadExifThumbnail((dir / "none.jpg").string(), 140, 110).Empty());
-  std::ofstream(dir / "text.jpg") << "not a picture";
-  EXPECT_TRUE(LoadExifThumbnail((dir / "text.jpg").string(), 140, 110).Empty());
-  EXPECT_TRUE(LoadExifThumbnail((dir / "missing.jpg").string(), 140, 110).Empty());
-  std::filesystem::remove_all(dir);
+  SavePictureJpeg(dir / "none.jpg", Halves(64, 48), 90);
+  EXPECT_TRUE(LoadExifThumbnail(dir / "none.jpg", 140, 110).Empty());
+  test::WriteFileBytes(dir / "text.jpg", "not a picture");
+  EXPECT_TRUE(LoadExifThumbnail(dir / "text.jpg", 140, 110).Empty());
+  EXPECT_TRUE(LoadExifThumbnail(dir / "missing.jpg", 140, 110).Empty());
 }
 
 }  // namespace

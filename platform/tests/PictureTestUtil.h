@@ -21,8 +21,8 @@ namespace lumetra::test {
 using TTempDir = TScratchDir;
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+  const std::string bytes = ReadFileBytes(path);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 inline std::vector<std::uint8_t> Fixture(const std::string& name) {
   auto bytes = ReadBytes(std::string(LUMETRA_TEST_DATA_DIR) + "/" + name);

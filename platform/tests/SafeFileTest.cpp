@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,46 +17,16 @@
 
 #include "platform/SafeFile.h"
 #include "platform/StopSignals.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TFolder {
- public:
-  TFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "lumetra-safefile-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl + "/" : std::string();
-  }
-  ~TFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  // With its trailing '/'.
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadFileBytes;
+using test::TScratchDir;
+using test::WriteFileBytes;
 
 mode_t Mode(const std::string& path) {
   struct stat st {};
@@ -80,16 +49,16 @@ class SafeFile : public ::testing::TestWithParam<bool> {
 
 TEST_P(SafeFile, TheTargetChangesOnlyAtCommitAndNothingElseStays) {
   const bool unnamed = GetParam();
-  TFolder dir;
+  TScratchDir dir;
   const std::string target = dir.File("project.qpz");
-  Put(target, "old");
+  WriteFileBytes(target, "old");
   ::chmod(target.c_str(), 0640);
   {
     TSafeFile f(target);
     EXPECT_EQ(f.Unnamed(), unnamed);  // ext4 and tmpfs take unnamed files
     f.Write("new ", 4);
     f.Write("content", 7);
-    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(ReadFileBytes(target), "old");
     // Unnamed, the folder shows nothing; else one file of a recognisable name.
     const auto names = dir.Names();
     if (unnamed) {
@@ -109,7 +78,7 @@ TEST_P(SafeFile, TheTargetChangesOnlyAtCommitAndNothingElseStays) {
     }
     f.Commit();
   }
-  EXPECT_EQ(Read(target), "NEW content");
+  EXPECT_EQ(ReadFileBytes(target), "NEW content");
   EXPECT_EQ(Mode(target), 0640u);  // an existing file keeps its permissions
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"project.qpz"});
 
@@ -126,11 +95,11 @@ TEST_P(SafeFile, TheTargetChangesOnlyAtCommitAndNothingElseStays) {
     f.Discard();
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"project.qpz", "show"}));
-  EXPECT_EQ(Read(target), "NEW content");
+  EXPECT_EQ(ReadFileBytes(target), "NEW content");
 }
 
 TEST_P(SafeFile, ATargetThatCannotBeReplacedFailsAndKeepsEverything) {
-  TFolder dir;
+  TScratchDir dir;
   fs::create_directories(dir.File("taken/inside"));
   TSafeFile f(dir.File("taken"));
   f.Write("x", 1);
@@ -138,7 +107,7 @@ TEST_P(SafeFile, ATargetThatCannotBeReplacedFailsAndKeepsEverything) {
   EXPECT_TRUE(fs::is_directory(dir.File("taken/inside")));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"taken"});
   EXPECT_THROW(TSafeFile(dir.File("missing/file")), std::system_error);
-  EXPECT_THROW(TSafeFile(dir.Path()), std::system_error);
+  EXPECT_THROW(TSafeFile(dir.Path() + "/"), std::system_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mode, SafeFile, ::testing::Bool(),
@@ -180,17 +149,17 @@ TEST(TemporaryNames, AreRecognisedAndNeverRepeat) {
 }
 
 // The names a process that has ended made, one file and one folder of them.
-std::vector<std::string> MadeByAProcessThatEnded(const TFolder& dir) {
+std::vector<std::string> MadeByAProcessThatEnded(const TScratchDir& dir) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     const std::string file = TemporaryName(dir.Path(), "show", true);
     const std::string folder = TemporaryName(dir.Path(), "Sea", true);
-    Put(file, "partial show");
+    WriteFileBytes(file, "partial show");
     ::mkdir(folder.c_str(), 0755);
     ::mkdir((folder + "/sub").c_str(), 0500);  // not writable: removed all the same
-    Put(folder + "/photo.jpg", "copy of a photo");
+    WriteFileBytes(folder + "/photo.jpg", "copy of a photo");
     const std::string out = file + "\n" + folder + "\n";
     [[maybe_unused]] auto w = ::write(fds[1], out.data(), out.size());
     ::_exit(0);
@@ -208,19 +177,19 @@ std::vector<std::string> MadeByAProcessThatEnded(const TFolder& dir) {
 }
 
 TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
-  TFolder dir;
+  TScratchDir dir;
   const auto dead = MadeByAProcessThatEnded(dir);
   ASSERT_EQ(dead.size(), 2u);
   ASSERT_TRUE(fs::exists(dead[1] + "/photo.jpg"));
   // Alive: this process. Another machine's, a name of another pattern, and a link are left.
   const std::string mine = TemporaryName(dir.Path(), "project.qpz", true);
-  Put(mine, "a save under way");
+  WriteFileBytes(mine, "a save under way");
   const std::string ownName = fs::path(mine).filename().string();
   const std::string tag = ".lumetra-";
   const auto at = ownName.rfind(tag) + tag.size();
   std::string otherHost = ownName;
   otherHost.replace(at, 8, ownName.compare(at, 8, "00000000") == 0 ? "11111111" : "00000000");
-  Put(dir.File(otherHost), "another machine's");
+  WriteFileBytes(dir.File(otherHost), "another machine's");
   // The same process number started at another time is another (ended) process.
   std::string reused = ownName;
   {
@@ -228,8 +197,8 @@ TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
     const auto startEnd = reused.find('-', pidEnd + 1);
     reused.replace(pidEnd + 1, startEnd - pidEnd - 1, "1");
   }
-  Put(dir.File(reused), "older process of this number");
-  Put(dir.File("show.tmp1"), "not ours");
+  WriteFileBytes(dir.File(reused), "older process of this number");
+  WriteFileBytes(dir.File("show.tmp1"), "not ours");
   // A link of a matching name is never followed nor removed.
   const std::string link = dir.File("L" + fs::path(dead[0]).filename().string());
   fs::create_symlink(dir.File("show.tmp1"), link);
@@ -238,9 +207,9 @@ TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
   EXPECT_FALSE(fs::exists(dead[0]));
   EXPECT_FALSE(fs::exists(dead[1]));
   EXPECT_FALSE(fs::exists(dir.File(reused)));
-  EXPECT_EQ(Read(mine), "a save under way");
-  EXPECT_EQ(Read(dir.File(otherHost)), "another machine's");
-  EXPECT_EQ(Read(dir.File("show.tmp1")), "not ours");
+  EXPECT_EQ(ReadFileBytes(mine), "a save under way");
+  EXPECT_EQ(ReadFileBytes(dir.File(otherHost)), "another machine's");
+  EXPECT_EQ(ReadFileBytes(dir.File("show.tmp1")), "not ours");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(dir.Names().size(), 4u);
 
@@ -259,9 +228,9 @@ TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
 }
 
 TEST(CheckReplaceableTarget, TellsWhyBeforeAnythingIsWritten) {
-  TFolder dir;
-  Put(dir.File("file"), "x");
-  Put(dir.File("old.mp4"), "old");
+  TScratchDir dir;
+  WriteFileBytes(dir.File("file"), "x");
+  WriteFileBytes(dir.File("old.mp4"), "old");
   fs::create_directories(dir.File("folder"));
   const struct {
     std::string target;

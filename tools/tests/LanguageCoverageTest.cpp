@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/lang/MemIniFile.h"
 #include "core/ui/LanguageDump.h"
+#include "platform/testkit/ScratchDir.h"
 #include "tools/AllForms.h"
 
 namespace lumetra {
@@ -20,13 +19,6 @@ namespace {
 const std::string kLangDir = std::string(LUMETRA_SOURCE_DIR) + "/data/Lang/";
 const char* const kFiles[] = {"English.ini", "French.ini",  "German.ini", "Italian.ini",
                               "Polish.ini",  "Russian.ini", "Spanish.ini"};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What a translation must carry over unchanged, in order: printf conversions (%d, %5.1f, %%),
 // Qt's %1 style arguments, the "|" line break of named texts, and file masks such as *.qpz.
@@ -119,7 +111,7 @@ TEST_F(LanguageCoverage, EveryFileHasEveryEnglishKeyWithItsPlaceholders) {
 
 TEST_F(LanguageCoverage, OnlyRussianHoldsCyrillic) {
   for (const char* name : kFiles) {
-    const std::string bytes = ReadAll(kLangDir + name);
+    const std::string bytes = test::ReadFileBytes(kLangDir + name);
     ASSERT_FALSE(bytes.empty()) << name;
     if (std::string(name) == "Russian.ini") {
       EXPECT_GT(FirstCyrillicLine(bytes), 0);

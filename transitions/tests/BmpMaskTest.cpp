@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "AllFrames.h"
 #include "TransitionTestKit.h"
 #include "platform/ProgramPaths.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/ScratchDir.h"
 #include "transitions/teBlndWk.h"
 #include "transitions/teBmpMsk.h"
 
@@ -462,42 +460,37 @@ TEST(BmpMask, DamagedMaskDataIsRefused) {
 // The slide's mask: mask 43 is played with a hard edge, the others smoothed; a file that is
 // missing or cannot be decoded leaves no mask (a plain cut), never the previous slide's mask.
 TEST(BmpMask, SlideMaskReplacesThePreviousOneOrGivesACut) {
-  const auto dir = std::filesystem::temp_directory_path() / "lumetra_bmpmask_test";
-  std::filesystem::create_directories(dir);
+  const test::TScratchDir dir("lumetra-bmpmask");
   {
-    std::ofstream(dir / "3.jpg") << "not a picture";
+    test::WriteFileBytes(dir / "3.jpg", "not a picture");
     TGreyBitmap g(8, 8);
     g.Clear(77);
     const auto jpeg = EncodeJpeg(g, 100);
-    std::ofstream f(dir / "43.jpg", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    test::WriteFileBytes(dir / "43.jpg", std::string(jpeg.begin(), jpeg.end()));
   }
   // Like the picture utilities' loader: a failure leaves the bitmap as it was.
   const TMaskLoader loader = [](const std::string& FileName, TGreyBitmap& Mask) {
-    std::ifstream f(FileName, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                          std::istreambuf_iterator<char>());
+    const std::string bytes = test::ReadFileBytes(FileName);
     try {
-      TJpegReader r(bytes.data(), bytes.size());
+      TJpegReader r(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       Mask = r.DecodeGrey();
     } catch (...) {
     }
   };
   TBmpMaskTransition t;
-  LoadSlideMask(t, 43, dir.string(), loader);
+  LoadSlideMask(t, 43, dir.Path(), loader);
   EXPECT_EQ(t.Tag, 43);
   EXPECT_EQ(t.SmoothingLevel(), 0);
   ASSERT_FALSE(t.Mask().Empty());
   EXPECT_EQ(t.Mask().Pixel(3, 3), 77);
-  LoadSlideMask(t, 3, dir.string(), loader);  // exists, cannot be decoded
+  LoadSlideMask(t, 3, dir.Path(), loader);  // exists, cannot be decoded
   EXPECT_EQ(t.Tag, 3);
   EXPECT_EQ(t.SmoothingLevel(), 5);
   EXPECT_TRUE(t.Mask().Empty());
-  LoadSlideMask(t, 43, dir.string(), loader);
-  LoadSlideMask(t, 12, dir.string(), loader);  // missing
+  LoadSlideMask(t, 43, dir.Path(), loader);
+  LoadSlideMask(t, 12, dir.Path(), loader);  // missing
   EXPECT_TRUE(t.Mask().Empty());
   EXPECT_EQ(MaskFileName("/a/Masks", 7), "/a/Masks/7.jpg");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(BmpMask, KitSizesOneAndTwoPassesEveryModeAndLevel) {
@@ -532,11 +525,9 @@ TEST(BmpMask, KitSizesOneAndTwoPassesEveryModeAndLevel) {
 TEST(BmpMask, ShippedMasks) {
   const std::string dir = ProgramDataDir() + "Resources/Masks/";
   for (int i = 0; i < 44; ++i) {
-    std::ifstream f(dir + std::to_string(i) + ".jpg", std::ios::binary);
-    ASSERT_TRUE(f) << i;
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                          std::istreambuf_iterator<char>());
-    TJpegReader r(bytes.data(), bytes.size());
+    std::string bytes;
+    ASSERT_TRUE(test::ReadFileBytes(dir + std::to_string(i) + ".jpg", bytes)) << i;
+    TJpegReader r(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     EXPECT_TRUE(r.IsGrey()) << i;
     const TGreyBitmap g = r.DecodeGrey();
     ASSERT_EQ(g.Width(), 800) << i;

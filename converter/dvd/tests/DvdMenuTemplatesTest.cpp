@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "DvdTestKit.h"
 #include "TestMedia.h"
@@ -16,6 +13,7 @@
 #include "converter/menu/DvdMenuEdit.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_localization.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
 
@@ -31,41 +29,28 @@ std::string FirstFrame(const std::string& video, const std::string& raw) {
                                             "-f", "rawvideo", "-pix_fmt", "bgra", raw},
                                            &code);
   EXPECT_EQ(code, 0) << out;
-  std::ifstream in(raw, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test::ReadFileBytes(raw);
 }
 
 class DvdMenuTemplatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_DATA_HOME", "TMPDIR"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
-    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+    environment_.Set("XDG_DATA_HOME", data.Path());
+    environment_.Set("TMPDIR", tmp.Path());
     ASSERT_EQ(show.LoadFromFile(test::WriteSmallProject(media.Path(), 1, 400, 0, false)), "");
     show.Renderer = &renderer;
     CreateTransitionTable(table, TTransitionTableKind::Editor);
     InitDvdTemplates();
     ListDvdTemplates();
   }
-  void TearDown() override {
-    DvdTemplateList.clear();
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
+  void TearDown() override { DvdTemplateList.clear(); }
 
   test::TScratchDir media, out, tmp, data;
   TSlideShow show;
   TSlideRenderer renderer;
   TTransitionList table;
   TFakeDvdBurner burner;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  test::TScopedEnvironment environment_;  // put back before the folders go
 };
 
 TEST_F(DvdMenuTemplatesTest, EveryShippedTemplateMakesAPlayableDvdWhoseMenuIsTheEditorsPicture) {

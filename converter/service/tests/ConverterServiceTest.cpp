@@ -6,11 +6,10 @@
 #include <QPushButton>
 #include <QWidget>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "converter/service/vx_ConverterService.h"
 #include "core/services/vx_registry.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -61,10 +60,8 @@ TEST(LanguageTemplate, WrittenAsCustomIniInTheUsersSettingsFolder) {
   f.form.show();
   const std::string path = WriteLanguageTemplate();
   ASSERT_EQ(path, SettingsFolder(true) + "Custom.ini");
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_NE(s.str().find("ConvertForm.ConvertButton.Caption=Начать"), std::string::npos) << s.str();
+  const std::string text = test::ReadFileBytes(path);
+  EXPECT_NE(text.find("ConvertForm.ConvertButton.Caption=Начать"), std::string::npos) << text;
   std::filesystem::remove(path);
 }
 
