@@ -21,6 +21,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Resample.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace {
 
@@ -30,12 +31,11 @@ namespace fs = std::filesystem;
 constexpr int kPhotos = 500;
 constexpr int kScreenful = 20;  // 4 x 5 thumbnails of 140 x 110 in a usual browser
 
-fs::path Root() {
-  return fs::temp_directory_path() / ("lumetra_browsers_bench_" + std::to_string(::getpid()));
-}
+// The bench's own folder for the photos, removed when it ends.
+const test::TScratchDir benchFolder("lumetra-browsersbench");
 
 fs::path MakeFolder(bool withPreview) {
-  fs::path d = Root() / (withPreview ? "camera" : "bare");
+  const fs::path d = benchFolder / (withPreview ? "camera" : "bare");
   fs::create_directories(d);
   std::string first = MakeBenchPhoto((d / "photo0000.jpg").string(), 4000, 3000);
   if (withPreview) {
@@ -130,7 +130,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(Root(), ec);
   return 0;
 }

@@ -30,14 +30,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/BenchMusic.h"
 #include "converter/ConvertProject.h"
 #include "converter/VideoEncoder.h"
-#include "converter/WaveFile.h"
 #include "converter/vx_video.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/StopSignals.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/ScratchDir.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -65,11 +66,6 @@ void FillTable(TTransitionList& list) {
   }
 }
 
-void WriteBytes(const std::string& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
-
 // A photo-like picture: soft colour fields with fine grain, so that it compresses like a photo.
 void WritePhoto(const std::string& path, int width, int height, int seed) {
   TBitmap32 b(width, height);
@@ -90,7 +86,7 @@ void WritePhoto(const std::string& path, int width, int height, int seed) {
     }
   }
   const auto jpeg = EncodeJpeg(b, 90);
-  WriteBytes(path, jpeg.data(), jpeg.size());
+  test::WriteFileBytes(path, std::string(jpeg.begin(), jpeg.end()));
 }
 
 void WriteMusic(const std::string& path, double seconds) {
@@ -101,11 +97,7 @@ void WriteMusic(const std::string& path, double seconds) {
                                 3000 * std::sin(6.28318 * 331.0 * double(i) / 44100));
     s[2 * i] = s[2 * i + 1] = v;
   }
-  unsigned char h[44];
-  MakeWaveHeader(h, 2, 44100, 16, s.size() * 2);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(h), 44);
-  out.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
+  WriteBenchWave(path, s);
 }
 
 // Runs a program with its arguments (no shell); its exit status.
@@ -264,7 +256,7 @@ double Median(std::vector<double> v) {
 
 int Compare(int slides, int rounds, std::string dir) {
   constexpr int kHoldMs = 3000, kFadeMs = 1000, kW = 4000, kH = 3000, kRate = 30;
-  if (dir.empty()) dir = (std::filesystem::temp_directory_path() / "lumetra-bench-convert").string();
+  if (dir.empty()) dir = test::KeptScratchFolder("lumetra-bench-convert");  // photos kept for the next run
   std::filesystem::create_directories(dir);
   const double showSeconds = slides * (kHoldMs + kFadeMs) / 1000.0;
   std::printf("making %d photos of %dx%d and %.0f s of music in %s\n", slides, kW, kH, showSeconds,
@@ -425,8 +417,8 @@ int Compare(int slides, int rounds, std::string dir) {
 
 // A small show of three slides at 320x240 (the quick run).
 void BM_ConvertSmallShow(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "lumetra-bench-small").string();
-  std::filesystem::create_directories(dir);
+  const test::TScratchDir scratch("lumetra-bench-small");
+  const std::string& dir = scratch.Path();
   std::vector<std::string> photos;
   for (int i = 0; i < 3; ++i) {
     photos.push_back(dir + "/p" + std::to_string(i) + ".jpg");
@@ -443,7 +435,6 @@ void BM_ConvertSmallShow(benchmark::State& state) {
     frames += r.Times.Frames;
   }
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ConvertSmallShow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "converter/ConvertProject.h"
 #include "converter/WaveFile.h"
 #include "converter/window/QpzConvert.h"
+#include "platform/testkit/ScratchDir.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
 
@@ -170,12 +170,11 @@ int Compare(const std::string& project, int kind, int preset, int rounds) {
 
 // A small show converted through the window (the quick run).
 void BM_ConvertThroughWindow(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "lumetra-bench-window").string();
-  const std::string project = MakeProject(dir, 3, 800, 600);
+  const test::TScratchDir dir("lumetra-bench-window");
+  const std::string project = MakeProject(dir.Path(), 3, 800, 600);
   for (auto _ : state)
-    if (ConvertThroughWindow(project, okWeb, 0, dir + "/s.mp4").Wall < 0)
+    if (ConvertThroughWindow(project, okWeb, 0, dir / "s.mp4").Wall < 0)
       state.SkipWithError("conversion failed");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ConvertThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

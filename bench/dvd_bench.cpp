@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "converter/dvd/vx_DvdCreator.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
+#include "platform/testkit/ScratchDir.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
 
@@ -83,7 +83,7 @@ double Median(std::vector<double> v) {
 }
 
 int Full(int slides, int rounds, std::string dir) {
-  if (dir.empty()) dir = (std::filesystem::temp_directory_path() / "lumetra-bench-dvd").string();
+  if (dir.empty()) dir = test::KeptScratchFolder("lumetra-bench-dvd");  // photos kept for the next run
   std::printf("making %d photos of 4000x3000 in %s\n", slides, dir.c_str());
   const std::string project = MakeProject(dir, slides, 4000, 3000, 3000, 1000);
   std::vector<double> totals;
@@ -120,7 +120,8 @@ int Full(int slides, int rounds, std::string dir) {
 
 // Three small slides into a DVD folder with a 2 s menu.
 void BM_DvdFolderSmallShow(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "lumetra-bench-dvd-small").string();
+  const test::TScratchDir scratch("lumetra-bench-dvd-small");
+  const std::string& dir = scratch.Path();
   const std::string project = MakeProject(dir, 3, 800, 600, 800, 400);
   for (auto _ : state) {
     const TDvdResult r = MakeDvdFolder(project, dir + "/out", 2);
@@ -128,7 +129,6 @@ void BM_DvdFolderSmallShow(benchmark::State& state) {
     for (int s = 0; s < kDvdStageCount; ++s)
       state.counters[kStageNames[s]] = r.TotalSeconds > 0 ? r.StageSeconds[s] / r.TotalSeconds : 0;
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DvdFolderSmallShow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

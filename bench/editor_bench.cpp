@@ -2,37 +2,29 @@
 // timeline (goal: under 300 ms), and one scroll step of the timeline repainted (goal: under
 // 8 ms per frame; only the visible cells are painted).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <filesystem>
-#include <fstream>
 
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_registry.h"
 #include "editor/Main.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace {
 
 using namespace lumetra;
-namespace fs = std::filesystem;
 
 class TQuietNotifier : public INotifier {
  public:
   int ShowMessageBox(const std::string&, int) override { return IDOK; }
 };
 
-fs::path Folder() {
-  static const fs::path p = [] {
-    fs::path d = fs::temp_directory_path() / ("lumetra_editor_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return p;
-}
+// The bench's own folder (the project, the settings, the editor's file type), removed when it
+// ends.
+const test::TScratchDir benchFolder("lumetra-editorbench");
 
 // 1000 slides, each with a picture and a caption, as a user's project holds them.
 std::string LargeProject() {
@@ -47,8 +39,8 @@ std::string LargeProject() {
               std::to_string(1000 + i) + ".jpg</FileName></Object0></Slide>\r\n";
     }
     text += "</LumetraProject>\r\n";
-    const std::string p = (Folder() / "large.qpz").string();
-    std::ofstream(p, std::ios::binary) << text;
+    const std::string p = benchFolder / "large.qpz";
+    test::WriteFileBytes(p, text);
     return p;
   }();
   return path;
@@ -57,7 +49,7 @@ std::string LargeProject() {
 struct TEditor {
   TQuietNotifier notifier;
   TSlideShow show;
-  TSettingsFile settings{(Folder() / "Lumetra.conf").string()};
+  TSettingsFile settings{benchFolder / "Lumetra.conf"};
   std::unique_ptr<TMainForm> form;
   TEditor() {
     SetNotifier(&notifier);
@@ -123,12 +115,10 @@ BENCHMARK(BM_ScrollTimelineRepaint)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The editor registers its file type for the user; here into the bench's own folder.
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Folder() / "share").string()));
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(benchFolder / "share"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(Folder(), ec);
   return 0;
 }

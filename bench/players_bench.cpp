@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Resample.h"
+#include "platform/testkit/ScratchDir.h"
 #include "players/PlayvaneMain.h"
 #include "players/teSdlScr.h"
 #include "transitions/TransitionTable.h"
@@ -27,17 +27,8 @@
 namespace lumetra {
 namespace {
 
-struct TBenchFolder {
-  std::string path;
-  TBenchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-playerbench-XXXXXX").string();
-    path = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    if (path != ".") std::filesystem::remove_all(path, ec);
-  }
-} benchFolder;
+// A private folder for the show files, removed when the program ends.
+const test::TScratchDir benchFolder("lumetra-playerbench");
 
 // A slide picture as the writer makes it from a 12-megapixel photo: the 4000 x 3000 photo drawn
 // onto the 1600 x 1200 canvas and stored as JPEG quality 100. Four photos, used in turn.
@@ -69,10 +60,9 @@ const std::vector<std::vector<std::uint8_t>>& SlideJpegs() {
 
 // A show file of n slides (cuts of 100 ms each) behind a copy of /bin/true.
 std::string ShowFile(int n) {
-  const std::string path = benchFolder.path + "/show" + std::to_string(n);
+  const std::string path = benchFolder / ("show" + std::to_string(n));
   if (std::filesystem::exists(path)) return path;
-  std::ifstream stub("/bin/true", std::ios::binary);
-  std::string file((std::istreambuf_iterator<char>(stub)), std::istreambuf_iterator<char>());
+  std::string file = test::ReadFileBytes("/bin/true");
   std::string slides;
   for (int i = 0; i < n; ++i) {
     const auto& j = SlideJpegs()[std::size_t(i % 4)];
@@ -90,7 +80,7 @@ std::string ShowFile(int n) {
       "<FaderEnabled>0</FaderEnabled></Settings>" +
       slides + "</LumetraProject>\r\n";
   for (int i = 0; i < 8; ++i) file += char(std::uint64_t(xml) >> (8 * i));
-  std::ofstream(path, std::ios::binary) << file;
+  test::WriteFileBytes(path, file);
   return path;
 }
 

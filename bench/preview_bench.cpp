@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "editor/PreviewControl.h"
 #include "editor/PreviewPlayer.h"
 #include "platform/audio/UiEventQueue.h"
+#include "platform/testkit/ScratchDir.h"
 #include "slideserver/client/vx_StorageSlides.h"
 
 namespace lumetra {
@@ -91,8 +91,7 @@ struct TBenchWindow : IPreviewHost, IPreviewScreen, IPreviewMusic {
 TSlideShow& Show() {
   static TSlideShow show;
   if (show.GetSlideCount() == 0) {
-    const std::string dir = (std::filesystem::temp_directory_path() / "lumetra-bench-preview").string();
-    std::filesystem::create_directories(dir);
+    const std::string dir = test::KeptScratchFolder("lumetra-bench-preview");  // photos kept for the next run
     show.ScreenProportion = 0;
     for (int i = 0; i < kSlides; ++i) {
       const int p = i % kPhotos;

@@ -2,12 +2,10 @@
 // what its slides cost alone (render + JPEG encode). Goal: under 10 s on one core, and within
 // 1.5x of that sum (the writer adds little beyond drawing and compressing).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "core/show/vx_ExeConverter.h"
 #include "platform/PictureLoader.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -23,21 +22,7 @@ namespace {
 constexpr int kSlides = 100;
 
 // A private folder for the photo, the stub and the show, removed when the program ends.
-struct TBenchFolder {
-  std::string path;
-  TBenchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lumetra-showbench-XXXXXX").string();
-    path = mkdtemp(tmpl.data()) ? tmpl : std::string(".");
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    if (path != ".") std::filesystem::remove_all(path, ec);
-  }
-} benchFolder;
-
-const std::string& Folder() {
-  return benchFolder.path;
-}
+const test::TScratchDir benchFolder("lumetra-showbench");
 
 // A photo-like 4000 x 3000 JPEG: gradients, soft shapes and fine texture.
 std::string Photo() {
@@ -59,8 +44,8 @@ std::string Photo() {
       }
     }
     const std::vector<std::uint8_t> jpeg = EncodeJpeg(b, 92);
-    const std::string p = Folder() + "/photo.jpg";
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+    const std::string p = benchFolder / "photo.jpg";
+    test::WriteFileBytes(p, std::string(jpeg.begin(), jpeg.end()));
     return p;
   }();
   return path;
@@ -80,19 +65,19 @@ struct TBenchShow {
       slide->EffectMask = -1;
       show.AddSlide(std::move(slide));
     }
-    std::ofstream(Folder() + "/Playvane1.dat", std::ios::binary) << std::string(2 << 20, 'P');
+    test::WriteFileBytes(benchFolder / "Playvane1.dat", std::string(2 << 20, 'P'));
   }
 };
 
 void BM_WriteShowFile100Slides(benchmark::State& state) {
   TBenchShow b;
   TShowWriteEnv env;
-  env.StubFolder = Folder();
-  env.DataFolder = Folder();
+  env.StubFolder = benchFolder.Path();
+  env.DataFolder = benchFolder.Path();
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    TShowFileOutput out(Folder() + "/show");
-    WriteShowContainer(b.show, out, Folder() + "/Playvane1.dat", env);
+    TShowFileOutput out(benchFolder / "show");
+    WriteShowContainer(b.show, out, benchFolder / "Playvane1.dat", env);
     bytes = out.Position();
   }  // the unfinished file goes with `out`
   state.counters["show_MB"] = double(bytes) / 1e6;

@@ -4,12 +4,10 @@
 // 1.1 times libjpeg-turbo's own decode at the same DCT scale (BM_TurboJpegDecode1080p).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -29,12 +28,9 @@ std::string MakePhoto(const std::string& dir) {
   return MakeBenchPhoto(dir + "/photo24mp.jpg", 6000, 4000);
 }
 
+// The photo is kept for the next run.
 std::string BenchDir() {
-  static const std::string dir = [] {
-    const std::string d = (std::filesystem::temp_directory_path() / "lumetra-bench-slide").string();
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::string dir = test::KeptScratchFolder("lumetra-bench-slide");
   return dir;
 }
 

@@ -2,11 +2,9 @@
 // and three captions in a 1920 x 1080 view, one drag step moved and repainted (goal: under
 // 16 ms per move, at 100 % and at 2000 %; only the visible part of the canvas is painted).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <filesystem>
 
 #include "BenchPhoto.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
@@ -14,11 +12,11 @@
 #include "core/services/Notifier.h"
 #include "editor/slideeditor/LayerView.h"
 #include "editor/slideeditor/SlideEditor.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace {
 
 using namespace lumetra;
-namespace fs = std::filesystem;
 
 class TQuietNotifier : public INotifier {
  public:
@@ -27,10 +25,8 @@ class TQuietNotifier : public INotifier {
 
 std::string Photo24Mp() {
   static const std::string path = [] {
-    const fs::path d =
-        fs::temp_directory_path() / ("lumetra_slideeditor_bench_" + std::to_string(::getuid()));
-    fs::create_directories(d);
-    return MakeBenchPhoto((d / "photo24mp.jpg").string(), 6000, 4000);
+    return MakeBenchPhoto(test::KeptScratchFolder("lumetra-bench-slideeditor") + "/photo24mp.jpg", 6000,
+                          4000);
   }();
   return path;
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "bench/BenchPhoto.h"
 #include "core/model/vx_SlideShow.h"
+#include "platform/testkit/ScratchDir.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
 #include "slideserver/server/SlidomatDlg.h"
@@ -32,8 +32,7 @@ struct ShowFixture {
   std::string xml;
 
   ShowFixture() {
-    const std::string dir = (std::filesystem::temp_directory_path() / "lumetra-bench-slideserver").string();
-    std::filesystem::create_directories(dir);
+    const std::string dir = test::KeptScratchFolder("lumetra-bench-slideserver");  // kept for the next run
     show.ScreenProportion = 2;
     show.EventEndShow = 1;  // the order repeats, so the server always has slides to draw ahead
     for (int i = 0; i < kPhotos; ++i) {
