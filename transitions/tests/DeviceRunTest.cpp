@@ -341,106 +341,113 @@ TEST(DeviceRun, DistributedTimeUsedUpInPassOneStillPaintsTheTarget) {
 
 // ---- threaded runs (also run under ThreadSanitizer: names contain "Thread")
 
-void PumpUntil(TQueuedEventPoster& poster, const std::function<bool()>& done) {
-  for (int i = 0; i < 2000 && !done(); ++i) poster.ProcessEvents(5);
-}
+// A threaded run: a wipe (its frames cost no time unless given a clock) with its events logged,
+// on a 16 x 8 recording device whose events are queued for this thread.
+struct TThreadedFixture {
+  TSlowWipe t;
+  TRunLog log;
+  TQueuedEventPoster poster;
+  const TBitmap32 src = CoordPicture(16, 8, 1);
+  const TBitmap32 dst = CoordPicture(16, 8, 2);
+  TRecordingDevice dev;  // last: it ends its worker before the rest goes
+
+  TThreadedFixture() {
+    HookEvents(t, log);
+    dev.SetEventPoster(&poster);
+  }
+  // Makes the run long enough (100000 frames over 10 s) to be caught while it runs.
+  void MakeLong() {
+    t.FrameCount = 100000;
+    t.Milliseconds = 10000;
+  }
+  // Prepares d and starts the run on its worker.
+  void Start(TRecordingDevice& d) {
+    d.Prepare(t, src, dst);
+    d.Execute(false);
+  }
+  void Start() { Start(dev); }
+  // Runs the events queued for this thread until Event is in the log; false when it has not
+  // come within 10 s.
+  bool PumpUntil(const std::string& Event) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.CountOf(Event) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      poster.ProcessEvents(5);  // returns as soon as an event is queued
+    }
+    return true;
+  }
+};
 
 TEST(DeviceRunThread, ThreadedRunFiresEveryEventOnceOnTheOwnerThread) {
   for (bool twoPasses : {false, true}) {
-    TTestWipeTransition t;
-    TRunLog log;
-    t.Log = &log;
-    t.FrameCount = 6;
-    if (twoPasses) t.PassSetting = teTwoPasses;
+    TThreadedFixture f;
+    f.t.Log = &f.log;
+    f.t.FrameCount = 6;
+    if (twoPasses) f.t.PassSetting = teTwoPasses;
     const auto owner = std::this_thread::get_id();
-    t.OnBeforeTransition = [&](TTETransitionDevice&) { log.Add("before"); };
-    t.OnStartTransition = [&](TTETransitionDevice&) {
+    f.t.OnStartTransition = [&](TTETransitionDevice&) {
       EXPECT_EQ(std::this_thread::get_id(), owner);
-      log.Add("start");
+      f.log.Add("start");
     };
-    t.OnEndTransition = [&](TTETransitionDevice&) {
+    f.t.OnEndTransition = [&](TTETransitionDevice&) {
       EXPECT_EQ(std::this_thread::get_id(), owner);
-      log.Add("end");
+      f.log.Add("end");
     };
-    t.OnAfterTransition = [&](TTETransitionDevice& d) {
+    f.t.OnAfterTransition = [&](TTETransitionDevice& d) {
       EXPECT_EQ(std::this_thread::get_id(), owner);
       EXPECT_FALSE(d.CanRelease);
-      log.Add("after");
+      f.log.Add("after");
     };
-    TQueuedEventPoster poster;
-    TRecordingDevice dev;
-    dev.SetEventPoster(&poster);
-    const TBitmap32 dst = CoordPicture(16, 8, 2);
-    dev.Prepare(t, CoordPicture(16, 8, 1), dst);
-    dev.Execute(false);
-    PumpUntil(poster, [&] { return log.CountOf("after") > 0; });
-    poster.ProcessEvents(20);
-    EXPECT_EQ(EventsOnly(log), "before start end after");
-    EXPECT_EQ(FramesIn(log), twoPasses ? 12 : 6);
-    EXPECT_FALSE(dev.AsyncExecuting);
-    EXPECT_TRUE(dev.CanRelease);
-    EXPECT_TRUE(testkit::SameArea(dev.Canvas, 3, 3, dst, 16, 8));
-    dev.FinishExecution();  // a second call reports nothing more
-    EXPECT_EQ(log.CountOf("after"), 1);
+    f.Start();
+    ASSERT_TRUE(f.PumpUntil("after"));
+    f.poster.ProcessEvents(20);  // nothing more comes
+    EXPECT_EQ(EventsOnly(f.log), "before start end after");
+    EXPECT_EQ(FramesIn(f.log), twoPasses ? 12 : 6);
+    EXPECT_FALSE(f.dev.AsyncExecuting);
+    EXPECT_TRUE(f.dev.CanRelease);
+    EXPECT_TRUE(testkit::SameArea(f.dev.Canvas, 3, 3, f.dst, 16, 8));
+    f.dev.FinishExecution();  // a second call reports nothing more
+    EXPECT_EQ(f.log.CountOf("after"), 1);
   }
 }
 
 TEST(DeviceRunThread, AbortedThreadedRunReportsItsEndOnce) {
-  TSlowWipe t;
-  TRunLog log;
-  HookEvents(t, log);
-  t.FrameCount = 1000;
-  t.Milliseconds = 5000;
-  TQueuedEventPoster poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
-  dev.Execute(false);
-  PumpUntil(poster, [&] { return log.CountOf("start") > 0; });
-  dev.Abort();
-  PumpUntil(poster, [&] { return log.CountOf("after") > 0; });
-  EXPECT_EQ(log.Joined(), "before start after");
-  EXPECT_TRUE(dev.Aborted);
+  TThreadedFixture f;
+  f.MakeLong();
+  f.Start();
+  ASSERT_TRUE(f.PumpUntil("start"));
+  f.dev.Abort();
+  ASSERT_TRUE(f.PumpUntil("after"));
+  EXPECT_EQ(f.log.Joined(), "before start after");
+  EXPECT_TRUE(f.dev.Aborted);
 }
 
 TEST(DeviceRunThread, WorkerSwallowsAFailingFrameAndStillReports) {
-  TTestWipeTransition t;
-  TRunLog log;
-  HookEvents(t, log);
-  t.Throw = 2;
-  TQueuedEventPoster poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
-  dev.Execute(false);
-  PumpUntil(poster, [&] { return log.CountOf("after") > 0; });
-  EXPECT_EQ(log.Joined(), "before start end after");
+  TThreadedFixture f;
+  f.t.Throw = 2;
+  f.Start();
+  ASSERT_TRUE(f.PumpUntil("after"));
+  EXPECT_EQ(f.log.Joined(), "before start end after");
 }
 
 TEST(DeviceRunThread, DirectPosterEndsTheRunOnTheWorker) {
-  TTestWipeTransition t;
-  TRunLog log;
-  HookEvents(t, log);
-  TDirectEventPoster poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
-  dev.Execute(false);
-  ASSERT_TRUE(log.WaitFor("after"));
-  EXPECT_EQ(log.Joined(), "before start end after");
+  TThreadedFixture f;
+  TDirectEventPoster direct;
+  f.dev.SetEventPoster(&direct);
+  f.Start();
+  ASSERT_TRUE(f.log.WaitFor("after"));
+  EXPECT_EQ(f.log.Joined(), "before start end after");
   // The device can run again; the finished worker is joined then.
-  log.Clear();
-  dev.Execute(false);
-  ASSERT_TRUE(log.WaitFor("after"));
-  EXPECT_EQ(log.Joined(), "before start end after");
+  f.log.Clear();
+  f.dev.Execute(false);
+  ASSERT_TRUE(f.log.WaitFor("after"));
+  EXPECT_EQ(f.log.Joined(), "before start end after");
 }
 
 TEST(DeviceRunThread, OwnerCanEndAWorkerThatWaitsForItsStartEvent) {
   // Nobody pumps the queue, so the worker waits for its start event; the owner's
   // FinishExecution must still be able to end and join it.
-  TTestWipeTransition t;
-  TRunLog log;
-  HookEvents(t, log);
+  TThreadedFixture f;
   // Queues like the owner's poster and notes each post, so the test knows when the worker has
   // posted its start event and waits for it.
   class TNotingPoster final : public ITransitionEventPoster {
@@ -451,74 +458,56 @@ TEST(DeviceRunThread, OwnerCanEndAWorkerThatWaitsForItsStartEvent) {
     }
     TQueuedEventPoster Queue;
     TRunLog Posts;
-  } poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
-  dev.Execute(false);
-  ASSERT_TRUE(poster.Posts.WaitFor("posted"));
-  dev.FinishExecution();
-  EXPECT_EQ(log.Joined(), "before after");
-  poster.Queue.ProcessEvents(50);  // the late start and end posts find nothing to do
-  EXPECT_EQ(log.Joined(), "before after");
+  } noting;
+  f.dev.SetEventPoster(&noting);
+  f.Start();
+  ASSERT_TRUE(noting.Posts.WaitFor("posted"));
+  f.dev.FinishExecution();
+  EXPECT_EQ(f.log.Joined(), "before after");
+  noting.Queue.ProcessEvents(50);  // the late start and end posts find nothing to do
+  EXPECT_EQ(f.log.Joined(), "before after");
 }
 
 TEST(DeviceRunThread, DestroyingTheDeviceDuringARunJoinsTheWorker) {
-  TSlowWipe t;
-  t.FrameCount = 100000;
-  t.Milliseconds = 10000;
-  TRunLog log;
-  HookEvents(t, log);
-  TQueuedEventPoster poster;
+  TThreadedFixture f;
+  f.MakeLong();
   {
     TRecordingDevice dev;
-    dev.SetEventPoster(&poster);
-    dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
-    dev.Execute(false);
-    PumpUntil(poster, [&] { return log.CountOf("start") > 0; });
+    dev.SetEventPoster(&f.poster);
+    f.Start(dev);
+    ASSERT_TRUE(f.PumpUntil("start"));
   }
-  poster.ProcessEvents(20);  // the end post of a destroyed device is dropped
-  EXPECT_EQ(log.CountOf("end"), 0);
+  f.poster.ProcessEvents(20);  // the end post of a destroyed device is dropped
+  EXPECT_EQ(f.log.CountOf("end"), 0);
 }
 
 TEST(DeviceRunThread, AsyncExecuteThatCannotRunReportsAtOnce) {
-  TTestWipeTransition t;
-  TRunLog log;
-  HookEvents(t, log);
-  TQueuedEventPoster poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, TBitmap32(0, 0), CoordPicture(4, 4, 2));  // width 0
-  dev.Execute(false);
-  EXPECT_EQ(log.Joined(), "before after");
-  EXPECT_FALSE(dev.HasWorker());
+  TThreadedFixture f;
+  f.dev.Prepare(f.t, TBitmap32(0, 0), f.dst);  // width 0
+  f.dev.Execute(false);
+  EXPECT_EQ(f.log.Joined(), "before after");
+  EXPECT_FALSE(f.dev.HasWorker());
 }
 
 TEST(DeviceRunThread, PaintBitmapIsLockedWhileAWorkerRuns) {
-  TSlowWipe t;
-  t.FrameCount = 100000;
-  t.Milliseconds = 10000;
-  TRunLog log;
-  HookEvents(t, log);
-  TQueuedEventPoster poster;
-  TRecordingDevice dev;
-  dev.SetEventPoster(&poster);
-  dev.Prepare(t, CoordPicture(16, 8, 1), CoordPicture(16, 8, 2));
+  TThreadedFixture f;
+  f.MakeLong();
+  f.dev.Prepare(f.t, f.src, f.dst);
   {
-    auto p = dev.GetPaintBitmap();
-    EXPECT_EQ(p.Bitmap, dev.SourceImage.get());
+    auto p = f.dev.GetPaintBitmap();
+    EXPECT_EQ(p.Bitmap, f.dev.SourceImage.get());
     EXPECT_FALSE(p.Locked());
   }
-  dev.Execute(false);
-  PumpUntil(poster, [&] { return log.CountOf("start") > 0; });
+  f.dev.Execute(false);
+  ASSERT_TRUE(f.PumpUntil("start"));
   for (int i = 0; i < 20; ++i) {
-    auto p = dev.GetPaintBitmap();
+    auto p = f.dev.GetPaintBitmap();
     ASSERT_TRUE(p.Bitmap);
     EXPECT_TRUE(p.Locked());
     EXPECT_EQ(p.Bitmap->Width(), 16);
   }
-  dev.Abort();
-  PumpUntil(poster, [&] { return log.CountOf("after") > 0; });
+  f.dev.Abort();
+  EXPECT_TRUE(f.PumpUntil("after"));
 }
 
 TEST(TEChrono, StartPauseReset) {
