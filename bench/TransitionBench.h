@@ -14,6 +14,7 @@
 #include "platform/pixels/Clock.h"
 #include "platform/pixels/GreyBitmap.h"
 #include "transitions/teTrExpo.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace lumetra::bench {
 
@@ -82,11 +83,7 @@ inline double ThreadCpuMs() {
 
 // An export component set up like the converter's (no extra source or target frame, 32-bit).
 inline void SetUpExport(TTETransitionExport& Ex, TTransitionEffect& T, std::uint16_t Fps) {
-  Ex.Transition = &T;
-  Ex.Fps = Fps;
-  Ex.ExportSourceFrame = false;
-  Ex.ExportTargetFrame = false;
-  Ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(Ex, T, Fps, false);
   Ex.RandomFactory = [] { return std::make_unique<TRandom>(7); };
 }
 

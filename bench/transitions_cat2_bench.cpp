@@ -14,6 +14,7 @@
 #include "transitions/teTrExpo.h"
 #include "transitions/teWFall.h"
 #include "transitions/teWipe.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace lumetra {
 namespace {
@@ -43,11 +44,7 @@ void RunExport(benchmark::State& state, TTransitionEffect& T, std::uint16_t Fps)
   T.Milliseconds = 1000;
   std::int64_t frames = 0;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = Fps;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = true;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, Fps, true);
   std::uint32_t seed = 1;
   ex.RandomFactory = [&seed] { return std::make_unique<TRandom>(seed++); };
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& Frame, std::int32_t, std::int32_t, bool&) {

@@ -11,6 +11,7 @@
 #include "transitions/teIntrlc.h"
 #include "transitions/teRadial.h"
 #include "transitions/teTrExpo.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace lumetra {
 namespace {
@@ -42,11 +43,7 @@ const TBitmap32& Picture(int Salt) {
 
 void RunExport(benchmark::State& state, TTransitionEffect& T) {
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = 25;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = true;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, 25, true);
   std::uint32_t seed = 1;
   ex.RandomFactory = [&seed] { return std::make_unique<TRandom>(seed++); };
   std::int64_t frames = 0;

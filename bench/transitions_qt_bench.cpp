@@ -42,11 +42,7 @@ void BM_ThreadedCrossFadeOnControl720p(benchmark::State& state) {
 
   TBlendTransition engineBlend;
   TTETransitionExport ex;
-  ex.Transition = &engineBlend;
-  ex.Fps = 0;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, engineBlend, 0, false);
   std::int64_t engineFrames = 0;
   ex.OnFrame = [&engineFrames](TTETransitionDevice&, const TBitmap32&, std::int32_t, std::int32_t, bool&) {
     ++engineFrames;

@@ -22,6 +22,7 @@
 #include "transitions/TransitionTable.h"
 #include "transitions/teBmpMsk.h"
 #include "transitions/teTrExpo.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace {
 
@@ -164,11 +165,7 @@ TGreyBitmap ReadGreyJpeg(const std::string& Path) {
 // The frames at the middle of each pass of T played from A to B (every frame drawn, no clock).
 std::vector<TBitmap32> MiddleFrames(TTransitionEffect& T, const TBitmap32& A, const TBitmap32& B) {
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = 0;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, 0, false);
   ex.RandomFactory = [] { return std::make_unique<TRandom>(1234); };
   const int passes = T.PassSetting == teTwoPasses ? 2 : 1;
   std::vector<TBitmap32> mids(static_cast<std::size_t>(passes));

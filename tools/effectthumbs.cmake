@@ -1,7 +1,7 @@
 # The demonstration pictures (Resources/A.JPG, B.JPG) and the transition thumbnails of the editor's
 # browsers (Resources/Effects/Standard, Gradient, Dual), rendered by the transitions themselves.
 lumetra_generator(effectthumbgen SOURCES effectthumbgen.cpp
-  LIBS lumetra_transitions PkgConfig::LIBPNG PkgConfig::LIBJPEG)
+  LIBS lumetra_transitions lumetra_transitions_testkit PkgConfig::LIBPNG PkgConfig::LIBJPEG)
 # The generator runs the transitions library of this tree: link it the way that library was built.
 get_directory_property(_thumb_link_options DIRECTORY ${CMAKE_SOURCE_DIR} LINK_OPTIONS)
 set_property(TARGET effectthumbgen PROPERTY LINK_OPTIONS ${_thumb_link_options})

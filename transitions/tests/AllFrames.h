@@ -17,11 +17,7 @@ inline TAllFrames ExportAllFrames(TTransitionEffect& T, const TBitmap32& Source,
                                   TPixelFormat PixelFormat = pf32bit, std::uint32_t Seed = 1) {
   TAllFrames r;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = 0;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = true;
-  ex.SetPixelFormat(PixelFormat);
+  SetUpExport(ex, T, 0, true, PixelFormat);
   ex.RandomFactory = [Seed] { return std::make_unique<TRandom>(Seed); };
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& Frame, std::int32_t, std::int32_t, bool&) {
     r.Frames.push_back(Frame);

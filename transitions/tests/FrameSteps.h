@@ -24,11 +24,7 @@ inline std::vector<TBitmap32> ExportFrames(TTransitionEffect& T, int Width, int 
                                            bool ExportTarget = true, std::uint32_t Seed = 1) {
   std::vector<TBitmap32> frames;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = Fps;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = ExportTarget;
-  ex.SetPixelFormat(pf32bit);
+  SetUpExport(ex, T, Fps, ExportTarget);
   ex.RandomFactory = [Seed] { return std::make_unique<TRandom>(Seed); };
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& Frame, std::int32_t, std::int32_t, bool&) {
     frames.push_back(Frame);

@@ -13,11 +13,7 @@ using testkit::CoordPicture;
 std::vector<TBitmap32> AllFrames(TTransitionEffect& T, int W, int H, std::uint16_t Fps = 0) {
   std::vector<TBitmap32> frames;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = Fps;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, Fps, false);
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& F, std::int32_t, std::int32_t, bool&) {
     frames.push_back(F);
   };

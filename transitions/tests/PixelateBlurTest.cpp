@@ -4,6 +4,7 @@
 #include "TransitionTestKit.h"
 #include "transitions/teBlur.h"
 #include "transitions/tePixelt.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace lumetra {
 namespace {
@@ -14,11 +15,7 @@ using testkit::CoordPicture;
 std::vector<TBitmap32> AllFrames(TTransitionEffect& T, const TBitmap32& Src, const TBitmap32& Dst) {
   std::vector<TBitmap32> frames;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = 0;
-  ex.ExportSourceFrame = false;
-  ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, 0, false);
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& F, std::int32_t, std::int32_t, bool&) {
     frames.push_back(F);
   };

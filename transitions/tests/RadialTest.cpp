@@ -14,9 +14,7 @@ using testkit::RevealOrder;
 int ExportedFrames(TTransitionEffect& T, int W, int H) {
   int n = 0;
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.ExportSourceFrame = ex.ExportTargetFrame = false;
-  ex.SetPixelFormat(pf32bit);
+  testkit::SetUpExport(ex, T, 0, false);
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32&, std::int32_t, std::int32_t, bool&) { ++n; };
   ex.Execute(testkit::CoordPicture(W, H, 1), testkit::CoordPicture(W, H, 2));
   return n;

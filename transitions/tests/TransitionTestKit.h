@@ -16,6 +16,7 @@
 
 #include "transitions/TransEff.h"
 #include "transitions/teTrExpo.h"
+#include "transitions/testkit/ExportKit.h"
 
 namespace lumetra::testkit {
 
@@ -234,11 +235,8 @@ inline TExportRecord ExportRun(TTransitionEffect& T, int Width, int Height, std:
   const TBitmap32 src = CoordPicture(Width, Height, 1);
   const TBitmap32 dst = CoordPicture(Width, Height, 2);
   TTETransitionExport ex;
-  ex.Transition = &T;
-  ex.Fps = Fps;
+  SetUpExport(ex, T, Fps, ExportTarget);
   ex.ExportSourceFrame = ExportSource;
-  ex.ExportTargetFrame = ExportTarget;
-  ex.SetPixelFormat(pf32bit);
   std::uint32_t seed = Seed;
   ex.RandomFactory = [&seed] { return std::make_unique<TRandom>(seed++); };
   ex.OnFrame = [&](TTETransitionDevice&, const TBitmap32& Frame, std::int32_t Index, std::int32_t Total,
