@@ -21,11 +21,6 @@ TDvdTarget DvdTargetOf(int dvdTarget) {
   }
 }
 
-TTemplatesNext TemplatesNextStep(int selected) {
-  if (selected < 0) return {};
-  return selected == 0 ? TTemplatesNext{qpDvdTarget, false} : TTemplatesNext{qpDvdMenu, true};
-}
-
 TDvdTargetView DvdTargetView(TDvdTarget target) {
   TDvdTargetView v;
   v.DriveListsVisible = target == TDvdTarget::dtDisc;

@@ -14,15 +14,6 @@ namespace lumetra {
 enum : int { kDvdTargetDisc = 0, kDvdTargetFolders = 1, kDvdTargetIso = 2 };
 TDvdTarget DvdTargetOf(int dvdTarget);
 
-// The Next button (or a double click) on the menu template page: item 0 is the DVD without a
-// menu and leads to the destination page; item k > 0 is a menu, edited on the menu page; no
-// item chosen does nothing (Page -1).
-struct TTemplatesNext {
-  int Page = -1;
-  bool MenuChosen = false;
-};
-TTemplatesNext TemplatesNextStep(int selected);
-
 // What the settings page shows for a destination.
 struct TDvdTargetView {
   bool DriveListsVisible = false;  // DeviceDvdBox, SpeedDvdBox and their labels

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,27 +117,10 @@ TDvdPages::TDvdPages(TQpzForm& form)
     connect(Label21, &QPushButton::clicked, this, [] { OpenUrl(URL_DVD_FOLDERS); });
     connect(Label22, &QPushButton::clicked, this, [] { OpenUrl(URL_DVD_ISO); });
   }
-  // Page 8: the menu templates (a placeholder list until the template browser is in).
+  // Pages 8 and 9: the hosts of the menu template browser and the menu editor, which their own
+  // unit fills.
   pages_[1] = Named(new QWidget(&form_), "TabSheet9");
-  {
-    auto* l = new QVBoxLayout(pages_[1]);
-    l->addWidget(Label(pages_[1], "PlainMenuLabel", "Выберите меню DVD:"));
-    TemplatesBrowser = Named(new QListWidget(pages_[1]), "PlainMenuList");
-    TemplatesBrowser->addItems({QStringLiteral("Без меню"), QStringLiteral("Простое меню")});
-    TemplatesBrowser->setCurrentRow(0);
-    l->addWidget(TemplatesBrowser, 1);
-    connect(TemplatesBrowser, &QListWidget::itemDoubleClicked, this, [this] { TemplatesNext(); });
-  }
-  // Page 9: the menu editor (a placeholder until the editor is in).
   pages_[2] = Named(new QWidget(&form_), "TabSheet10");
-  {
-    auto* l = new QVBoxLayout(pages_[2]);
-    MenuEditorLabel = Label(pages_[2], "PlainMenuText",
-                            "Меню DVD: название слайд-шоу и кнопка «Воспроизвести» на темном фоне.");
-    MenuEditorLabel->setWordWrap(true);
-    MenuEditorLabel->setAlignment(Qt::AlignCenter);
-    l->addWidget(MenuEditorLabel, 1);
-  }
 
   // The settings page's drive and speed lists.
   DriveBox = Named(new QWidget(&form_), "DvdDriveBox");
@@ -258,14 +240,6 @@ void TDvdPages::ShowingPage(int page) {
       break;
   }
   if (page != qpSettings) DvdUpdateTimer->stop();
-}
-
-void TDvdPages::TemplatesNext() {
-  const TTemplatesNext next = TemplatesNextStep(TemplatesBrowser->currentRow());
-  if (next.Page < 0) return;
-  form_.MenuChosen = next.MenuChosen;
-  if (next.MenuChosen) Menu.Title = form_.Show.GetProjectName();
-  form_.ShowPage(next.Page);
 }
 
 void TDvdPages::MenuEditorNext() {

@@ -1,8 +1,8 @@
 // The DVD path of the converter's wizard: the destination page (disc, DVD folders, ISO image),
 // the drive, speed and temporary-folder controls of the settings page, the DVD run with its
 // progress, the end page's DVD captions and commands, and the log of the tools. The menu
-// template browser and the menu editor (pages 8 and 9) are plain placeholders here; their
-// units fill Menu and MenuChosen, from which the run's job is built (MakeDvdChoice).
+// template browser and the menu editor (pages 8 and 9) live in their own unit, which fills the
+// two host pages made here; the form's MenuChoice hands their menu to the run's job.
 #pragma once
 
 #include <QObject>
@@ -18,7 +18,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -45,7 +44,6 @@ class TDvdPages : public QObject {
 
   // The form's hooks.
   void ShowingPage(int page);  // after the form has shown page
-  void TemplatesNext();        // the Next button on page 8
   void MenuEditorNext();       // the Next button on page 9
   void DestinationClick(int dvdTarget);
   // Checks the chosen drive; beforeStart: the check of the Convert button, which keeps the
@@ -78,7 +76,7 @@ class TDvdPages : public QObject {
   const TDvdConvertJob& Job() const { return job_; }
   const TDvdResult& LastResult() const { return job_.Result(); }
 
-  // The menu the job takes from pages 8 and 9 (their unit sets this); unset: Menu, the plain
+  // The menu the job takes from pages 8 and 9 (the form sets this); unset: Menu, the plain
   // menu of our own drawing with the project's name.
   std::function<TDvdMenu()> MenuChoice;
   TDvdMenu Menu;
@@ -94,8 +92,6 @@ class TDvdPages : public QObject {
   QPushButton* DvdTempPathEditButton;
   QTimer* DvdUpdateTimer;
   QPlainTextEdit* LogMemo;
-  QListWidget* TemplatesBrowser;
-  QLabel* MenuEditorLabel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

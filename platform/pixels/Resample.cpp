@@ -383,9 +383,7 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
     TColor32* dstRow = plan.Dst->ScanLine(plan.DstArea.Top + r) + plan.DstArea.Left;
     TColor32* out = plan.Mode == TDrawMode::Blend ? blendRow.data() : dstRow;
     const int* xs = plan.X.Start.data();
-    const std::int16_t* wx = plan.X.Weight.data();
 #if defined(LUMETRA_PIXELS_SSE2)
-    (void)wx;
     const std::int32_t* pw = plan.XPairs.data();
     switch ((tx + 1) / 2) {
       case 1:
@@ -399,6 +397,7 @@ void StretchRows(const TStretchPlan& plan, int rowBegin, int rowEnd) {
         break;
     }
 #else
+    const std::int16_t* wx = plan.X.Weight.data();
     switch (tx) {
       case 1:
         HorizontalPass<1>(inter.data(), xs, wx, plan.SrcColBegin, out, outW);

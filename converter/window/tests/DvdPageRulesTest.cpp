@@ -13,16 +13,6 @@ namespace lumetra {
 namespace {
 
 TEST(DvdPageRules, TemplatePageAndDestinations) {
-  struct TCase {
-    int Selected, Page;
-    bool Menu;
-  };
-  for (const TCase& c : {TCase{-1, -1, false}, TCase{0, qpDvdTarget, false}, TCase{1, qpDvdMenu, true},
-                         TCase{7, qpDvdMenu, true}}) {
-    const TTemplatesNext n = TemplatesNextStep(c.Selected);
-    EXPECT_EQ(n.Page, c.Page) << c.Selected;
-    EXPECT_EQ(n.MenuChosen, c.Menu) << c.Selected;
-  }
   // Back from the destination page goes to the page the menu came from.
   EXPECT_EQ(BackPage(qpDvdTarget, okDVD, true), qpDvdMenu);
   EXPECT_EQ(BackPage(qpDvdTarget, okDVD, false), qpDvdTemplates);
