@@ -93,13 +93,21 @@ TChildResult RunChild(const TChildOptions& o) {
     result.Error = "no absolute program path";
     return result;
   }
-  TFd input(::open(o.StdinFile.empty() ? "/dev/null" : o.StdinFile.c_str(), O_RDONLY | O_CLOEXEC));
+  TFd input(o.StdinFd >= 0
+                ? ::fcntl(o.StdinFd, F_DUPFD_CLOEXEC, 3)
+                : ::open(o.StdinFile.empty() ? "/dev/null" : o.StdinFile.c_str(), O_RDONLY | O_CLOEXEC));
   if (input.Get() < 0) {
-    result.Error = SystemError(o.StdinFile, errno);
+    result.Error = SystemError(o.StdinFd >= 0 ? std::string("standard input") : o.StdinFile, errno);
     return result;
   }
   TFd output;
-  if (!o.StdoutFile.empty()) {
+  if (o.StdoutFd >= 0) {
+    output.Reset(::fcntl(o.StdoutFd, F_DUPFD_CLOEXEC, 3));
+    if (output.Get() < 0) {
+      result.Error = SystemError("standard output", errno);
+      return result;
+    }
+  } else if (!o.StdoutFile.empty()) {
     output.Reset(::open(o.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (output.Get() < 0) {
       result.Error = SystemError(o.StdoutFile, errno);

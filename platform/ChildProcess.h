@@ -19,6 +19,10 @@ struct TChildOptions {
   // The standard output goes into this file (created, or emptied); empty: it is read as lines
   // like the error output.
   std::string StdoutFile;
+  // Open descriptors used instead of StdinFile and StdoutFile when not -1 (e.g. memory files):
+  // the child reads and writes from their current offsets. They stay the caller's.
+  int StdinFd = -1;
+  int StdoutFd = -1;
   int TimeoutMs = 0;                               // 0: no limit
   const std::atomic<bool>* Stop = nullptr;         // polled about ten times a second
   std::function<void(const std::string&)> OnLine;  // each line the tool prints (CR or LF ends one)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/PictureLoader.h"
 
@@ -34,21 +35,14 @@ TBitmap32 DecodePsd(const std::uint8_t* data, std::size_t size, const TPictureLi
 // Through libavcodec: PCX, DCX (first page), SGI and what FFmpeg's probing names.
 TBitmap32 DecodeWithFfmpeg(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                            const TPictureLimits& limits, TPictureInfo& info);
-// Camera raw files developed by LibRaw (at half size when the wish allows), Windows metafiles
-// drawn by libwmf at the wished size (0 x 0: their own size), DICOM's first frame. A wish, when
-// given, replaces wantedWidth x wantedHeight once the picture's size is known.
-TBitmap32 DecodeCameraRaw(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
-                          const TPictureWish* wish, const TPictureLimits& limits, TPictureInfo& info);
-TBitmap32 DecodeWmf(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
-                    const TPictureWish* wish, const TPictureLimits& limits, TPictureInfo& info);
-TBitmap32 DecodeDicom(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
-                      TPictureInfo& info);
-
 // Header tests for the formats without a signature of their own.
 bool LooksLikeCameraRaw(const std::uint8_t* data, std::size_t size) noexcept;
 bool LooksLikeWmf(const std::uint8_t* data, std::size_t size) noexcept;
 bool LooksLikeEmf(const std::uint8_t* data, std::size_t size) noexcept;
 bool LooksLikeDicom(const std::uint8_t* data, std::size_t size) noexcept;
+// Empty when every element, item and sequence of a DICOM file lies inside the file and is
+// properly closed and the file holds pixel data; else why not.
+std::string DicomStructureProblem(const std::uint8_t* data, std::size_t size);
 bool LooksLikeTga(const std::uint8_t* data, std::size_t size) noexcept;
 bool LooksLikeWbmp(const std::uint8_t* data, std::size_t size) noexcept;
 bool LooksLikeIco(const std::uint8_t* data, std::size_t size) noexcept;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/PictureDecodeChild.h"
 #include "platform/PictureDecoders.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
@@ -168,16 +169,13 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
       out = DecodePsd(data, size, limits, info);
       break;
     case TPictureFormat::CameraRaw:
-      out = DecodeCameraRaw(data, size, wantedWidth, wantedHeight, wish, limits, info);
-      break;
     case TPictureFormat::Wmf:
-      out = DecodeWmf(data, size, wantedWidth, wantedHeight, wish, limits, info);
+    case TPictureFormat::Dicom:
+      // Their libraries may crash or hang on a damaged file: read in a process of its own.
+      out = DecodePictureInChild(format, data, size, wantedWidth, wantedHeight, wish, limits, info, pixels);
       break;
     case TPictureFormat::Emf:
       throw EPictureError("EMF: enhanced metafiles cannot be read on this system");
-    case TPictureFormat::Dicom:
-      out = DecodeDicom(data, size, limits, info);
-      break;
     case TPictureFormat::Pcx:
     case TPictureFormat::Dcx:
     case TPictureFormat::Sgi:

@@ -1,17 +1,29 @@
 // Camera raw, Windows metafile and DICOM pictures, each made here by the test: a linear DNG
 // written byte by byte, a metafile of three records, DICOM files written through GDCM. Broken
-// and unreadable variants give EPictureError, never a crash.
+// and unreadable variants give EPictureError, never a crash; they are read by the picture reader
+// program, whose crashes, hangs and bad answers are tested with stand-in programs.
+#include <gdcmImageChangeTransferSyntax.h>
+#include <gdcmImageReader.h>
 #include <gdcmImageWriter.h>
+#include <gdcmTrace.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/PictureDecodeChild.h"
+#include "platform/PictureDecoders.h"
 #include "platform/PictureLoader.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -328,13 +340,15 @@ TBytes GreyDicom() {
 // bytes changed, each of these gives a picture or EPictureError.
 TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
   // The raw developer is slow under the sanitizers: its file gets fewer cases.
+  // DICOM's header starts after its 128-byte preamble, which no reader looks at.
   const struct {
     const char* name;
     TBytes bytes;
-    std::size_t step;
+    std::size_t step, headerAt;
     int randomCases;
-  } samples[] = {
-      {"dng", Dng(64, 48, true), 20, 6}, {"wmf", TwoSquaresWmf(), 3, 40}, {"dicom", GreyDicom(), 1, 80}};
+  } samples[] = {{"dng", Dng(64, 48, true), 20, 0, 6},
+                 {"wmf", TwoSquaresWmf(), 3, 0, 40},
+                 {"dicom", GreyDicom(), 1, 128, 80}};
   std::mt19937 random(2024);
   // A changed size field must not make each case develop a huge picture of nothing.
   const TPictureLimits saved = PictureLimits();
@@ -346,7 +360,7 @@ TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
     for (std::size_t cut = 1; cut < n; cut += n / (s.step == 1 ? 40 : 9))
       bad.emplace_back(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(cut));
     // The headers: the raw file's directory, the metafile's two headers, DICOM's meta group.
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, 200); i += s.step)
+    for (std::size_t i = s.headerAt; i < std::min<std::size_t>(n, s.headerAt + 200); i += s.step)
       for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF)}) {
         bad.push_back(s.bytes);
         bad.back()[i] = v;
@@ -355,15 +369,209 @@ TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
       bad.push_back(s.bytes);
       for (int j = 0; j < 1 + k % 4; ++j) bad.back()[random() % n] = std::uint8_t(random());
     }
-    for (const TBytes& b : bad) {
-      try {
-        const TBitmap32 p = LoadPictureFromMemory(b.data(), b.size());
-        EXPECT_FALSE(p.Empty()) << s.name;
-      } catch (const EPictureError&) {
-      }
-    }
+    // Read by several threads at once, as the photo browser's thumbnail workers do.
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> empty{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+      workers.emplace_back([&] {
+        for (std::size_t k; (k = next++) < bad.size();) {
+          try {
+            if (LoadPictureFromMemory(bad[k].data(), bad[k].size()).Empty()) ++empty;
+          } catch (const EPictureError&) {
+          }
+        }
+      });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(empty.load(), 0) << s.name;
   }
   SetPictureLimits(saved);
+}
+
+// A wish is asked with the picture's size, which the reader reads in a first short run; reading
+// the details alone brings no pixels.
+TEST(ForeignPictures, WishesAndDetailsThroughTheReader) {
+  const TBytes dng = Dng(64, 48, true), wmf = TwoSquaresWmf(), dicom = GreyDicom();
+  const struct {
+    const char* name;
+    const TBytes& bytes;
+    int wishW, wishH;        // what the wish asks for
+    int displayW, displayH;  // the picture's own size, which the wish is asked with
+    int width, height;       // the picture that comes back
+  } cases[] = {{"dng", dng, 16, 12, 64, 48, 32, 24},
+               {"wmf", wmf, 800, 300, 192, 96, 800, 400},
+               // Always read whole: the wish is not asked.
+               {"dicom", dicom, 4, 4, 8, 8, 8, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int askedW = -1, askedH = -1;
+    const TPictureWish wish = [&](int dw, int dh, int& w, int& h) {
+      askedW = dw, askedH = dh;
+      w = c.wishW, h = c.wishH;
+    };
+    TPictureInfo info;
+    const TBitmap32 b = LoadPictureFromMemoryFor(c.bytes.data(), c.bytes.size(), wish, &info);
+    const bool dicomCase = c.bytes == dicom;
+    EXPECT_EQ(askedW, dicomCase ? -1 : c.displayW);
+    EXPECT_EQ(askedH, dicomCase ? -1 : c.displayH);
+    EXPECT_EQ(b.Width(), c.width);
+    EXPECT_EQ(b.Height(), c.height);
+    const TPictureInfo details = ReadPictureInfoFromMemory(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(details.Format, DetectPictureFormat(c.bytes.data(), c.bytes.size()));
+    EXPECT_EQ(details.DisplayWidth(), c.displayW);
+    EXPECT_EQ(details.DisplayHeight(), c.displayH);
+  }
+  EXPECT_EQ(ReadPictureInfoFromMemory(dng.data(), dng.size()).Model, "Test");
+}
+
+// The first 64 x 48 grey picture of the DICOM library's tests, RLE compressed by the library.
+TBytes RleDicom() {
+  const unsigned w = 64, h = 48;
+  std::vector<char> px(w * h);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = char((i * 7 + (i / 64) * 13) ^ (i >> 3));
+  gdcm::ImageWriter writer;
+  gdcm::Image& image = writer.GetImage();
+  image.SetNumberOfDimensions(2);
+  image.SetDimension(0, w);
+  image.SetDimension(1, h);
+  image.SetPixelFormat(gdcm::PixelFormat(gdcm::PixelFormat::UINT8));
+  image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
+  image.SetTransferSyntax(gdcm::TransferSyntax::ExplicitVRLittleEndian);
+  gdcm::DataElement data(gdcm::Tag(0x7fe0, 0x0010));
+  data.SetByteValue(px.data(), std::uint32_t(px.size()));
+  image.SetDataElement(data);
+  gdcm::ImageChangeTransferSyntax change;
+  change.SetTransferSyntax(gdcm::TransferSyntax::RLELossless);
+  change.SetInput(image);
+  if (!change.Change()) return {};
+  writer.SetImage(change.GetOutput());
+  std::ostringstream out;
+  writer.SetStream(out);
+  if (!writer.Write()) return {};
+  const std::string bytes = out.str();
+  return TBytes(bytes.begin(), bytes.end());
+}
+
+// Decodes with the DICOM library in this process, as the programs did before the reader.
+void DecodeWithTheLibraryHere(const TBytes& b) {
+  gdcm::Trace::SetWarning(false);
+  gdcm::Trace::SetError(false);
+  std::istringstream in(std::string(b.begin(), b.end()));
+  gdcm::ImageReader reader;
+  reader.SetStream(in);
+  if (reader.Read()) {
+    std::vector<char> buf(reader.GetImage().GetBufferLength());
+    reader.GetImage().GetBuffer(buf.data());
+  }
+  std::exit(0);
+}
+
+// Well-formed DICOM files whose compressed pixel data makes the library stop the process (an
+// assertion, a bad memory access): the picture is refused, and this process lives on.
+TEST(ForeignPictures, CompressedDicomThatKillsTheLibraryIsOnlyAnError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TBytes good = RleDicom();
+  ASSERT_FALSE(good.empty());
+  const TBitmap32 picture = LoadPictureFromMemory(good.data(), good.size());
+  EXPECT_EQ(picture.Width(), 64);
+  EXPECT_EQ(picture.Height(), 48);
+  // The pixel data element, then 8 bytes of its empty offset table and 8 of the first
+  // fragment's item header: the fragment opens with the RLE header's count of segments.
+  const std::uint8_t tag[] = {0xE0, 0x7F, 0x10, 0x00};
+  const auto at = std::find_end(good.begin(), good.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(at, good.end());
+  const std::size_t segments = std::size_t(at - good.begin()) + 28;
+  ASSERT_EQ(good[segments], 1);  // one segment: grey, 8 bits
+  const struct {
+    const char* name;
+    std::size_t byte;
+    std::uint8_t value;
+  } cases[] = {{"4353 segments", segments + 1, 0x11}, {"1114113 segments", segments + 2, 0x11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes bad = good;
+    bad[c.byte] = c.value;
+    // Our own structure check passes it on: only the library can see the damage.
+    EXPECT_EQ(picture_detail::DicomStructureProblem(bad.data(), bad.size()), "");
+    EXPECT_DEATH(DecodeWithTheLibraryHere(bad), "");
+    try {
+      LoadPictureFromMemory(bad.data(), bad.size());
+      ADD_FAILURE() << "decoded";
+    } catch (const EPictureError& e) {
+      EXPECT_STREQ(e.what(), "DICOM: the picture is damaged and cannot be decoded");
+    }
+  }
+}
+
+// The reader program as the picture loader meets it: stand-ins that crash, hang, are missing or
+// answer with a header that does not hold together. Each answer is refused with a clear error.
+TEST(ForeignPictures, ReaderThatCrashesHangsOrAnswersBadlyIsRefused) {
+  test::TScratchDir dir("lumetra-reader");
+  const std::string wholeHeader = "lumetra-picture 1\\npixels 2 1\\noriginal 2 1\\nmore 0\\nexif 0\\nend\\n";
+  const struct {
+    const char* name;
+    std::string script;  // run by /bin/sh; empty: no program at all
+    const char* error;   // what the error says (a part of it)
+  } cases[] = {
+      {"missing", "", "is missing"},
+      {"crash", "kill -SEGV $$", "WMF: the picture is damaged and cannot be decoded"},
+      {"silent failure", "exit 1", "WMF: the picture is damaged and cannot be decoded"},
+      {"its own verdict", "echo 'error: WMF: the file is damaged' >&2; exit 2", "WMF: the file is damaged"},
+      {"hang", "exec sleep 30", "took too long"},
+      {"nothing", "exit 0", "damaged answer"},
+      {"other magic", "printf 'lumetra-picture 2\\nend\\n'", "damaged answer"},
+      {"short pixels", "printf '" + wholeHeader + "'; head -c 7 /dev/zero", "damaged answer"},
+      {"extra bytes", "printf '" + wholeHeader + "'; head -c 9 /dev/zero", "damaged answer"},
+      {"no end", "printf 'lumetra-picture 1\\npixels 2 1\\noriginal 2 1\\n'", "damaged answer"},
+      {"twice a size",
+       "printf 'lumetra-picture 1\\npixels 2 1\\npixels 2 1\\noriginal 2 1\\nend\\n'; head -c 8 /dev/zero",
+       "damaged answer"},
+      {"not a number", "printf 'lumetra-picture 1\\npixels 2 -1\\noriginal 2 1\\nend\\n'", "damaged answer"},
+      {"unknown line", "printf 'lumetra-picture 1\\npixels 0 0\\noriginal 2 1\\nsize 9\\nend\\n'",
+       "damaged answer"},
+      {"beyond the limits",
+       "printf 'lumetra-picture 1\\npixels 5000 1\\noriginal 5000 1\\nend\\n'; head -c 20000 /dev/zero",
+       "too large"},
+  };
+  const TPictureLimits limits{4096, std::uint64_t(1) << 20};
+  const TBytes wmf = TwoSquaresWmf();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = dir / ("reader" + std::to_string(n++));
+    if (!c.script.empty()) {
+      test::WriteFileBytes(program, "#!/bin/sh\n" + c.script + "\n");
+      ::chmod(program.c_str(), 0700);
+    }
+    TPictureDecodeOptions options;
+    options.Program = program;
+    options.TimeoutMs = 500;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      TPictureInfo info;
+      DecodePictureInChild(TPictureFormat::Wmf, wmf.data(), wmf.size(), 0, 0, nullptr, limits, info, true,
+                           options);
+      ADD_FAILURE() << "accepted";
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+  // The same stand-in with a whole answer is taken, pixels as they come.
+  const std::string good = dir / "good";
+  test::WriteFileBytes(
+      good, "#!/bin/sh\nprintf '" + wholeHeader + "'; printf '\\001\\002\\003\\377\\004\\005\\006\\377'\n");
+  ::chmod(good.c_str(), 0700);
+  TPictureDecodeOptions options;
+  options.Program = good;
+  TPictureInfo info;
+  const TBitmap32 b = DecodePictureInChild(TPictureFormat::Wmf, wmf.data(), wmf.size(), 0, 0, nullptr, limits,
+                                           info, true, options);
+  ASSERT_EQ(b.Width(), 2);
+  ASSERT_EQ(b.Height(), 1);
+  EXPECT_EQ(b.Pixel(0, 0), 0xFF030201u);
+  EXPECT_EQ(b.Pixel(1, 0), 0xFF060504u);
+  EXPECT_EQ(info.OriginalWidth, 2);
 }
 
 }  // namespace
