@@ -1,16 +1,20 @@
 // Loading a 24-megapixel JPEG for a 1920 x 1080 slide: DCT-scaled decode against full decode,
 // and against libjpeg-turbo's own scaled decode. Goal: scaled >= 3x faster than full, and
-// within 1.2x of TurboJPEG alone.
+// within 1.2x of TurboJPEG alone. Also what the picture reader program costs a DICOM picture
+// against decoding it in this process.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/PictureLoader.h"
+#include "platform/foreign/ForeignDecoders.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/DicomFile.h"
 
 namespace lumetra {
 namespace {
@@ -143,6 +147,37 @@ void BM_TurboJpegScaledDecode(benchmark::State& state) {
   tjDestroy(t);
 }
 BENCHMARK(BM_TurboJpegScaledDecode)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// A 512 x 512 16-bit grey DICOM picture (a CT slice's size), uncompressed.
+const std::vector<std::uint8_t>& DicomSlice() {
+  static const std::vector<std::uint8_t> file = [] {
+    const unsigned side = 512;
+    std::vector<char> px(std::size_t(side) * side * 2);
+    for (std::size_t i = 0; i < px.size() / 2; ++i) {
+      const std::uint16_t v = std::uint16_t((i % side) * 3 + (i / side) * 5);
+      px[2 * i] = char(v & 0xFF);
+      px[2 * i + 1] = char(v >> 8);
+    }
+    const std::string s = test::WriteDicomFile(side, side, gdcm::PixelFormat::UINT16,
+                                               gdcm::PhotometricInterpretation::MONOCHROME2, px);
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  }();
+  return file;
+}
+
+// Arg 0: the decoder in this process; 1: the picture loader, which starts the reader program.
+void BM_DicomInAndOutOfProcess(benchmark::State& state) {
+  const auto& file = DicomSlice();
+  for (auto _ : state) {
+    TPictureInfo info;
+    const TBitmap32 b = state.range(0) == 0
+                            ? picture_detail::DecodeDicom(file.data(), file.size(), PictureLimits(), info)
+                            : LoadPictureFromMemory(file.data(), file.size(), 0, 0, &info);
+    if (b.Width() != 512) state.SkipWithError("not decoded");
+    benchmark::DoNotOptimize(b.Bits());
+  }
+}
+BENCHMARK(BM_DicomInAndOutOfProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumetra

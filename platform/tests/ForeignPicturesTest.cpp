@@ -2,9 +2,7 @@
 // written byte by byte, a metafile of three records, DICOM files written through GDCM. Broken
 // and unreadable variants give EPictureError, never a crash; they are read by the picture reader
 // program, whose crashes, hangs and bad answers are tested with stand-in programs.
-#include <gdcmImageChangeTransferSyntax.h>
 #include <gdcmImageReader.h>
-#include <gdcmImageWriter.h>
 #include <gdcmTrace.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +21,7 @@
 #include "platform/PictureDecodeChild.h"
 #include "platform/PictureDecoders.h"
 #include "platform/PictureLoader.h"
+#include "platform/testkit/DicomFile.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -234,21 +233,9 @@ TEST(ForeignPictures, MetafileIsDrawnAtItsSizeAndAtAWish) {
 }
 
 TBytes WriteDicom(unsigned w, unsigned h, const gdcm::PixelFormat& pf,
-                  gdcm::PhotometricInterpretation::PIType pi, const std::vector<char>& pixels) {
-  gdcm::ImageWriter writer;
-  gdcm::Image& image = writer.GetImage();
-  image.SetNumberOfDimensions(2);
-  image.SetDimension(0, w);
-  image.SetDimension(1, h);
-  image.SetPixelFormat(pf);
-  image.SetPhotometricInterpretation(pi);
-  gdcm::DataElement data(gdcm::Tag(0x7fe0, 0x0010));
-  data.SetByteValue(pixels.data(), std::uint32_t(pixels.size()));
-  image.SetDataElement(data);
-  std::ostringstream out;
-  writer.SetStream(out);
-  if (!writer.Write()) return {};
-  const std::string s = out.str();
+                  gdcm::PhotometricInterpretation::PIType pi, const std::vector<char>& pixels,
+                  gdcm::TransferSyntax::TSType syntax = gdcm::TransferSyntax::ExplicitVRLittleEndian) {
+  const std::string s = test::WriteDicomFile(w, h, pf, pi, pixels, syntax);
   return TBytes(s.begin(), s.end());
 }
 
@@ -426,30 +413,10 @@ TEST(ForeignPictures, WishesAndDetailsThroughTheReader) {
 
 // The first 64 x 48 grey picture of the DICOM library's tests, RLE compressed by the library.
 TBytes RleDicom() {
-  const unsigned w = 64, h = 48;
-  std::vector<char> px(w * h);
+  std::vector<char> px(64 * 48);
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = char((i * 7 + (i / 64) * 13) ^ (i >> 3));
-  gdcm::ImageWriter writer;
-  gdcm::Image& image = writer.GetImage();
-  image.SetNumberOfDimensions(2);
-  image.SetDimension(0, w);
-  image.SetDimension(1, h);
-  image.SetPixelFormat(gdcm::PixelFormat(gdcm::PixelFormat::UINT8));
-  image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
-  image.SetTransferSyntax(gdcm::TransferSyntax::ExplicitVRLittleEndian);
-  gdcm::DataElement data(gdcm::Tag(0x7fe0, 0x0010));
-  data.SetByteValue(px.data(), std::uint32_t(px.size()));
-  image.SetDataElement(data);
-  gdcm::ImageChangeTransferSyntax change;
-  change.SetTransferSyntax(gdcm::TransferSyntax::RLELossless);
-  change.SetInput(image);
-  if (!change.Change()) return {};
-  writer.SetImage(change.GetOutput());
-  std::ostringstream out;
-  writer.SetStream(out);
-  if (!writer.Write()) return {};
-  const std::string bytes = out.str();
-  return TBytes(bytes.begin(), bytes.end());
+  return WriteDicom(64, 48, gdcm::PixelFormat::UINT8, gdcm::PhotometricInterpretation::MONOCHROME2, px,
+                    gdcm::TransferSyntax::RLELossless);
 }
 
 // Decodes with the DICOM library in this process, as the programs did before the reader.
