@@ -29,6 +29,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -124,8 +125,7 @@ TEST(Trash, MovesTheFileWithItsInfoAndTouchesNothingElse) {
   EXPECT_FALSE(fs::exists(dir / "one.jpg"));
   EXPECT_TRUE(fs::exists(dir / "two.jpg"));
   EXPECT_TRUE(fs::exists(trash / "files" / "one.jpg"));
-  std::ifstream info(trash / "info" / "one.jpg.trashinfo");
-  std::string text((std::istreambuf_iterator<char>(info)), {});
+  const std::string text = test::ReadFileBytes((trash / "info" / "one.jpg.trashinfo").string());
   EXPECT_NE(text.find("[Trash Info]\nPath=" + (dir / "one.jpg").string() + "\nDeletionDate="),
             std::string::npos);
   // A second file of the same name gets a name of its own.

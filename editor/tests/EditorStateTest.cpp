@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "EditorTestKit.h"
 #include "core/services/vx_registry.h"
 #include "editor/EditorState.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(EditorState, RoundTripThroughTheSettingsFile) {
   const fs::path dir = test::TempFolder("roundtrip");
@@ -157,10 +149,10 @@ TEST(FileType, DesktopExecQuotesTheProgramPath) {
 TEST(FileType, RegistersMimePackageAndDesktopEntryForTheUser) {
   const fs::path dir = test::TempFolder("filetype");
   ASSERT_TRUE(RegisterProjectFileType(dir.string(), "/opt/my apps/lumetra", "/opt/icon.png"));
-  const std::string mime = ReadAll(dir / "mime/packages/lumetra-project.xml");
+  const std::string mime = test::ReadFileBytes((dir / "mime/packages/lumetra-project.xml").string());
   EXPECT_NE(mime.find("<glob pattern=\"*.qpz\"/>"), std::string::npos);
   EXPECT_NE(mime.find("application/x-lumetra-project"), std::string::npos);
-  const std::string desktop = ReadAll(dir / "applications/lumetra.desktop");
+  const std::string desktop = test::ReadFileBytes((dir / "applications/lumetra.desktop").string());
   EXPECT_NE(desktop.find("Exec=\"/opt/my apps/lumetra\" %f\n"), std::string::npos);
   EXPECT_NE(desktop.find("MimeType=application/x-lumetra-project;\n"), std::string::npos);
   const auto stamp = fs::last_write_time(dir / "applications/lumetra.desktop");
@@ -169,7 +161,7 @@ TEST(FileType, RegistersMimePackageAndDesktopEntryForTheUser) {
   EXPECT_EQ(fs::last_write_time(dir / "applications/lumetra.desktop"), stamp);
   // A line break in the path could add keys: refused.
   EXPECT_FALSE(RegisterProjectFileType(dir.string(), "/opt/x\nExec=evil", ""));
-  EXPECT_EQ(ReadAll(dir / "applications/lumetra.desktop"), desktop);
+  EXPECT_EQ(test::ReadFileBytes((dir / "applications/lumetra.desktop").string()), desktop);
 }
 
 }  // namespace

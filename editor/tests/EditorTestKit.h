@@ -2,8 +2,6 @@
 // folders and small projects.
 #pragma once
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
 
@@ -32,12 +31,9 @@ class TRecordingNotifier : public INotifier {
   int answer_;
 };
 
+// A fresh folder of its own, removed when the test program ends.
 inline std::filesystem::path TempFolder(const std::string& name) {
-  const auto p =
-      std::filesystem::temp_directory_path() / ("lumetra_editor_" + name + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
+  return ProcessScratchFolder("lumetra_editor_" + name);
 }
 
 // A project file of n slides without pictures, named "slide i".

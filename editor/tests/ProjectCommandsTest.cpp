@@ -9,7 +9,6 @@
 #include <QAction>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "EditorTestKit.h"
@@ -19,6 +18,7 @@
 #include "editor/Main.h"
 #include "editor/ProjectCommands.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/ScratchDir.h"
 
 extern char** environ;
 
@@ -41,13 +41,6 @@ struct TFixture : test::TFormFixture {
     pc.OfferToOpen = [this](const std::string& file) { offered.push_back(file); };
   }
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(ProjectCommands, SaveAsThenSaveThenOpenRoundTrip) {
   test::TRecordingNotifier notifier(IDNO);
@@ -102,12 +95,12 @@ TEST(ProjectCommands, TheSaveQuestion) {
     const auto dir = test::TempFolder("pc_question");
     TFixture f(dir);
     ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "p.qpz", 1)));
-    const std::string before = ReadAll(f.show.FileName);
+    const std::string before = test::ReadFileBytes(f.show.FileName);
     f.show.GetSlide(0)->Name = "edited";
     f.show.Modified = c.modified;
     if (!c.writable) f.show.FileName = (dir / "missing folder" / "p.qpz").string();
     EXPECT_EQ(f.form->ProjectCommands().AskSaveChanges(), c.goesOn);
-    EXPECT_EQ(ReadAll((dir / "p.qpz").string()) != before, c.saved);
+    EXPECT_EQ(test::ReadFileBytes((dir / "p.qpz").string()) != before, c.saved);
     // A failed save keeps the changes marked.
     if (c.modified && !c.saved) {
       EXPECT_TRUE(f.show.Modified);
@@ -246,7 +239,7 @@ TEST(ProjectCommands, VideoAndDvdSaveTheProjectAndStartTheConverterWithItsArgume
     EXPECT_FALSE(f.show.Modified);
     const std::string args = (dir / "args.txt").string();
     ASSERT_TRUE(test::WaitFor([&] { return fs::exists(args); }));
-    EXPECT_EQ(ReadAll(args), f.show.FileName + "\n" + (dvd ? "dvd\n" : ""));
+    EXPECT_EQ(test::ReadFileBytes(args), f.show.FileName + "\n" + (dvd ? "dvd\n" : ""));
     EXPECT_TRUE(notifier.Messages.empty());
   }
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,5 +82,15 @@ class TScratchDir {
  private:
   std::string path_;
 };
+
+// A fresh scratch folder (as TScratchDir) that lives until the process ends, for tests that
+// hand paths around instead of keeping an object; each call makes a new one.
+inline std::filesystem::path ProcessScratchFolder(const std::string& prefix) {
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<TScratchDir>> folders;
+  std::lock_guard lock(mutex);
+  folders.push_back(std::make_unique<TScratchDir>(prefix));
+  return folders.back()->Path();
+}
 
 }  // namespace lumetra::test

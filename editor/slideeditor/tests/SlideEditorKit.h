@@ -2,8 +2,6 @@
 // helpers that paint the editor's canvas and the slide drawing's picture of a slide.
 #pragma once
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "core/services/Notifier.h"
 #include "editor/slideeditor/SlideEditor.h"
 #include "platform/PictureWriter.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
 
@@ -33,12 +32,9 @@ class TAnsweringNotifier : public INotifier {
   std::vector<std::string> Messages;
 };
 
+// A fresh folder of its own, removed when the test program ends.
 inline std::filesystem::path FreshFolder(const std::string& name) {
-  const auto p = std::filesystem::temp_directory_path() /
-                 ("lumetra_slideeditor_" + name + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p;
+  return ProcessScratchFolder("lumetra_slideeditor_" + name);
 }
 
 // A photo of width x height with a colour ramp and a few hard edges.

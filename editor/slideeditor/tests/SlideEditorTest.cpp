@@ -7,6 +7,7 @@
 #include "SlideEditorKit.h"
 #include "core/lang/vx_localization.h"
 #include "core/templates/vx_Templates.h"
+#include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
 namespace {
@@ -413,11 +414,7 @@ TEST(SlideEditor, ATemplateWithABadCanvasHeightIsRefused) {
     EXPECT_EQ(t.Captions().size(), 2u);
   }
   const std::string file = SlideTemplateFolder("editor test") + TemplateFileName;
-  std::string xml;
-  {
-    std::ifstream in(file, std::ios::binary);
-    xml.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string xml = test::ReadFileBytes(file);
   for (const char* bad : {"0", "-5", "99999999", "abc"}) {
     const std::size_t a = xml.find("<CanvasH>"), b = xml.find("</CanvasH>");
     ASSERT_NE(a, std::string::npos);
