@@ -35,7 +35,7 @@ target_link_libraries(lumetra_gif INTERFACE ${GIF_LIBRARY})
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus)
 
-if(LUMETRA_TESTS)
+if(LUMETRA_TESTS OR LUMETRA_PORTABLE_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   enable_testing()

@@ -12,9 +12,4 @@ inline constexpr int MaskEffectIndex = 46;
 // Mask pictures 0..43 (a slide's EffectMask holds one of them or -1).
 inline constexpr int MaskCount = 44;
 
-// The names these had before they were brought together, for code written against them.
-[[deprecated("use CutEffectIndex")]] inline constexpr int TableCutEffectIndex = CutEffectIndex;
-[[deprecated("use MaskEffectIndex")]] inline constexpr int TableMaskEffectIndex = MaskEffectIndex;
-[[deprecated("use TransitionTableCount")]] inline constexpr int TransitionCount = TransitionTableCount;
-
 }  // namespace lumetra
