@@ -12,16 +12,13 @@
 #include "core/services/Notifier.h"
 #include "core/show/vx_ExeConverter.h"
 #include "core/ui/FinalSaveDlg.h"
+#include "core/ui/FormKit.h"
 #include "editor/Main.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool IsExecutableFile(const std::string& path) {
   std::error_code ec;

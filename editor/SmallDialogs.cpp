@@ -11,28 +11,13 @@
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/OpenUrl.h"
 
 namespace lumetra {
 
 namespace {
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromUtf8(name));
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromUtf8(name));
-  return l;
-}
-
 // OK and Cancel at the bottom right of a dialog.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   auto* h = new QHBoxLayout;

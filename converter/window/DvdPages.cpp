@@ -28,25 +28,12 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 
 namespace lumetra {
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-template <class T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-  return Named(new QLabel(QString::fromUtf8(caption), parent), name);
-}
 
 TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2) {
   auto* b = Named(new TVXButton(parent), name);

@@ -32,6 +32,7 @@
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
@@ -40,10 +41,6 @@
 
 namespace lumetra {
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -75,24 +72,6 @@ TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, con
   b->SetCaption2(QString::fromUtf8(caption2));
   b->setMinimumHeight(56);
   return b;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
-
-template <class T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
 }
 
 }  // namespace

@@ -16,13 +16,12 @@
 #include <QtGlobal>
 #include <map>
 
+#include "core/ui/FormKit.h"
+
 namespace lumetra {
 
 namespace {
 
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 std::string S(const QString& s) {
   return s.toStdString();
 }

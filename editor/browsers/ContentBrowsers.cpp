@@ -17,6 +17,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
+#include "core/ui/FormKit.h"
 #include "editor/Main.h"
 #include "editor/SlideEditorCommand.h"
 #include "editor/ThumbnailWorker.h"
@@ -33,10 +34,6 @@ constexpr int kEffectW = 113, kEffectH = 85;
 constexpr int kThumbW = 140, kThumbH = 110;
 constexpr int kIconW = 64, kIconH = 50;
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 TBitmap32 FromQImage(const QImage& image) {
   const QImage argb = image.convertToFormat(QImage::Format_ARGB32);

@@ -37,6 +37,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/lang/vx_textutils.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/ThumbnailWorker.h"
 #include "editor/VXControls.h"
@@ -47,10 +48,6 @@
 namespace lumetra {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // Seconds with up to three decimals, written without trailing zeros.
 class TSecondsEdit : public QDoubleSpinBox {
@@ -84,12 +81,6 @@ QSpinBox* IntEdit(const char* name, int min, int max, QWidget* parent) {
   e->setObjectName(QString::fromUtf8(name));
   e->setRange(min, max);
   return e;
-}
-
-template <class W>
-W* Named(W* w, const char* name) {
-  w->setObjectName(QString::fromUtf8(name));
-  return w;
 }
 
 QLabel* Label(const char* name, const char* text, QWidget* parent) {

@@ -33,6 +33,7 @@
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/templates/vx_Templates.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/slideeditor/GradientControl.h"
 #include "platform/PictureLoader.h"
@@ -44,9 +45,6 @@ namespace lumetra {
 
 namespace {
 
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 std::string S(const QString& s) {
   return s.toStdString();
 }
@@ -63,12 +61,6 @@ QColor ToQColor(TColor c) {
 }
 TColor FromQColor(const QColor& c) {
   return WinColorFrom32(Color32(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())));
-}
-
-template <class T>
-T* Named(T* w, const char* name) {
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
 }
 
 QToolButton* ToolButton(const char* name, const QString& text, QWidget* parent) {

@@ -19,6 +19,7 @@
 #include "converter/menu/ui/SelectSlideDlg.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/SmallDialogs.h"
 #include "editor/slideeditor/LayerView.h"
@@ -26,22 +27,6 @@
 namespace lumetra {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-  auto* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
 
 // The selection frame's drags are the menu's drags, one for one.
 TMenuDrag MenuDragOf(TDragState s) {
