@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/pixels/Clock.h"
+
 namespace lumetra::player {
 
 namespace {
@@ -63,14 +65,14 @@ bool TForeignWindowWatch::Start(SDL_Window* window) {
   gGone = false;
   gPrevious = gX.SetErrorHandler(OnXError);
   active_ = true;
-  lastCheck_ = SDL_GetTicks64();
+  lastCheck_ = SystemClock().NowMs();
   return true;
 }
 
 bool TForeignWindowWatch::Alive() {
   if (!active_) return true;
   if (gGone) return false;
-  const std::uint64_t now = SDL_GetTicks64();
+  const std::int64_t now = SystemClock().NowMs();
   if (now - lastCheck_ < 200) return true;
   lastCheck_ = now;
   XWindowAttributes attributes;

@@ -29,7 +29,7 @@ class TForeignWindowWatch {
  private:
   void* library_ = nullptr;
   void* display_ = nullptr;
-  std::uint64_t lastCheck_ = 0;
+  std::int64_t lastCheck_ = 0;
   bool active_ = false;
 };
 

@@ -357,6 +357,13 @@ std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
 
 bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orientation,
                            std::vector<std::uint8_t>& out, std::string* whyNot) {
+#ifndef TJFLAG_LIMITSCANS
+  // libjpeg-turbo before 2.1 (the players' Debian 11 build, which never transforms) cannot stop
+  // the transformer at a scan count, so a progressive bomb would not be refused: no transform.
+  (void)data, (void)size, (void)orientation, (void)out;
+  if (whyNot) *whyNot = "libjpeg-turbo 2.1 or later is needed";
+  return false;
+#else
   static const int kOps[9] = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP,      TJXOP_ROT180, TJXOP_VFLIP,
                               TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
   {
@@ -381,6 +388,7 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
   tjFree(dst);
   tjDestroy(h);
   return true;
+#endif
 }
 
 }  // namespace lumetra

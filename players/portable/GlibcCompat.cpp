@@ -1,6 +1,6 @@
-// Keeps the portable players inside the C library of older systems: two functions that the
-// static C++ runtime takes from a newer glibc (2.35, 2.36) are answered here from older ones. The
-// programs are linked with --wrap for both names.
+// Keeps the portable players inside the C library of older systems: what the static C++ runtime
+// of this machine's compiler takes from a newer glibc (2.32, 2.35, 2.36) is answered here from
+// older functions. The programs are linked with --wrap for _dl_find_object and arc4random.
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
@@ -10,6 +10,24 @@
 #include <cstring>
 
 extern "C" {
+
+#ifndef DLFO_STRUCT_HAS_EH_DBASE
+// glibc 2.35's answer record (x86-64 layout), which older headers lack.
+struct dl_find_object {
+  unsigned long long dlfo_flags;
+  void* dlfo_map_start;
+  void* dlfo_map_end;
+  struct link_map* dlfo_link_map;
+  void* dlfo_eh_frame;
+  unsigned long long __dflo_reserved[7];
+};
+#endif
+
+#if !__has_include(<sys/single_threaded.h>)
+// glibc 2.32's flag, read by the C++ runtime to skip atomic reference counts. Kept false here:
+// the counts are then always atomic, which is right whether or not threads run.
+char __libc_single_threaded = 0;
+#endif
 
 // The exception unwinder's lookup of the object holding an address, from dl_iterate_phdr.
 int __wrap__dl_find_object(void* pc, struct dl_find_object* result) {
