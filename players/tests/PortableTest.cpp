@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "PlayerTestKit.h"
 #include "ShowFixture.h"
@@ -28,7 +29,27 @@ std::string Capture(const std::string& command) {
 
 const std::vector<std::string> kDummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 
-TEST(PortablePlayers, NeedOnlyLibcLibmSdlAndTheLoaderWithGlibc234AtMost) {
+// The symbols a program or library takes from (undefined) or gives to (defined) others.
+std::set<std::string> DynamicSymbols(const std::string& path, bool undefined) {
+  std::set<std::string> names;
+  std::istringstream lines(Capture("objdump -T '" + path + "'"));
+  for (std::string line; std::getline(lines, line);) {
+    if ((line.find("*UND*") != std::string::npos) != undefined) continue;
+    const auto space = line.find_last_of(' ');
+    if (space != std::string::npos && line.find(" SDL_") != std::string::npos)
+      names.insert(line.substr(space + 1));
+  }
+  return names;
+}
+
+// Debian 11 and Ubuntu 20.04: glibc 2.31 (where threads are still libpthread's) and SDL 2.0.14.
+TEST(PortablePlayers, NeedOnlyTheCLibraryAndSdlOfDebian11) {
+  const std::string oldSdl =
+      std::string(LUMETRA_PLAYER_SYSROOT) + "/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0";
+  ASSERT_TRUE(std::filesystem::exists(oldSdl)) << "scripts/player-sysroot makes " << LUMETRA_PLAYER_SYSROOT;
+  EXPECT_EQ(std::filesystem::canonical(oldSdl).filename(), "libSDL2-2.0.so.0.14.0");
+  const std::set<std::string> sdl2014 = DynamicSymbols(oldSdl, false);
+  ASSERT_GT(sdl2014.size(), 500u);
   for (const char* stub : {"Playvane1.dat", "Playvane2.dat"}) {
     const std::string path = test::BinDir() + "/" + stub;
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -37,17 +58,23 @@ TEST(PortablePlayers, NeedOnlyLibcLibmSdlAndTheLoaderWithGlibc234AtMost) {
     const std::regex lib(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])");
     for (std::sregex_iterator it(dyn.begin(), dyn.end(), lib), e; it != e; ++it) needed.insert((*it)[1]);
     for (const auto& n : needed)
-      EXPECT_TRUE(n == "libc.so.6" || n == "libm.so.6" || n == "libSDL2-2.0.so.0" ||
+      EXPECT_TRUE(n == "libc.so.6" || n == "libm.so.6" || n == "libpthread.so.0" || n == "libSDL2-2.0.so.0" ||
                   n.rfind("ld-linux", 0) == 0)
           << stub << " needs " << n;
     EXPECT_TRUE(needed.count("libSDL2-2.0.so.0")) << stub;
+    EXPECT_EQ(dyn.find("RPATH"), std::string::npos) << stub;
+    EXPECT_EQ(dyn.find("RUNPATH"), std::string::npos) << stub;
     const std::string versions = Capture("readelf -V --wide '" + path + "'");
     const std::regex glibc(R"(GLIBC_2\.(\d+))");
     int newest = 0;
     for (std::sregex_iterator it(versions.begin(), versions.end(), glibc), e; it != e; ++it)
       newest = std::max(newest, std::stoi((*it)[1]));
     EXPECT_GT(newest, 0) << stub;
-    EXPECT_LE(newest, 34) << stub << " needs GLIBC_2." << newest;
+    EXPECT_LE(newest, 31) << stub << " needs GLIBC_2." << newest;
+    const std::set<std::string> wanted = DynamicSymbols(path, true);
+    EXPECT_GT(wanted.size(), 20u) << stub;
+    for (const auto& name : wanted)
+      EXPECT_TRUE(sdl2014.count(name)) << stub << " needs " << name << " (not in SDL 2.0.14)";
     EXPECT_EQ(Capture("readelf -p .comment '" + path + "' 2>/dev/null").find("Qt"), std::string::npos);
   }
 }

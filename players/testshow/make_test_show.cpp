@@ -1,5 +1,6 @@
-// Writes a small real show file (three slides, a mask transition, a tone) from a player stub, for
-// trying the players on other systems: make_test_show STUB TARGET [screensaver].
+// Writes a small real show file (three slides, a mask transition, two tones: MP3 and Ogg Vorbis,
+// each kept as it is by the writer) from a player stub, for trying the players on other systems:
+// make_test_show STUB TARGET [screensaver].
 #include <cstdio>
 #include <string>
 
@@ -13,11 +14,12 @@ int main(int argc, char** argv) {
   }
   lumetra::test::TTempDir dir;
   lumetra::test::MakeTone(dir.File("tone.mp3"), "libmp3lame", 440, 1.0);
+  lumetra::test::MakeTone(dir.File("tone.ogg"), "libvorbis", 660, 1.0);
   lumetra::test::TTestShow testShow;
   testShow.Stub = argv[1];
   testShow.Screensaver = argc > 3;
   testShow.Slides = {{0x0000FF, 46, 3, 500, 500}, {0x00FF00, 0, -1, 500, 500}, {0xFF0000, 45, -1, 500, 0}};
-  testShow.Tracks = {dir.File("tone.mp3")};
+  testShow.Tracks = {dir.File("tone.mp3"), dir.File("tone.ogg")};
   testShow.Settings = [](lumetra::TSlideShow& s) {
     s.FullScreen = false;
     s.WindowWidth = 320;
