@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <string>
 
+class QShortcut;
+
 namespace lumetra {
 
 class TVXButton : public QPushButton {
@@ -63,7 +65,7 @@ class TVXButton : public QPushButton {
   TKind kind_ = bkCustom;
   int modalResult_ = 0;
   bool cancel_ = false;
-  class QShortcut* escape_ = nullptr;
+  QShortcut* escape_ = nullptr;
   int margin_ = -1;
   bool hot_ = false;
 };

@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -16,7 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 
 #include "EditorTestKit.h"
 #include "FormFixture.h"
@@ -171,17 +175,36 @@ TEST(EditorCommands, TheDurationBoxTakesFiveCharacters) {
   EXPECT_LE(edit->text().size(), 5);
 }
 
+// Runs act on the modal window of type T once it shows (tried for a few seconds).
+template <class T>
+QPointer<QTimer> WhenModal(QObject* context, std::function<void(T*)> act) {
+  auto* timer = new QTimer(context);
+  timer->setInterval(20);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, context, [timer, act = std::move(act), tries] {
+    auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!window && ++*tries < 250) return;
+    timer->stop();
+    timer->deleteLater();
+    if (window) act(window);
+  });
+  timer->start();
+  return timer;
+}
+
 // Double-clicks the preview picture and returns the picture of the enlarged window it opens
 // (null when none opened).
 QImage EnlargeThePreview(TMainForm& form) {
   QImage seen;
-  QTimer::singleShot(0, &form, [&seen] {
-    auto* view = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
-    if (!view) return;
+  bool opened = false;
+  QPointer<QTimer> watch = WhenModal<TPreviewForm>(&form, [&](TPreviewForm* view) {
+    opened = true;
     seen = view->Picture();
     view->done(2);
   });
   QTest::mouseDClick(form.PreviewImage, Qt::LeftButton, {}, form.PreviewImage->rect().center());
+  if (!opened) test::WaitFor([&] { return opened; }, 300);  // nothing opens for an empty picture
+  delete watch.data();
   return seen;
 }
 
@@ -320,9 +343,7 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
   ASSERT_NE(add, nullptr);
   std::string name, path;
   bool refused = false;
-  QTimer::singleShot(0, f.form.get(), [&] {
-    auto* dialog = qobject_cast<TEditForm*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+  WhenModal<TEditForm>(f.form.get(), [&](TEditForm* dialog) {
     name = dialog->Edit1->text().toStdString();
     path = dialog->Edit2->text().toStdString();
     dialog->Edit2->setText(QString::fromStdString((dir / "gone").string()));
@@ -360,9 +381,9 @@ TEST(EditorCommands, TheExceptionReportTellsThePreviewAndTheFullScreenView) {
   EXPECT_EQ(tail(), "Preview: True\nFormShow: False\n");
   f.form->StopPreview(false);
   std::string duringView;
-  QTimer::singleShot(200, f.form.get(), [&] {
+  WhenModal<QDialog>(f.form.get(), [&](QDialog* view) {
     duringView = tail();
-    if (QWidget* view = QApplication::activeModalWidget()) view->close();
+    view->close();
   });
   f.Trigger(C::Preview);
   EXPECT_EQ(duringView, "Preview: False\nFormShow: True\n");

@@ -102,7 +102,9 @@ TEST(SlideClipboard, TextsGiveTheFirstChildAnEmptySlideOrNothing) {
     clipboard.SetText(c.Text);
     auto slide = clipboard.PasteSlide();
     ASSERT_EQ(slide != nullptr, c.Slide);
-    if (slide) EXPECT_EQ(slide->Name, c.Name);
+    if (slide) {
+      EXPECT_EQ(slide->Name, c.Name);
+    }
   }
 }
 
