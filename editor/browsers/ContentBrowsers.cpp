@@ -147,6 +147,13 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
   demoTimer_->setSingleShot(true);
   demoTimer_->setInterval(55);
   connect(demoTimer_, &QTimer::timeout, this, [this] { Demonstrate(-1); });
+  // The cut waits a moment before it shows the new picture, as in the preview.
+  cutTimer_ = new QTimer(this);
+  cutTimer_->setSingleShot(true);
+  cutTimer_->setInterval(CutWaitMs);
+  connect(cutTimer_, &QTimer::timeout, this, [this] {
+    if (demo_ && demo_->IsPrepared()) demo_->Execute(false);
+  });
   InitSlideTemplates();
 }
 
@@ -253,6 +260,7 @@ void TContentBrowsers::Demonstrate(int browser) {
     demo_->SetColor(0);
     demo_->SetPictureMode(fcpmCenterStretch);
   }
+  cutTimer_->stop();
   demo_->Abort();
   demo_->UnPrepare();
   demo_->setGeometry(preview->geometry());
@@ -299,18 +307,15 @@ void TContentBrowsers::Demonstrate(int browser) {
   }
   demo_->SetPicture(empty ? nullptr : &after);
   QApplication::processEvents();
-  if (setting->Effect == CutEffectIndex) {
-    // The cut waits a moment before it shows the new picture, as in the preview.
-    QTimer::singleShot(CutWaitMs, this, [this, serial] {
-      if (demo_ && serial == demoSerial_) demo_->Execute(false);
-    });
-    return;
-  }
-  demo_->Execute(false);
+  if (setting->Effect == CutEffectIndex)
+    cutTimer_->start();
+  else
+    demo_->Execute(false);
 }
 
 void TContentBrowsers::StopDemonstration() {
   demoTimer_->stop();
+  cutTimer_->stop();
   ++demoSerial_;
   if (!demo_) return;
   demo_->Abort();

@@ -30,13 +30,17 @@
 #include "core/ui/VXButton.h"
 #include "editor/Main.h"
 #include "editor/PreviewControl.h"
+#include "editor/PreviewPlayer.h"
 #include "editor/SmallDialogs.h"
 #include "editor/VXControls.h"
 #include "editor/browsers/BrowserRules.h"
 #include "editor/browsers/Browsers.h"
+#include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "platform/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
+#include "transitions/TransitionTableIndexes.h"
+#include "transitions/qt/teImage.h"
 
 namespace lumetra {
 namespace {
@@ -359,6 +363,36 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
   EXPECT_TRUE(refused);
   EXPECT_EQ(f.form->Favorites().Names, std::vector<std::string>{"Summer"});
   EXPECT_EQ(f.form->Favorites().Paths, std::vector<std::string>{path});
+}
+
+// A demonstrated cut waits on its timer before it plays, and then ends on the next slide.
+TEST(PreviewPicture, ADemonstratedCutWaitsBeforeItPlays) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("cut_demo");
+  test::TFormFixture f(dir, true);
+  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "cut.qpz", 2)));
+  f.form->PageControl1->setCurrentIndex(PageEffects);
+  f.form->Timeline()->SelectFrame(0);
+  TContentBrowsers& c = f.form->Browsers()->Content();
+  ASSERT_GT(c.EffectBrowsers[0]->count(), CutEffectIndex);
+  c.EffectBrowsers[0]->setCurrentRow(CutEffectIndex);
+  ASSERT_TRUE(test::WaitFor([&] { return c.CutWaitTimer()->isActive(); }));
+  EXPECT_EQ(c.CutWaitTimer()->interval(), CutWaitMs);
+  auto* demo = f.form->findChild<TTEImage*>(QStringLiteral("EffectDemo"));
+  ASSERT_NE(demo, nullptr);
+  EXPECT_TRUE(demo->IsPrepared());
+  EXPECT_FALSE(demo->IsExecuting());
+  EXPECT_EQ(f.form->PreviewTag(), 3);
+  ASSERT_TRUE(test::WaitFor([&] { return !c.CutWaitTimer()->isActive() && demo->isHidden(); }));
+  EXPECT_FALSE(f.form->PreviewImage->pixmap().isNull());
+  // Another choice while the cut waits drops the wait.
+  c.EffectBrowsers[0]->setCurrentRow(0);
+  ASSERT_TRUE(test::WaitFor([&] { return demo->isVisible(); }));
+  c.EffectBrowsers[0]->setCurrentRow(CutEffectIndex);
+  ASSERT_TRUE(test::WaitFor([&] { return c.CutWaitTimer()->isActive(); }));
+  c.StopDemonstration();
+  EXPECT_FALSE(c.CutWaitTimer()->isActive());
+  EXPECT_TRUE(notifier.Messages.empty());
 }
 
 // The exception report's last two lines say whether the preview plays and whether the
