@@ -1,5 +1,7 @@
 #include "editor/EditorControls.h"
 
+#include <charconv>
+
 namespace lumetra {
 
 namespace {
@@ -134,6 +136,24 @@ TControlSet UpdateControls(const TControlState& s) {
   r.EditSlideButtonEnabled = selection;
   r.DelayEditEnabled = selection && !(s.TransitionCellSelected && s.SelectedTransitionIsCut);
   return r;
+}
+
+std::string DurationBoxText(double seconds, char decimalPoint) {
+  std::string text;
+  for (int decimals = 2; decimals >= 0; --decimals) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, decimals).ptr;
+    text.assign(buffer, end);
+    if (int(text.size()) <= DurationBoxMaxLength) break;
+  }
+  for (char& c : text)
+    if (c == '.') c = decimalPoint;
+  return text;
+}
+
+bool LeftSplitterAccepts(int newWidth, bool transitionPlaying) {
+  return !(transitionPlaying && newWidth < 250);
 }
 
 }  // namespace lumetra

@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace lumetra {
@@ -94,7 +95,7 @@ enum class TCommand : int {
 };
 inline constexpr std::size_t CommandCount = static_cast<std::size_t>(TCommand::Count_);
 
-// Which Part of the editor runs a command's handler; commands of parts not built yet say so.
+// Which part of the editor runs a command's handler.
 enum class THandlerArea : int {
   Shell,
   Preview,
@@ -155,5 +156,14 @@ struct TControlSet {
 
 // The enabled state of every command for a state of the window.
 TControlSet UpdateControls(const TControlState& s);
+
+// The slide-duration box holds at most this many characters.
+inline constexpr int DurationBoxMaxLength = 5;
+// The box's text for a duration in seconds: two decimals ("0,30"), fewer when the text would be
+// longer than the box allows ("100,5", "65000").
+std::string DurationBoxText(double seconds, char decimalPoint);
+// The left splitter takes a new width of the left panel unless a transition plays in the preview
+// and the width is below 250.
+bool LeftSplitterAccepts(int newWidth, bool transitionPlaying);
 
 }  // namespace lumetra

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -11,10 +10,13 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QProcess>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -43,12 +45,15 @@
 #include "editor/SlideClipboard.h"
 #include "editor/SlideEditorCommand.h"
 #include "editor/SmallDialogs.h"
+#include "editor/VXControls.h"
 #include "editor/browsers/Browsers.h"
+#include "editor/browsers/PhotoThumbnails.h"
 #include "editor/settings/SettingsCommand.h"
 #include "editor/update/UpdateCommands.h"
 #include "editor/view/ViewForm2.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
+#include "transitions/qt/teImage.h"
 
 namespace lumetra {
 
@@ -80,8 +85,77 @@ class TResizePanel : public QWidget {
   }
 };
 
-constexpr const char* kNotAvailable = "Эта команда появится в следующей версии редактора.";
+// The slide-duration box: at most five characters, two decimals while they fit.
+class TDurationBox : public QDoubleSpinBox {
+ public:
+  explicit TDurationBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    lineEdit()->setMaxLength(DurationBoxMaxLength);
+  }
+
+ protected:
+  QString textFromValue(double value) const override {
+    const QString point = locale().decimalPoint();
+    const char c = point.size() == 1 && point.at(0).unicode() < 128 ? char(point.at(0).unicode()) : '.';
+    return QString::fromStdString(DurationBoxText(value, c));
+  }
+};
 }  // namespace
+
+QImage CreateButtonGlyph(int index) {
+  constexpr int kSize = 48;
+  QImage glyph(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+  glyph.fill(Qt::transparent);
+  QPainter p(&glyph);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(45, 85, 140), light(120, 170, 225), warm(240, 180, 60);
+  p.setPen(QPen(ink, 2));
+  switch (index) {
+    case 0: {  // video: a film strip with a play sign
+      p.setBrush(light);
+      p.drawRoundedRect(QRectF(4, 10, 40, 28), 3, 3);
+      p.setBrush(ink);
+      for (int i = 0; i < 5; ++i) {
+        p.drawRect(QRectF(7 + i * 8, 12, 4, 3));
+        p.drawRect(QRectF(7 + i * 8, 33, 4, 3));
+      }
+      p.setBrush(warm);
+      p.drawPolygon(QPolygonF({QPointF(19, 18), QPointF(31, 24), QPointF(19, 30)}));
+      break;
+    }
+    case 1: {  // DVD: a disc
+      QRadialGradient shine(QPointF(18, 18), 26);
+      shine.setColorAt(0, Qt::white);
+      shine.setColorAt(1, light);
+      p.setBrush(shine);
+      p.drawEllipse(QPointF(24, 24), 20, 20);
+      p.setBrush(Qt::white);
+      p.drawEllipse(QPointF(24, 24), 5, 5);
+      break;
+    }
+    case 2: {  // screensaver: a monitor with stars
+      p.setBrush(QColor(20, 30, 60));
+      p.drawRoundedRect(QRectF(4, 6, 40, 28), 2, 2);
+      p.setBrush(ink);
+      p.drawRect(QRectF(18, 34, 12, 4));
+      p.drawRect(QRectF(12, 38, 24, 3));
+      p.setPen(Qt::NoPen);
+      p.setBrush(warm);
+      for (const QPointF& c : {QPointF(14, 14), QPointF(30, 12), QPointF(24, 24), QPointF(36, 27)})
+        p.drawEllipse(c, 2, 2);
+      break;
+    }
+    default: {  // show program: a window with a play sign
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(4, 8, 40, 32), 3, 3);
+      p.setBrush(light);
+      p.drawRect(QRectF(4, 8, 40, 7));
+      p.setBrush(warm);
+      p.drawPolygon(QPolygonF({QPointF(19, 20), QPointF(31, 27), QPointF(19, 34)}));
+      break;
+    }
+  }
+  return glyph;
+}
 
 TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
     : QMainWindow(parent), show_(show), settings_(settings) {
@@ -143,7 +217,10 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   connect(selectTimer_, &QTimer::timeout, this, [this] { SelectionChanged(); });
   VideoLine->OnSelectFrame = [this](int) { selectTimer_->start(); };
   VideoLine->OnSelectEffect = [this](int) { selectTimer_->start(); };
-  VideoLine->OnDoubleClick = [this](QMouseEvent*) { Run(C::EditSlide); };
+  // On the empty timeline the double-click lands on the hint, which asks for pictures.
+  VideoLine->OnDoubleClick = [this](QMouseEvent*) {
+    Run(VideoLine->FrameCount() == 0 ? C::AddImages : C::EditSlide);
+  };
   VideoLine->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(VideoLine, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     UpdateControls();
@@ -157,6 +234,18 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   if (layout.Path) browserPath_ = *layout.Path;
   const int panelW = std::max(315, layout.PanelW.value_or(609));
   splitter->setSizes({panelW, 1000});
+  leftWidth_ = panelW;
+  // While a transition plays in the preview the left panel keeps a width of 250 at least.
+  connect(splitter, &QSplitter::splitterMoved, this, [this, splitter](int, int) {
+    const QList<int> sizes = splitter->sizes();
+    if (sizes.size() < 2) return;
+    const bool playing = preview_ && preview_->Picture() && preview_->Picture()->IsExecuting();
+    if (LeftSplitterAccepts(sizes[0], playing)) {
+      leftWidth_ = sizes[0];
+      return;
+    }
+    splitter->setSizes({leftWidth_, sizes[0] + sizes[1] - leftWidth_});
+  });
   if (auto* shellSplit = findChild<QSplitter*>(QStringLiteral("Splitter1")))
     shellSplit->setSizes({std::max(150, layout.ShellW.value_or(185)), 400});
   if (!LoadFavorites(settings_, favorites_)) ShowMessageBox(MSG_NOT_READ_FAVORITES, MB_ICONERROR);
@@ -169,8 +258,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   show_.VideoLine = VideoLine;
   show_.ProgressForm = progress_.get();
   show_.NewProject();
-  PreviewImage->clear();
-  previewTag_ = 0;
+  ClearPreviewPicture();
   PageControl1->setCurrentIndex(0);
   ApplyScreenProportion();
   UpdateTimeLabels(true);
@@ -179,8 +267,6 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   preview_ = std::make_unique<TPreviewControl>(*this);
   projectCommands_ = std::make_unique<TProjectCommands>(*this);
   slideClipboard_ = std::make_unique<TSlideClipboard>();
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    connect(clipboard, &QClipboard::dataChanged, this, [this] { UpdateControls(); });
 
   RegisterFileType();
   recent_.Load(settings_);
@@ -484,6 +570,7 @@ QWidget* TMainForm::CreatePages() {
     b->setObjectName(QString::fromUtf8(buttonNames[i]));
     b->setText(QString::fromUtf8(texts[i].first));
     b->SetCaption2(QString::fromUtf8(texts[i].second));
+    b->SetGlyph(CreateButtonGlyph(int(i)));
     b->resize(529, 65);
     const C c = commands[i];
     connect(b, &QPushButton::clicked, this, [this, c] { Action(c)->trigger(); });
@@ -520,7 +607,7 @@ QWidget* TMainForm::CreateRightPanel() {
   PositionLabel = new QLabel(QStringLiteral("0:00:00"), PlayerPanel);
   PositionLabel->setObjectName(QStringLiteral("PositionLabel"));
   PositionLabel->setProperty("untranslated", true);
-  auto* player = new QLabel(PlayerPanel);
+  auto* player = new TVXImage(PlayerPanel);
   player->setObjectName(QStringLiteral("PlayerImage"));
   player->setFixedSize(109, 46);
   DurationLabel = new QLabel(QStringLiteral("0:00:00"), PlayerPanel);
@@ -537,7 +624,7 @@ QWidget* TMainForm::CreateRightPanel() {
   auto* p5 = new QHBoxLayout(Panel5);
   DelayLabel = new QLabel(Q(CAPTION_DELAY_SLIDE), Panel5);
   DelayLabel->setObjectName(QStringLiteral("DelayLabel"));
-  DelayEdit = new QDoubleSpinBox(Panel5);
+  DelayEdit = new TDurationBox(Panel5);
   DelayEdit->setObjectName(QStringLiteral("DelayEdit"));
   DelayEdit->setRange(0.3, 65000);
   DelayEdit->setSingleStep(0.5);
@@ -592,7 +679,38 @@ void TMainForm::LayoutRightPanelNow() {
   place(Panel5, l.Panel5);
   place(PlayerPanel, l.Player);
   place(PreviewImage, l.Screen);
-  if (previewTag_ == 2) ShowSlide(VideoLine->Model().SelectedFrame(), false);
+  // The still picture is drawn again at the new size by what it shows.
+  switch (previewTag_) {
+    case 1:
+      ShowPreviewPhoto(previewPhoto_);
+      break;
+    case 2:
+      ShowSlide(VideoLine->Model().SelectedFrame(), false);
+      break;
+    case 3:
+      ShowSlide(VideoLine->GetSelectedIndex() + 1, false);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::ShowPreviewPhoto(const std::string& path) {
+  const QImage image = path.empty() ? QImage()
+                                    : LoadPhotoThumbnail(path, std::max(1, PreviewImage->width()),
+                                                         std::max(1, PreviewImage->height()));
+  if (image.isNull()) {
+    ClearPreviewPicture();
+    return;
+  }
+  PreviewImage->setPixmap(QPixmap::fromImage(image));
+  previewPhoto_ = path;
+  previewTag_ = 1;
+}
+
+void TMainForm::ClearPreviewPicture() {
+  PreviewImage->clear();
+  previewTag_ = 0;
 }
 
 void TMainForm::LayoutCreatePageNow(QWidget* page) {
@@ -814,8 +932,7 @@ bool TMainForm::OpenProject(const std::string& fileName) {
   ApplyScreenProportion();
   VideoLine->Rebuild(show_);
   if (show_.GetSlideCount() > 0) VideoLine->SelectFrame(0);
-  PreviewImage->clear();
-  previewTag_ = 0;
+  ClearPreviewPicture();
   if (show_.GetSlideCount() > 0) ShowSlide(0, true);
   if (browsers_) browsers_->ProjectChanged();
   UpdateTitle();
@@ -852,8 +969,7 @@ void TMainForm::NewProject() {
   if (!projectCommands_->AskSaveChanges()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   show_.NewProject();
-  PreviewImage->clear();
-  previewTag_ = 0;
+  ClearPreviewPicture();
   PageControl1->setCurrentIndex(0);
   if (browsers_) browsers_->ProjectChanged();
   ApplyScreenProportion();
@@ -874,10 +990,6 @@ void TMainForm::OpenLink(const std::string& url) {
   if (OpenUrl(url) <= 32) ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
 }
 
-void TMainForm::NotAvailable(TCommand) {
-  ShowMessageBox(kNotAvailable, MB_ICONINFORMATION);
-}
-
 void TMainForm::Run(TCommand c) {
   // The help file and the web pages of the chosen language.
   const std::pair<TCommand, const std::string*> links[] = {
@@ -885,7 +997,7 @@ void TMainForm::Run(TCommand c) {
       {C::Support, &URL_SUPPORT}, {C::Samples, &URL_SAMPLES},
   };
   if (c == C::HelpFile) {
-    OpenLink(ProgramDataDir() + "Lumetra.chm");
+    OpenLink(HelpFilePath());
     return;
   }
   for (const auto& [command, url] : links)
@@ -933,7 +1045,8 @@ void TMainForm::Run(TCommand c) {
       PageControl1->setCurrentIndex(3);
       return;
     case C::EditSlide:
-      if (!EditSelectedSlide(*this)) NotAvailable(c);
+      // A transition cell, or nothing, is edited on the transitions page.
+      if (!EditSelectedSlide(*this)) PageControl1->setCurrentIndex(1);
       return;
     case C::FavoritesEditor: {
       StopPreview(false);
@@ -951,6 +1064,12 @@ void TMainForm::Run(TCommand c) {
         password.Password = show_.Password;
         if (password.exec() != 1) return;
       }
+      // The exception report tells whether the view was open.
+      struct TViewOpen {
+        bool& Flag;
+        explicit TViewOpen(bool& flag) : Flag(flag) { Flag = true; }
+        ~TViewOpen() { Flag = false; }
+      } open(fullScreenView_);
       ShowFullScreenView(show_, c == C::Preview ? -1 : VideoLine->GetSelectedIndex(), this);
       return;
     }
@@ -1014,7 +1133,7 @@ void TMainForm::Run(TCommand c) {
       return;
     }
     default:
-      NotAvailable(c);
+      // The submenus (recent projects, edit, the two time lists) have no command of their own.
       return;
   }
 }
@@ -1064,11 +1183,15 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+TExceptionContext TMainForm::ExceptionContext() const {
+  return {&show_, preview_ && preview_->Playing(), fullScreenView_};
+}
+
 void TMainForm::ShowException(const std::string& type, const std::string& message) {
   if (showingException_) return;
   showingException_ = true;
   TExceptionForm form(this);
-  form.FillReport(type, message, {&show_, false, false});
+  form.FillReport(type, message, ExceptionContext());
   form.SetSaveAs([this] { SaveProject(true); });
   form.exec();
   showingException_ = false;
@@ -1094,6 +1217,32 @@ void TMainForm::StartTestHook() {
                     .toUtf8());
         f.close();
         QFile::rename(report + QStringLiteral(".part"), report);
+      }
+    }
+    // A double-click on the first transition cell, as the mouse gives it; then what it showed.
+    const QString doubleClick = dir + QStringLiteral("/double-click-transition");
+    if (QFile::exists(doubleClick) && VideoLine->FrameCount() > 0) {
+      QFile::remove(doubleClick);
+      const TCellRect cell = VideoLine->Model().EffectRect(0);
+      const QPointF at(cell.Left + cell.Width / 2 - VideoLine->Model().Scroll(), cell.Top + cell.Height / 2);
+      QWidget* viewport = VideoLine->viewport();
+      const QPointF global = viewport->mapToGlobal(at);
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+      }
+      QFile f(dir + QStringLiteral("/after-double-click.part"));
+      if (f.open(QIODevice::WriteOnly)) {
+        f.write(QStringLiteral("page=%1\neffect=%2\n")
+                    .arg(PageControl1->currentWidget()->objectName())
+                    .arg(VideoLine->Model().SelectedEffect())
+                    .toUtf8());
+        f.close();
+        QFile::rename(dir + QStringLiteral("/after-double-click.part"),
+                      dir + QStringLiteral("/after-double-click"));
       }
     }
     if (QFile::exists(dir + QStringLiteral("/close"))) close();

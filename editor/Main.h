@@ -3,6 +3,7 @@
 // enable them.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -12,6 +13,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
+#include "core/ui/ExceptonDlg.h"
 #include "editor/EditorControls.h"
 #include "editor/EditorState.h"
 #include "editor/MainLayout.h"
@@ -33,6 +35,9 @@ class TProgressForm;
 class TProjectCommands;
 class TSlideClipboard;
 class TVXButton;
+
+// The glyphs of the create page's four buttons: video, DVD, screensaver, show program.
+QImage CreateButtonGlyph(int index);
 
 class TMainForm : public QMainWindow {
  public:
@@ -66,14 +71,27 @@ class TMainForm : public QMainWindow {
   void SetStartProject(std::string fileName) { startProject_ = std::move(fileName); }
   // The exception window for an exception that no command handled.
   void ShowException(const std::string& type, const std::string& message);
+  // What the exception report says about the window: the project, whether the preview plays and
+  // whether the full-screen view is open.
+  TExceptionContext ExceptionContext() const;
   // The preview in the preview picture; every command stops it first.
   TPreviewControl* Preview() const { return preview_.get(); }
   void StopPreview(bool reselect);
   TProjectCommands& ProjectCommands() { return *projectCommands_; }
   TSlideClipboard& SlideClipboard() { return *slideClipboard_; }
-  // What the still preview picture shows (1 a photo, 2 the selected slide, 3 the slide after the
-  // selected transition).
+  // What the still preview picture shows: 0 nothing, 1 the photo clicked in the photo browser,
+  // 2 the selected slide, 3 the slide after the selected one (a demonstration's end picture),
+  // 4 any other picture (a theme, a template, the built-in demonstration pictures). Resizes and
+  // the enlarged view draw the picture again by it.
   int PreviewTag() const { return previewTag_; }
+  void SetPreviewTag(int tag) { previewTag_ = tag; }
+  // Shows a photo file fitted into the preview picture (tag 1); "" or an unreadable file empties
+  // the picture (tag 0).
+  void ShowPreviewPhoto(const std::string& path);
+  // The photo of tag 1.
+  const std::string& PreviewPhoto() const { return previewPhoto_; }
+  // Empties the preview picture (tag 0).
+  void ClearPreviewPicture();
 
   // Components.
   QWidget* MainPanel = nullptr;
@@ -112,7 +130,6 @@ class TMainForm : public QMainWindow {
   QWidget* CreateBottomPanel();
   QToolButton* CommandButton(TCommand c, QWidget* parent);
   void Run(TCommand c);
-  void NotAvailable(TCommand c);
   void LayoutRightPanelNow();
   void LayoutCreatePageNow(QWidget* page);
   void FirstActivation();
@@ -138,12 +155,15 @@ class TMainForm : public QMainWindow {
   std::string startProject_;
   std::string browserPath_;
   int lastProportion_ = -1;
+  int leftWidth_ = 0;  // the left panel's last accepted width
   int previewTag_ = 0;
+  std::string previewPhoto_;
   bool firstActivation_ = true;
   bool firstActivationQueued_ = false;
   bool startupDone_ = false;  // the first activation has run to its end
   bool settingDelay_ = false;
   bool showingException_ = false;
+  bool fullScreenView_ = false;  // the full-screen view is open
   QTimer* selectTimer_ = nullptr;
   std::unique_ptr<TPreviewControl> preview_;
   std::unique_ptr<TProjectCommands> projectCommands_;

@@ -1,7 +1,6 @@
 #include "editor/PreviewControl.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,7 +8,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <exception>
 
 #include "core/files/vx_ImageUtils.h"
@@ -18,7 +16,10 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/Main.h"
+#include "editor/SmallDialogs.h"
 #include "editor/ThumbnailWorker.h"
+#include "editor/VXControls.h"
+#include "editor/browsers/PhotoThumbnails.h"
 #include "platform/ProgramPaths.h"
 #include "platform/audio/BassPlayer.h"
 #include "platform/pixels/Rounding.h"
@@ -106,27 +107,6 @@ QPixmap DrawStripPicture(int index) {
   }
   return pixmap;
 }
-
-// The enlarged picture: borderless, maximised, closed by a click or a key.
-class TPreviewForm : public QDialog {
- public:
-  TPreviewForm(QWidget* owner, const QPixmap& picture) : QDialog(owner, Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("PreviewForm"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    auto* image = new QLabel(this);
-    image->setObjectName(QStringLiteral("Image1"));
-    image->setAlignment(Qt::AlignCenter);
-    image->setStyleSheet(QStringLiteral("background: black"));
-    image->setPixmap(picture);
-    v->addWidget(image);
-    setWindowState(Qt::WindowMaximized);
-  }
-
- protected:
-  void mousePressEvent(QMouseEvent*) override { accept(); }
-  void keyPressEvent(QKeyEvent*) override { accept(); }
-};
 
 }  // namespace
 
@@ -344,7 +324,7 @@ TPreviewControl::TPreviewControl(TMainForm& form, std::function<std::unique_ptr<
   };
 
   for (int i = 0; i < 11; ++i) buttonPictures_[std::size_t(i)] = DrawStripPicture(i);
-  strip_ = form_.findChild<QLabel*>(QStringLiteral("PlayerImage"));
+  strip_ = dynamic_cast<TVXImage*>(form_.findChild<QLabel*>(QStringLiteral("PlayerImage")));
   if (strip_) {
     strip_->setMouseTracking(true);
     strip_->installEventFilter(this);
@@ -373,7 +353,9 @@ void TPreviewControl::Stop(bool reselect) {
 
 void TPreviewControl::SetButtonPicture(int index) {
   buttonPicture_ = index;
-  if (strip_) strip_->setPixmap(buttonPictures_[std::size_t(index)]);
+  if (!strip_) return;
+  strip_->setPixmap(buttonPictures_[std::size_t(index)]);
+  strip_->Play = player_ && player_->Playing() && !player_->IsPaused();
 }
 
 void TPreviewControl::StripMouse(QEvent* event) {
@@ -382,7 +364,7 @@ void TPreviewControl::StripMouse(QEvent* event) {
     case QEvent::MouseMove: {
       const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
       SetButtonPicture(
-          PlayerButtonPicture(PlayerButtonZone(pos.x(), pos.y()), buttonHeld_, playing, buttonPicture_));
+          PlayerButtonPicture(PlayerButtonZone(pos.x(), pos.y()), strip_->Down, playing, buttonPicture_));
       break;
     }
     case QEvent::Leave:
@@ -390,15 +372,15 @@ void TPreviewControl::StripMouse(QEvent* event) {
       break;
     case QEvent::MouseButtonPress:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        buttonHeld_ = true;
+        strip_->Down = true;
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         SetButtonPicture(
             PlayerButtonPicture(PlayerButtonZone(pos.x(), pos.y()), true, playing, buttonPicture_));
       }
       break;
     case QEvent::MouseButtonRelease: {
-      if (!buttonHeld_) break;
-      buttonHeld_ = false;
+      if (!strip_->Down) break;
+      strip_->Down = false;
       const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
       const int zone = pos.y() >= 0 && pos.y() <= kStripHeight ? PlayerButtonZone(pos.x(), pos.y()) : -1;
       if (zone == 0)
@@ -441,39 +423,37 @@ void TPreviewControl::ShowEnlarged(int previewTag, const std::function<void()>& 
   }
   const QPixmap shown = form_.PreviewImage->pixmap();
   if (shown.isNull()) return;
-  QPixmap picture = shown;
+  QImage picture;
   try {
-    TSlideShow& show = form_.Show();
-    const TVideoLineModel& m = form_.VideoLine->Model();
-    int slide = -1;
-    if (previewTag == 2) slide = m.SelectedFrame();
-    if (previewTag == 3 && m.SelectedEffect() != -1) slide = m.SelectedEffect() + 1;
-    if (slide >= 0 && slide < show.GetSlideCount()) {
-      const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
-      const int w = screen ? screen->geometry().width() : 1600;
-      const int h = Round(w * ScreenAspectFactor(show.ScreenProportion));
-      TBitmap32 bitmap;
-      if (show.RenderSlide(bitmap, slide, w, h, true)) picture = QPixmap::fromImage(ToQImage(bitmap));
-    }
+    picture = EnlargedPicture(previewTag);
   } catch (const std::exception&) {
     // A picture that cannot be drawn at full size is not shown enlarged.
     return;
   }
-  TPreviewForm view(&form_, picture);
+  if (picture.isNull()) picture = shown.toImage();
+  TPreviewForm view(&form_);
+  view.setWindowFlag(Qt::FramelessWindowHint);
+  view.setWindowState(Qt::WindowMaximized);
+  view.SetPicture(picture);
   view.exec();
 }
 
-void TPreviewControl::RerenderAllSlides() {
-  player_->Stop(false);
-  TVideoLine* line = form_.VideoLine;
-  const int frame = line->Model().SelectedFrame();
-  const int effect = line->Model().SelectedEffect();
-  // The timeline draws the thumbnails on its worker; the window stays usable meanwhile.
-  line->Rebuild(form_.Show());
-  if (frame >= 0 && frame < form_.Show().GetSlideCount())
-    line->SelectFrame(frame);
-  else if (effect >= 0 && effect < form_.Show().GetSlideCount())
-    line->SelectEffect(effect);
+QImage TPreviewControl::EnlargedPicture(int previewTag) const {
+  const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+  const QSize screenSize = screen ? screen->geometry().size() : QSize(1600, 1200);
+  if (previewTag == 1)
+    return LoadPhotoThumbnail(form_.PreviewPhoto(), screenSize.width(), screenSize.height());
+  TSlideShow& show = form_.Show();
+  const TVideoLineModel& m = form_.VideoLine->Model();
+  int slide = -1;
+  if (previewTag == 2) slide = m.SelectedFrame();
+  if (previewTag == 3) slide = m.GetSelectedIndex() + 1;
+  if (slide < 0 || slide >= show.GetSlideCount()) return {};
+  const int w = screenSize.width();
+  const int h = Round(w * ScreenAspectFactor(show.ScreenProportion));
+  TBitmap32 bitmap;
+  if (!show.RenderSlide(bitmap, slide, w, h, true)) return {};
+  return ToQImage(bitmap);
 }
 
 }  // namespace lumetra

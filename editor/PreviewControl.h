@@ -1,6 +1,7 @@
 // The preview of the main window on widgets: the 50 ms play clock, the slide server client, the
 // animated picture over the preview picture, the music player and the player buttons around the
-// preview player's state machine; also the enlarged picture and the re-rendering of all thumbnails.
+// preview player's state machine; also the enlarged picture. (After a change of the whole
+// project's look the timeline draws every thumbnail again itself: TVideoLine::RedrawThumbnails.)
 #pragma once
 
 #include <QObject>
@@ -24,6 +25,7 @@ namespace lumetra {
 class ISlideServerLauncher;
 class TBassPlayer;
 class TMainForm;
+class TVXImage;
 
 // The player strip: which of its 11 pictures shows for the pointer's zone (0 play, 1 pause,
 // 2 stop, -1 outside), the mouse button held and the preview running; current is kept where the
@@ -60,11 +62,12 @@ class TPreviewControl : public QObject {
 
   // Double-click on the preview picture: the full-screen view from the selected slide while a
   // preview plays (fullScreen), else the enlarged picture window. previewTag: what the still
-  // picture shows (1 a photo, 2 the selected slide, 3 the slide after the selected transition).
+  // picture shows (the main window's PreviewTag).
   void ShowEnlarged(int previewTag, const std::function<void()>& fullScreen);
-  // Draws every timeline thumbnail and transition icon again (after a change of the whole
-  // project's look); the selection stays.
-  void RerenderAllSlides();
+  // The enlarged window's picture for a tag: the photo at screen size (1), the selected slide (2)
+  // or the slide after the selection (3) rendered at screen width; null for the others (the
+  // shown picture is copied then).
+  QImage EnlargedPicture(int previewTag) const;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -83,7 +86,7 @@ class TPreviewControl : public QObject {
   void StripMouse(QEvent* event);
 
   TMainForm& form_;
-  QLabel* strip_ = nullptr;
+  TVXImage* strip_ = nullptr;  // the player strip; Down: a mouse button held on it, Play: playing
   QPointer<TTEImage> image_;
   QTimer* timer_ = nullptr;
   std::unique_ptr<TBassPlayer> musicPlayer_;
@@ -94,7 +97,6 @@ class TPreviewControl : public QObject {
   std::unique_ptr<TPreviewPlayer> player_;
   std::array<QPixmap, 11> buttonPictures_;
   int buttonPicture_ = 0;
-  bool buttonHeld_ = false;
 };
 
 }  // namespace lumetra

@@ -256,6 +256,7 @@ void TPreviewPlayer::Pause() {
   if (screen_.TransitionActive()) {
     screen_.AbortTransition();
     transitionPrepared_ = false;
+    cutDue_ = -1;
     // The next slide gets its whole time after the pause.
     playTime_ = show_.GetSlideStartTime(playPosition_);
     slideStart_ = playTime_;
@@ -273,6 +274,7 @@ void TPreviewPlayer::Stop(bool reselect) {
   }
   if (screen_.TransitionActive()) screen_.AbortTransition();
   transitionPrepared_ = false;
+  cutDue_ = -1;
   host_.SetTimer(false);
   StopMusic();
   screen_.SetActive(false);
@@ -296,6 +298,10 @@ void TPreviewPlayer::Abandon() {
 void TPreviewPlayer::Tick() {
   if (state_ != TState::Showing) return;
   host_.SetTimer(false);
+  if (cutDue_ >= 0 && Now() >= cutDue_) {
+    cutDue_ = -1;
+    if (transitionPrepared_) screen_.ExecuteTransition();
+  }
   playTime_ += Now() - lastTick_;
   const int count = show_.GetSlideCount();
   // Past the last slide only the closing transition is left; its end stops the preview.
@@ -318,6 +324,7 @@ void TPreviewPlayer::Advance() {
   } catch (const std::exception&) {
     transitionPrepared_ = false;
   }
+  preparedEffect_ = plan_.Effect;
   ++playPosition_;
   TPreviewSlidePlan next;
   nextPlanned_ = PlanPreviewSlide(show_, order_, playPosition_, random_, next);
@@ -325,7 +332,7 @@ void TPreviewPlayer::Advance() {
     // The show ends with a transition to an empty picture.
     screen_.Clear();
     if (transitionPrepared_)
-      screen_.ExecuteTransition();
+      ExecuteTransition();
     else
       Stop(true);
     return;
@@ -339,7 +346,16 @@ void TPreviewPlayer::ShowNextFrame(const TBitmap32& frame) {
   screen_.ShowFrame(frame);
   host_.SelectFrame(order_[std::size_t(playPosition_)]);
   state_ = TState::Showing;
-  if (transitionPrepared_) screen_.ExecuteTransition();
+  if (transitionPrepared_) ExecuteTransition();
+}
+
+void TPreviewPlayer::ExecuteTransition() {
+  // The old picture stays a moment longer before the cut; the clock's ticks play it then.
+  if (preparedEffect_ == CutEffectIndex) {
+    cutDue_ = Now() + CutWaitMs;
+    return;
+  }
+  screen_.ExecuteTransition();
 }
 
 void TPreviewPlayer::FrameEvent() {

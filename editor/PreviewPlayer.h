@@ -188,6 +188,8 @@ class TPreviewPlayer {
   void ShowNextFrame(const TBitmap32& frame);
   void PlayNextMusic(bool advance, std::int64_t positionMs);
   void StartMusicAt(const TMusicSeek& seek);
+  // Plays the prepared transition; the cut waits its moment on the play clock first.
+  void ExecuteTransition();
   void StopMusic();
   // Fails the run: everything the start made is taken down, the controls come back.
   void Abandon();
@@ -218,6 +220,11 @@ class TPreviewPlayer {
   TPreviewSlidePlan plan_;
   bool nextPlanned_ = false;  // the slide being waited for has a plan (not past the end)
   bool transitionPrepared_ = false;
+  int preparedEffect_ = -1;   // the transition table entry prepared on the screen
+  std::int64_t cutDue_ = -1;  // play clock time the waiting cut plays at; -1 none
 };
+
+// How long the picture stays before the cut shows the next one, ms.
+inline constexpr int CutWaitMs = 300;
 
 }  // namespace lumetra

@@ -1,8 +1,5 @@
 #include "editor/SlideClipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <exception>
 
 #include "core/model/vx_SlideShow.h"
@@ -11,84 +8,37 @@
 
 namespace lumetra {
 
-std::string SlidesToClipboardText(const std::vector<const TSlide*>& slides, const char* root) {
+std::string SlideToClipboardText(const TSlide& slide, const char* root) {
   TSimploXML doc;
   doc.NewDocument(root);
-  for (const TSlide* slide : slides)
-    if (slide) slide->SaveToXml(*doc.GetRoot()->AddChild("Slide"), xmProject);
+  slide.SaveToXml(*doc.GetRoot()->AddChild("Slide"), xmProject);
   return doc.SaveToString();
 }
 
-std::string SlidesToPlainText(const std::vector<const TSlide*>& slides) {
-  std::string text;
-  for (const TSlide* slide : slides) {
-    if (!slide) continue;
-    text += slide->Name;
-    if (const TImageObject* image = slide->FirstImage(); image && !image->FileName.empty())
-      text += (slide->Name.empty() ? "" : "\t") + image->FileName;
-    text += "\n";
-  }
-  return text;
-}
-
-std::vector<std::unique_ptr<TSlide>> SlidesFromClipboardText(std::string_view text) {
-  std::vector<std::unique_ptr<TSlide>> slides;
+std::unique_ptr<TSlide> SlideFromClipboardText(std::string_view text) {
   try {
     TSimploXML doc;
-    if (!doc.LoadFromString(text) || !doc.GetRoot()) return {};
+    if (text.empty() || !doc.LoadFromString(text) || !doc.GetRoot()) return nullptr;
+    auto slide = std::make_unique<TSlide>();
     const TElementDocXML& root = *doc.GetRoot();
-    if (root.Children.size() > kMaxClipboardSlides) return {};
-    for (const auto& child : root.Children) {
-      auto slide = std::make_unique<TSlide>();
-      if (!slide->LoadFromXml(*child, xmProject)) return {};
-      slides.push_back(std::move(slide));
-    }
+    if (!root.Children.empty() && !slide->LoadFromXml(*root.Children.front(), xmProject)) return nullptr;
+    return slide;
   } catch (const std::exception&) {
-    // A value out of its range: the document is damaged, nothing of it is taken.
-    return {};
+    // A value out of its range: the text is damaged.
+    return nullptr;
   }
-  return slides;
 }
 
 std::unique_ptr<TSlide> DuplicateSlide(const TSlide& slide) {
-  auto slides = SlidesFromClipboardText(SlidesToClipboardText({&slide}, kDuplicateSlideRoot));
-  if (slides.size() != 1) return nullptr;
-  return std::move(slides.front());
+  return SlideFromClipboardText(SlideToClipboardText(slide, kDuplicateSlideRoot));
 }
 
-void TSystemSlideClipboardStore::Set(const std::string& document, const std::string& plainText) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return;
-  auto* data = new QMimeData;
-  data->setData(QString::fromLatin1(kSlideMimeType), QByteArray::fromStdString(document));
-  data->setText(QString::fromStdString(plainText));
-  clipboard->setMimeData(data);
+void TSlideClipboard::CopySlide(const TSlide* slide) {
+  if (slide) text_ = SlideToClipboardText(*slide);
 }
 
-std::optional<std::string> TSystemSlideClipboardStore::Get() const {
-  const QClipboard* clipboard = QGuiApplication::clipboard();
-  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-  if (!data || !data->hasFormat(QString::fromLatin1(kSlideMimeType))) return std::nullopt;
-  return data->data(QString::fromLatin1(kSlideMimeType)).toStdString();
-}
-
-TSlideClipboard::TSlideClipboard(std::unique_ptr<ISlideClipboardStore> store)
-    : store_(store ? std::move(store) : std::make_unique<TSystemSlideClipboardStore>()) {}
-
-bool TSlideClipboard::HasClipboardSlide() const {
-  const auto text = store_->Get();
-  return text && !text->empty();
-}
-
-void TSlideClipboard::CopySlides(const std::vector<const TSlide*>& slides) {
-  if (slides.empty()) return;
-  store_->Set(SlidesToClipboardText(slides), SlidesToPlainText(slides));
-}
-
-std::vector<std::unique_ptr<TSlide>> TSlideClipboard::PasteSlides() const {
-  const auto text = store_->Get();
-  if (!text || text->empty()) return {};
-  return SlidesFromClipboardText(*text);
+std::unique_ptr<TSlide> TSlideClipboard::PasteSlide() const {
+  return SlideFromClipboardText(text_);
 }
 
 void CopySlideCommand(TMainForm& form, TSlideClipboard& clipboard, bool cut) {
@@ -97,7 +47,7 @@ void CopySlideCommand(TMainForm& form, TSlideClipboard& clipboard, bool cut) {
   const TSlide* slide = show.GetSlide(selected);
   if (selected < 0 || !slide) return;
   form.StopPreview(false);
-  clipboard.CopySlides({slide});
+  clipboard.CopySlide(slide);
   if (cut) {
     show.DeleteSlide(selected);
     if (show.GetSlideCount() > 0) form.ShowSlide(std::min(selected, show.GetSlideCount() - 1), true);
@@ -107,21 +57,19 @@ void CopySlideCommand(TMainForm& form, TSlideClipboard& clipboard, bool cut) {
 }
 
 void PasteSlideCommand(TMainForm& form, TSlideClipboard& clipboard) {
-  auto slides = clipboard.PasteSlides();
-  // Another program's clipboard or a damaged one: nothing is added and nothing changes.
-  if (slides.empty()) return;
+  if (!clipboard.HasClipboardSlide()) return;
   form.StopPreview(false);
   TSlideShow& show = form.Show();
   const int selected = form.Timeline()->GetSelectedIndex();
-  int at = selected >= 0 && selected < show.GetSlideCount() ? selected + 1 : show.GetSlideCount();
-  int last = -1;
-  for (auto& slide : slides) {
-    const int index = show.InsertSlide(at, std::move(slide));
-    if (index < 0) break;
-    last = index;
-    at = index + 1;
-  }
-  if (last >= 0) form.ShowSlide(last, true);
+  // An unreadable text gives no slide: the model's add says so, its insert refuses silently;
+  // the selection is cleared then.
+  const int index = selected >= 0 && selected < show.GetSlideCount()
+                        ? show.InsertSlide(selected + 1, clipboard.PasteSlide())
+                        : show.AddSlide(clipboard.PasteSlide());
+  if (index >= 0)
+    form.ShowSlide(index, true);
+  else
+    form.Timeline()->ClearSelection();
   form.UpdateTimeLabels(true);
   form.UpdateControls();
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -135,6 +137,39 @@ void TPasswordForm::OkClick() {
   Edit1->clear();
 }
 
+QImage StretchDialogPicture(bool filled) {
+  constexpr int kW = 176, kH = 132;
+  QImage picture(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(24, 24, 28));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A wide landscape photo: fitted, it leaves bars above and below; filling, it covers the
+  // screen and loses its sides.
+  const QRectF photo = filled ? QRectF(-kW * 0.2, 0, kW * 1.4, kH) : QRectF(0, kH * 0.15, kW, kH * 0.7);
+  p.setClipRect(QRectF(0, 0, kW, kH));
+  QLinearGradient sky(photo.topLeft(), QPointF(photo.left(), photo.center().y()));
+  sky.setColorAt(0, QColor(70, 130, 200));
+  sky.setColorAt(1, QColor(170, 210, 240));
+  p.fillRect(QRectF(photo.left(), photo.top(), photo.width(), photo.height() * 0.6), sky);
+  p.fillRect(QRectF(photo.left(), photo.top() + photo.height() * 0.6, photo.width(), photo.height() * 0.4),
+             QColor(80, 140, 70));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 220, 90));
+  p.drawEllipse(QPointF(photo.left() + photo.width() * 0.7, photo.top() + photo.height() * 0.25),
+                photo.height() * 0.1, photo.height() * 0.1);
+  p.setBrush(QColor(60, 100, 60));
+  QPolygonF hill;
+  hill << QPointF(photo.left(), photo.bottom())
+       << QPointF(photo.left() + photo.width() * 0.35, photo.top() + photo.height() * 0.45)
+       << QPointF(photo.left() + photo.width() * 0.7, photo.bottom());
+  p.drawPolygon(hill);
+  p.setClipping(false);
+  p.setPen(QPen(QColor(200, 200, 205), 3));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(1.5, 1.5, kW - 3, kH - 3));
+  return picture;
+}
+
 TStretchForm::TStretchForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("StretchForm"));
   setWindowTitle(QStringLiteral("Растянуть..."));
@@ -146,15 +181,43 @@ TStretchForm::TStretchForm(QWidget* parent) : QDialog(parent) {
                      "индивидуально сможете выровнять фотографию для наилучшего вида, для этого щелкните "
                      "по слайду двойным щелчком."));
   Label1->setWordWrap(true);
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setPixmap(QPixmap::fromImage(StretchDialogPicture(false)));
+  Image2 = new QLabel(this);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setPixmap(QPixmap::fromImage(StretchDialogPicture(true)));
+  auto* arrow = new QLabel(QStringLiteral("\u2192"), this);
+  arrow->setObjectName(QStringLiteral("ArrowLabel"));
+  arrow->setProperty("untranslated", true);
+  QFont big = arrow->font();
+  big.setPointSize(big.pointSize() * 3);
+  arrow->setFont(big);
+  auto* pictures = new QHBoxLayout;
+  pictures->addStretch(1);
+  pictures->addWidget(Image1);
+  pictures->addWidget(arrow);
+  pictures->addWidget(Image2);
+  pictures->addStretch(1);
   StretchButton = Button(this, "StretchButton", "Растянуть");
   StretchButton->setDefault(true);
   CancelButton = Button(this, "CancelButton", "Отмена");
   v->addWidget(Label1);
+  v->addLayout(pictures);
   v->addLayout(ButtonRow({StretchButton, CancelButton}));
   connect(StretchButton, &QPushButton::clicked, this, [this] { done(1); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
-  resize(420, 200);
+  resize(440, 300);
   TranslateForm(this);
+}
+
+void TStretchForm::SetFitMode() {
+  Label1->setText(Q(CAPTION_FIT_TEXT));
+  setWindowTitle(Q(CAPTION_BUTTON_FIT) + QStringLiteral("..."));
+  StretchButton->setText(Q(CAPTION_BUTTON_FIT));
+  // Fitting goes the other way: from the filled screen to the whole photo.
+  Image1->setPixmap(QPixmap::fromImage(StretchDialogPicture(true)));
+  Image2->setPixmap(QPixmap::fromImage(StretchDialogPicture(false)));
 }
 
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {

@@ -50,18 +50,26 @@ class TPasswordForm : public QDialog {
   QPushButton* CancelButton;
 };
 
+// The stretch confirmation, with a picture before and after; the fit-all command turns it into
+// the fit confirmation (its texts, and the two pictures exchanged).
 class TStretchForm : public QDialog {
  public:
   explicit TStretchForm(QWidget* parent = nullptr);
+  void SetFitMode();
   QLabel* Label1;
+  QLabel* Image1;  // left: before
+  QLabel* Image2;  // right: after
   QPushButton* StretchButton;
   QPushButton* CancelButton;
 };
+// The stretch dialog's pictures: a photo inside a screen, fitted with bars or filling it.
+QImage StretchDialogPicture(bool filled);
 
 class TPreviewForm : public QDialog {
  public:
   explicit TPreviewForm(QWidget* parent = nullptr);
   void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
   QLabel* Image32;
   QPushButton* CloseButton;
 

@@ -140,6 +140,12 @@ void TVideoLine::SelectEffect(int index) {
   Changed();
 }
 
+void TVideoLine::ClearSelection() {
+  model_.SelectFrame(-1);
+  model_.SelectEffect(-1);
+  Changed();
+}
+
 void TVideoLine::SetFrameWidth(int width) {
   if (!model_.SetFrameWidth(width)) return;
   // Thumbnails being drawn at the old size are of no use any more.

@@ -52,6 +52,8 @@ class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
   void NotifySelectFrame(int index) override;
 
   void SelectEffect(int index);
+  // Neither a frame nor a transition cell selected.
+  void ClearSelection();
   void SetFrameCaption(int index, const std::string& text);
   void SetEffectCaption(int index, const std::string& text);
   int FrameCount() const { return model_.FrameCount(); }

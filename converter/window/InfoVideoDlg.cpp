@@ -9,7 +9,6 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/OpenUrl.h"
-#include "platform/ProgramPaths.h"
 
 namespace lumetra {
 
@@ -40,7 +39,7 @@ TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Label2);
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, [this] { done(2); });
-  connect(Button2, &QPushButton::clicked, this, [] { OpenUrl(ProgramDataDir() + "Lumetra.chm"); });
+  connect(Button2, &QPushButton::clicked, this, [] { OpenHelp(); });
   connect(Label2, &QPushButton::clicked, this, [] { OpenUrl(URL_CODECS); });
   TranslateForm(this);
 }

@@ -47,6 +47,8 @@ std::string& SHELL_MUSIC = RegisterNamedText("Музыка");
 
 std::string& CAPTION_CLOSE = RegisterNamedText("Закрыть");
 std::string& CAPTION_CANCEL = RegisterNamedText("Отмена");
+std::string& CAPTION_BUTTON_HELP = RegisterNamedText("Справка");
+std::string& CAPTION_BUTTON_ALL = RegisterNamedText("Все");
 std::string& CAPTION_SLIDE_NUM = RegisterNamedText("Слайд №");
 std::string& CAPTION_STATUS_SLIDE = RegisterNamedText("Слайд: %d из %d");
 std::string& CAPTION_DEF_PROJECT_NAME = RegisterNamedText("Проект1");
@@ -409,6 +411,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_NEXT", &CAPTION_NEXT},
       {"Captions", "CAPTION_BACK", &CAPTION_BACK},
       {"Captions", "CAPTION_CANCEL", &CAPTION_CANCEL},
+      {"Captions", "CAPTION_BUTTON_HELP", &CAPTION_BUTTON_HELP},
+      {"Captions", "CAPTION_BUTTON_ALL", &CAPTION_BUTTON_ALL},
       {"Captions", "CAPTION_STOP", &CAPTION_STOP},
       {"Captions", "CAPTION_CONVERT", &CAPTION_CONVERT},
       {"Captions", "CAPTION_WRITEDVD", &CAPTION_WRITEDVD},

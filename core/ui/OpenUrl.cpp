@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/ProgramPaths.h"
+
 namespace lumetra {
 
 namespace {
@@ -43,6 +45,14 @@ int OpenUrl(const std::string& address) {
     ok = QDesktopServices::openUrl(local ? QUrl::fromLocalFile(a) : QUrl(a, QUrl::StrictMode));
   }
   return ok ? kOk : kRefused;
+}
+
+std::string HelpFilePath() {
+  return ProgramDataDir() + "Help/Lumetra.html";
+}
+
+int OpenHelp() {
+  return OpenUrl(HelpFilePath());
 }
 
 }  // namespace lumetra

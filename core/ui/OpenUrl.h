@@ -1,4 +1,5 @@
-// Opening web pages and files with the desktop's handler (QDesktopServices), for the GUI programs.
+// Opening web pages, files and the help document with the desktop's handler (QDesktopServices), for
+// the GUI programs.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,10 @@ namespace lumetra {
 // Opens an http or https address, or an existing local file, with the desktop's handler. Any
 // other address is refused. Returns a value above 32 on success, 2 (not found) or 0 otherwise.
 int OpenUrl(const std::string& address);
+// The help document that ships beside the programs (an HTML page in the data folder).
+std::string HelpFilePath();
+// Opens the help document with the desktop's handler; the result as for OpenUrl.
+int OpenHelp();
 // Replaces the desktop handler (tests); nullptr restores it.
 void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener);
 

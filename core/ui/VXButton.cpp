@@ -1,15 +1,119 @@
 #include "core/ui/VXButton.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
+#include "core/ui/OpenUrl.h"
 
 namespace lumetra {
 
 TVXButton::TVXButton(QWidget* parent) : QPushButton(parent) {
   setProperty("caption2", QString());
   setAttribute(Qt::WA_Hover);
+  connect(this, &QPushButton::clicked, this, [this] { Clicked(); });
+}
+
+TVXButton::TKindDefaults TVXButton::KindDefaults(TKind kind) {
+  switch (kind) {
+    case bkOK:
+      return {true, false, 1};
+    case bkCancel:
+      return {false, true, 2};
+    case bkAbort:
+      return {false, false, 3};
+    case bkRetry:
+      return {false, false, 4};
+    case bkIgnore:
+      return {false, false, 5};
+    case bkYes:
+      return {true, false, 6};
+    case bkNo:
+      return {false, true, 7};
+    case bkAll:
+      return {false, false, 8};
+    default:
+      return {};
+  }
+}
+
+std::string TVXButton::StandardCaption(TKind kind) {
+  const auto box = [](const char* button, const char* builtin) {
+    return ReadLangString("MessageBoxForm", std::string("MessageBoxForm.") + button + ".Caption", builtin);
+  };
+  switch (kind) {
+    case bkOK:
+      return box("OkBtn", "OK");
+    case bkCancel:
+      return CAPTION_CANCEL;
+    case bkHelp:
+      return CAPTION_BUTTON_HELP;
+    case bkYes:
+      return box("YesBtn", "Да");
+    case bkNo:
+      return box("NoBtn", "Нет");
+    case bkClose:
+      return CAPTION_CLOSE;
+    case bkAbort:
+      return box("AbortBtn", "Прервать");
+    case bkRetry:
+      return box("RetryBtn", "Повтор");
+    case bkIgnore:
+      return box("IgnoreBtn", "Пропустить");
+    case bkAll:
+      return CAPTION_BUTTON_ALL;
+    default:
+      return {};
+  }
+}
+
+void TVXButton::SetKind(TKind kind) {
+  kind_ = kind;
+  if (kind == bkCustom) return;
+  const TKindDefaults d = KindDefaults(kind);
+  setDefault(d.Default);
+  SetCancel(d.Cancel);
+  modalResult_ = d.ModalResult;
+  setText(QString::fromStdString(StandardCaption(kind)));
+}
+
+TVXButton::TKind TVXButton::Kind() const {
+  if (kind_ == bkCustom) return bkCustom;
+  const TKindDefaults d = KindDefaults(kind_);
+  if (isDefault() != d.Default || cancel_ != d.Cancel || modalResult_ != d.ModalResult) return bkCustom;
+  return kind_;
+}
+
+void TVXButton::SetCancel(bool cancel) {
+  cancel_ = cancel;
+  if (cancel && !escape_) {
+    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape_->setContext(Qt::WindowShortcut);
+    connect(escape_, &QShortcut::activated, this, [this] {
+      if (isEnabled() && isVisible()) click();
+    });
+  }
+  if (escape_) escape_->setEnabled(cancel);
+}
+
+void TVXButton::Clicked() {
+  switch (Kind()) {
+    case bkHelp:
+      OpenHelp();
+      return;
+    case bkClose:
+      window()->close();
+      return;
+    default:
+      break;
+  }
+  if (modalResult_ != 0)
+    if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->done(modalResult_);
 }
 
 void TVXButton::SetCaption2(const QString& text) {
@@ -19,6 +123,14 @@ void TVXButton::SetCaption2(const QString& text) {
 
 void TVXButton::SetGlyph(const QImage& glyph) {
   glyph_ = glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!glyph.hasAlphaChannel() && !glyph_.isNull()) {
+    const QRgb key = glyph_.pixel(0, glyph_.height() - 1);
+    for (int y = 0; y < glyph_.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(glyph_.scanLine(y));
+      for (int x = 0; x < glyph_.width(); ++x)
+        if (row[x] == key) row[x] = 0;
+    }
+  }
   update();
 }
 

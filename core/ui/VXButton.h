@@ -1,10 +1,13 @@
 // The large command button of the editor's and the converter's main windows: a glyph, a bold
-// caption and a smaller second line ("caption2", translated like any caption).
+// caption and a smaller second line ("caption2", translated like any caption), with the kinds of a
+// dialog button (OK, cancel, help, close...).
 #pragma once
 
 #include <QImage>
 #include <QPushButton>
 #include <string>
+
+class QShortcut;
 
 namespace lumetra {
 
@@ -18,9 +21,27 @@ class TVXButton : public QPushButton {
   QString Caption2() const { return property("caption2").toString(); }
   void SetCaption2(const QString& text);
   const QImage& Glyph() const { return glyph_; }
+  // Copies the glyph; a glyph without alpha takes its bottom-left pixel's colour as transparent.
   void SetGlyph(const QImage& glyph);
-  TKind Kind() const { return kind_; }
-  void SetKind(TKind kind) { kind_ = kind; }
+  // The kind: any kind but custom makes the button the default one (OK, yes) or the cancel one
+  // (cancel, no), gives it the kind's modal result and its standard caption. Reading gives custom
+  // once the default, cancel or modal result no longer match the kind.
+  TKind Kind() const;
+  void SetKind(TKind kind);
+  // A click in a dialog closes it with this result (0: no result).
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result) { modalResult_ = result; }
+  // Escape in the button's window clicks it.
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool cancel);
+  // What a kind brings with it.
+  struct TKindDefaults {
+    bool Default = false, Cancel = false;
+    int ModalResult = 0;
+  };
+  static TKindDefaults KindDefaults(TKind kind);
+  // The standard caption of a kind, in the interface language ("" for custom).
+  static std::string StandardCaption(TKind kind);
   // Stored and repainted; the drawing does not depend on them.
   TLayout Layout = blGlyphLeft;
   int Spacing = 4;
@@ -38,8 +59,13 @@ class TVXButton : public QPushButton {
   bool event(QEvent* e) override;
 
  private:
+  void Clicked();
+
   QImage glyph_;
   TKind kind_ = bkCustom;
+  int modalResult_ = 0;
+  bool cancel_ = false;
+  QShortcut* escape_ = nullptr;
   int margin_ = -1;
   bool hot_ = false;
 };

@@ -19,6 +19,7 @@
 #include "core/ui/ProgressDlg.h"
 #include "editor/Main.h"
 #include "editor/SlideEditorCommand.h"
+#include "editor/SmallDialogs.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "platform/pixels/Rounding.h"
@@ -72,6 +73,15 @@ TBrowsers::TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThr
   content_ = std::make_unique<TContentBrowsers>(form);
   form.Show().EffectImages = &content_->Icons();
   overlay_ = new TDragOverlay(&form);
+  AskImageFiles = [this](const QString& folder) {
+    return QFileDialog::getOpenFileNames(
+        &form_, QString(), folder,
+        QStringLiteral(
+            "Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
+            "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
+            "*.wmf *.dcm);;") +
+            QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
+  };
 
   photos_->OnArmDrag = [this](QPoint g, QPoint o, QImage p, bool several) {
     Arm(TDragSource::Photos, g, o, std::move(p), several);
@@ -79,14 +89,7 @@ TBrowsers::TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThr
   photos_->OnDragEvent = [this](QEvent* e) { return DragEvent(e); };
   photos_->OnShowPhoto = [this](const std::string& path) {
     content_->StopDemonstration();
-    QLabel* preview = form_.PreviewImage;
-    if (path.empty()) {
-      preview->clear();
-      return;
-    }
-    const QImage image =
-        LoadPhotoThumbnail(path, std::max(1, preview->width()), std::max(1, preview->height()));
-    if (!image.isNull()) preview->setPixmap(QPixmap::fromImage(image));
+    form_.ShowPreviewPhoto(path);
   };
   content_->OnArmDrag = [this](TDragSource s, QPoint g, QPoint o, QImage p) {
     Arm(s, g, o, std::move(p), false);
@@ -324,24 +327,9 @@ void TBrowsers::StretchOrCenter(bool stretch) {
 
 void TBrowsers::StretchAllDialog(bool fit) {
   form_.StopPreview(false);
-  QDialog dialog(&form_);
-  dialog.setObjectName(QStringLiteral("StretchForm"));
-  dialog.setWindowTitle(fit ? QString::fromStdString(CAPTION_BUTTON_FIT) + QStringLiteral("...")
-                            : QStringLiteral("Растянуть..."));
-  auto* v = new QVBoxLayout(&dialog);
-  auto* text = new QLabel(
-      fit ? QString::fromStdString(CAPTION_FIT_TEXT)
-          : QStringLiteral("Данная функция позволяет растянуть изображения на слайдах на весь экран."),
-      &dialog);
-  text->setWordWrap(true);
-  v->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)
-      ->setText(fit ? QStringLiteral("Уместить") : QStringLiteral("Растянуть"));
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  v->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return;
+  TStretchForm dialog(&form_);
+  if (fit) dialog.SetFitMode();
+  if (AskStretch ? !AskStretch(dialog) : dialog.exec() != 1) return;
   TSlideShow& show = form_.Show();
   if (fit)
     show.FitAllImages();
@@ -354,13 +342,7 @@ void TBrowsers::StretchAllDialog(bool fit) {
 
 void TBrowsers::AddImagesDialog() {
   form_.StopPreview(false);
-  const QStringList files = QFileDialog::getOpenFileNames(
-      &form_, QString(), QString::fromStdString(photos_->Folder()),
-      QStringLiteral(
-          "Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
-          "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
-          "*.wmf *.dcm);;") +
-          QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
+  const QStringList files = AskImageFiles(QString::fromStdString(photos_->Folder()));
   if (files.isEmpty()) return;
   form_.InfoLabel->hide();
   TProgressForm progress(&form_);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@ namespace lumetra {
 class TMainForm;
 class TPhotoBrowser;
 class TContentBrowsers;
+class TStretchForm;
 
 // The picture that follows the cursor while something is dragged: a child of the main window
 // over everything else, half transparent, never taking the mouse.
@@ -56,6 +59,11 @@ class TBrowsers : public QObject {
   QWidget* DragPicture() const;
   // Runs one drop decision (as the mouse-up does).
   void Drop(TDropAction action, int dropIndex);
+  // The add-images command's question: the chosen picture files (none: cancelled), starting in
+  // the given folder.
+  std::function<QStringList(const QString& folder)> AskImageFiles;
+  // Shows the stretch-all or fit-all confirmation; true for OK (null: modally).
+  std::function<bool(TStretchForm& dialog)> AskStretch;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -19,6 +19,7 @@
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"
 #include "editor/Main.h"
+#include "editor/PreviewPlayer.h"
 #include "editor/SlideEditorCommand.h"
 #include "editor/ThumbnailWorker.h"
 #include "platform/ProgramPaths.h"
@@ -146,6 +147,13 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
   demoTimer_->setSingleShot(true);
   demoTimer_->setInterval(55);
   connect(demoTimer_, &QTimer::timeout, this, [this] { Demonstrate(-1); });
+  // The cut waits a moment before it shows the new picture, as in the preview.
+  cutTimer_ = new QTimer(this);
+  cutTimer_->setSingleShot(true);
+  cutTimer_->setInterval(CutWaitMs);
+  connect(cutTimer_, &QTimer::timeout, this, [this] {
+    if (demo_ && demo_->IsPrepared()) demo_->Execute(false);
+  });
   InitSlideTemplates();
 }
 
@@ -252,6 +260,7 @@ void TContentBrowsers::Demonstrate(int browser) {
     demo_->SetColor(0);
     demo_->SetPictureMode(fcpmCenterStretch);
   }
+  cutTimer_->stop();
   demo_->Abort();
   demo_->UnPrepare();
   demo_->setGeometry(preview->geometry());
@@ -275,6 +284,8 @@ void TContentBrowsers::Demonstrate(int browser) {
     else
       empty = true;
   }
+  // The demonstration ends on the slide after the selected one, or on the built-in picture.
+  form_.SetPreviewTag(show.GetSlideCount() == 0 || sel < 0 ? 4 : 3);
   demo_->SetPicture(&before);
   const int serial = ++demoSerial_;
   t->OnEndTransition = [this, serial](TTETransitionDevice&) {
@@ -283,7 +294,7 @@ void TContentBrowsers::Demonstrate(int browser) {
       if (!demo_ || demo_->IsExecuting() || serial != demoSerial_) return;
       const TBitmap32& p = demo_->Picture();
       if (p.Empty())
-        form_.PreviewImage->clear();
+        form_.PreviewImage->clear();  // the last slide's transition ends on nothing
       else
         form_.PreviewImage->setPixmap(QPixmap::fromImage(ToQImage(p)));
       demo_->UnPrepare();
@@ -296,11 +307,15 @@ void TContentBrowsers::Demonstrate(int browser) {
   }
   demo_->SetPicture(empty ? nullptr : &after);
   QApplication::processEvents();
-  demo_->Execute(false);
+  if (setting->Effect == CutEffectIndex)
+    cutTimer_->start();
+  else
+    demo_->Execute(false);
 }
 
 void TContentBrowsers::StopDemonstration() {
   demoTimer_->stop();
+  cutTimer_->stop();
   ++demoSerial_;
   if (!demo_) return;
   demo_->Abort();
@@ -389,6 +404,7 @@ void TContentBrowsers::ThemeSelected() {
   if (LoadThemePreview(picture, form_.PreviewImage->width(), form_.PreviewImage->height(), theme))
     form_.PreviewImage->setPixmap(QPixmap::fromImage(
         ToQImage(picture).scaled(form_.PreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  form_.SetPreviewTag(4);
   form_.UpdateControls();
 }
 
@@ -404,6 +420,7 @@ void TContentBrowsers::TemplateSelected() {
     else
       form_.PreviewImage->setPixmap(QPixmap::fromImage(ToQImage(picture).scaled(
           form_.PreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    form_.SetPreviewTag(4);
   }
   form_.UpdateControls();
 }
@@ -435,7 +452,7 @@ void TContentBrowsers::RemoveTheme() {
   ThemesBrowser->clearSelection();
   TSlideShow& show = form_.Show();
   show.SetThemeName("");
-  form_.PreviewImage->clear();
+  form_.ClearPreviewPicture();
   form_.Timeline()->RedrawThumbnails(show);
   UpdateThemeButtons();
   form_.UpdateControls();
@@ -456,6 +473,9 @@ void TContentBrowsers::PageShown(int page, int previous) {
   if (previous == PageEffects) StopDemonstration();
   if (previous == PageThemes) ThemesBrowser->clear();
   if (previous == PageTemplates) TemplatesBrowser->clear();
+  // A demonstration's end picture does not outlive the themes or templates page.
+  if ((previous == PageThemes || previous == PageTemplates) && form_.PreviewTag() == 3)
+    form_.ClearPreviewPicture();
   if (page == PageEffects && !loaded_[0]) LoadEffectThumbnails(true, false, false);
   if (page == PageTemplates) {
     FillSlideTemplatesBrowser();
@@ -476,6 +496,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
     }
     FillThemesBrowser(group);
     if (!theme.empty()) SelectThemeInBrowser(theme);
+    form_.SetPreviewTag(4);
     UpdateThemeButtons();
   }
   ApplyGrids();

@@ -82,6 +82,8 @@ class TContentBrowsers : public QObject {
   void ApplyGrids();
   // Ends a running demonstration without letting it change the preview picture.
   void StopDemonstration();
+  // The wait of a demonstrated cut before it plays (running while it waits).
+  const QTimer* CutWaitTimer() const { return cutTimer_; }
 
   // Drags start here: source, where, the offset inside the item, the picture.
   std::function<void(TDragSource, QPoint global, QPoint offset, QImage picture)> OnArmDrag;
@@ -100,6 +102,7 @@ class TContentBrowsers : public QObject {
   std::unique_ptr<TEffectIconLists> icons_;
   std::array<bool, 3> loaded_{};
   QTimer* demoTimer_ = nullptr;
+  QTimer* cutTimer_ = nullptr;  // the cut's wait before it plays
   int demoBrowser_ = 0;
   TTEImage* demo_ = nullptr;
   int demoSerial_ = 0;  // the demonstration whose end may still show its picture

@@ -12,8 +12,8 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QFormLayout>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +37,7 @@
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/Main.h"
+#include "editor/SmallDialogs.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
@@ -296,13 +297,17 @@ void TPhotoBrowser::BuildPopup() {
   FavoritesPopup->setObjectName(QStringLiteral("FavoritesPopup"));
   auto* add = FavoritesPopup->addAction(QStringLiteral("Добавить в избранное"));
   add->setObjectName(QStringLiteral("AddFavoriteItem"));
-  connect(add, &QAction::triggered, this, [this, add] {
+  connect(add, &QAction::triggered, this, [this] {
     const std::string path = WithoutSlash(folder_);
     if (!IsFolder(path)) return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(&form_, add->text().remove(QLatin1Char('&')), QString(),
-                                               QLineEdit::Normal, Q(fs::path(path).filename().string()), &ok);
-    if (ok && !name.isEmpty()) AddFavorite(name.toStdString(), path);
+    // The favourite edit dialog in its add mode: its confirmation adds the favourite.
+    TEditForm dialog(&form_);
+    dialog.Edit1->setText(Q(fs::path(path).filename().string()));
+    dialog.Edit2->setText(Q(path));
+    dialog.AddFavorite = [this](const std::string& name, const std::string& folder) {
+      return AddFavorite(name, folder);
+    };
+    dialog.exec();
   });
   auto* edit = FavoritesPopup->addAction(QStringLiteral("Редактировать избранное"));
   edit->setObjectName(QStringLiteral("EditFavoritesItem"));

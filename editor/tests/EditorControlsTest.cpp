@@ -3,6 +3,8 @@
 
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "editor/EditorControls.h"
@@ -154,6 +156,28 @@ TEST(CommandTable, NamesAreUniqueAndShortcutsMatchTheMenus) {
   EXPECT_EQ(CommandInfo(C::SaveVideo).Shortcut, "F9");
   EXPECT_EQ(CommandInfo(C::ClearSlides).Shortcut, "Ctrl+Del");
   EXPECT_EQ(CommandInfo(C::PreviewFromSelected).Shortcut, "Ctrl+F5");
+}
+
+// The duration box shows two decimals while they fit in its five characters.
+TEST(DurationBox, TextFitsInFiveCharacters) {
+  const std::pair<double, std::string> cases[] = {
+      {0.3, "0,30"},     {4, "4,00"},    {12.5, "12,50"},  {100.5, "100,5"},
+      {999.25, "999,2"}, {1000, "1000"}, {65000, "65000"},
+  };
+  for (const auto& [seconds, text] : cases) {
+    EXPECT_EQ(DurationBoxText(seconds, ','), text) << seconds;
+    EXPECT_LE(int(text.size()), DurationBoxMaxLength);
+  }
+  EXPECT_EQ(DurationBoxText(2.5, '.'), "2.50");
+}
+
+// The left splitter refuses widths under 250 only while a transition plays.
+TEST(LeftSplitter, RefusesNarrowWidthsWhileATransitionPlays) {
+  const std::tuple<int, bool, bool> cases[] = {
+      {249, true, false}, {250, true, true}, {600, true, true}, {249, false, true}, {100, false, true},
+  };
+  for (const auto& [width, playing, accepted] : cases)
+    EXPECT_EQ(LeftSplitterAccepts(width, playing), accepted) << width << " " << playing;
 }
 
 }  // namespace

@@ -400,6 +400,34 @@ TEST(PreviewPlayer, CutStaysForItsTransitionTimeAndRandomOrderIsAPermutation) {
   EXPECT_NE(order, sorted);
 }
 
+// The cut waits 300 ms on the play clock before it shows the next slide, without holding up the
+// window's thread; a pause in the wait drops it.
+TEST(PreviewPlayer, TheCutWaitsItsMomentOnThePlayClock) {
+  TFixture f(3, {CutEffectIndex, CutEffectIndex});
+  f.player->Start();
+  f.Run(1450);
+  EXPECT_EQ(f.world.shown, 0);
+  f.Run(50);  // 1.5 s: the slide's time and its cut's
+  EXPECT_EQ(f.world.shown, 1);
+  EXPECT_TRUE(f.world.prepared);
+  EXPECT_FALSE(f.world.running);
+  EXPECT_TRUE(f.world.timer);  // the clock goes on meanwhile
+  f.Run(250);
+  EXPECT_FALSE(f.world.running);
+  f.Run(50);
+  EXPECT_TRUE(f.world.running);
+  f.EndTransition();
+  // Paused while the second cut waits: nothing plays it later.
+  f.Run(1200);
+  EXPECT_EQ(f.world.shown, 2);
+  EXPECT_FALSE(f.world.running);
+  f.player->Pause();
+  f.player->Pause();
+  f.Run(400);
+  EXPECT_FALSE(f.world.running);
+  f.player->Stop(false);
+}
+
 // Five slides of 4 s + 1 s, tracks of 10 s, fades of 3 s: the show is 25 s long.
 TEST(PreviewPlayer, MusicStartsWhereTheChosenSlideIsWithTheFadeItIsIn) {
   TSlideShow show;

@@ -1,14 +1,15 @@
-// Cut, copy, paste and duplicate of slides: slides arrive in another project exactly as they
-// were; a damaged clipboard or another program's text adds nothing and changes nothing.
+// Cut, copy, paste and duplicate of slides through the editor's own clipboard: a slide arrives in
+// another project exactly as it was; the desktop's clipboard is neither read nor written; an
+// unreadable text adds nothing.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include "EditorTestKit.h"
 #include "FormFixture.h"
+#include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/xml/SimploXML.h"
 #include "editor/Main.h"
@@ -18,17 +19,6 @@ namespace lumetra {
 namespace {
 
 using C = TCommand;
-
-class TMemoryStore : public ISlideClipboardStore {
- public:
-  void Set(const std::string& document, const std::string& plainText) override {
-    Document = document;
-    Plain = plainText;
-  }
-  std::optional<std::string> Get() const override { return Document; }
-  std::optional<std::string> Document;
-  std::string Plain;
-};
 
 // A slide with a picture, a caption and its own timing.
 std::unique_ptr<TSlide> RichSlide(const std::string& name) {
@@ -59,51 +49,62 @@ std::string SlideXml(const TSlide& slide) {
   return doc.SaveToString();
 }
 
-TEST(SlideClipboard, TwoSlidesArriveInAnotherProjectAsTheyWere) {
+TEST(SlideClipboard, ASlideArrivesInAnotherProjectAsItWas) {
   TSlideShow from, to;
   from.AddSlide(RichSlide("first"));
-  from.AddSlide(RichSlide("second"));
-  auto store = std::make_unique<TMemoryStore>();
-  TMemoryStore& memory = *store;
-  TSlideClipboard clipboard(std::move(store));
+  TSlideClipboard clipboard;
   EXPECT_FALSE(clipboard.HasClipboardSlide());
-  clipboard.CopySlides({from.GetSlide(0), from.GetSlide(1)});
+  EXPECT_EQ(clipboard.PasteSlide(), nullptr);
+  clipboard.CopySlide(nullptr);
+  EXPECT_FALSE(clipboard.HasClipboardSlide());
+  clipboard.CopySlide(from.GetSlide(0));
   EXPECT_TRUE(clipboard.HasClipboardSlide());
-  EXPECT_NE(memory.Plain.find("/photos/second.jpg"), std::string::npos);
+  EXPECT_EQ(clipboard.Text().find("<CopySlide>") != std::string::npos, true);
   to.AddSlide(std::make_unique<TSlide>());
-  auto pasted = clipboard.PasteSlides();
-  ASSERT_EQ(pasted.size(), 2u);
-  for (auto& s : pasted) to.InsertSlide(to.GetSlideCount(), std::move(s));
-  ASSERT_EQ(to.GetSlideCount(), 3);
+  ASSERT_EQ(to.InsertSlide(1, clipboard.PasteSlide()), 1);
   EXPECT_EQ(SlideXml(*to.GetSlide(1)), SlideXml(*from.GetSlide(0)));
-  EXPECT_EQ(SlideXml(*to.GetSlide(2)), SlideXml(*from.GetSlide(1)));
   // A duplicate goes through the same round trip, without the clipboard.
-  const std::string before = *memory.Document;
+  const std::string before = clipboard.Text();
+  from.AddSlide(RichSlide("second"));
   auto copy = DuplicateSlide(*from.GetSlide(1));
   ASSERT_TRUE(copy);
   EXPECT_EQ(SlideXml(*copy), SlideXml(*from.GetSlide(1)));
-  EXPECT_EQ(*memory.Document, before);
+  EXPECT_EQ(clipboard.Text(), before);
 }
 
-TEST(SlideClipboard, DamagedOrForeignTextGivesNoSlides) {
+// What a clipboard text gives: the root's first child whatever the names, a new empty slide for
+// a root without one, nothing for a text that cannot be read.
+TEST(SlideClipboard, TextsGiveTheFirstChildAnEmptySlideOrNothing) {
   TSlideShow show;
   show.AddSlide(RichSlide("x"));
-  const std::string good = SlidesToClipboardText({show.GetSlide(0)});
-  const std::string cases[] = {
-      "",
-      "just some text another program copied",
-      good.substr(0, good.size() / 2),
-      "<?xml version=\"1.0\"?><CopySlide></CopySlide>",
-      "<?xml version=\"1.0\"?><NotOurs><Slide><Name>cut short",
-      good.substr(0, good.rfind("</CopySlide>")),
-      std::string(100000, '<'),
+  const std::string good = SlideToClipboardText(*show.GetSlide(0));
+  struct TCase {
+    std::string Text;
+    bool Slide;        // a slide comes back
+    std::string Name;  // its name
   };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text.substr(0, 80));
-    auto store = std::make_unique<TMemoryStore>();
-    store->Document = text;
-    TSlideClipboard clipboard(std::move(store));
-    EXPECT_TRUE(clipboard.PasteSlides().empty());
+  const TCase cases[] = {
+      {"", false, ""},
+      {"just some text another program copied", false, ""},
+      {good.substr(0, good.size() / 2), false, ""},
+      {good.substr(0, good.rfind("</CopySlide>")), false, ""},
+      {std::string(100000, '<'), false, ""},
+      {good, true, "x"},
+      {"<?xml version=\"1.0\"?><CopySlide></CopySlide>", true, ""},
+      {"<?xml version=\"1.0\"?><NotOurs><Other><Name>named</Name></Other></NotOurs>", true, "named"},
+      {"<?xml version=\"1.0\"?><CopySlide><Slide><Name>one</Name></Slide><Slide><Name>two</Name></Slide>"
+       "</CopySlide>",
+       true, "one"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text.substr(0, 80));
+    TSlideClipboard clipboard;
+    clipboard.SetText(c.Text);
+    auto slide = clipboard.PasteSlide();
+    ASSERT_EQ(slide != nullptr, c.Slide);
+    if (slide) {
+      EXPECT_EQ(slide->Name, c.Name);
+    }
   }
 }
 
@@ -116,18 +117,24 @@ struct TFormFixture : test::TFormFixture {
   }
 };
 
-TEST(SlideClipboard, CommandsOfTheMainWindowOnTheDesktopClipboard) {
+TEST(SlideClipboard, CommandsOfTheMainWindowUseTheEditorsOwnClipboard) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("clipboard");
+  // A slide document on the desktop's clipboard is not the editor's: it starts empty.
+  TSlideShow other;
+  other.AddSlide(RichSlide("elsewhere"));
+  QGuiApplication::clipboard()->setText(QString::fromStdString(SlideToClipboardText(*other.GetSlide(0))));
   TFormFixture f(dir);
-  QGuiApplication::clipboard()->clear();
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "a.qpz", 3)));
+  EXPECT_FALSE(f.form->SlideClipboard().HasClipboardSlide());
+  f.form->UpdateControls();
+  EXPECT_FALSE(f.form->Action(C::PasteSlide)->isEnabled());
+  PasteSlideCommand(*f.form, f.form->SlideClipboard());
+  EXPECT_EQ(f.show.GetSlideCount(), 3);
   // Copy slide 1, open another project, paste after its slide 1: it arrives as slide 2.
   f.form->Timeline()->SelectFrame(1);
   f.Trigger(C::CopySlide);
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  ASSERT_TRUE(data && data->hasFormat(QString::fromLatin1(kSlideMimeType)));
-  EXPECT_EQ(data->text().toStdString(), "slide 1\n");
+  EXPECT_NE(QGuiApplication::clipboard()->text().toStdString().find("elsewhere"), std::string::npos);
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "b.qpz", 2)));
   EXPECT_TRUE(f.form->Action(C::PasteSlide)->isEnabled());
   f.form->Timeline()->SelectFrame(1);
@@ -137,16 +144,18 @@ TEST(SlideClipboard, CommandsOfTheMainWindowOnTheDesktopClipboard) {
   EXPECT_EQ(f.form->Timeline()->FrameCount(), 3);
   EXPECT_TRUE(f.show.Modified);
   // Nothing selected: at the end.
-  f.form->Timeline()->SelectFrame(-1);
+  f.form->Timeline()->ClearSelection();
   f.Trigger(C::PasteSlide);
   EXPECT_EQ(f.show.GetSlideCount(), 4);
+  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 3);
   // Duplicate: after the selected slide, the clipboard unchanged.
+  const std::string copied = f.form->SlideClipboard().Text();
   f.show.GetSlide(0)->Name = "first";
   f.form->Timeline()->SelectFrame(0);
   f.Trigger(C::DuplicateSlide);
   EXPECT_EQ(f.Names()[1], "first");
   EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 1);
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "slide 1\n");
+  EXPECT_EQ(f.form->SlideClipboard().Text(), copied);
   // Cut of the only slide leaves an empty project; paste brings it back.
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "c.qpz", 1)));
   f.form->Timeline()->SelectFrame(0);
@@ -158,31 +167,28 @@ TEST(SlideClipboard, CommandsOfTheMainWindowOnTheDesktopClipboard) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
-TEST(SlideClipboard, AnotherProgramsOrADamagedClipboardChangesNothing) {
+// An unreadable clipboard text adds nothing: the insert after a selection refuses silently, the
+// add without one says the slide is missing; the selection is cleared in both cases.
+TEST(SlideClipboard, AnUnreadableClipboardAddsNothing) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("clipboard_bad");
   TFormFixture f(dir);
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "a.qpz", 2)));
   TSlideShow other;
   other.AddSlide(RichSlide("x"));
-  const std::string good = SlidesToClipboardText({other.GetSlide(0)});
-  // The slide document as plain text (another program's copy) is never read as slides.
-  QGuiApplication::clipboard()->setText(QString::fromStdString(good));
-  f.form->UpdateControls();
-  EXPECT_FALSE(f.form->Action(C::PasteSlide)->isEnabled());
-  PasteSlideCommand(*f.form, f.form->SlideClipboard());
-  // Our type with a damaged document.
-  auto* data = new QMimeData;
-  data->setData(QString::fromLatin1(kSlideMimeType),
-                QByteArray::fromStdString(good.substr(0, good.size() - 9)));
-  QGuiApplication::clipboard()->setMimeData(data);
+  const std::string good = SlideToClipboardText(*other.GetSlide(0));
+  f.form->SlideClipboard().SetText(good.substr(0, good.size() - 9));
   f.form->Timeline()->SelectFrame(0);
   f.Trigger(C::PasteSlide);
   EXPECT_EQ(f.show.GetSlideCount(), 2);
   EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
   EXPECT_FALSE(f.show.Modified);
-  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 0);
+  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), -1);
   EXPECT_TRUE(notifier.Messages.empty());
+  f.Trigger(C::PasteSlide);
+  EXPECT_EQ(f.show.GetSlideCount(), 2);
+  EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_FILE_NOT_FOUND});
+  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), -1);
 }
 
 }  // namespace

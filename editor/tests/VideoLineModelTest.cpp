@@ -258,15 +258,24 @@ TEST(VideoLineDrop, NothingWithoutFrames) {
   EXPECT_FALSE(m.MarkerVisible());
 }
 
-TEST(VideoLineSelection, ModifiersDoNotExtendTheSelection) {
-  // The timeline keeps one selected cell: every slide command acts on one index. A Shift or
-  // Ctrl click selects like a plain click (the widget passes no modifiers to the model).
-  TVideoLineModel m = Line(3);
+TEST(VideoLineSelection, ShiftAndCtrlClicksExtendTheFrameSelection) {
+  // The widget hands Shift and Ctrl clicks on frames to the model, which extends the selection;
+  // a plain selection keeps one frame again and a transition cell keeps no frame.
+  TVideoLineModel m = Line(5);
+  m.SelectFrame(1);
+  m.ClickFrameWith(3, true, false);  // Shift: the range from the last plain click
+  EXPECT_EQ(m.SelectedFrames(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(m.GetSelectedIndex(), 3);
+  m.ClickFrameWith(2, false, true);  // Ctrl on a selected frame takes it out
+  EXPECT_EQ(m.SelectedFrames(), (std::vector<int>{1, 3}));
+  m.ClickFrameWith(4, false, true);  // Ctrl on another adds it
+  EXPECT_EQ(m.SelectedFrames(), (std::vector<int>{1, 3, 4}));
   m.SelectFrame(0);
-  m.SelectFrame(2);
-  EXPECT_EQ(m.GetSelectedIndex(), 2);
+  EXPECT_EQ(m.SelectedFrames(), std::vector<int>{0});
+  m.ClickFrameWith(2, true, false);
   m.SelectEffect(1);
   EXPECT_EQ(m.SelectedFrame(), -1);
+  EXPECT_TRUE(m.SelectedFrames().empty());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(VideoLineWidget, ClicksAndKeysSelectAndFireEvents) {
   QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(240, 60));     // frame 1
   QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));     // transition 0
   QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, QPoint(160, 60));    // any button, again
-  QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(450, 60));  // frame 2, like a plain click
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(450, 60));  // frame 2 (no frame before)
   QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(180, 90));     // below a transition: nothing
   EXPECT_EQ(t.events, (std::vector<std::pair<char, int>>{{'f', 1}, {'e', 0}, {'e', 0}, {'f', 2}}));
   EXPECT_TRUE(t.line.hasFocus());

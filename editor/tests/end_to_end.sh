@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor as a user meets it, on a real X server: start it with a project, wait for the main
-# window, read its title and slide count through the test hook, close it, and check that it
-# ended well and wrote its settings file whole.
+# window, read its title and slide count through the test hook, double-click a transition cell
+# and see the transitions page, close it, and check that it ended well and wrote its settings
+# file whole.
 set -euo pipefail
 program=$1
 work=$2
@@ -35,6 +36,16 @@ cat "$work/hook/report"
 grep -qx 'title=Trip to Lisbon - Lumetra' "$work/hook/report" || { echo "wrong title"; exit 1; }
 grep -qx 'slides=4' "$work/hook/report" || { echo "wrong slide count"; exit 1; }
 grep -qx 'timeline=4' "$work/hook/report" || { echo "wrong timeline"; exit 1; }
+# A double-click on a transition cell shows the transitions page.
+touch "$work/hook/double-click-transition"
+for _ in $(seq 1 100); do
+  [ -f "$work/hook/after-double-click" ] && break
+  sleep 0.1
+done
+[ -f "$work/hook/after-double-click" ] || { echo "the double-click was not answered"; cat "$work/out.log"; exit 1; }
+cat "$work/hook/after-double-click"
+grep -qx 'page=EffectsPage' "$work/hook/after-double-click" || { echo "the transitions page is not shown"; exit 1; }
+grep -qx 'effect=0' "$work/hook/after-double-click" || { echo "the transition cell is not selected"; exit 1; }
 touch "$work/hook/close"
 status=0
 wait "$pid" || status=$?

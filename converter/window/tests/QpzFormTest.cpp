@@ -30,6 +30,7 @@
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 
 namespace lumetra {
@@ -521,6 +522,21 @@ TEST_F(QpzForm, TheTypedNameIsKept) {
   // The proposal was the project's name beside it.
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].FileName, dir.File("show.avi"));
+}
+
+// The help button opens the help document that ships beside the programs.
+TEST(QpzInfoForm, HelpOpensTheShippedDocument) {
+  std::vector<std::string> opened;
+  SetUrlOpener([&](const std::string& url, bool local) {
+    EXPECT_TRUE(local);
+    opened.push_back(url);
+    return true;
+  });
+  TInfoForm info;
+  info.Button2->click();
+  SetUrlOpener(nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{HelpFilePath()});
+  EXPECT_TRUE(fs::is_regular_file(HelpFilePath()));
 }
 
 TEST(QpzInfoForm, TheBordersTextHasNoCodecLinkAndNoHelp) {
