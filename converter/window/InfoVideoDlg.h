@@ -3,15 +3,20 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QPushButton;
 
 namespace lumetra {
 
+// The help document the converter's help buttons open (HTML in the program's data folder).
+std::string HelpDocument();
+
 class TInfoForm : public QDialog {
  public:
-  explicit TInfoForm(QWidget* parent = nullptr);
+  // The help button opens helpFile and is shown only while that file exists.
+  explicit TInfoForm(QWidget* parent = nullptr, const std::string& helpFile = HelpDocument());
   // The black bars' explanation instead of the codecs': no codec link and no help button.
   void ShowBordersText();
 
