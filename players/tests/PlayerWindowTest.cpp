@@ -10,6 +10,7 @@
 
 #include "PlayerTestKit.h"
 #include "ShowFixture.h"
+#include "players/AboutDlg.h"
 #include "players/PlayerSdl.h"
 #include "players/PlayvaneMain.h"
 #include "players/SdlMusic.h"
@@ -538,6 +539,15 @@ TEST(PlayerWindow, TheShowsIconOnTheWindowAndADamagedOneIgnored) {
     EXPECT_EQ(host.icons[0].Height(), k.side) << k.what;
     EXPECT_EQ(host.icons[0].Pixel(k.side / 2, k.side / 2), k.side == 16 ? kRed : kBlue) << k.what;
   }
+}
+
+TEST(PlayerWindow, TheAboutBoxShowsTheShowsIcon) {
+  TBitmap32 box, icon(16, 16);
+  icon.Clear(kRed);
+  player::DrawAboutBox(box, player::TPlayerTexts{}, true, &icon);
+  EXPECT_TRUE(test::Near(box.Pixel(40, 40), kRed));  // stretched over the icon's 32 x 32 place
+  player::DrawAboutBox(box, player::TPlayerTexts{}, true);
+  EXPECT_FALSE(test::Near(box.Pixel(40, 40), kRed));  // its own picture
 }
 
 TEST(PlayerWindow, ScreensaverTakesItsReferencePointerWhenMadeAndActivated) {
