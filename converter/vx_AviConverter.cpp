@@ -169,18 +169,30 @@ std::int64_t TAviConverter::ShowLengthMs() const {
 
 bool TAviConverter::CheckProjectFiles() {
   missing_.clear();
+  const int maximum = int(show_.Slides.size() + show_.Music.size()) + 2;
+  int position = 1;
+  const auto step = [&] {
+    if (OnCheckStep) OnCheckStep(std::min(position++, maximum), maximum);
+  };
+  step();
   if (show_.FillStyle == 2 && !show_.PictureName.empty() && !FileExists(show_.PictureName))
     missing_.push_back(show_.PictureName);
-  for (const auto& s : show_.Slides)
+  step();
+  for (const auto& s : show_.Slides) {
     for (const auto& o : s->Objects)
       if (o->Type == otImage) {
         const auto& name = static_cast<const TImageObject&>(*o).FileName;
         if (!name.empty() && !FileExists(name)) missing_.push_back(name);
       }
+    step();
+  }
   if (!show_.Theme.FileName.empty() && !FileExists(show_.Theme.FileName))
     missing_.push_back(show_.Theme.FileName);
-  for (const auto& m : show_.Music)
+  step();
+  for (const auto& m : show_.Music) {
     if (!m->FileName.empty() && !FileExists(m->FileName)) missing_.push_back(m->FileName);
+    step();
+  }
   if (!missing_.empty()) {
     std::string text = MSG_NOT_ALL_FILES;
     for (const auto& f : missing_) text += "\r\n" + f;

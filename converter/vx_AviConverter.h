@@ -79,6 +79,9 @@ class TAviConverter : private ISlideFrames {
 
   // Where warnings go (the program's message box); none: stderr.
   INotifier* Notifier = nullptr;
+  // The file check's gauge: called with the position and the maximum (slides + tracks + 2) at
+  // its start, before the slides, after each slide, once after them and after each track.
+  std::function<void(int Position, int Maximum)> OnCheckStep;
   // The user's stop (the converter window's StopConverting).
   const std::atomic<bool>* StopConverting = nullptr;
   // Random choices (play order, music order, random transitions); a seeded generator when null.

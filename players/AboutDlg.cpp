@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pixels/Resample.h"
+#include "players/IconPiece.h"
 #include "players/LoadDlg.h"
 #include "players/PlayerApp.h"
 #include "players/PlayerFont.h"
@@ -37,7 +39,8 @@ bool ShellOpen(const std::string& address) {
   return true;
 }
 
-TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBackground) {
+TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBackground,
+                          const TBitmap32* icon) {
   TAboutLayout L;
   box.SetSize(TAboutLayout::kWidth, TAboutLayout::kHeight);
   // Two backgrounds: ours for a show titled with the product's name, a plain one for the others.
@@ -49,9 +52,13 @@ TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBac
     box.FillRect({0, y, box.Width(), y + 1}, c);
   }
   const TColor32 ink = Color32(20, 20, 30), link = Color32(0, 0, 220);
-  // The icon: a small framed picture.
-  box.FillRect({24, 24, 56, 56}, Color32(40, 70, 140));
-  box.FillRect({28, 28, 52, 52}, Color32(250, 210, 90));
+  // The icon: the show's own, else a small framed picture.
+  if (icon && !icon->Empty()) {
+    StretchDraw(box, TFloatRect{24, 24, 56, 56}, *icon, TResamplerKind::Linear, TDrawMode::Blend);
+  } else {
+    box.FillRect({24, 24, 56, 56}, Color32(40, 70, 140));
+    box.FillRect({28, 28, 52, 52}, Color32(250, 210, 90));
+  }
   DrawText(&box, 72, 48, texts.CAPTION_TITLE, 22, ink, true);
   box.FillRect({24, 72, box.Width() - 24, 74}, Color32(40, 70, 140));
   int y = 104;
@@ -92,13 +99,17 @@ int RunAboutBox() {
     TLoadForm load;
     StepLoadWindow(host, load, 0, 0, 0);
     TShowContainer container;
+    TBitmap32 icon;
     const bool opened = container.Open(ProgramFile());
     if (opened) {
       StepLoadWindow(host, load, 1, 0, 0);
       TSlideShow show;
       try {
         std::string error;
-        if (ReadShowContainer(show, container, error)) LoadPlayerTexts(show);
+        if (ReadShowContainer(show, container, error)) {
+          LoadPlayerTexts(show);
+          icon = ReadShowIcon(container, show.Icon);
+        }
       } catch (const std::exception&) {
         // The box shows its built-in texts.
       }
@@ -115,8 +126,9 @@ int RunAboutBox() {
       const bool ownBackground = texts.CAPTION_TITLE == TPlayerTexts{}.CAPTION_TITLE;
       host.SetTitle(texts.CAPTION_ABOUT);
       host.Place(false, TAboutLayout::kWidth, TAboutLayout::kHeight);
+      if (!icon.Empty()) host.SetIcon(icon);
       TBitmap32 box;
-      const TAboutLayout L = DrawAboutBox(box, texts, ownBackground);
+      const TAboutLayout L = DrawAboutBox(box, texts, ownBackground, &icon);
       host.Present(box, box.BoundsRect());
       auto inside = [](const TRect& r, int x, int y) {
         return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;

@@ -24,8 +24,10 @@ struct TAboutLayout {
   TRect SiteLink, SupportLink, CloseButton;
 };
 
-// Draws the box with texts into box (sized kWidth x kHeight) and answers where its links are.
-TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBackground);
+// Draws the box with texts into box (sized kWidth x kHeight) and answers where its links are;
+// icon: the show's icon (none or empty: a picture of the box's own).
+TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBackground,
+                          const TBitmap32* icon = nullptr);
 
 // Reads the texts from the program's show and runs the box until it is closed.
 int RunAboutBox();

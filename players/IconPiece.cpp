@@ -82,4 +82,11 @@ TBitmap32 DecodeIconFile(const std::uint8_t* data, std::size_t size) {
   return DecodeDib(image, bytes);
 }
 
+TBitmap32 ReadShowIcon(const TShowContainer& container, const TByteRange& range) {
+  if (range.Start < 0 || range.End <= range.Start || range.End - range.Start > kMaxIconFileSize) return {};
+  std::vector<std::uint8_t> bytes;
+  if (!container.ReadRange(range, bytes)) return {};
+  return DecodeIconFile(bytes.data(), bytes.size());
+}
+
 }  // namespace lumetra::player

@@ -24,6 +24,8 @@ class IPlayerHost {
   virtual void Place(bool fullScreen, int width, int height) = 0;
   virtual void ClientSize(int& width, int& height) = 0;
   virtual void ShowPointer(bool visible) = 0;
+  // Where the pointer is now, in screen coordinates; false when the host cannot tell.
+  virtual bool PointerPosition(int& /*x*/, int& /*y*/) { return false; }
   // Yes/No question with the question icon; true for Yes.
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
   // Information message box.

@@ -118,6 +118,13 @@ void TSdlPlayerHost::ShowPointer(bool visible) {
   SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool TSdlPlayerHost::PointerPosition(int& x, int& y) {
+  // The screen's coordinates: the same before the window has the pointer's focus as after.
+  x = y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return true;
+}
+
 bool TSdlPlayerHost::AskYesNo(const std::string& text, const std::string& caption) {
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},

@@ -35,6 +35,7 @@ class TSdlPlayerHost final : public IPlayerHost {
   void Place(bool fullScreen, int width, int height) override;
   void ClientSize(int& width, int& height) override;
   void ShowPointer(bool visible) override;
+  bool PointerPosition(int& x, int& y) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowLoadWindow(const TBitmap32* plate) override;

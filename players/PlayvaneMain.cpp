@@ -114,6 +114,9 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
   StepLoadWindow(host_, load, 2, 0, wanted);
   store_ = std::make_unique<TStorageImages>(container_, show_);
   ApplyShowSettings();
+  // The show's own icon on the window; a damaged piece leaves the default.
+  const TBitmap32 icon = ReadShowIcon(container_, show_.Icon);
+  if (!icon.Empty()) host_.SetIcon(icon);
   StepLoadWindow(host_, load, 3, 0, wanted);
   ResetPlayback(true);
   for (bool done = false; !done;) {
@@ -122,6 +125,7 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
   }
   host_.ShowLoadWindow(nullptr);
   opened_ = true;
+  TakeReferencePosition();
   return true;
 }
 
@@ -379,7 +383,7 @@ void TPlayvaneForm::PlayMusic() {
 void TPlayvaneForm::FormActivate() {
   if (!opened_ || activated_) return;
   activated_ = true;
-  haveReference_ = false;
+  TakeReferencePosition();
   ShowCurrentSlide();
   PrepareTransition();
   ComputeImageRect();
@@ -434,13 +438,27 @@ void TPlayvaneForm::FormClose() {
   if (music_->Loaded()) music_->Stop();
 }
 
+void TPlayvaneForm::TakeReferencePosition() {
+  int x = 0, y = 0;
+  referenceFromHost_ = host_.PointerPosition(x, y);
+  haveReference_ = referenceFromHost_;
+  refX_ = x;
+  refY_ = y;
+}
+
 void TPlayvaneForm::CheckMouseMove(bool force, int x, int y) {
   if (kind_ == TPlayerKind::Screensaver) {
+    // Measured where the reference was taken: on the screen when the host told us.
+    int px = x, py = y;
+    if (referenceFromHost_ && !host_.PointerPosition(px, py)) {
+      px = refX_;
+      py = refY_;
+    }
     if (!haveReference_) {
       haveReference_ = true;
-      refX_ = x;
-      refY_ = y;
-    } else if (std::abs(x - refX_) > kScreensaverSlack || std::abs(y - refY_) > kScreensaverSlack) {
+      refX_ = px;
+      refY_ = py;
+    } else if (std::abs(px - refX_) > kScreensaverSlack || std::abs(py - refY_) > kScreensaverSlack) {
       Close();
       return;
     }

@@ -107,6 +107,7 @@ class TPlayvaneForm {
   void PlayerNotify(bool sender);
   void PlayMusic();
   void CheckMouseMove(bool force, int x, int y);
+  void TakeReferencePosition();
   void Close();
   void Present(const TRect& r);
   std::int64_t Now() { return clock_.NowMs(); }
@@ -149,7 +150,9 @@ class TPlayvaneForm {
   int cursorInterval_ = 2000;
   bool havePointer_ = false;
   int lastX_ = 0, lastY_ = 0;
-  bool haveReference_ = false;
+  // The reference is taken from the host when the window is made and when it is activated; a
+  // host that cannot tell the pointer's position gives it with the first pointer event.
+  bool haveReference_ = false, referenceFromHost_ = false;
   int refX_ = 0, refY_ = 0;
 };
 

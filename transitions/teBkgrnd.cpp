@@ -174,6 +174,12 @@ const TFCBackgroundOptions* TFCBackgroundOptions::GlassSource() const {
   return o;
 }
 
+const TFCBackgroundOptions* TFCBackgroundOptions::BkgrndFormSource() const {
+  const TFCBackgroundOptions* o = this;
+  for (int guard = 0; o->parentBkgrndForm_ && o->parent_ && guard < 1000; ++guard) o = o->parent_;
+  return o;
+}
+
 bool TFCBackgroundOptions::GetOpaque() const {
   const TFCBackgroundOptions* o = this;
   for (int guard = 0; o->parentOpaque_ && o->parent_ && o->directParent_ && guard < 1000; ++guard)
@@ -255,6 +261,23 @@ void TFCBackgroundOptions::SetParentGlass(bool Value) {
   ChangedTree(&TFCBackgroundOptions::ParentGlass);
 }
 
+void TFCBackgroundOptions::SetBkgrndFormVisible(bool Value) {
+  bkgrndFormVisible_ = Value;
+  Changed();
+}
+void TFCBackgroundOptions::SetParentBkgrndForm(bool Value) {
+  parentBkgrndForm_ = Value;
+  ChangedTree(&TFCBackgroundOptions::ParentBkgrndForm);
+}
+TFCBkgrndForm* TFCBackgroundOptions::GetBkgrndForm() const {
+  return BkgrndFormSource()->bkgrndForm_.get();
+}
+void TFCBackgroundOptions::SetBkgrndForm(std::unique_ptr<TFCBkgrndForm> Form) {
+  parentBkgrndForm_ = false;
+  bkgrndForm_ = std::move(Form);
+  ChangedTree(&TFCBackgroundOptions::ParentBkgrndForm);
+}
+
 void TFCBackgroundOptions::Assign(const TFCBackgroundOptions& Source) {
   if (&Source == this) return;
   parentOpaque_ = Source.parentOpaque_;
@@ -266,8 +289,9 @@ void TFCBackgroundOptions::Assign(const TFCBackgroundOptions& Source) {
     pictureMode_ = Source.pictureMode_;
     pictureTranspColor_ = Source.pictureTranspColor_;
   }
-  BkgrndFormVisible = Source.BkgrndFormVisible;
-  ParentBkgrndForm = Source.ParentBkgrndForm;
+  bkgrndFormVisible_ = Source.bkgrndFormVisible_;
+  parentBkgrndForm_ = Source.parentBkgrndForm_;
+  if (!parentBkgrndForm_) bkgrndForm_ = Source.bkgrndForm_ ? Source.bkgrndForm_->NewOfSameClass() : nullptr;
   glassVisible_ = Source.glassVisible_;
   parentGlass_ = Source.parentGlass_;
   if (!parentGlass_) {
@@ -282,7 +306,8 @@ bool TFCBackgroundOptions::NeedsPainting() {
   HasGlass = glassVisible_ && GetGlassTranslucency() != 255;
   const TBitmap32& pic = GetPicture();
   HasPicture = pictureVisible_ && !pic.Empty();
-  return !IsOpaque || HasGlass || HasPicture;
+  HasBkgrndForm = bkgrndFormVisible_ && GetBkgrndForm() != nullptr;
+  return !IsOpaque || HasGlass || HasPicture || HasBkgrndForm;
 }
 
 void TFCBackgroundOptions::PaintBackground(TBitmap32& Bitmap, const TRect& Rect, TColor ControlColor,
@@ -294,10 +319,17 @@ void TFCBackgroundOptions::PaintBackground(TBitmap32& Bitmap, const TRect& Rect,
     Bitmap.FillRect(r, Color32FromWin(GetGlassColor()));
     return;
   }
-  if (needs && !IsOpaque && Parent)
+  if (needs && !IsOpaque && !HasBkgrndForm && Parent) {
     Bitmap.Draw(r.Left, r.Top, r, *Parent);
-  else
+  } else if (needs && HasBkgrndForm) {
+    // The form at the client's size, under the rest.
+    formLook_.SetSize(Bitmap.Width(), Bitmap.Height());
+    formLook_.Clear(Color32FromWin(ControlColor));
+    GetBkgrndForm()->Render(formLook_);
+    Bitmap.Draw(r.Left, r.Top, r, formLook_);
+  } else {
     Bitmap.FillRect(r, Color32FromWin(ControlColor));
+  }
   if (!needs) return;
   if (HasPicture) {
     const TBitmap32& pic = GetPicture();

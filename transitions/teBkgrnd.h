@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,17 @@ void DrawBackgroundPicture(const TBitmap32& Picture, TFCPictureMode Mode, TColor
                            const TRect& PaintRect, const TRect& PictureRect, const TRect& ClientRect,
                            TBitmap32& Bitmap, const TStretchDraw& Stretch = StretchDrawNearest);
 
+// A background form: a look of its own rendered under a control (over widgets, a hidden form of
+// a given class, teBkgrndWidget). The options that set it own it.
+class TFCBkgrndForm {
+ public:
+  virtual ~TFCBkgrndForm() = default;
+  // Renders the form, resized to Target's size, into Target.
+  virtual void Render(TBitmap32& Target) = 0;
+  // A new form of the same class (what Assign copies: the class, not this form).
+  virtual std::unique_ptr<TFCBkgrndForm> NewOfSameClass() const = 0;
+};
+
 class TFCBackgroundOptions {
  public:
   // Effective values follow the parent options while the matching Parent flag is set (Opaque only
@@ -62,8 +74,14 @@ class TFCBackgroundOptions {
   void SetOpaque(bool Value);
   bool ParentOpaque() const { return parentOpaque_; }
   void SetParentOpaque(bool Value);
-  bool BkgrndFormVisible = true;
-  bool ParentBkgrndForm = false;
+  bool BkgrndFormVisible() const { return bkgrndFormVisible_; }
+  void SetBkgrndFormVisible(bool Value);
+  bool ParentBkgrndForm() const { return parentBkgrndForm_; }
+  void SetParentBkgrndForm(bool Value);
+  // The effective background form (followed up the parents while ParentBkgrndForm); null: none.
+  TFCBkgrndForm* GetBkgrndForm() const;
+  // Frees the current form and takes Form (null: none); clears ParentBkgrndForm.
+  void SetBkgrndForm(std::unique_ptr<TFCBkgrndForm> Form);
   bool ParentPicture() const { return parentPicture_; }
   void SetParentPicture(bool Value);
   const TBitmap32& GetPicture() const;
@@ -92,21 +110,26 @@ class TFCBackgroundOptions {
 
   void Assign(const TFCBackgroundOptions& Source);
 
-  // Refreshes IsOpaque, HasGlass, HasPicture; True when anything beyond the solid fill is painted.
+  // Refreshes IsOpaque, HasGlass, HasPicture, HasBkgrndForm; True when anything beyond the solid
+  // fill is painted.
   bool NeedsPainting();
   bool IsOpaque = true;
   bool HasGlass = false;
   bool HasPicture = false;
+  bool HasBkgrndForm = false;
 
   // Paints Rect (empty: the whole bitmap) of Bitmap, the control's client area: glass colour alone
-  // at translucency 0; else the solid fill in ControlColor (a non-opaque control shows Parent, the
-  // parent's look at the same coordinates, when given), the picture by mode, then the glass tint.
+  // at translucency 0; else the base (a non-opaque control without a background form shows
+  // Parent, the parent's look at the same coordinates, when given; else the background form,
+  // rendered at the client size; else the solid fill in ControlColor), the picture by mode, then
+  // the glass tint.
   void PaintBackground(TBitmap32& Bitmap, const TRect& Rect, TColor ControlColor, int Margin = 0,
                        const TBitmap32* Parent = nullptr);
 
  private:
   const TFCBackgroundOptions* PictureSource() const;
   const TFCBackgroundOptions* GlassSource() const;
+  const TFCBackgroundOptions* BkgrndFormSource() const;
   void Changed();
   void ChangedTree(bool (TFCBackgroundOptions::*Takes)() const);
 
@@ -121,6 +144,10 @@ class TFCBackgroundOptions {
   TFCTranslucency glassTranslucency_ = 255;
   bool glassVisible_ = true;
   bool parentGlass_ = false;
+  bool bkgrndFormVisible_ = true;
+  bool parentBkgrndForm_ = false;
+  std::unique_ptr<TFCBkgrndForm> bkgrndForm_;
+  TBitmap32 formLook_;  // the form's last rendering, kept for its size
   TFCBackgroundOptions* parent_ = nullptr;
   bool directParent_ = false;
   std::vector<TFCBackgroundOptions*> children_;

@@ -291,6 +291,11 @@ std::vector<TDvdDrive> TSystemDvdBurner::Drives() {
   return drives;
 }
 
+bool TSystemDvdBurner::Available() {
+  return !FindProgram("growisofs", SearchPath).empty() &&
+         !FindProgram("dvd+rw-mediainfo", SearchPath).empty();
+}
+
 TDvdMedia TSystemDvdBurner::Media(const TDvdDrive& drive) {
   TChildOptions o;
   try {

@@ -80,6 +80,8 @@ double ToolProgress(const std::string& line);
 class IDvdBurner {
  public:
   virtual ~IDvdBurner() = default;
+  // Whether discs can be written at all here (the writing tools are installed).
+  virtual bool Available() { return true; }
   virtual std::vector<TDvdDrive> Drives() = 0;
   virtual TDvdMedia Media(const TDvdDrive& drive) = 0;
   // Writes the job's DVD folder as the ISO image IsoFile; the file appears only when complete.
@@ -94,6 +96,8 @@ class IDvdBurner {
 // The drives of this computer (/sys/class/block/sr*) and the tools of the system.
 class TSystemDvdBurner : public IDvdBurner {
  public:
+  // growisofs and dvd+rw-mediainfo are found.
+  bool Available() override;
   std::vector<TDvdDrive> Drives() override;
   TDvdMedia Media(const TDvdDrive& drive) override;
   TBurnResult WriteIso(const TBurnJob& job, const TBurnControl& control) override;
@@ -112,6 +116,7 @@ class TSystemDvdBurner : public IDvdBurner {
 // is set, writes the image there as the "disc".
 class TFakeDvdBurner : public IDvdBurner {
  public:
+  bool Available() override { return FakeAvailable; }
   std::vector<TDvdDrive> Drives() override { return FakeDrives; }
   TDvdMedia Media(const TDvdDrive& drive) override;
   TBurnResult WriteIso(const TBurnJob& job, const TBurnControl& control) override;
@@ -119,6 +124,7 @@ class TFakeDvdBurner : public IDvdBurner {
   void Eject(const std::string& device) override { Ejected.push_back(device); }
   void LoadMedium(const std::string& device) override { Loaded.push_back(device); }
 
+  bool FakeAvailable = true;
   std::vector<TDvdDrive> FakeDrives;
   std::vector<TDvdMedia> FakeMedia;  // one per drive
   std::string DiscImage;

@@ -77,6 +77,18 @@ std::string TDvdPipeline::MakeDvdFolder(const std::string& folder) {
   throw std::system_error(EEXIST, std::generic_category(), base + "DVD");
 }
 
+bool DvdAuthoringAvailable(bool menu, const std::string& searchPath, std::string& error) {
+  try {
+    DvdToolPath("dvdauthor", searchPath);
+    if (menu) DvdToolPath("spumux", searchPath);
+  } catch (const EDvdError& e) {
+    error = e.what();
+    return false;
+  }
+  error.clear();
+  return true;
+}
+
 TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
   const auto runStart = TSteady::now();
   TDvdResult res;
@@ -104,9 +116,9 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
   // What is missing is said before anything is made.
   if (preset.Target != tgDVD || preset.FrameWidth <= 0 || preset.FrameHeight <= 0)
     return fail("The chosen preset does not make DVD video.");
+  std::string missing;
+  if (!DvdAuthoringAvailable(menu, SearchPath, missing)) return fail(missing);
   try {
-    DvdToolPath("dvdauthor", SearchPath);
-    if (menu) DvdToolPath("spumux", SearchPath);
     if (job.Target == TDvdTarget::dtIso) DvdToolPath("genisoimage", SearchPath);
     if (job.Target == TDvdTarget::dtDisc) DvdToolPath("growisofs", SearchPath);
   } catch (const EDvdError& e) {

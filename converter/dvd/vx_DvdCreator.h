@@ -67,6 +67,10 @@ struct TDvdResult {
   double TotalSeconds = 0;
 };
 
+// Whether the DVD authoring tools are installed: dvdauthor, and spumux for a menu. When one is
+// missing, error says which and where it comes from.
+bool DvdAuthoringAvailable(bool menu, const std::string& searchPath, std::string& error);
+
 class TDvdPipeline {
  public:
   TDvdPipeline(TSlideShow& show, TTransitionList& transitions, IDvdBurner& burner);

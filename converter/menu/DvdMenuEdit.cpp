@@ -335,4 +335,22 @@ int MenuDurationLimit(int screenProportion) {
   return limit;
 }
 
+std::vector<std::string> MenuPicturePatterns() {
+  // Recognised, but drawn as the placeholder: nothing on this system reads them.
+  static constexpr std::string_view kNoReader[] = {".emf", ".iev", ".lyr", ".all"};
+  std::vector<std::string> patterns;
+  for (std::string_view ext : ImageExtensions) {
+    if (std::find(std::begin(kNoReader), std::end(kNoReader), ext) != std::end(kNoReader)) continue;
+    patterns.push_back("*" + std::string(ext));
+    if (ext == ".tif") patterns.emplace_back("*.tiff");
+  }
+  return patterns;
+}
+
+std::string MenuPictureFilter() {
+  std::string list;
+  for (const std::string& p : MenuPicturePatterns()) list += (list.empty() ? "" : " ") + p;
+  return CAPTION_IMG_FILTER + " (" + list + ")";
+}
+
 }  // namespace lumetra

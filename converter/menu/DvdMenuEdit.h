@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/dvd/vx_DvdCreator.h"
 #include "converter/menu/DvdMenuGeometry.h"
@@ -112,5 +113,12 @@ bool DeleteTemplateEnabled(int selected);
 
 // The longest menu the DVD presets of proportion allow (the smallest MaxDvdMenuSeconds of them).
 int MenuDurationLimit(int screenProportion);
+
+// The patterns of the pictures the menu editor's picture dialogs offer ("*.jpg", ...): the
+// picture extensions, less EMF and the .iev, .lyr and .all files, which have no reader here and
+// would only give the placeholder; "*.tiff" beside "*.tif".
+std::vector<std::string> MenuPicturePatterns();
+// The picture dialogs' filter: CAPTION_IMG_FILTER and the patterns ("Pictures (*.jpg *.jpeg ...)").
+std::string MenuPictureFilter();
 
 }  // namespace lumetra

@@ -332,7 +332,16 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   show.Music.push_back(std::move(track));
   TAviConverter conv(show, *table);
   conv.Notifier = &notifier;
+  std::vector<std::pair<int, int>> steps;
+  conv.OnCheckStep = [&](int position, int maximum) { steps.emplace_back(position, maximum); };
   EXPECT_TRUE(conv.CheckProjectFiles());
+  // The gauge steps once per slide and once per track, between its start and its end.
+  const int slides = show.GetSlideCount(), maximum = slides + 1 + 2;
+  ASSERT_EQ(int(steps.size()), slides + 1 + 3);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].second, maximum);
+    EXPECT_EQ(steps[i].first, std::min(int(i) + 1, maximum)) << i;
+  }
   EXPECT_EQ(conv.MissingFiles(),
             (std::vector<std::string>{dir.File("bg.png"), dir.File("Gone.JPG"), dir.File("song.mp3")}));
   ASSERT_EQ(notifier.messages.size(), 1u);

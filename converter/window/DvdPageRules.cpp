@@ -35,10 +35,17 @@ TDriveListView DriveListView(const std::vector<TDvdDrive>& drives) {
   return v;
 }
 
-TDiscButtonStep DiscButtonStep(std::size_t driveCount) {
+TDiscButtonStep DiscButtonStep(std::size_t driveCount, bool driveInterface) {
   TDiscButtonStep s;
-  s.ShowSettings = driveCount > 0;
-  if (!s.ShowSettings) s.Message = MSG_NONE_DEVICES;
+  if (!driveInterface) {
+    s.Message = MSG_DVD_NOT_INIT;
+    s.MessageFlags = MB_ICONWARNING;
+  } else if (driveCount == 0) {
+    s.Message = MSG_NONE_DEVICES;
+    s.MessageFlags = MB_ICONINFORMATION;
+  } else {
+    s.ShowSettings = true;
+  }
   return s;
 }
 

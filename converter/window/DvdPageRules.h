@@ -30,12 +30,14 @@ struct TDriveListView {
 TDriveListView DriveListView(const std::vector<TDvdDrive>& drives);
 
 // What a click on the disc button does: the message shown instead of the settings page
-// (MSG_NONE_DEVICES without drives), else the settings page with the drive checked.
+// (MSG_DVD_NOT_INIT, a warning, when discs cannot be written here; MSG_NONE_DEVICES without
+// drives), else the settings page with the drive checked.
 struct TDiscButtonStep {
   bool ShowSettings = false;
   std::string Message;
+  int MessageFlags = 0;
 };
-TDiscButtonStep DiscButtonStep(std::size_t driveCount);
+TDiscButtonStep DiscButtonStep(std::size_t driveCount, bool driveInterface = true);
 
 // The settings page for the drive check's result. Ready: the Convert button and the speed list
 // enabled and the state text hidden; else both disabled and the text shown. beforeStart: the

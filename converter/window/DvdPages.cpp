@@ -244,9 +244,9 @@ void TDvdPages::DestinationClick(int dvdTarget) {
   DvdTarget = dvdTarget;
   DvdTempPathEdit->setText(Q(GetTempFolderLong()));
   if (DvdTargetOf(dvdTarget) == TDvdTarget::dtDisc) {
-    const TDiscButtonStep step = DiscButtonStep(drives_.size());
+    const TDiscButtonStep step = DiscButtonStep(drives_.size(), burner_->Available());
     if (!step.ShowSettings) {
-      ShowMessageBox(step.Message, MB_ICONINFORMATION);
+      ShowMessageBox(step.Message, step.MessageFlags);
       return;
     }
   }
@@ -308,6 +308,14 @@ bool TDvdPages::Start() {
   // A disc is checked again: it may have gone since the page showed it.
   if (choice.Target == TDvdTarget::dtDisc && (!DeviceDvdBoxChange(true) || !SpeedDvdBox->isEnabled()))
     return false;
+  // Without the authoring tools no DVD can be made: said before any folder is asked for. The
+  // button stays off until the page is shown again.
+  std::string missing;
+  if (!DvdAuthoringAvailable(choice.MenuChosen, ToolSearchPath, missing)) {
+    form_.ConvertButton->setEnabled(false);
+    ShowMessageBox(MSG_DVD_OCX_NONE + "\r\n" + missing, MB_ICONWARNING);
+    return false;
+  }
   switch (choice.Target) {
     case TDvdTarget::dtFolders: {
       choice.OutputFolder = AskFolder ? AskFolder() : std::string();
@@ -359,9 +367,13 @@ bool TDvdPages::Start() {
   {
     TAviConverter check(form_.Show, form_.transitions_);
     check.Notifier = CurrentNotifier();
+    check.OnCheckStep = [this](int position, int maximum) {
+      form_.Gauges[0]->setMaximum(maximum);
+      form_.Gauges[0]->setValue(position);
+      form_.Gauges[0]->repaint();  // shown at once, without taking the user's input meanwhile
+    };
     check.CheckProjectFiles();
   }
-  form_.Gauges[0]->setValue(100);
   form_.StepImages[0]->setText(QString::fromUtf8(MarkText(TStepMark::smDone)));
   form_.convertStartMs_ = NowMs();
   form_.converting_ = true;

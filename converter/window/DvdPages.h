@@ -66,6 +66,8 @@ class TDvdPages : public QObject {
   const std::vector<TDvdDrive>& DriveList() const { return drives_; }
   // The folder for DVD folders (SelectFolder by default; tests answer it). Empty: cancelled.
   std::function<std::string()> AskFolder;
+  // Where the DVD authoring tools are looked for; empty: $PATH (tests).
+  std::string ToolSearchPath;
   // Where mounted file systems are listed (the disc opened on the end page).
   std::string MountsFile = "/proc/mounts";
   // Tries and their spacing when the end page looks for the disc's files.

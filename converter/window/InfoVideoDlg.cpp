@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
@@ -12,7 +13,7 @@
 
 namespace lumetra {
 
-TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent) {
+TInfoForm::TInfoForm(QWidget* parent, const std::string& helpFile) : QDialog(parent) {
   setObjectName(QStringLiteral("InfoForm"));
   setWindowTitle(QStringLiteral("Информация"));
   auto* layout = new QVBoxLayout(this);
@@ -39,7 +40,10 @@ TInfoForm::TInfoForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Label2);
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, [this] { done(2); });
-  connect(Button2, &QPushButton::clicked, this, [] { OpenHelp(); });
+  // Without the document the button would only lead to "file not found".
+  std::error_code ec;
+  Button2->setVisible(std::filesystem::is_regular_file(helpFile, ec));
+  connect(Button2, &QPushButton::clicked, this, [helpFile] { OpenUrl(helpFile); });
   connect(Label2, &QPushButton::clicked, this, [] { OpenUrl(URL_CODECS); });
   TranslateForm(this);
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
+
+#include "core/ui/OpenUrl.h"
 
 class QLabel;
 class QPushButton;
@@ -11,7 +14,8 @@ namespace lumetra {
 
 class TInfoForm : public QDialog {
  public:
-  explicit TInfoForm(QWidget* parent = nullptr);
+  // The help button opens helpFile and is shown only while that file exists.
+  explicit TInfoForm(QWidget* parent = nullptr, const std::string& helpFile = HelpFilePath());
   // The black bars' explanation instead of the codecs': no codec link and no help button.
   void ShowBordersText();
 

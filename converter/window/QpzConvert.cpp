@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/vx_AviConverter.h"
@@ -37,6 +39,7 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
+#include "platform/ProgramPaths.h"
 #include "transitions/TransitionTable.h"
 
 namespace lumetra {
@@ -317,7 +320,34 @@ void TQpzForm::BuildPages() {
     BitBtn8 = Button(p, "BitBtn8", "MySpace");
     BitBtn7 = Button(p, "BitBtn7", "Yahoo! Video");
     BitBtn10 = Button(p, "BitBtn10", "Vimeo");
-    for (auto* b : {BitBtn2, BitBtn9, BitBtn8, BitBtn7, BitBtn10}) l->addWidget(b);
+    const auto mark = [&](const char* name, const char* file, QPushButton* button) {
+      auto* m = Named(new QPushButton(p), name);
+      m->setFlat(true);
+      m->setCursor(Qt::PointingHandCursor);
+      m->setIcon(QIcon(Q(ProgramDataDir() + "Resources/Sites/" + file)));
+      m->setIconSize(QSize(40, 40));
+      m->setFixedSize(48, 48);
+      connect(m, &QPushButton::clicked, button, &QPushButton::click);
+      return m;
+    };
+    Image9 = mark("Image9", "Facebook.png", BitBtn9);
+    Image8 = mark("Image8", "MySpace.png", BitBtn8);
+    Image7 = mark("Image7", "Yahoo.png", BitBtn7);
+    ImageVKontakte = mark("ImageVKontakte", "VKontakte.png", BitBtn10);
+    ImageVimeo = mark("ImageVimeo", "Vimeo.png", BitBtn10);
+    const std::pair<QPushButton*, std::vector<QPushButton*>> rows[] = {
+        {BitBtn2, {}},
+        {BitBtn9, {Image9}},
+        {BitBtn8, {Image8}},
+        {BitBtn7, {Image7}},
+        {BitBtn10, {ImageVKontakte, ImageVimeo}}};
+    for (const auto& [button, marks] : rows) {
+      auto* row = new QHBoxLayout;
+      if (marks.empty()) row->addSpacing(54);  // where a mark and its gap would be
+      for (QPushButton* m : marks) row->addWidget(m);
+      row->addWidget(button, 1);
+      l->addLayout(row);
+    }
     l->addStretch(1);
     choose(BitBtn2, TOutputButton::YouTube);
     choose(BitBtn9, TOutputButton::Facebook);
@@ -428,8 +458,11 @@ void TQpzForm::OutputButtonClick(TOutputButton button) {
   const bool russian = LoadedLanguage() == LANG_RUSSIAN;
   const TOutputTypeSetup s = OutputTypeSetup(button, russian);
   if (s.Kind == 0) {
-    if (button == TOutputButton::WebSites)
+    if (button == TOutputButton::WebSites) {
       BitBtn10->setText(Q(russian ? CAPTION_VIDEO_KONTAKT : CAPTION_VIDEO_VIMEO));
+      ImageVKontakte->setVisible(russian);
+      ImageVimeo->setVisible(!russian);
+    }
     ShowPage(s.NextPage);
     return;
   }
@@ -656,9 +689,13 @@ void TQpzForm::StartConversion() {
   {
     TAviConverter check(Show, transitions_);
     check.Notifier = CurrentNotifier();
+    check.OnCheckStep = [this](int position, int maximum) {
+      Gauges[0]->setMaximum(maximum);
+      Gauges[0]->setValue(position);
+      Gauges[0]->repaint();  // shown at once, without taking the user's input meanwhile
+    };
     check.CheckProjectFiles();
   }
-  Gauges[0]->setValue(100);
   StepImages[0]->setText(QString::fromUtf8(kStepDone));
   convertStartMs_ = NowMs();
   converting_ = true;

@@ -112,6 +112,9 @@ class TQpzForm : public QWidget {
   QPushButton *HelpLabel, *Label10;  // the two help links of the end page
   QLabel* Label14;
   QPushButton *BitBtn2, *BitBtn9, *BitBtn8, *BitBtn7, *BitBtn10;
+  // The sites' marks beside their buttons (a click on one is its button's); VKontakte and Vimeo
+  // share BitBtn10's row, one of them shown by the language.
+  QPushButton *ImageVKontakte, *Image7, *Image8, *Image9, *ImageVimeo;
   TVXButton *VXButton6, *VXButton7, *VXButton8;
   QTimer* ProgressTimer;
 

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include "PlayerTestKit.h"
 #include "ShowFixture.h"
+#include "players/AboutDlg.h"
 #include "players/PlayerSdl.h"
 #include "players/PlayvaneMain.h"
 #include "players/SdlMusic.h"
@@ -23,6 +28,7 @@ class TRecordingHost : public player::IPlayerHost {
   TRecordingHost(IClock& clock, player::IPlayerHost* forward = nullptr) : clock_(clock), forward_(forward) {}
   void Present(const TBitmap32& screen, const TRect& rect) override {
     if (forward_) forward_->Present(screen, rect);
+    rects.push_back(rect);
     TFrameSample f;
     f.Ms = clock_.NowMs();
     for (int j = 0; j < 4; ++j)
@@ -54,7 +60,16 @@ class TRecordingHost : public player::IPlayerHost {
       h = height;
     }
   }
+  void SetIcon(const TBitmap32& icon) override {
+    icons.push_back(icon);
+    if (forward_) forward_->SetIcon(icon);
+  }
   void ShowPointer(bool visible) override { pointer.push_back(visible); }
+  bool PointerPosition(int& x, int& y) override {
+    x = pointerX;
+    y = pointerY;
+    return pointerKnown;
+  }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     questions.push_back(caption + "|" + text);
     return answerYes;
@@ -75,9 +90,12 @@ class TRecordingHost : public player::IPlayerHost {
   }
 
   std::vector<TFrameSample> frames;
+  std::vector<TRect> rects;  // what each frame brought to the screen
   std::vector<bool> pointer;
   std::vector<std::string> questions, messages;
-  std::vector<TBitmap32> loadPlates;
+  std::vector<TBitmap32> loadPlates, icons;
+  bool pointerKnown = false;
+  int pointerX = 0, pointerY = 0;
   bool loadHidden = false;
   int framesWhileLoading = -1, messageRounds = 0;
   std::string title;
@@ -444,6 +462,366 @@ TEST(PlayerWindow, ControlPanelButtons) {
   click(player::TPanelButton::Play);
   f.Run(1100);
   EXPECT_EQ(f.form->CurrentSlide(), 1);
+}
+
+std::string Le(std::uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// A Windows icon file of one side x side picture of colour (0xAARRGGBB), stored as a 32-bit
+// bitmap; bpp other than 32 makes a picture the players do not read.
+std::string IconFile(int side, TColor32 colour, int bpp = 32) {
+  std::string dib = Le(40, 4) + Le(std::uint32_t(side), 4) + Le(std::uint32_t(2 * side), 4) + Le(1, 2) +
+                    Le(std::uint32_t(bpp), 2) + std::string(24, '\0');
+  for (int i = 0; i < side * side; ++i) dib += Le(colour, 4);
+  dib += std::string(std::size_t(side * ((side + 31) / 32) * 4), '\0');  // the AND mask
+  return Le(0, 2) + Le(1, 2) + Le(1, 2) + std::string(1, char(side)) + std::string(1, char(side)) +
+         std::string(2, '\0') + Le(1, 2) + Le(32, 2) + Le(std::uint32_t(dib.size()), 4) + Le(22, 4) + dib;
+}
+
+// Replaces the text of the first element named tag in the show file's project text (the
+// project text runs to the trailer, so its length may change).
+void EditShowXml(const std::string& path, const std::string& tag, const std::string& value) {
+  std::string bytes = test::ReadFileBytes(path);
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  const std::size_t a = bytes.rfind(open);
+  ASSERT_NE(a, std::string::npos) << tag;
+  const std::size_t b = bytes.find(close, a);
+  ASSERT_NE(b, std::string::npos) << tag;
+  bytes.replace(a + open.size(), b - a - open.size(), value);
+  test::WriteFileBytes(path, bytes);
+}
+
+TEST(PlayerWindow, TheShowsIconOnTheWindowAndADamagedOneIgnored) {
+  struct Case {
+    const char* what;
+    std::string icon;        // the icon file's bytes; empty: no icon set
+    std::string iconEndPos;  // a value put into the show file afterwards; empty: none
+    int side;                // the window's icon; 0: the default stays
+  };
+  std::string badPng = IconFile(16, kRed);
+  badPng.replace(22, 8, std::string("\x89PNG\r\n\x1a\n", 8));  // a PNG signature over a bitmap
+  const Case cases[] = {
+      {"a 16 x 16 bitmap", IconFile(16, kRed), "", 16},
+      {"a 48 x 48 bitmap", IconFile(48, kBlue), "", 48},
+      {"no icon", "", "", 0},
+      {"a picture of 8 bits", IconFile(16, kRed, 8), "", 0},
+      {"a damaged PNG picture", badPng, "", 0},
+      {"a range beyond the file", IconFile(16, kRed), "99999999999", 0},
+      {"an empty range", IconFile(16, kRed), "0", 0},
+  };
+  for (const Case& k : cases) {
+    TTempDir dir;
+    const std::string iconPath = dir.File("show.ico");
+    if (!k.icon.empty()) test::WriteFileBytes(iconPath, k.icon);
+    test::TTestShow testShow = ThreeSlideShow();
+    const auto base = testShow.Settings;
+    testShow.Settings = [&](TSlideShow& s) {
+      base(s);
+      if (!k.icon.empty()) s.IconName = iconPath;
+    };
+    TManualClock clock;
+    TRecordingHost host(clock);
+    const std::string path = test::WriteTestShow(dir, testShow);
+    if (!k.iconEndPos.empty()) EditShowXml(path, "IconEndPos", k.iconEndPos);
+    TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+    ASSERT_TRUE(form.Open(path)) << k.what;  // the show plays with or without its icon
+    form.FormActivate();
+    EXPECT_TRUE(test::Near(host.frames.back().Centre(), kRed)) << k.what;
+    if (k.side == 0) {
+      EXPECT_TRUE(host.icons.empty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(host.icons.size(), 1u) << k.what;
+    EXPECT_EQ(host.icons[0].Width(), k.side) << k.what;
+    EXPECT_EQ(host.icons[0].Height(), k.side) << k.what;
+    EXPECT_EQ(host.icons[0].Pixel(k.side / 2, k.side / 2), k.side == 16 ? kRed : kBlue) << k.what;
+  }
+}
+
+TEST(PlayerWindow, TheAboutBoxShowsTheShowsIcon) {
+  TBitmap32 box, icon(16, 16);
+  icon.Clear(kRed);
+  player::DrawAboutBox(box, player::TPlayerTexts{}, true, &icon);
+  EXPECT_TRUE(test::Near(box.Pixel(40, 40), kRed));  // stretched over the icon's 32 x 32 place
+  player::DrawAboutBox(box, player::TPlayerTexts{}, true);
+  EXPECT_FALSE(test::Near(box.Pixel(40, 40), kRed));  // its own picture
+}
+
+TEST(PlayerWindow, ScreensaverTakesItsReferencePointerWhenMadeAndActivated) {
+  struct Case {
+    const char* what;
+    int atActivation;  // how far the pointer moved (x) between opening and activation
+    int firstMove;     // x of the first pointer move, from where the pointer was at activation
+    bool closes;
+  };
+  const Case cases[] = {
+      {"the first move 3 pixels away closes", 0, 3, true},
+      {"the first move 2 pixels away keeps it", 0, 2, false},
+      {"taken again at activation", 40, 1, false},
+      {"taken again at activation, then 3 pixels", 40, -3, true},
+  };
+  for (const Case& k : cases) {
+    TFormFixture s(ThreeSlideShow(), player::TPlayerKind::Screensaver);
+    s.host.pointerKnown = true;
+    s.host.pointerX = 300;
+    s.host.pointerY = 200;
+    ASSERT_TRUE(s.Open());
+    s.host.pointerX += k.atActivation;
+    s.form->FormActivate();
+    EXPECT_FALSE(s.form->Closed()) << k.what;
+    s.host.pointerX += k.firstMove;
+    // The event's own coordinates are the window's; the screen's position decides.
+    s.form->MouseMove(7, 7);
+    EXPECT_EQ(s.form->Closed(), k.closes) << k.what;
+  }
+}
+
+// A show of four slides, the third without the theme's frame, under a theme whose opening is the
+// middle half of the picture.
+test::TTestShow FramedShow() {
+  test::TTestShow t;
+  // red -(blend)-> green -(blend)-> blue (no frame) -(blend)-> white -(blend)-> black
+  t.Slides = {{0x0000FF, 0, -1, 1000, 500},
+              {0x00FF00, 0, -1, 1000, 500},
+              {0xFF0000, 0, -1, 1000, 500},
+              {0xFFFFFF, 0, -1, 1000, 500}};
+  t.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 400;
+    s.WindowHeight = 300;
+    s.EventEndShow = 0;
+    s.Theme.FrameBitmap = std::make_unique<TBitmap32>(160, 120);  // see-through: only its opening counts
+    s.Theme.FrameRect = {40, 30, 120, 90};
+    s.Slides[2]->Enabled = false;
+  };
+  return t;
+}
+
+TEST(PlayerWindow, FrameThemeTransitionsCoverTheOpeningOnlyBetweenFramedSlides) {
+  TFormFixture f(FramedShow());
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(f.form->Show().EffectL, 400);
+  EXPECT_EQ(f.form->Show().EffectB, 900);
+  f.form->FormActivate();
+  const TRect opening{100, 75, 300, 225}, whole{0, 0, 400, 300};
+  // Per slide: the area of the transition that leaves it.
+  struct Step {
+    int slide;
+    bool wholeArea;
+    TRect rect;
+  };
+  const Step steps[] = {{0, false, opening}, {1, true, whole}, {2, true, whole}, {3, true, whole}};
+  std::vector<std::size_t> firstFrame;
+  for (const Step& k : steps) {
+    ASSERT_EQ(f.form->CurrentSlide(), k.slide);
+    EXPECT_EQ(f.form->WholeArea(), k.wholeArea) << k.slide;
+    EXPECT_EQ(k.wholeArea ? f.form->ImageRect() : f.form->TransitionRect(), k.rect) << k.slide;
+    firstFrame.push_back(f.host.frames.size());
+    f.Run(1500);
+  }
+  EXPECT_TRUE(f.form->Closed());
+  // What each transition brought to the screen: the frames after a slide's first, up to the
+  // whole picture shown once the transition has ended.
+  auto transitionRects = [&](std::size_t from, std::size_t to) {
+    return std::vector<TRect>(f.host.rects.begin() + std::ptrdiff_t(from + 1),
+                              f.host.rects.begin() + std::ptrdiff_t(to - 1));
+  };
+  const std::vector<TRect> framed = transitionRects(firstFrame[0], firstFrame[1]);
+  ASSERT_GE(framed.size(), 5u);
+  for (const TRect& r : framed) EXPECT_EQ(IntersectRect(r, opening), r);  // red -> green: the opening only
+  const TFrameSample& half = f.host.frames[firstFrame[0] + 1 + framed.size() / 2];
+  EXPECT_GT(int(GreenComponent(half.Centre())), 60);
+  EXPECT_GT(int(RedComponent(half.Centre())), 60);
+  for (std::size_t k : {1u, 2u}) {  // green -> blue and blue -> white: the whole window
+    const std::vector<TRect> whole = transitionRects(firstFrame[k], firstFrame[k + 1]);
+    ASSERT_GE(whole.size(), 5u) << k;
+    for (const TRect& r : whole) EXPECT_EQ(r, whole.front()) << k;
+    EXPECT_EQ(whole.front(), (TRect{0, 0, 400, 300})) << k;
+  }
+}
+
+// Music that records what the window asks of it; every track opens.
+class TRecordingMusic final : public player::IPlayerMusic {
+ public:
+  bool Open(const player::TSoundObject& track) override {
+    opened.push_back(track.FileName);
+    loaded = true;
+    return true;
+  }
+  bool Loaded() const override { return loaded; }
+  void Play() override { ++plays; }
+  void Pause() override {}
+  void Stop() override {
+    ++stops;
+    loaded = false;
+  }
+  void SetVolume(int percent) override { volumes.push_back(percent); }
+  bool TakeEnded() override { return false; }
+
+  std::vector<std::string> opened;
+  std::vector<int> volumes;
+  bool loaded = false;
+  int plays = 0, stops = 0;
+};
+
+// A WAV file of a few silent samples: stored as it is in the show.
+void WriteWav(const std::string& path) {
+  const std::string data(400, '\0');
+  const std::string fmt = Le(1, 2) + Le(1, 2) + Le(8000, 4) + Le(16000, 4) + Le(2, 2) + Le(16, 2);
+  test::WriteFileBytes(path, "RIFF" + Le(std::uint32_t(4 + 8 + fmt.size() + 8 + data.size()), 4) + "WAVE" +
+                                 "fmt " + Le(std::uint32_t(fmt.size()), 4) + fmt + "data" +
+                                 Le(std::uint32_t(data.size()), 4) + data);
+}
+
+TEST(PlayerWindow, BeginPlayMusicDecidesWhetherTheMusicStartsAgainWithTheShow) {
+  for (const bool beginPlayMusic : {false, true}) {
+    TTempDir media;
+    WriteWav(media.File("one.wav"));
+    WriteWav(media.File("two.wav"));
+    test::TTestShow t = ThreeSlideShow();
+    t.Tracks = {media.File("one.wav"), media.File("two.wav")};
+    t.Settings = [beginPlayMusic](TSlideShow& s) {
+      s.FullScreen = false;
+      s.EventEndShow = 1;
+      s.BeginPlayMusic = beginPlayMusic;
+      s.FaderEnabled = true;
+      s.FaderIn = 1000;
+      s.FaderOut = 500;
+    };
+    TFormFixture f(t);
+    auto music = std::make_unique<TRecordingMusic>();
+    TRecordingMusic& m = *music;
+    f.form->SetMusic(std::move(music));
+    ASSERT_TRUE(f.Open());
+    f.form->FormActivate();
+    ASSERT_EQ(m.opened.size(), 1u);
+    EXPECT_EQ(m.plays, 1);
+    f.Run(4000);
+    const std::size_t volumesBefore = m.volumes.size();
+    // 4.8 s: the show starts again.
+    f.Run(1500);
+    ASSERT_EQ(f.form->CurrentSlide(), 0) << beginPlayMusic;
+    if (!beginPlayMusic) {
+      // The music plays on: nothing stopped, opened or faded in again.
+      EXPECT_EQ(m.stops, 0);
+      EXPECT_EQ(m.opened.size(), 1u);
+      EXPECT_TRUE(m.loaded);
+    } else {
+      // From the first track, with a fresh fade-in from silence.
+      EXPECT_EQ(m.stops, 1);
+      ASSERT_EQ(m.opened.size(), 2u);
+      EXPECT_EQ(m.opened[1], m.opened[0]);
+      EXPECT_EQ(m.plays, 2);
+      const std::vector<int> after(m.volumes.begin() + std::ptrdiff_t(volumesBefore), m.volumes.end());
+      ASSERT_FALSE(after.empty());
+      EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
+      EXPECT_LT(f.form->MusicClock().Elapsed(), 1000);
+    }
+  }
+}
+
+TEST(PlayerWindow, RandomOrderDiffersFromStartToStartAndStaysOnRestart) {
+  test::TTestShow t;
+  for (int i = 0; i < 8; ++i) t.Slides.push_back({TColor(0x101010 * (i + 1)), CutEffectIndex, -1, 200, 0});
+  t.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.RandomSlides = true;
+    s.EventEndShow = 1;
+  };
+  std::set<std::vector<int>> orders;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    TFormFixture f(t);
+    f.random = TRandom(seed);
+    ASSERT_TRUE(f.Open());
+    const std::vector<int> order = f.form->SlideOrder();
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    orders.insert(order);
+    f.form->FormActivate();
+    f.Run(1700);  // past the end: the show starts again in the same order
+    EXPECT_LT(f.form->CurrentSlide(), 2);
+    EXPECT_EQ(f.form->SlideOrder(), order);
+  }
+  EXPECT_EQ(orders.size(), 3u);
+}
+
+// The window's inputs: each case opens the three-slide show, does its steps, and checks the
+// state right after them and once the slide clock has had 1.5 s.
+TEST(PlayerWindow, KeysClicksAndPanelButtons) {
+  using Act = std::function<void(TFormFixture&)>;
+  struct Case {
+    const char* what;
+    bool autoMode;
+    Act act;
+    bool closed;
+    int slide;
+    bool paused;
+    int slideLater;  // -1: closed by then
+  };
+  auto key = [](int k) { return [k](TFormFixture& f) { f.form->FormKeyDown(k); }; };
+  const Case cases[] = {
+      {"Escape closes", true, key(player::kKeyEscape), true, 0, false, -1},
+      {"Escape closes a manual show", false, key(player::kKeyEscape), true, 0, false, -1},
+      {"a double-click closes", true, [](TFormFixture& f) { f.form->ImageDblClick(); }, true, 0, false, -1},
+      {"another key does nothing", false, key('a' + 0x10000), false, 0, false, 0},
+      {"Space in a manual show", false, key(player::kKeySpace), false, 1, false, 1},
+      {"End while playing", true, [](TFormFixture& f) { f.form->EndImageClick(); }, false, 2, false, -1},
+      {"End while paused does not start the clock", true,
+       [](TFormFixture& f) {
+         f.form->PauseImageClick();
+         f.form->EndImageClick();
+       },
+       false, 2, true, 2},
+      {"Begin from the second slide", true,
+       [](TFormFixture& f) {
+         f.Run(1100);
+         f.form->BeginImageClick(true);
+       },
+       false, 0, false, 1},
+      {"Begin while paused waits for Play", true,
+       [](TFormFixture& f) {
+         f.Run(1100);
+         f.form->PauseImageClick();
+         f.form->BeginImageClick(true);
+       },
+       false, 0, false, 0},
+      {"Begin after Stop does nothing", true,
+       [](TFormFixture& f) {
+         f.Run(1100);
+         f.form->StopImageClick();
+         f.form->BeginImageClick(true);
+       },
+       false, 0, false, 0},
+  };
+  for (const Case& k : cases) {
+    test::TTestShow t = ThreeSlideShow();
+    t.Settings = [&k](TSlideShow& s) {
+      s.FullScreen = false;
+      s.AutoMode = k.autoMode;
+      s.EventEndShow = 0;
+    };
+    TFormFixture f(t);
+    ASSERT_TRUE(f.Open()) << k.what;
+    f.form->FormActivate();
+    k.act(f);
+    EXPECT_EQ(f.form->Closed(), k.closed) << k.what;
+    if (k.closed) continue;
+    EXPECT_EQ(f.form->CurrentSlide(), k.slide) << k.what;
+    EXPECT_EQ(f.form->Paused(), k.paused) << k.what;
+    const TColor32 colours[] = {kRed, kGreen, kBlue};
+    EXPECT_TRUE(test::Near(f.form->Screen().Pixel(160, 120), colours[k.slide])) << k.what;
+    f.Run(1500);
+    if (k.slideLater < 0) {
+      EXPECT_TRUE(f.form->Closed()) << k.what;
+    } else {
+      EXPECT_FALSE(f.form->Closed()) << k.what;
+      EXPECT_EQ(f.form->CurrentSlide(), k.slideLater) << k.what;
+    }
+  }
 }
 
 }  // namespace

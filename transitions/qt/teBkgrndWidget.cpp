@@ -1,5 +1,7 @@
 #include "transitions/qt/teBkgrndWidget.h"
 
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "transitions/qt/teRenderWidget.h"
@@ -24,7 +26,63 @@ void CollectHosts(QWidget& W, TFCBackgroundOptions& Parent) {
   }
 }
 
+// A hidden form of a class as the options' background form.
+class TWidgetBkgrndForm final : public TFCBkgrndForm {
+ public:
+  TWidgetBkgrndForm(TBkgrndFormClass FormClass, QWidget* Owner)
+      : class_(std::move(FormClass)), owner_(Owner) {
+    QWidget* form = class_ ? class_(Owner) : nullptr;
+    if (!form) return;
+    form_ = form;
+    // A window of its own, owned by the control, never on the screen.
+    form->setParent(Owner, Qt::Tool | Qt::FramelessWindowHint);
+    form->setAttribute(Qt::WA_DontShowOnScreen);
+    form->setAttribute(Qt::WA_ShowWithoutActivating);
+    form->move(0, 0);
+    if (Owner) form->resize(Owner->contentsRect().size());
+    form->show();
+  }
+  ~TWidgetBkgrndForm() override { delete form_.data(); }
+  TWidgetBkgrndForm(const TWidgetBkgrndForm&) = delete;
+  TWidgetBkgrndForm& operator=(const TWidgetBkgrndForm&) = delete;
+
+  void Render(TBitmap32& Target) override {
+    if (!form_ || Target.Empty()) return;
+    const QSize size(Target.Width(), Target.Height());
+    if (form_->size() != size) form_->resize(size);
+    QImage view(reinterpret_cast<uchar*>(Target.Bits()), size.width(), size.height(), size.width() * 4,
+                QImage::Format_ARGB32);
+    form_->render(&view, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  std::unique_ptr<TFCBkgrndForm> NewOfSameClass() const override {
+    return std::make_unique<TWidgetBkgrndForm>(class_, owner_);
+  }
+  QWidget* Form() const { return form_; }
+
+ private:
+  TBkgrndFormClass class_;
+  QPointer<QWidget> owner_;
+  QPointer<QWidget> form_;  // the owner's child: gone with it
+};
+
 }  // namespace
+
+void TBackgroundWidget::SetBkgrndFormClass(const TBkgrndFormClass& FormClass) {
+  // The old form goes before the new one is made.
+  Options.SetBkgrndForm(nullptr);
+  if (FormClass) Options.SetBkgrndForm(std::make_unique<TWidgetBkgrndForm>(FormClass, control_));
+}
+
+QWidget* TBackgroundWidget::BkgrndForm() const {
+  if (Options.ParentBkgrndForm()) return nullptr;
+  const auto* form = dynamic_cast<const TWidgetBkgrndForm*>(Options.GetBkgrndForm());
+  return form ? form->Form() : nullptr;
+}
+
+bool TBackgroundWidget::HasBkgrndForm() {
+  Options.NeedsPainting();
+  return Options.HasBkgrndForm;
+}
 
 void TBackgroundWidget::SetControl(QWidget* Control) {
   control_ = Control;

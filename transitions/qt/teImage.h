@@ -33,6 +33,10 @@ class TTEImage : public QWidget, public IBackgroundOptionsHost {
   TFCBackgroundOptions& BackgroundOptions() { return background_.Options; }
   TFCBackgroundOptions& HostBackgroundOptions() override { return background_.Options; }
   void SetBackgroundOptions(const TFCBackgroundOptions& Value) { background_.Options.Assign(Value); }
+  // A form rendered under the control's picture (BackgroundOptions' background form); a null
+  // class frees it.
+  void SetBkgrndFormClass(const TBkgrndFormClass& FormClass) { background_.SetBkgrndFormClass(FormClass); }
+  bool HasBkgrndForm() { return background_.HasBkgrndForm(); }
   const TBitmap32& Picture() const { return picture_; }
   // Null clears the picture; otherwise it is copied.
   void SetPicture(const TBitmap32* Value);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "TransitionTestKit.h"
 #include "transitions/teBkgrnd.h"
 
@@ -80,6 +83,104 @@ TEST(Background, GlassAndParents) {
   child.SetParentOptions(&parent, false);  // not the direct parent: its own value
   EXPECT_TRUE(child.GetOpaque());
   EXPECT_GT(changes, 0);
+}
+
+// A background form of one colour; counts its renderings and its class's new forms.
+class TSolidForm final : public TFCBkgrndForm {
+ public:
+  TSolidForm(TColor32 colour, int* made) : colour_(colour), made_(made) { ++*made_; }
+  void Render(TBitmap32& Target) override {
+    sizes.push_back(Target.Width() * 1000 + Target.Height());
+    Target.Clear(colour_);
+  }
+  std::unique_ptr<TFCBkgrndForm> NewOfSameClass() const override {
+    return std::make_unique<TSolidForm>(colour_, made_);
+  }
+  std::vector<int> sizes;
+
+ private:
+  TColor32 colour_;
+  int* made_;
+};
+
+TEST(Background, BackgroundFormUnderThePictureAndTheGlass) {
+  constexpr TColor32 kForm = 0xFF102030u;
+  TBitmap32 parentLook(6, 4);
+  parentLook.Clear(0xFF808080u);
+  struct Case {
+    const char* what;
+    bool formVisible, opaque;
+    int glass;    // translucency
+    TColor32 at;  // the colour of a point
+  };
+  const Case cases[] = {
+      {"the form instead of the solid fill", true, true, 255, kForm},
+      {"the form, not the parent's look, under a see-through control", true, false, 255, kForm},
+      {"a hidden form: the solid fill", false, true, 255, 0xFFFF0000u},
+      {"a hidden form, see-through: the parent's look", false, false, 255, 0xFF808080u},
+      {"solid glass over everything", true, true, 0, 0xFF0000FFu},
+  };
+  for (const Case& k : cases) {
+    int made = 0;
+    TFCBackgroundOptions o;
+    o.SetBkgrndForm(std::make_unique<TSolidForm>(kForm, &made));
+    o.SetBkgrndFormVisible(k.formVisible);
+    o.SetOpaque(k.opaque);
+    o.SetGlassColor(clBlue);
+    o.SetGlassTranslucency(TFCTranslucency(k.glass));
+    EXPECT_EQ(o.NeedsPainting(), k.formVisible || !k.opaque || k.glass != 255) << k.what;
+    EXPECT_EQ(o.HasBkgrndForm, k.formVisible) << k.what;
+    TBitmap32 b(6, 4);
+    o.PaintBackground(b, {1, 1, 5, 3}, clRed, 0, &parentLook);
+    EXPECT_EQ(b.Pixel(2, 2), k.at) << k.what;
+    EXPECT_EQ(b.Pixel(0, 0), 0u) << k.what;  // outside the rectangle: untouched
+  }
+  // The form is rendered at the control's client size, and a picture lies over it.
+  int made = 0;
+  TFCBackgroundOptions o;
+  auto form = std::make_unique<TSolidForm>(kForm, &made);
+  TSolidForm& f = *form;
+  o.SetBkgrndForm(std::move(form));
+  TBitmap32 pic(2, 2);
+  pic.Clear(0xFF00FF00u);
+  o.SetPicture(pic);
+  o.SetPictureMode(fcpmTopLeft);
+  TBitmap32 b(6, 4);
+  o.PaintBackground(b, {}, clRed);
+  EXPECT_EQ(f.sizes, std::vector<int>{6004});
+  EXPECT_EQ(b.Pixel(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(b.Pixel(4, 3), kForm);
+}
+
+TEST(Background, BackgroundFormFromTheParentAndAssign) {
+  int made = 0;
+  TFCBackgroundOptions parent, child;
+  child.SetParentOptions(&parent, true);
+  parent.SetBkgrndForm(std::make_unique<TSolidForm>(0xFF112233u, &made));
+  EXPECT_FALSE(child.NeedsPainting());  // its own: none
+  int changes = 0;
+  child.OnChange = [&](TFCBackgroundOptions&) { ++changes; };
+  child.SetParentBkgrndForm(true);
+  EXPECT_TRUE(child.NeedsPainting());
+  EXPECT_TRUE(child.HasBkgrndForm);
+  EXPECT_EQ(child.GetBkgrndForm(), parent.GetBkgrndForm());
+  // A change of the parent's form reaches the child that takes it.
+  const int before = changes;
+  parent.SetBkgrndForm(std::make_unique<TSolidForm>(0xFF445566u, &made));
+  EXPECT_GT(changes, before);
+  // Assign copies the class: a new form of its own, not the source's.
+  TFCBackgroundOptions copy;
+  copy.Assign(parent);
+  EXPECT_EQ(made, 3);
+  ASSERT_NE(copy.GetBkgrndForm(), nullptr);
+  EXPECT_NE(copy.GetBkgrndForm(), parent.GetBkgrndForm());
+  TBitmap32 b(2, 2);
+  copy.PaintBackground(b, {}, clRed);
+  EXPECT_EQ(b.Pixel(1, 1), 0xFF445566u);
+  // Setting a form of its own clears the parent flag; none at all paints the solid fill.
+  child.SetBkgrndForm(nullptr);
+  EXPECT_FALSE(child.ParentBkgrndForm());
+  EXPECT_FALSE(child.NeedsPainting());
 }
 
 TEST(Background, DrawPictureModes) {

@@ -73,6 +73,18 @@ TEST(DvdMenuRules, TemplateBrowserChoiceAndDelete) {
   }
 }
 
+TEST(DvdMenuRules, PictureDialogsOfferEveryPictureTheLoaderReads) {
+  const std::vector<std::string> offered = MenuPicturePatterns();
+  const std::vector<std::string> expected = {"*.jpg",  "*.jpeg", "*.tif", "*.tiff", "*.gif", "*.pcx", "*.bmp",
+                                             "*.ico",  "*.cur",  "*.png", "*.dcm",  "*.wmf", "*.tga", "*.pxm",
+                                             "*.wbmp", "*.jp2",  "*.j2k", "*.dcx",  "*.crw", "*.psd"};
+  EXPECT_EQ(offered, expected);
+  const std::string filter = MenuPictureFilter();
+  EXPECT_EQ(filter.rfind(CAPTION_IMG_FILTER, 0), 0u);
+  EXPECT_NE(filter.find(" (*.jpg *.jpeg *.tif *.tiff *.gif "), std::string::npos) << filter;
+  EXPECT_EQ(filter.back(), ')');
+}
+
 TEST_F(DvdMenuEditTest, EveryShippedTemplateLoadsForTheProject) {
   TSlideShow show;
   AddSlides(show, {0x0000FF, 0x00FF00});

@@ -114,9 +114,8 @@ TDvdMenuPages::TDvdMenuPages(QWidget& templatesHost, QWidget& menuHost, TSlideSh
   QWidget* owner = &menuHost;
 
   AskPictureFile = [owner] {
-    return QFileDialog::getOpenFileName(
-               owner, QString(), QString(),
-               Q(CAPTION_IMG_FILTER) + QStringLiteral(" (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff)"))
+    return QFileDialog::getOpenFileName(owner, QString(), QString(),
+                                        QString::fromStdString(MenuPictureFilter()))
         .toStdString();
   };
   AskMusicFile = [owner](const std::string& current) {

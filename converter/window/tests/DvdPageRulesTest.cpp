@@ -43,10 +43,23 @@ TEST(DvdPageRules, DriveListAndDiscButton) {
   EXPECT_TRUE(v.DiscButtonEnabled);
   EXPECT_EQ(v.Items, (std::vector<std::string>{"HL-DT-ST DVDRAM GH24NSD1 (/dev/sr0)", "/dev/sr1"}));
 
-  EXPECT_FALSE(DiscButtonStep(0).ShowSettings);
-  EXPECT_EQ(DiscButtonStep(0).Message, MSG_NONE_DEVICES);
-  EXPECT_TRUE(DiscButtonStep(2).ShowSettings);
-  EXPECT_TRUE(DiscButtonStep(2).Message.empty());
+  // Whether discs can be written at all is said first, then whether there is a drive.
+  struct {
+    std::size_t drives;
+    bool driveInterface;
+    bool settings;
+    std::string message;
+    int flags;
+  } steps[] = {{0, true, false, MSG_NONE_DEVICES, MB_ICONINFORMATION},
+               {2, true, true, "", 0},
+               {2, false, false, MSG_DVD_NOT_INIT, MB_ICONWARNING},
+               {0, false, false, MSG_DVD_NOT_INIT, MB_ICONWARNING}};
+  for (const auto& k : steps) {
+    const TDiscButtonStep step = DiscButtonStep(k.drives, k.driveInterface);
+    EXPECT_EQ(step.ShowSettings, k.settings) << k.drives << k.driveInterface;
+    EXPECT_EQ(step.Message, k.message) << k.drives << k.driveInterface;
+    EXPECT_EQ(step.MessageFlags, k.flags) << k.drives << k.driveInterface;
+  }
 }
 
 TEST(DvdPageRules, DriveStates) {

@@ -22,6 +22,7 @@
 #include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/window/DvdPages.h"
 #include "core/ui/VXButton.h"
+#include "platform/ChildProcess.h"
 
 namespace lumetra {
 namespace {
@@ -155,6 +156,63 @@ TEST_F(QpzDvd, DestinationPageAndDriveChecks) {
   f->OutputButtonClick(TOutputButton::Avi);
   EXPECT_TRUE(d.DriveBox->isHidden());
   EXPECT_TRUE(d.PathGroupBox->isHidden());
+}
+
+// Missing tools are said when they are needed and before any folder is asked for: the disc
+// button without the writing tools gives MSG_DVD_NOT_INIT, the Convert button without dvdauthor
+// (or spumux for a menu) MSG_DVD_OCX_NONE with the missing program's name.
+TEST_F(QpzDvd, MissingToolsAreSaidBeforeAnyFolderIsAsked) {
+  auto f = OpenDvd();
+  TDvdPages& d = f->DvdPages();
+  fake->FakeDrives = {{"/dev/sr1", "HL-DT-ST", "GH24NSD1", true}};
+  fake->FakeMedia = {BlankDvd()};
+  fake->FakeAvailable = false;
+  ToDestination(*f, 0);
+  ASSERT_TRUE(d.DVDDiscButton->isEnabled());
+  d.DVDDiscButton->click();
+  EXPECT_EQ(notifier.Count(MSG_DVD_NOT_INIT), 1);
+  EXPECT_EQ(notifier.Count(MSG_NONE_DEVICES), 0);
+  EXPECT_EQ(f->Page(), qpDvdTarget);
+
+  const std::string tools = dir.File("tools");
+  fs::create_directories(tools);
+  d.ToolSearchPath = tools;
+  int asks = 0;
+  d.AskFolder = [&] {
+    ++asks;
+    return std::string();
+  };
+  auto ocxMessages = [&](const char* tool) {
+    int n = 0;
+    for (const std::string& m : notifier.Messages)
+      if (m.rfind(MSG_DVD_OCX_NONE + "\r\n", 0) == 0 && m.find(tool) != std::string::npos) ++n;
+    return n;
+  };
+  // No dvdauthor: said at the start, the button stays off, no folder is asked for.
+  d.VXButton11->click();
+  ASSERT_EQ(f->Page(), qpSettings);
+  f->ConvertButton->click();
+  EXPECT_EQ(ocxMessages("\"dvdauthor\""), 1);
+  EXPECT_EQ(asks, 0);
+  EXPECT_FALSE(f->ConvertButton->isEnabled());
+  EXPECT_EQ(f->Page(), qpSettings);
+  EXPECT_FALSE(f->Converting());
+  // dvdauthor alone makes a DVD without a menu: the folder is asked for.
+  fs::create_symlink(FindProgram("dvdauthor"), tools + "/dvdauthor");
+  f->BackButton->click();
+  d.VXButton11->click();
+  ASSERT_TRUE(f->ConvertButton->isEnabled());
+  f->ConvertButton->click();
+  EXPECT_EQ(asks, 1);
+  // A menu needs spumux too.
+  f->BackButton->click();
+  f->BackButton->click();
+  ToDestination(*f, 1);
+  d.VXButton11->click();
+  f->ConvertButton->click();
+  EXPECT_EQ(ocxMessages("\"spumux\""), 1);
+  EXPECT_EQ(asks, 1);
+  EXPECT_FALSE(f->Converting());
 }
 
 // DVD folders without a menu: the folder plays (lsdvd), the end page opens it, the log of the

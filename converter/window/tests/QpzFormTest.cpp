@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -32,6 +33,7 @@
 #include "core/services/Notifier.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
+#include "platform/ProgramPaths.h"
 
 namespace lumetra {
 namespace {
@@ -509,6 +511,9 @@ TEST_F(QpzForm, MissingPhotosAreListedAndTheVideoIsMade) {
   ASSERT_FALSE(notifier.Messages.empty());
   EXPECT_EQ(notifier.Messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("gone.jpg"));
   EXPECT_TRUE(fs::is_regular_file(out + "/show.avi"));
+  // The file check's gauge stepped once per slide and track (three slides, one track).
+  EXPECT_EQ(f->Gauges[0]->maximum(), 3 + 1 + 2);
+  EXPECT_EQ(f->Gauges[0]->value(), f->Gauges[0]->maximum());
 }
 
 TEST_F(QpzForm, TheTypedNameIsKept) {
@@ -539,8 +544,44 @@ TEST(QpzInfoForm, HelpOpensTheShippedDocument) {
   EXPECT_TRUE(fs::is_regular_file(HelpFilePath()));
 }
 
+TEST_F(QpzForm, TheSitesMarksShowBesideTheirButtonsAndClickThem) {
+  auto f = Open(Project());
+  f->VideoButton5->click();
+  ASSERT_EQ(f->Page(), qpWebSites);
+  // Our own marks, drawn at build time and laid beside the program.
+  for (QPushButton* m : {f->Image7, f->Image8, f->Image9, f->ImageVimeo, f->ImageVKontakte})
+    EXPECT_FALSE(m->icon().isNull()) << m->objectName().toStdString();
+  for (const char* site : {"VKontakte", "Facebook", "MySpace", "Yahoo", "Vimeo"}) {
+    const QImage mark(QString::fromStdString(ProgramDataDir() + "Resources/Sites/" + site + ".png"));
+    EXPECT_EQ(mark.size(), QSize(64, 64)) << site;
+  }
+  // Not Russian: Vimeo's mark beside BitBtn10, and it does what the button does.
+  EXPECT_FALSE(f->ImageVimeo->isHidden());
+  EXPECT_TRUE(f->ImageVKontakte->isHidden());
+  f->ImageVimeo->click();
+  EXPECT_EQ(f->Page(), qpSettings);
+  EXPECT_EQ(f->OutputKind, okVimeo);
+}
+
+TEST(QpzInfoForm, TheHelpButtonFollowsTheHelpDocument) {
+  test::TScratchDir dir;
+  const std::string help = dir.File("index.html");
+  {
+    TInfoForm info(nullptr, help);
+    info.show();
+    EXPECT_TRUE(info.Label2->isVisible());
+    EXPECT_FALSE(info.Button2->isVisible());  // no document: no button
+  }
+  test::WriteFileBytes(help, "<html></html>");
+  TInfoForm info(nullptr, help);
+  info.show();
+  EXPECT_TRUE(info.Button2->isVisible());
+}
+
 TEST(QpzInfoForm, TheBordersTextHasNoCodecLinkAndNoHelp) {
-  TInfoForm info;
+  test::TScratchDir dir;
+  test::WriteFileBytes(dir.File("index.html"), "<html></html>");
+  TInfoForm info(nullptr, dir.File("index.html"));
   info.show();
   EXPECT_TRUE(info.Label2->isVisible());
   EXPECT_TRUE(info.Button2->isVisible());
