@@ -47,6 +47,7 @@ void TSoundObject::LoadFromXml(const TElementDocXML& e) {
 
 void TLocalizationObject::LoadFromXml(const TElementDocXML& e) {
   TSlideObject::LoadFromXml(e);
+  Read = true;
   Texts = PlayerTexts();
   Texts.ForEach([&](const char* key, std::string& field) { field = ReadXmlString(&e, key, field); });
 }
@@ -94,15 +95,20 @@ void TSlideShow::LoadSettings(const TElementDocXML& e) {
   EffectT = ReadInt(e, "EffectT", 0);
   EffectR = ReadInt(e, "EffectR", 0);
   EffectB = ReadInt(e, "EffectB", 0);
+  // The frame opening lies inside the slide picture, which is never larger than kMaxFrameSide a
+  // side: a rectangle reaching outside is a damaged file and reads as no opening.
+  const auto inside = [](int v) { return v >= 0 && v <= kMaxFrameSide; };
+  if (!inside(EffectL) || !inside(EffectT) || !inside(EffectR) || !inside(EffectB))
+    EffectL = EffectT = EffectR = EffectB = 0;
   Icon = ReadRange(e, "IconStartPos", "IconEndPos", -1);
 }
 
 void TSlideShow::LoadFromText(std::string_view text) {
   TSimploXML xml;
   const TElementDocXML* root = LoadPlayerXml(xml, text) ? xml.GetRoot() : nullptr;
-  // The show's own texts are not read yet: the message is the built-in one.
+  // The show's own texts are not read yet.
   if (!root || root->Name != "LumetraProject" || root->Children.empty())
-    throw EBadShowFormat(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT);
+    throw EBadShowFormat(kMsgBadShowFormat);
   TRandom ownRandom;
   IRandom& random = random_ ? *random_ : ownRandom;
   for (const auto& c : root->Children) {

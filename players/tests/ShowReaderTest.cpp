@@ -2,6 +2,7 @@
 // project, on show files written by the show writer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "ShowFixture.h"
@@ -205,7 +206,8 @@ TEST(PlayerXml, BadRootsRaiseTheBuiltInMessage) {
       Parse(text);
       ADD_FAILURE() << text;
     } catch (const player::EBadShowFormat& e) {
-      EXPECT_STREQ(e.what(), "Файл проекта имеет неверный формат!");
+      // Whatever the earlier show's language: this show's is not known.
+      EXPECT_STREQ(e.what(), "The project file has a wrong format.");
     }
   }
   player::PlayerTexts() = {};
@@ -244,6 +246,31 @@ TEST(PlayerXml, SlidesTracksAndDefaults) {
   EXPECT_EQ(show.CursorMode, 3000);
   EXPECT_EQ(show.DefaultEffectInterval, 1000);
   EXPECT_TRUE(show.FullScreen);
+}
+
+TEST(PlayerXml, FrameOpeningOutsideAnyPictureReadsAsNone) {
+  struct Case {
+    const char* l;
+    const char* t;
+    const char* r;
+    const char* b;
+    std::array<int, 4> read;
+  };
+  const Case cases[] = {
+      {"200", "150", "1400", "1050", {200, 150, 1400, 1050}},
+      {"0", "0", "16384", "16384", {0, 0, 16384, 16384}},
+      {"-2147483648", "0", "2147483647", "1200", {0, 0, 0, 0}},  // R - L would overflow
+      {"-1", "0", "100", "100", {0, 0, 0, 0}},
+      {"0", "0", "16385", "100", {0, 0, 0, 0}},
+      {"0", "-99999999999", "100", "100", {0, 0, 0, 0}},
+      {"10", "10", "100", "99999999999", {0, 0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    const auto show = Parse(Wrap(std::string("<Settings><EffectL>") + k.l + "</EffectL><EffectT>" + k.t +
+                                 "</EffectT><EffectR>" + k.r + "</EffectR><EffectB>" + k.b +
+                                 "</EffectB></Settings><Slide></Slide>"));
+    EXPECT_EQ((std::array<int, 4>{show.EffectL, show.EffectT, show.EffectR, show.EffectB}), k.read) << k.l;
+  }
 }
 
 TEST(PlayerXml, TooManyTagsFailInsteadOfTakingTheMachine) {
