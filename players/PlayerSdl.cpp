@@ -158,13 +158,13 @@ void TSdlPlayerHost::ShowWindow() {
     wantW = mode.w;
     wantH = mode.h;
   }
-  const Uint64 end = SDL_GetTicks64() + 1000;
+  const Uint32 end = SDL_GetTicks() + 1000;  // SDL_GetTicks64 is younger than the SDLs we run on
   for (;;) {
     // Handling the window's events here keeps the renderer's idea of the window's size true.
     SDL_PumpEvents();
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if ((w == wantW && h == wantH) || SDL_GetTicks64() >= end) break;
+    if ((w == wantW && h == wantH) || SDL_TICKS_PASSED(SDL_GetTicks(), end)) break;
     SDL_Delay(10);
   }
 }
@@ -299,7 +299,14 @@ void TSdlPlayerHost::Dispatch(const SDL_Event& e, TPlayvaneForm& form) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int w = 0, h = 0;
         ClientSize(w, h);
-        form.FormResize(w, h);
+        // A window manager may move and size the window back and forth while making it full
+        // screen: what the window shows is drawn again for its last state, same size or not.
+        if (w == form.Screen().Width() && h == form.Screen().Height())
+          form.Repaint();
+        else
+          form.FormResize(w, h);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        form.Repaint();
       } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         form.FormClose();
       }

@@ -529,6 +529,10 @@ void TPlayvaneForm::ImageDblClick() {
   Close();
 }
 
+void TPlayvaneForm::Repaint() {
+  if (activated_ && !closed_ && !inTransition_) Present(screen_.BoundsRect());
+}
+
 void TPlayvaneForm::FormResize(int width, int height) {
   if (width <= 0 || height <= 0 || (width == screen_.Width() && height == screen_.Height())) return;
   screen_.SetSize(width, height);

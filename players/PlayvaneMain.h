@@ -63,6 +63,8 @@ class TPlayvaneForm {
   void ImageDblClick();
   void MouseMove(int x, int y);
   void FormResize(int width, int height);
+  // Shows the window's present look again (after the windowing system lost or moved it).
+  void Repaint();
   void FormClose();
 
   void BeginImageClick(bool sender);
