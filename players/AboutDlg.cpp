@@ -95,13 +95,7 @@ int RunAboutBox() {
     const bool opened = container.Open(ProgramFile());
     if (opened) {
       StepLoadWindow(host, load, 1, 0, 0);
-      TSlideShow show;
-      try {
-        std::string error;
-        if (ReadShowContainer(show, container, error)) LoadPlayerTexts(show);
-      } catch (const std::exception&) {
-        // The box shows its built-in texts.
-      }
+      LoadShowTextsOrEnglish(container);
       container.Close();
       StepLoadWindow(host, load, TLoadForm::kOpeningSteps, 0, 0);
     }

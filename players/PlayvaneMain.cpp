@@ -98,7 +98,8 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
   try {
     std::string error;
     ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
-    if (ok) LoadPlayerTexts(show_);
+    // The show's texts; English when it carries none (its language is not known).
+    if (ok) PlayerTexts() = show_.Localization.Read ? show_.Localization.Texts : EnglishPlayerTexts();
   } catch (const std::exception&) {
     ok = false;
   }

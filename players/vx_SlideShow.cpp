@@ -163,4 +163,39 @@ void LoadPlayerTexts(const TSlideShow& show) {
   PlayerTexts() = show.Localization.Texts;
 }
 
+TPlayerTexts EnglishPlayerTexts() {
+  TPlayerTexts t;
+  t.CAPTION_DLG_PASS = "Password";
+  t.CAPTION_DLG_PASS_EDIT = "Enter the password:";
+  t.CAPTION_CANCEL = "Cancel";
+  t.CAPTION_ABOUT = "About...";
+  t.CAPTION_CLOSE = "Close";
+  t.CAPTION_SITE = "Program web site";
+  t.CAPTION_SUPPORT = "Technical support";
+  t.CAPTION_INFO_1 = "This screensaver was made with Lumetra.";
+  t.CAPTION_INFO_2 =
+      "Lumetra makes slide shows of your photos. Add your pictures, choose transitions, designs and "
+      "music, then save the slide show as a program, a screensaver, a video or a DVD.";
+  t.MSG_BAD_PROJECT_FORMAT = kMsgBadShowFormat;
+  t.MSG_ERROR_PASSWORD = "Wrong password!";
+  t.MSG_REPLAY_SHOW = "Start the show again?";
+  return t;
+}
+
+bool LoadShowTextsOrEnglish(const TShowContainer& container) {
+  TSlideShow show;
+  bool read = false;
+  try {
+    std::string error;
+    read = ReadShowContainer(show, container, error);
+  } catch (const std::exception&) {
+    read = false;
+  }
+  if (read && show.Localization.Read)
+    LoadPlayerTexts(show);
+  else
+    PlayerTexts() = EnglishPlayerTexts();
+  return read;
+}
+
 }  // namespace lumetra::player

@@ -176,4 +176,12 @@ bool ReadShowContainer(TSlideShow& show, const TShowContainer& container, std::s
 // Copies the show's texts into PlayerTexts().
 void LoadPlayerTexts(const TSlideShow& show);
 
+// The player texts in English: what the player says while it knows no show's language (a show
+// it cannot read, or one without its texts).
+TPlayerTexts EnglishPlayerTexts();
+
+// Reads the texts of the show in the open container into PlayerTexts(): the show's own, or
+// EnglishPlayerTexts() when it cannot be read or carries none. True when the show was read.
+bool LoadShowTextsOrEnglish(const TShowContainer& container);
+
 }  // namespace lumetra::player

@@ -248,6 +248,42 @@ TEST(PlayerXml, SlidesTracksAndDefaults) {
   EXPECT_TRUE(show.FullScreen);
 }
 
+TEST(ShowContainer, TextsOfAShowItCannotReadAreEnglish) {
+  TTempDir dir;
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF}};
+  testShow.Settings = [](TSlideShow& s) { s.Localization.CAPTION_ABOUT = "A propos..."; };
+  const std::string good = test::WriteTestShow(dir, testShow);
+  const std::string bytes = test::ReadFileBytes(good);
+  const std::string noTexts = "<?xml?><LumetraProject><Settings></Settings><Slide></Slide></LumetraProject>";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool read;
+    const char* about;
+  };
+  const Case cases[] = {
+      {"the show's texts", bytes, true, "A propos..."},
+      {"cut short", bytes.substr(0, bytes.size() / 2), false, "About..."},
+      {"not a show", std::string(10, 'x') + "<Other><a></a></Other>" + Trailer(10), false, "About..."},
+      {"no texts", std::string(10, 'x') + noTexts + Trailer(10), true, "About..."},
+  };
+  for (const Case& k : cases) {
+    test::WriteFileBytes(dir.File("f"), k.file);
+    TShowContainer c;
+    ASSERT_TRUE(c.Open(dir.File("f"))) << k.what;
+    player::PlayerTexts() = {};
+    EXPECT_EQ(player::LoadShowTextsOrEnglish(c), k.read) << k.what;
+    EXPECT_EQ(player::PlayerTexts().CAPTION_ABOUT, k.about) << k.what;
+    if (std::string(k.about) == "About...") {
+      EXPECT_EQ(player::PlayerTexts().MSG_BAD_PROJECT_FORMAT, "The project file has a wrong format.")
+          << k.what;
+      EXPECT_EQ(player::PlayerTexts().CAPTION_CLOSE, "Close") << k.what;
+    }
+  }
+  player::PlayerTexts() = {};
+}
+
 TEST(PlayerXml, FrameOpeningOutsideAnyPictureReadsAsNone) {
   struct Case {
     const char* l;
