@@ -104,14 +104,12 @@ int RunAboutBox() {
     if (opened) {
       StepLoadWindow(host, load, 1, 0, 0);
       TSlideShow show;
-      try {
-        std::string error;
-        if (ReadShowContainer(show, container, error)) {
-          LoadPlayerTexts(show);
+      if (LoadShowTextsOrEnglish(container, &show)) {
+        try {
           icon = ReadShowIcon(container, show.Icon);
+        } catch (const std::exception&) {
+          // The box keeps the default icon.
         }
-      } catch (const std::exception&) {
-        // The box shows its built-in texts.
       }
       container.Close();
       StepLoadWindow(host, load, TLoadForm::kOpeningSteps, 0, 0);

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "platform/pixels/Clock.h"
 
@@ -44,11 +45,10 @@ TForeignWindowWatch::~TForeignWindowWatch() {
   Stop();
 }
 
-bool TForeignWindowWatch::Start(SDL_Window* window) {
-  if (active_ || !window) return false;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+bool TForeignWindowWatch::Arm(std::uintptr_t id) {
+  if (active_) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0 || id == 0) return false;
   library_ = SDL_LoadObject("libX11.so.6");
   if (!library_) return false;
   gX.SetErrorHandler = reinterpret_cast<TSetErrorHandler>(SDL_LoadFunction(library_, "XSetErrorHandler"));
@@ -60,8 +60,7 @@ bool TForeignWindowWatch::Start(SDL_Window* window) {
     library_ = nullptr;
     return false;
   }
-  display_ = info.info.x11.display;
-  gWatched = info.info.x11.window;
+  gWatched = Window(id);
   gGone = false;
   gPrevious = gX.SetErrorHandler(OnXError);
   active_ = true;
@@ -69,11 +68,25 @@ bool TForeignWindowWatch::Start(SDL_Window* window) {
   return true;
 }
 
+bool TForeignWindowWatch::Start(SDL_Window* window) {
+  if (!window) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    Stop();
+    return false;
+  }
+  if (!active_ && !Arm(info.info.x11.window)) return false;
+  display_ = info.info.x11.display;
+  gWatched = info.info.x11.window;
+  return true;
+}
+
 bool TForeignWindowWatch::Alive() {
   if (!active_) return true;
   if (gGone) return false;
   const std::int64_t now = SystemClock().NowMs();
-  if (now - lastCheck_ < 200) return true;
+  if (now - lastCheck_ < 200 || !display_) return true;
   lastCheck_ = now;
   XWindowAttributes attributes;
   // A window that is gone answers with an error, which OnXError notes.
@@ -84,7 +97,8 @@ bool TForeignWindowWatch::Alive() {
 
 void TForeignWindowWatch::Stop() {
   if (!active_) return;
-  gX.Sync(static_cast<Display*>(display_), 0);
+  if (display_) gX.Sync(static_cast<Display*>(display_), 0);
+  display_ = nullptr;
   gX.SetErrorHandler(gPrevious);
   gPrevious = nullptr;
   gWatched = 0;

@@ -16,9 +16,12 @@ class TForeignWindowWatch {
   TForeignWindowWatch(const TForeignWindowWatch&) = delete;
   TForeignWindowWatch& operator=(const TForeignWindowWatch&) = delete;
 
-  // Starts watching the X11 window behind window (made with SDL_CreateWindowFrom). From here on
-  // the X errors about that window are taken as "it is gone" instead of ending the program.
-  // False when it is no X11 window: nothing is watched then.
+  // Takes the X errors about the X11 window id as "it is gone" from here on, instead of letting
+  // Xlib end the program: called before SDL is handed the window, which may be gone already.
+  // False when SDL does not draw through X11: nothing is watched then.
+  bool Arm(std::uintptr_t id);
+  // Starts watching the X11 window behind window (made with SDL_CreateWindowFrom), armed for it
+  // here when Arm was not called. False when it is no X11 window: nothing is watched then.
   bool Start(SDL_Window* window);
   // False once the window is gone; asks the X server at most every 200 ms.
   bool Alive();

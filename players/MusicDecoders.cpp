@@ -178,16 +178,75 @@ class TOggDecoder final : public IMusicDecoder {
 };
 
 // ---- MP3 through libmad's frame decoder.
+
+// The ID3v2 tags at the start of the bytes: where what follows them begins.
+std::size_t SkipId3v2(const std::vector<std::uint8_t>& b) {
+  std::size_t pos = 0;
+  while (b.size() - pos >= 10 && b[pos] == 'I' && b[pos + 1] == 'D' && b[pos + 2] == '3') {
+    const std::uint8_t* h = b.data() + pos;
+    const std::size_t size = std::size_t(h[6] & 0x7F) << 21 | std::size_t(h[7] & 0x7F) << 14 |
+                             std::size_t(h[8] & 0x7F) << 7 | std::size_t(h[9] & 0x7F);
+    pos += std::min(b.size() - pos, 10 + size + ((h[5] & 0x10) ? 10 : 0));
+  }
+  return pos;
+}
+
+// Where the MP3 frames of p[0, size) begin, size when they do not. Layer III frame headers are
+// common in other data (another format behind an ID3 tag, cover art), so a stream is taken for
+// MP3 only where kRun frames follow one another with nothing between them (or a shorter run
+// reaches the end), starting within kMaxJunk bytes. size includes MAD_BUFFER_GUARD.
+std::size_t FindMp3Frames(const std::uint8_t* p, std::size_t size) {
+  constexpr int kRun = 4;
+  constexpr std::size_t kMaxJunk = 64 * 1024;
+  mad_stream s;
+  mad_header h;
+  mad_stream_init(&s);
+  mad_header_init(&h);
+  mad_stream_buffer(&s, p, size);
+  const unsigned char* first = nullptr;
+  const unsigned char* expected = nullptr;
+  int run = 0;
+  std::size_t found = size;
+  for (;;) {
+    if (mad_header_decode(&h, &s) == 0) {
+      if (h.layer != MAD_LAYER_III || (run > 0 && s.this_frame != expected)) run = 0;
+      if (h.layer != MAD_LAYER_III) continue;
+      if (run == 0) first = s.this_frame;
+      if (std::size_t(first - p) > kMaxJunk) break;
+      expected = s.next_frame;
+      if (++run == kRun) {
+        found = std::size_t(first - p);
+        break;
+      }
+      continue;
+    }
+    if (s.error == MAD_ERROR_BUFLEN) {
+      // The end: a short track whose frames all followed one another up to it.
+      if (run > 0 && std::size_t(expected - p) + MAD_BUFFER_GUARD >= size) found = std::size_t(first - p);
+      break;
+    }
+    if (!MAD_RECOVERABLE(s.error)) break;
+    run = 0;
+    if (s.this_frame && std::size_t(s.this_frame - p) > kMaxJunk) break;
+  }
+  mad_header_finish(&h);
+  mad_stream_finish(&s);
+  return found;
+}
+
 class TMp3Decoder final : public IMusicDecoder {
  public:
   static std::unique_ptr<IMusicDecoder> Open(std::vector<std::uint8_t>& bytes) {
     auto d = std::unique_ptr<TMp3Decoder>(new TMp3Decoder);
+    const std::size_t begin = SkipId3v2(bytes);
     d->data_ = std::move(bytes);
     // libmad reads up to MAD_BUFFER_GUARD bytes past the last frame.
     d->data_.resize(d->data_.size() + MAD_BUFFER_GUARD, 0);
-    mad_stream_buffer(&d->stream_, d->data_.data(), d->data_.size());
-    if (!d->DecodeFrame()) {
-      d->data_.resize(d->data_.size() - MAD_BUFFER_GUARD);
+    const std::size_t rest = d->data_.size() - begin;
+    const std::size_t frames = FindMp3Frames(d->data_.data() + begin, rest);
+    if (frames < rest) mad_stream_buffer(&d->stream_, d->data_.data() + begin + frames, rest - frames);
+    if (frames >= rest || !d->DecodeFrame()) {
+      d->data_.erase(d->data_.end() - MAD_BUFFER_GUARD, d->data_.end());
       bytes = std::move(d->data_);
       return nullptr;
     }
@@ -359,6 +418,16 @@ class TFlacDecoder final : public IMusicDecoder {
 };
 
 }  // namespace
+
+bool IsPlayerMusicFormat(const std::uint8_t* data, std::size_t size) {
+  auto d = OpenMusicDecoder({data, data + size});
+  if (!d) return false;
+  // The first frames decode: up to a quarter of a second.
+  std::vector<std::int16_t> buf(std::size_t(d->Channels()) * 1024);
+  int frames = 0;
+  for (int n; frames < d->SampleRate() / 4 && (n = d->Read(buf.data(), 1024)) > 0;) frames += n;
+  return frames > 0;
+}
 
 std::unique_ptr<IMusicDecoder> OpenMusicDecoder(std::vector<std::uint8_t> bytes) {
   if (auto d = TWavDecoder::Open(bytes)) return d;

@@ -1,7 +1,9 @@
 // The players' music decoders over a track's bytes in memory: MP3 (libmad), Ogg Vorbis
 // (libvorbisfile), FLAC (libFLAC) and WAV (our own reader). Interleaved 16-bit samples out.
+// Plain C++ over static archives: the show writer links them too (lumetra_player_decode).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,5 +26,10 @@ class IMusicDecoder {
 // A decoder for the bytes (kept by the decoder), chosen by their content; null when no decoder
 // can read them.
 std::unique_ptr<IMusicDecoder> OpenMusicDecoder(std::vector<std::uint8_t> bytes);
+
+// Whether the players play these bytes (a music file, or at least its start) as they are: one of
+// the decoders above opens them and decodes their first frames. The show writer stores any
+// other track as Ogg Vorbis.
+bool IsPlayerMusicFormat(const std::uint8_t* data, std::size_t size);
 
 }  // namespace lumetra::player

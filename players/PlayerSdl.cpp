@@ -1,6 +1,13 @@
 #include "players/PlayerSdl.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "players/PlayvaneMain.h"
 
@@ -22,12 +29,18 @@ bool TSdlPlayerHost::AttachForeignWindow(std::uintptr_t id) {
   // X11's own framebuffer, not one made through OpenGL: drawing into a window that has gone then
   // only fails (and the watch notices), where the OpenGL path may work on a bogus size.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window may be gone before SDL first asks about it: that error must not end the program.
+  watch_.Arm(id);
   SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
-  if (!w) return false;
+  if (w) watch_.Start(w);
+  if (!w || !watch_.Alive()) {
+    if (w) SDL_DestroyWindow(w);
+    watch_.Stop();  // the answers to what SDL asked are taken while the errors are still caught
+    return false;
+  }
   window_ = w;
   foreign_ = true;
-  watch_.Start(w);
-  return watch_.Alive();
+  return true;
 }
 
 bool TSdlPlayerHost::EnsureWindow(int width, int height, Uint32 flags) {
@@ -71,9 +84,24 @@ void TSdlPlayerHost::Present(const TBitmap32& screen, const TRect& rect) {
   SDL_RenderPresent(renderer_);
 }
 
-void TSdlPlayerHost::DropPendingInput() {
+void TSdlPlayerHost::TakeInputDuringTransition(TPlayvaneForm& form) {
   SDL_PumpEvents();
-  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  SDL_Event e;
+  // The system's request to end (SIGTERM, SIGINT), keys and the pointer.
+  while (!form.Closed() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1) Dispatch(e, form);
+  while (!form.Closed() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) == 1)
+    Dispatch(e, form);
+  // The close button at once; a new size or position after the transition, in its order.
+  SDL_Event windowEvents[64];
+  const int n = SDL_PeepEvents(windowEvents, 64, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (windowEvents[i].window.event == SDL_WINDOWEVENT_CLOSE)
+      Dispatch(windowEvents[i], form);
+    else
+      windowEvents[kept++] = windowEvents[i];
+  }
+  if (kept > 0) SDL_PeepEvents(windowEvents, kept, SDL_ADDEVENT, 0, 0);
 }
 
 void TSdlPlayerHost::SetTitle(const std::string& title) {
@@ -96,6 +124,16 @@ void TSdlPlayerHost::Place(bool fullScreen, int width, int height) {
     EnsureWindow(width, height, 0);
     return;
   }
+  fullScreen_ = fullScreen;
+  // Full screen, the window is made as large as the screen: without a window manager nobody
+  // else makes it so.
+  SDL_DisplayMode mode;
+  if (fullScreen && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    width = mode.w;
+    height = mode.h;
+  }
+  placedW_ = width;
+  placedH_ = height;
   const Uint32 flags =
       fullScreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
   if (!EnsureWindow(width, height, flags)) return;
@@ -108,10 +146,41 @@ void TSdlPlayerHost::Place(bool fullScreen, int width, int height) {
   }
 }
 
+void TSdlPlayerHost::ShowWindow() {
+  if (!window_ || foreign_ || shown_) return;
+  SDL_ShowWindow(window_);
+  shown_ = true;
+  // Until the window has the size it was placed with (the screen's, in full screen), at most 1 s:
+  // a window manager may give it another.
+  int wantW = placedW_, wantH = placedH_;
+  SDL_DisplayMode mode;
+  if (fullScreen_ && SDL_GetDesktopDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0) {
+    wantW = mode.w;
+    wantH = mode.h;
+  }
+  const Uint32 end = SDL_GetTicks() + 1000;  // SDL_GetTicks64 is younger than the SDLs we run on
+  for (;;) {
+    // Handling the window's events here keeps the renderer's idea of the window's size true.
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if ((w == wantW && h == wantH) || SDL_TICKS_PASSED(SDL_GetTicks(), end)) break;
+    SDL_Delay(10);
+  }
+}
+
 void TSdlPlayerHost::ClientSize(int& width, int& height) {
   width = height = 0;
   if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
   if ((width <= 0 || height <= 0) && window_) SDL_GetWindowSize(window_, &width, &height);
+}
+
+bool TSdlPlayerHost::ScreenSize(int& width, int& height) {
+  SDL_Rect r{};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) return false;
+  width = r.w;
+  height = r.h;
+  return width > 0 && height > 0;
 }
 
 void TSdlPlayerHost::ShowPointer(bool visible) {
@@ -125,7 +194,30 @@ bool TSdlPlayerHost::PointerPosition(int& x, int& y) {
   return true;
 }
 
+bool UseUtf8ForMessageBoxes() {
+  const std::string ours = setlocale(LC_ALL, nullptr);
+  auto utf8 = [] {
+    const char* set = nl_langinfo(CODESET);
+    return set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "utf8") == 0);
+  };
+  bool ok = setlocale(LC_ALL, "") && utf8();
+  // Only the character set is overridden: messages and numbers keep the user's settings.
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (ok) break;
+    // LC_ALL would override LC_CTYPE: what it says holds for the rest through LANG.
+    if (const char* all = getenv("LC_ALL"); all && *all) {
+      setenv("LANG", all, 1);
+      unsetenv("LC_ALL");
+    }
+    setenv("LC_CTYPE", name, 1);
+    ok = setlocale(LC_ALL, "") && utf8();
+  }
+  setlocale(LC_ALL, ours.c_str());
+  return ok;
+}
+
 bool TSdlPlayerHost::AskYesNo(const std::string& text, const std::string& caption) {
+  UseUtf8ForMessageBoxes();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -144,6 +236,7 @@ bool TSdlPlayerHost::AskYesNo(const std::string& text, const std::string& captio
 
 void TSdlPlayerHost::ShowMessage(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s\n", text.c_str());
+  UseUtf8ForMessageBoxes();
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
 }
 
@@ -213,7 +306,14 @@ void TSdlPlayerHost::Dispatch(const SDL_Event& e, TPlayvaneForm& form) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int w = 0, h = 0;
         ClientSize(w, h);
-        form.FormResize(w, h);
+        // A window manager may move and size the window back and forth while making it full
+        // screen: what the window shows is drawn again for its last state, same size or not.
+        if (w == form.Screen().Width() && h == form.Screen().Height())
+          form.Repaint();
+        else
+          form.FormResize(w, h);
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        form.Repaint();
       } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         form.FormClose();
       }

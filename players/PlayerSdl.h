@@ -29,11 +29,13 @@ class TSdlPlayerHost final : public IPlayerHost {
   bool WindowAlive() { return watch_.Alive(); }
 
   void Present(const TBitmap32& screen, const TRect& rect) override;
-  void DropPendingInput() override;
+  void TakeInputDuringTransition(TPlayvaneForm& form) override;
   void SetTitle(const std::string& title) override;
   void SetIcon(const TBitmap32& icon) override;
   void Place(bool fullScreen, int width, int height) override;
   void ClientSize(int& width, int& height) override;
+  bool ScreenSize(int& width, int& height) override;
+  void ShowWindow() override;
   void ShowPointer(bool visible) override;
   bool PointerPosition(int& x, int& y) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
@@ -54,10 +56,18 @@ class TSdlPlayerHost final : public IPlayerHost {
   int textureW_ = 0, textureH_ = 0;
   bool foreign_ = false;
   bool shown_ = false;  // our own window is made hidden and shown with its first picture
+  bool fullScreen_ = false;
+  int placedW_ = 0, placedH_ = 0;  // the client size asked for in a window
   std::string title_;
   SDL_Window* loadWindow_ = nullptr;
   TForeignWindowWatch watch_;
 };
+
+// SDL's message boxes draw their texts (UTF-8) in the character set of the locale they take from
+// the environment: under a locale of another set (C, POSIX, Latin-1) a text beyond ASCII comes out
+// garbled. This points the environment's character set at UTF-8 when it is not, keeping its
+// language; false when no UTF-8 locale is installed.
+bool UseUtf8ForMessageBoxes();
 
 // Runs the event loop until the form closes; Tick at least every 10 ms.
 void RunEventLoop(TSdlPlayerHost& host, TPlayvaneForm& form);

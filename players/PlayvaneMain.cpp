@@ -98,13 +98,17 @@ bool TPlayvaneForm::Open(const std::string& programFile) {
   try {
     std::string error;
     ok = ReadShowContainer(show_, container_, error) && show_.GetSlideCount() > 0;
-    if (ok) LoadPlayerTexts(show_);
+    // The show's texts; English when it carries none (its language is not known).
+    if (ok) PlayerTexts() = show_.Localization.Read ? show_.Localization.Texts : EnglishPlayerTexts();
   } catch (const std::exception&) {
     ok = false;
   }
   if (!ok) {
     host_.ShowLoadWindow(nullptr);
-    host_.ShowMessage(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT, "");
+    // In the show's language when the show has its texts, else in English.
+    host_.ShowMessage(show_.Localization.Read ? show_.Localization.Texts.MSG_BAD_PROJECT_FORMAT
+                                              : std::string(kMsgBadShowFormat),
+                      "");
     return false;
   }
   // The show starts as soon as its first picture is decoded: the worker stays ahead of the show
@@ -146,8 +150,15 @@ void TPlayvaneForm::ApplyShowSettings() {
   }
   cursorDeadline_ = Now() + cursorInterval_;
   host_.SetTitle(show_.WindowTitle);
-  host_.Place(show_.FullScreen, std::clamp(show_.WindowWidth, 64, 16384),
-              std::clamp(show_.WindowHeight, 48, 16384));
+  // A window larger than the screen is never what the show meant (a damaged or forged file can
+  // name one of gigabytes): it gets the screen's room at most.
+  int maxW = 16384, maxH = 16384;
+  if (int sw = 0, sh = 0; host_.ScreenSize(sw, sh)) {
+    maxW = std::clamp(sw, 64, maxW);
+    maxH = std::clamp(sh, 48, maxH);
+  }
+  host_.Place(show_.FullScreen, std::clamp(show_.WindowWidth, 64, maxW),
+              std::clamp(show_.WindowHeight, 48, maxH));
   int w = 0, h = 0;
   host_.ClientSize(w, h);
   screen_.SetSize(std::max(w, 1), std::max(h, 1));
@@ -306,10 +317,11 @@ void TPlayvaneForm::LoadTransitionMask(const TSlide& s) {
 void TPlayvaneForm::Present(const TRect& r) {
   host_.Present(screen_, r);
   if (inTransition_) {
-    // Keys and clicks during a transition would start another change of slide inside this one.
-    host_.DropPendingInput();
+    // Escape, the close button and the system's request to end are acted on at once, not after
+    // a transition that may last many seconds.
+    host_.TakeInputDuringTransition(*this);
     // The music fades on while a transition plays.
-    if (activated_) musicClock_->Tick(Now());
+    if (activated_ && !closed_) musicClock_->Tick(Now());
   }
 }
 
@@ -317,7 +329,10 @@ void TPlayvaneForm::NextSlide() {
   slideTimer_ = false;
   try {
     TTransitionEffect& t = transitions_.GetTransition(transitionIndex_);
-    TTESdlScreenDevice device(screen_, [this](const TRect& r) { Present(r); });
+    TTESdlScreenDevice device(screen_, [this, &device](const TRect& r) {
+      Present(r);
+      if (closed_) device.Abort();  // the rest of the transition is not waited for
+    });
     device.SetBuffers(&transitionBuffers_);
     device.SetClock(clock_);
     device.SetTransition(&t);
@@ -333,6 +348,7 @@ void TPlayvaneForm::NextSlide() {
     }
     if (prepared) device.Play();
     inTransition_ = false;
+    if (closed_) return;
     Present(screen_.BoundsRect());
     if (currentSlide_ >= show_.GetSlideCount()) {
       if (show_.EventEndShow == 0) {
@@ -383,6 +399,14 @@ void TPlayvaneForm::PlayMusic() {
 void TPlayvaneForm::FormActivate() {
   if (!opened_ || activated_) return;
   activated_ = true;
+  // The first slide is placed in the window's final size, not in the one it was made with.
+  host_.ShowWindow();
+  int w = 0, h = 0;
+  host_.ClientSize(w, h);
+  if (w > 0 && h > 0 && (w != screen_.Width() || h != screen_.Height())) {
+    screen_.SetSize(w, h);
+    store_->SetTargetSize(w, h);
+  }
   TakeReferencePosition();
   ShowCurrentSlide();
   PrepareTransition();
@@ -488,7 +512,8 @@ void TPlayvaneForm::FormKeyDown(int key) {
     Close();
     return;
   }
-  if ((key == kKeySpace || key == kKeyEnter) && !show_.AutoMode && activated_) NextSlide();
+  // Not inside a transition: that would start another change of slide inside this one.
+  if ((key == kKeySpace || key == kKeyEnter) && !show_.AutoMode && activated_ && !inTransition_) NextSlide();
 }
 
 void TPlayvaneForm::ImageClick(int x, int y) {
@@ -498,6 +523,7 @@ void TPlayvaneForm::ImageClick(int x, int y) {
     return;
   }
   CheckMouseMove(true, x, y);
+  if (inTransition_) return;  // the buttons and the next slide wait for the transition's end
   switch (PanelButtonAt(x, y)) {
     case TPanelButton::Begin:
       return BeginImageClick(true);
@@ -520,6 +546,10 @@ void TPlayvaneForm::ImageClick(int x, int y) {
 
 void TPlayvaneForm::ImageDblClick() {
   Close();
+}
+
+void TPlayvaneForm::Repaint() {
+  if (activated_ && !closed_ && !inTransition_) Present(screen_.BoundsRect());
 }
 
 void TPlayvaneForm::FormResize(int width, int height) {

@@ -49,8 +49,9 @@ class TPlayvaneForm {
 
   // Opens the program file, reads its show and decodes the first pictures, with the loading
   // window on screen meanwhile. False when it cannot be played: the host has shown the message
-  // (kMsgProgramFileNotOpened, or MSG_BAD_PROJECT_FORMAT for a file without a playable show;
-  // empty caption) and the program ends with 1.
+  // (kMsgProgramFileNotOpened, or for a file without a playable show the show's
+  // MSG_BAD_PROJECT_FORMAT, kMsgBadShowFormat when it has no texts; empty caption) and the program ends
+  // with 1.
   bool Open(const std::string& programFile);
   // The first activation: the first slide on screen, music and slide clock started. Runs once.
   void FormActivate();
@@ -62,6 +63,8 @@ class TPlayvaneForm {
   void ImageDblClick();
   void MouseMove(int x, int y);
   void FormResize(int width, int height);
+  // Shows the window's present look again (after the windowing system lost or moved it).
+  void Repaint();
   void FormClose();
 
   void BeginImageClick(bool sender);

@@ -47,6 +47,7 @@ void TSoundObject::LoadFromXml(const TElementDocXML& e) {
 
 void TLocalizationObject::LoadFromXml(const TElementDocXML& e) {
   TSlideObject::LoadFromXml(e);
+  Read = true;
   Texts = PlayerTexts();
   Texts.ForEach([&](const char* key, std::string& field) { field = ReadXmlString(&e, key, field); });
 }
@@ -94,15 +95,20 @@ void TSlideShow::LoadSettings(const TElementDocXML& e) {
   EffectT = ReadInt(e, "EffectT", 0);
   EffectR = ReadInt(e, "EffectR", 0);
   EffectB = ReadInt(e, "EffectB", 0);
+  // The frame opening lies inside the slide picture, which is never larger than kMaxFrameSide a
+  // side: a rectangle reaching outside is a damaged file and reads as no opening.
+  const auto inside = [](int v) { return v >= 0 && v <= kMaxFrameSide; };
+  if (!inside(EffectL) || !inside(EffectT) || !inside(EffectR) || !inside(EffectB))
+    EffectL = EffectT = EffectR = EffectB = 0;
   Icon = ReadRange(e, "IconStartPos", "IconEndPos", -1);
 }
 
 void TSlideShow::LoadFromText(std::string_view text) {
   TSimploXML xml;
   const TElementDocXML* root = LoadPlayerXml(xml, text) ? xml.GetRoot() : nullptr;
-  // The show's own texts are not read yet: the message is the built-in one.
+  // The show's own texts are not read yet.
   if (!root || root->Name != "LumetraProject" || root->Children.empty())
-    throw EBadShowFormat(TPlayerTexts{}.MSG_BAD_PROJECT_FORMAT);
+    throw EBadShowFormat(kMsgBadShowFormat);
   TRandom ownRandom;
   IRandom& random = random_ ? *random_ : ownRandom;
   for (const auto& c : root->Children) {
@@ -155,6 +161,42 @@ bool ReadShowContainer(TSlideShow& show, const TShowContainer& container, std::s
 
 void LoadPlayerTexts(const TSlideShow& show) {
   PlayerTexts() = show.Localization.Texts;
+}
+
+TPlayerTexts EnglishPlayerTexts() {
+  TPlayerTexts t;
+  t.CAPTION_DLG_PASS = "Password";
+  t.CAPTION_DLG_PASS_EDIT = "Enter the password:";
+  t.CAPTION_CANCEL = "Cancel";
+  t.CAPTION_ABOUT = "About...";
+  t.CAPTION_CLOSE = "Close";
+  t.CAPTION_SITE = "Program web site";
+  t.CAPTION_SUPPORT = "Technical support";
+  t.CAPTION_INFO_1 = "This screensaver was made with Lumetra.";
+  t.CAPTION_INFO_2 =
+      "Lumetra makes slide shows of your photos. Add your pictures, choose transitions, designs and "
+      "music, then save the slide show as a program, a screensaver, a video or a DVD.";
+  t.MSG_BAD_PROJECT_FORMAT = kMsgBadShowFormat;
+  t.MSG_ERROR_PASSWORD = "Wrong password!";
+  t.MSG_REPLAY_SHOW = "Start the show again?";
+  return t;
+}
+
+bool LoadShowTextsOrEnglish(const TShowContainer& container, TSlideShow* readShow) {
+  TSlideShow local;
+  TSlideShow& show = readShow ? *readShow : local;
+  bool read = false;
+  try {
+    std::string error;
+    read = ReadShowContainer(show, container, error);
+  } catch (const std::exception&) {
+    read = false;
+  }
+  if (read && show.Localization.Read)
+    LoadPlayerTexts(show);
+  else
+    PlayerTexts() = EnglishPlayerTexts();
+  return read;
 }
 
 }  // namespace lumetra::player

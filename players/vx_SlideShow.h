@@ -14,7 +14,11 @@
 
 namespace lumetra::player {
 
-// The show cannot be read; the text is MSG_BAD_PROJECT_FORMAT.
+// What the player says of a show it cannot read when the show's own texts are not known: the
+// language of the show is not known then either, so it speaks English.
+inline constexpr const char* kMsgBadShowFormat = "The project file has a wrong format.";
+
+// The show cannot be read; the text is kMsgBadShowFormat.
 class EBadShowFormat : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -87,6 +91,7 @@ class TLocalizationObject : public TSlideObject {
   // Each text defaults to the current text of its key.
   void LoadFromXml(const TElementDocXML& e) override;
   TPlayerTexts Texts;
+  bool Read = false;  // the show holds its texts
 };
 
 class TSlide {
@@ -128,6 +133,8 @@ class TSlideShow {
   int FaderIn = 0;
   int FaderOut = 0;
   std::string Password;
+  // The frame opening in slide-picture pixels, each 0..kMaxFrameSide (none: all 0).
+  static constexpr int kMaxFrameSide = 16384;
   int EffectL = 0, EffectT = 0, EffectR = 0, EffectB = 0;
   TByteRange Icon;
 
@@ -168,5 +175,13 @@ bool ReadShowContainer(TSlideShow& show, const TShowContainer& container, std::s
 
 // Copies the show's texts into PlayerTexts().
 void LoadPlayerTexts(const TSlideShow& show);
+
+// The player texts in English: what the player says while it knows no show's language (a show
+// it cannot read, or one without its texts).
+TPlayerTexts EnglishPlayerTexts();
+
+// Reads the texts of the show in the open container into PlayerTexts(): the show's own, or
+// EnglishPlayerTexts() when it cannot be read or carries none. True when the show was read.
+bool LoadShowTextsOrEnglish(const TShowContainer& container, TSlideShow* readShow = nullptr);
 
 }  // namespace lumetra::player

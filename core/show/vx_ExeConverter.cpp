@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Rounding.h"
+#include "players/MusicDecoders.h"
 
 namespace lumetra {
 namespace {
@@ -44,14 +46,19 @@ std::string CopyPiece(const std::string& path, TShowFileOutput& out, std::int64_
   return {};
 }
 
-// The players decode MP3, Ogg Vorbis, FLAC and WAV; a track in any other format goes into the
-// show as Ogg Vorbis, so that it plays there as it does in the editor.
+// A track goes into the show as it is when the players' own decoders play it (MP3, Ogg Vorbis,
+// FLAC and WAV, within their limits); any other goes in as Ogg Vorbis, so that it plays there as
+// it does in the editor. The decoders are asked on the file's start: enough for the tags in front
+// of the music (cover art) and its first frames.
 bool PlayersDecode(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> head(65536);
+  constexpr std::size_t kLookedAt = 32 * 1024 * 1024;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+  in.seekg(0);
+  std::vector<std::uint8_t> head(std::size_t(std::clamp<std::streamoff>(size, 0, kLookedAt)));
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   const auto n = static_cast<std::size_t>(in.gcount());
-  return n == 0 || IsPlayerMusicFormat(head.data(), n);  // unreadable: the copy reports it
+  return n == 0 || player::IsPlayerMusicFormat(head.data(), n);  // unreadable: the copy reports it
 }
 
 std::string WriteTranscodedTrack(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,

@@ -16,58 +16,6 @@ namespace lumetra {
 
 namespace {
 
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-
-bool IsMp3Frame(const std::uint8_t* p, std::size_t size) {
-  // Frame sync, MPEG 1/2/2.5, layer III, a valid bitrate and sample rate.
-  return size >= 4 && p[0] == 0xFF && (p[1] & 0xE0) == 0xE0 && (p[1] & 0x18) != 0x08 &&
-         (p[1] & 0x06) == 0x02 && (p[2] & 0xF0) != 0xF0 && (p[2] & 0x0C) != 0x0C;
-}
-
-}  // namespace
-
-bool IsPlayerMusicFormat(const std::uint8_t* head, std::size_t size) {
-  if (size >= 4 && std::memcmp(head, "fLaC", 4) == 0) return true;
-  if (size >= 4 && std::memcmp(head, "OggS", 4) == 0) {
-    // The first packet of the first page names the codec.
-    static const std::uint8_t kVorbis[] = {0x01, 'v', 'o', 'r', 'b', 'i', 's'};
-    const std::size_t n = std::min<std::size_t>(size, 128);
-    return std::search(head, head + n, std::begin(kVorbis), std::end(kVorbis)) != head + n;
-  }
-  if (size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
-    std::size_t pos = 12;
-    while (pos + 8 <= size) {
-      const std::size_t len = Le32(head + pos + 4);
-      if (std::memcmp(head + pos, "fmt ", 4) == 0 && pos + 10 <= size) {
-        const int format = head[pos + 8] | head[pos + 9] << 8;
-        if (format == 0xFFFE && pos + 34 <= size) {
-          const int sub = head[pos + 32] | head[pos + 33] << 8;
-          return sub == 1 || sub == 3;
-        }
-        return format == 1 || format == 3;
-      }
-      if (len > size) break;
-      pos += 8 + len + (len & 1);
-    }
-    return false;
-  }
-  if (size >= 10 && std::memcmp(head, "ID3", 3) == 0) {
-    const std::size_t tag = 10 +
-                            (std::size_t(head[6] & 0x7F) << 21 | std::size_t(head[7] & 0x7F) << 14 |
-                             std::size_t(head[8] & 0x7F) << 7 | std::size_t(head[9] & 0x7F)) +
-                            ((head[5] & 0x10) ? 10 : 0);
-    // A tag longer than what was handed over: the first frame cannot be looked at; the decoders
-    // of the players skip tags, so an ID3-tagged file is taken as MP3.
-    return tag >= size || IsMp3Frame(head + tag, size - tag);
-  }
-  return IsMp3Frame(head, size);
-}
-
-namespace {
-
 struct TCodecDeleter {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };

@@ -7,15 +7,37 @@
 #include "ShowFixture.h"
 #include "platform/audio/MusicTranscode.h"
 #include "players/MusicDecoders.h"
+#include "players/vx_SlideShow.h"
 
 namespace lumetra {
 namespace {
 
+using player::IsPlayerMusicFormat;
 using test::TTempDir;
 
 std::vector<std::uint8_t> Bytes(const std::string& path) {
   const std::string s = test::ReadFileBytes(path);
   return {s.begin(), s.end()};
+}
+
+// An ID3v2.3 tag of about size bytes in front of the file at path, its picture frame holding
+// bytes that look like compressed data (as cover art does).
+void PutBigTagInFront(const std::string& path, std::size_t size) {
+  std::string body = "APIC";
+  const std::size_t frame = size - 20;
+  for (int i = 3; i >= 0; --i) body += char((frame >> (8 * i)) & 0xFF);
+  body += std::string(2, '\0');
+  std::uint32_t x = 12345;
+  for (std::size_t i = 0; i < frame; ++i) {
+    x = x * 1103515245u + 12345u;
+    body += char(x >> 23);
+  }
+  std::string tag = "ID3";
+  tag += '\3';
+  tag += '\0';
+  tag += '\0';
+  for (int i = 3; i >= 0; --i) tag += char((body.size() >> (7 * i)) & 0x7F);
+  test::WriteFileBytes(path, tag + body + test::ReadFileBytes(path));
 }
 
 // Decodes everything; the number of frames and the mean absolute sample.
@@ -38,13 +60,26 @@ TEST(MusicDecoders, EveryPlayerFormatDecodesAndOthersAreTranscoded) {
     bool players;
   };
   const Case cases[] = {
-      {"t.wav", "pcm_s16le", true}, {"t24.wav", "pcm_s24le", true}, {"tf.wav", "pcm_f32le", true},
-      {"t.flac", "flac", true},     {"t.ogg", "libvorbis", true},   {"t.mp3", "libmp3lame", true},
-      {"t.wma", "wmav2", false},    {"t.m4a", "aac", false},        {"t.opus", "libopus", false},
+      {"t.wav", "pcm_s16le", true},
+      {"t24.wav", "pcm_s24le", true},
+      {"tf.wav", "pcm_f32le", true},
+      {"t.flac", "flac", true},
+      {"t.ogg", "libvorbis", true},
+      {"t.mp3", "libmp3lame", true},
+      {"t.wma", "wmav2", false},
+      {"t.m4a", "aac", false},
+      {"t.opus", "libopus", false},
+      // Beyond what the players' WAV reader takes: silence there.
+      {"tf64.wav", "pcm_f64le", false},
+      // ADTS AAC behind a tag larger than a quick look at the start covers: noise as MP3.
+      {"tag.aac", "aac", false},
+      // MP3 behind such a tag stays MP3, and its tag is not played.
+      {"tag.mp3", "libmp3lame", true},
   };
   for (const Case& k : cases) {
     const std::string path = dir.File(k.name);
     test::MakeTone(path, k.encoder, 440, 1.0);
+    if (std::string(k.name).starts_with("tag.")) PutBigTagInFront(path, 70 * 1024);
     const auto bytes = Bytes(path);
     EXPECT_EQ(IsPlayerMusicFormat(bytes.data(), bytes.size()), k.players) << k.name;
     std::vector<std::uint8_t> playable = bytes;
@@ -59,6 +94,40 @@ TEST(MusicDecoders, EveryPlayerFormatDecodesAndOthersAreTranscoded) {
     const auto [frames, level] = DecodeAll(*d);
     EXPECT_NEAR(double(frames), 44100.0, 44100.0 * 0.1) << k.name;
     EXPECT_GT(level, 1000.0) << k.name;  // the tone is an eighth of full scale: about 1850
+    EXPECT_LT(level, 3000.0) << k.name;  // not noise
+  }
+}
+
+TEST(MusicDecoders, WriterStoresWhatThePlayersDoNotPlayAsOggVorbis) {
+  TTempDir dir;
+  test::MakeTone(dir.File("f64.wav"), "pcm_f64le", 440, 0.5);
+  test::MakeTone(dir.File("tag.aac"), "aac", 440, 0.5);
+  PutBigTagInFront(dir.File("tag.aac"), 70 * 1024);
+  test::MakeTone(dir.File("tag.mp3"), "libmp3lame", 440, 0.5);
+  PutBigTagInFront(dir.File("tag.mp3"), 70 * 1024);
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF}};
+  testShow.Tracks = {dir.File("f64.wav"), dir.File("tag.aac"), dir.File("tag.mp3")};
+  const std::string path = test::WriteTestShow(dir, testShow);
+  player::TShowContainer c;
+  ASSERT_TRUE(c.Open(path));
+  player::TSlideShow show;
+  std::string error;
+  ASSERT_TRUE(player::ReadShowContainer(show, c, error)) << error;
+  ASSERT_EQ(show.GetMusicCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> stored;
+    ASSERT_TRUE(c.ReadRange(show.Music[std::size_t(i)].Range, stored)) << i;
+    if (i < 2)
+      EXPECT_EQ(std::string(stored.begin(), stored.begin() + 4), "OggS") << i;
+    else
+      EXPECT_EQ(stored, Bytes(dir.File("tag.mp3")));  // kept as it is
+    auto d = player::OpenMusicDecoder(stored);
+    ASSERT_TRUE(d) << i;
+    const auto [frames, level] = DecodeAll(*d);
+    EXPECT_NEAR(double(frames), 22050.0, 22050.0 * 0.15) << i;
+    EXPECT_GT(level, 1000.0) << i;
+    EXPECT_LT(level, 3000.0) << i;  // the tone, not full-scale noise
   }
 }
 

@@ -36,9 +36,9 @@ class TRecordingHost : public player::IPlayerHost {
         f.Points.push_back(screen.Pixel((2 * i + 1) * screen.Width() / 8, (2 * j + 1) * screen.Height() / 8));
     frames.push_back(std::move(f));
   }
-  void DropPendingInput() override {
+  void TakeInputDuringTransition(TPlayvaneForm& form) override {
     ++drops;
-    if (forward_) forward_->DropPendingInput();
+    if (forward_) forward_->TakeInputDuringTransition(form);
   }
   void SetTitle(const std::string& t) override {
     title = t;
@@ -231,7 +231,7 @@ TEST(PlayerWindow, RealShowPlaysToItsEndUnderTheDummyDrivers) {
     EXPECT_LT(loudAt(60), 50.0);
     EXPECT_GT(loudAt(600), 300.0);
     EXPECT_GT(loudAt(900), loudAt(600));
-    EXPECT_GT(host.drops, 0);  // input was dropped while transitions played
+    EXPECT_GT(host.drops, 0);  // input was looked at while transitions played
   }
   SDL_Quit();
 }
@@ -271,11 +271,16 @@ TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
   const std::string noSlides = "<?xml?><LumetraProject><Settings></Settings></LumetraProject>";
   std::string trailer(8, '\0');
   trailer[0] = 10;
+  // A show without slides that has its texts says it in its own language.
+  const std::string noSlidesWithTexts =
+      "<?xml?><LumetraProject><Settings></Settings><Localization><MSG_BAD_PROJECT_FORMAT>Le fichier de "
+      "projet a un format incorrect.</MSG_BAD_PROJECT_FORMAT></Localization></LumetraProject>";
   const Case cases[] = {
       {"cut short", bytes.substr(0, bytes.size() / 2)},
       {"wrong root", std::string(10, 'x') + "<Other><a></a></Other>" + trailer},
       {"no slides", std::string(10, 'x') + noSlides + trailer},
       {"empty", ""},
+      {"no slides, texts", std::string(10, 'x') + noSlidesWithTexts + trailer},
   };
   for (const Case& k : cases) {
     test::WriteFileBytes(dir.File("bad"), k.file);
@@ -285,7 +290,11 @@ TEST(PlayerWindow, BadShowsGiveOneMessageWithAnEmptyCaption) {
     EXPECT_FALSE(form.Open(dir.File("bad"))) << k.what;
     EXPECT_TRUE(host.loadHidden) << k.what;  // gone before the message
     ASSERT_EQ(host.messages.size(), 1u) << k.what;
-    EXPECT_EQ(host.messages[0], "|Файл проекта имеет неверный формат!");
+    // The show's language is not known unless it has its texts: English, not the built-in texts.
+    EXPECT_EQ(host.messages[0], k.file.find("Localization") != std::string::npos
+                                    ? "|Le fichier de projet a un format incorrect."
+                                    : "|The project file has a wrong format.")
+        << k.what;
     form.FormActivate();  // nothing to show: no crash, nothing taken from the store
     form.Tick();
     EXPECT_TRUE(host.frames.empty());

@@ -2,6 +2,7 @@
 // project, on show files written by the show writer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "ShowFixture.h"
@@ -205,7 +206,8 @@ TEST(PlayerXml, BadRootsRaiseTheBuiltInMessage) {
       Parse(text);
       ADD_FAILURE() << text;
     } catch (const player::EBadShowFormat& e) {
-      EXPECT_STREQ(e.what(), "Файл проекта имеет неверный формат!");
+      // Whatever the earlier show's language: this show's is not known.
+      EXPECT_STREQ(e.what(), "The project file has a wrong format.");
     }
   }
   player::PlayerTexts() = {};
@@ -244,6 +246,67 @@ TEST(PlayerXml, SlidesTracksAndDefaults) {
   EXPECT_EQ(show.CursorMode, 3000);
   EXPECT_EQ(show.DefaultEffectInterval, 1000);
   EXPECT_TRUE(show.FullScreen);
+}
+
+TEST(ShowContainer, TextsOfAShowItCannotReadAreEnglish) {
+  TTempDir dir;
+  test::TTestShow testShow;
+  testShow.Slides = {{0x0000FF}};
+  testShow.Settings = [](TSlideShow& s) { s.Localization.CAPTION_ABOUT = "A propos..."; };
+  const std::string good = test::WriteTestShow(dir, testShow);
+  const std::string bytes = test::ReadFileBytes(good);
+  const std::string noTexts = "<?xml?><LumetraProject><Settings></Settings><Slide></Slide></LumetraProject>";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool read;
+    const char* about;
+  };
+  const Case cases[] = {
+      {"the show's texts", bytes, true, "A propos..."},
+      {"cut short", bytes.substr(0, bytes.size() / 2), false, "About..."},
+      {"not a show", std::string(10, 'x') + "<Other><a></a></Other>" + Trailer(10), false, "About..."},
+      {"no texts", std::string(10, 'x') + noTexts + Trailer(10), true, "About..."},
+  };
+  for (const Case& k : cases) {
+    test::WriteFileBytes(dir.File("f"), k.file);
+    TShowContainer c;
+    ASSERT_TRUE(c.Open(dir.File("f"))) << k.what;
+    player::PlayerTexts() = {};
+    EXPECT_EQ(player::LoadShowTextsOrEnglish(c), k.read) << k.what;
+    EXPECT_EQ(player::PlayerTexts().CAPTION_ABOUT, k.about) << k.what;
+    if (std::string(k.about) == "About...") {
+      EXPECT_EQ(player::PlayerTexts().MSG_BAD_PROJECT_FORMAT, "The project file has a wrong format.")
+          << k.what;
+      EXPECT_EQ(player::PlayerTexts().CAPTION_CLOSE, "Close") << k.what;
+    }
+  }
+  player::PlayerTexts() = {};
+}
+
+TEST(PlayerXml, FrameOpeningOutsideAnyPictureReadsAsNone) {
+  struct Case {
+    const char* l;
+    const char* t;
+    const char* r;
+    const char* b;
+    std::array<int, 4> read;
+  };
+  const Case cases[] = {
+      {"200", "150", "1400", "1050", {200, 150, 1400, 1050}},
+      {"0", "0", "16384", "16384", {0, 0, 16384, 16384}},
+      {"-2147483648", "0", "2147483647", "1200", {0, 0, 0, 0}},  // R - L would overflow
+      {"-1", "0", "100", "100", {0, 0, 0, 0}},
+      {"0", "0", "16385", "100", {0, 0, 0, 0}},
+      {"0", "-99999999999", "100", "100", {0, 0, 0, 0}},
+      {"10", "10", "100", "99999999999", {0, 0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    const auto show = Parse(Wrap(std::string("<Settings><EffectL>") + k.l + "</EffectL><EffectT>" + k.t +
+                                 "</EffectT><EffectR>" + k.r + "</EffectR><EffectB>" + k.b +
+                                 "</EffectB></Settings><Slide></Slide>"));
+    EXPECT_EQ((std::array<int, 4>{show.EffectL, show.EffectT, show.EffectR, show.EffectB}), k.read) << k.l;
+  }
 }
 
 TEST(PlayerXml, TooManyTagsFailInsteadOfTakingTheMachine) {
