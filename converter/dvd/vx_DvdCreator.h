@@ -67,6 +67,11 @@ struct TDvdResult {
   double TotalSeconds = 0;
 };
 
+// The DVD preset with the frame the slides and the menu are drawn in: square pixels in the
+// shape the DVD shows (DvdPictureSize), whatever frame the preset names; the encoder scales it
+// to the disc's 720 pixels and marks the shape.
+TVideoOutputOptions DvdFramePreset(const TVideoOutputOptions& preset, int screenProportion);
+
 class TDvdPipeline {
  public:
   TDvdPipeline(TSlideShow& show, TTransitionList& transitions, IDvdBurner& burner);
