@@ -8,13 +8,14 @@
 //       to 1920x1080 H.264 and, in the same run, makes the same video with the ffmpeg
 //       command-line tool (each photo decoded once, repeated by the loop filter, joined with
 //       xfade) and encodes our own finished frames with x264 alone (the ffmpeg tool reading
-//       them raw, the same encoder settings); R rounds, medians printed. Goals: our wall time
+//       them raw from a pipe, fed from memory, the same encoder settings); R rounds, medians
+//       printed with the processor count and the load averages. Goals: our wall time
 //       at most 1.15 times x264 alone and at least 15 % below the ffmpeg graph;
 //   bench_convert [Google Benchmark flags]
 //       a small show converted again and again (the quick run of scripts/test).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,12 +169,11 @@ int ConvertOne(const std::string& project, int kind, int preset, const std::stri
   return r.Result == TPipelineResult::prDone ? 0 : 1;
 }
 
-// Our finished frames in the encoder's own format, each distinct frame written once to a raw
-// file, with the order in which the encoder gets them.
+// Our finished frames in the encoder's own format, each distinct frame kept once in memory,
+// with the order in which the encoder gets them.
 class TFrameRecorder final : public IFrameEncoder {
  public:
-  TFrameRecorder(const TEncoderSetup& setup, const std::string& file)
-      : converter_(setup), out_(file, std::ios::binary | std::ios::trunc) {}
+  explicit TFrameRecorder(const TEncoderSetup& setup) : converter_(setup) {}
   TEncodeResult AddFrame(const TBitmap32& b) override {
     const bool same = previous_.Width() == b.Width() && previous_.Height() == b.Height() &&
                       std::equal(b.Bits(), b.Bits() + b.PixelCount(), previous_.Bits());
@@ -180,48 +181,37 @@ class TFrameRecorder final : public IFrameEncoder {
       previous_ = b;
       converter_.Convert(b, frame_);
       const AVFrame* f = frame_.Frame();
+      std::string& raw = Frames.emplace_back();
       for (int plane = 0; plane < 3; ++plane) {
         const int w = plane ? f->width / 2 : f->width, h = plane ? f->height / 2 : f->height;
         for (int y = 0; y < h; ++y)
-          out_.write(reinterpret_cast<const char*>(f->data[plane] + std::ptrdiff_t(y) * f->linesize[plane]),
-                     w);
+          raw.append(reinterpret_cast<const char*>(f->data[plane] + std::ptrdiff_t(y) * f->linesize[plane]),
+                     std::size_t(w));
       }
-      ++distinct_;
     }
-    Order.push_back(distinct_ - 1);
+    Order.push_back(int(Frames.size()) - 1);
     return TEncodeResult::erOk;
   }
   std::int64_t FrameAdded() const override { return std::int64_t(Order.size()); }
   bool Stoped() const override { return false; }
-  void Close() { out_.close(); }
+  std::vector<std::string> Frames;  // the distinct frames, planes one after another
   std::vector<int> Order;
 
  private:
   TFrameConverter converter_;
   TEncoderFrame frame_;
   TBitmap32 previous_;
-  std::ofstream out_;
-  int distinct_ = 0;
 };
 
-// Runs args with the frames of raw (in order) written to its standard input; exit status.
-int RunFeeding(const std::vector<std::string>& args, const std::string& raw, std::size_t frameBytes,
+// Runs args with frames (in order) written from memory to its standard input; exit status.
+// Nothing is read from a disk while it runs: the baseline measures the encoder alone.
+int RunFeeding(const std::vector<std::string>& args, const std::vector<std::string>& frames,
                const std::vector<int>& order) {
-  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  fstat(fd, &st);
-  void* map =
-      st.st_size > 0 ? mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  ::close(fd);
-  if (map == MAP_FAILED) return -1;
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipeFds[0], 0);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -229,10 +219,10 @@ int RunFeeding(const std::vector<std::string>& args, const std::string& raw, std
     _exit(127);
   }
   ::close(pipeFds[0]);
-  const auto* bytes = static_cast<const char*>(map);
   for (const int i : order) {
-    const char* p = bytes + std::size_t(i) * frameBytes;
-    std::size_t left = frameBytes;
+    const std::string& frame = frames[std::size_t(i)];
+    const char* p = frame.data();
+    std::size_t left = frame.size();
     while (left > 0) {
       const ssize_t n = ::write(pipeFds[1], p, left);
       if (n <= 0) break;
@@ -244,8 +234,24 @@ int RunFeeding(const std::vector<std::string>& args, const std::string& raw, std
   ::close(pipeFds[1]);
   int status = 0;
   waitpid(pid, &status, 0);
-  munmap(map, std::size_t(st.st_size));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The processors this process may run on and the system's load averages (1, 5 and 15
+// minutes): a baseline taken on a busy machine measures the others too.
+std::string MachineLoad() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cores =
+      sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : int(sysconf(_SC_NPROCESSORS_ONLN));
+  double load[3] = {-1, -1, -1};
+  char text[128];
+  if (getloadavg(load, 3) == 3)
+    std::snprintf(text, sizeof text, "%d cores, load average %.2f %.2f %.2f", cores, load[0], load[1],
+                  load[2]);
+  else
+    std::snprintf(text, sizeof text, "%d cores, load average unknown", cores);
+  return text;
 }
 
 double Median(std::vector<double> v) {
@@ -276,10 +282,11 @@ int Compare(int slides, int rounds, std::string dir) {
   TTransitionList table;
   FillTable(table);
 
-  // Our finished frames, for x264 alone: the same frames our encoder gets, converted the same way.
-  const std::string raw = dir + "/frames.yuv";
+  // Our finished frames, for x264 alone: the same frames our encoder gets, converted the same
+  // way, kept in memory.
   TEncoderSetup setup;
   std::vector<int> order;
+  std::vector<std::string> distinctFrames;
   {
     TSlideShow show;
     TSlideRenderer renderer;
@@ -289,14 +296,15 @@ int Compare(int slides, int rounds, std::string dir) {
     setup = ResolveEncoderSetup(preset, false);
     TAviConverter converter(show, table);
     TFramePipeline pipeline = converter.MakePipeline(preset);
-    TFrameRecorder recorder(setup, raw);
+    TFrameRecorder recorder(setup);
     if (converter.RunPipeline(pipeline, recorder) != TPipelineResult::prDone) return 1;
-    recorder.Close();
-    order = recorder.Order;
+    order = std::move(recorder.Order);
+    distinctFrames = std::move(recorder.Frames);
   }
-  const std::size_t frameBytes = std::size_t(setup.Width) * setup.Height * 3 / 2;
-  std::printf("%zu frames, %lld distinct, recorded for x264 alone\n", order.size(),
-              (long long)(std::filesystem::file_size(raw) / frameBytes));
+  std::size_t bytes = 0;
+  for (const auto& f : distinctFrames) bytes += f.size();
+  std::printf("%zu frames, %zu distinct (%zu MB in memory), recorded for x264 alone\n", order.size(),
+              distinctFrames.size(), bytes >> 20);
 
   // The ffmpeg command-line tool: each photo decoded once, fitted into 1920x1080 once, repeated
   // by the loop filter for its time, joined with xfade; the same codecs, rates, x264 settings.
@@ -381,6 +389,8 @@ int Compare(int slides, int rounds, std::string dir) {
 
   std::vector<double> ours, graphTimes, aloneTimes;
   bool ok = true;
+  const std::string loadBefore = MachineLoad();
+  std::printf("machine      %s\n", loadBefore.c_str());
   for (int round = 1; round <= rounds; ++round) {
     std::printf("\n== round %d of %d\n-- Lumetra\n", round, rounds);
     const std::string ourFile = dir + "/lumetra.mp4";
@@ -398,7 +408,7 @@ int Compare(int slides, int rounds, std::string dir) {
 
     std::printf("-- x264 alone on our frames\n");
     t0 = Now();
-    status = RunFeeding(aloneArgs, raw, frameBytes, order);
+    status = RunFeeding(aloneArgs, distinctFrames, order);
     aloneTimes.push_back(Now() - t0);
     std::printf("result       %s\nwall time    %.2f s\n", status == 0 ? "done" : "failed", aloneTimes.back());
     ok = ok && status == 0;
@@ -406,12 +416,13 @@ int Compare(int slides, int rounds, std::string dir) {
   const double o = Median(ours), g = Median(graphTimes), x = Median(aloneTimes);
   const double frames = double(order.size());
   std::printf("\n== medians of %d rounds (%zu frames)\n", rounds, order.size());
+  std::printf("machine      before: %s\n             after:  %s\n", loadBefore.c_str(),
+              MachineLoad().c_str());
   std::printf("Lumetra      %.2f s  %.2f ms/frame\n", o, 1000 * o / frames);
   std::printf("ffmpeg graph %.2f s  %.2f ms/frame\n", g, 1000 * g / frames);
   std::printf("x264 alone   %.2f s  %.2f ms/frame\n", x, 1000 * x / frames);
   std::printf("Lumetra / x264 alone   %.3f (goal at most 1.15)\n", x > 0 ? o / x : 0.0);
   std::printf("Lumetra below graph    %.1f %% (goal at least 15 %%)\n", g > 0 ? 100 * (1 - o / g) : 0.0);
-  std::filesystem::remove(raw);
   return ok ? 0 : 1;
 }
 

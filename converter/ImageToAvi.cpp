@@ -24,7 +24,7 @@ std::string Trim(const std::string& s) {
 }
 
 std::string FailureText(const std::string& detail) {
-  return std::string(kVideoStreamErrorText) + "\r\n" + detail;
+  return MSG_VIDEO_STREAM_ERROR + "\r\n" + detail;
 }
 
 }  // namespace
@@ -365,8 +365,9 @@ void TImage2Avi::Shutdown() {
   if (waiting_) userStop_ = true;
   EndEncoderLoop();
   JoinThreads();
-  // A stop before the first frame keeps an existing file of that name: nothing was made.
-  const bool keepOld = !encoder_ || (userStop_.load() && (DiscardOnStop || encoder_->FramesWritten() == 0));
+  // A stopped encoding replaces nothing: a few seconds of a show must not take the place of a
+  // video the user already had.
+  const bool keepOld = !encoder_ || userStop_.load();
   encoder_.reset();
   converter_.reset();
   if (output_) {

@@ -23,13 +23,10 @@ namespace lumetra {
 class INotifier;
 class TSafeFile;
 
-// The bridge's own message when a video cannot be written; it has no language key.
-inline constexpr std::string_view kVideoStreamErrorText = "Ошибка создания видео потока!";
-
 // What Start, AddFrame and Stop report.
 enum class TEncodeResult {
   erOk,       // running (Start, AddFrame) or the file is complete (Stop)
-  erStopped,  // stopped on request; the file written so far is complete and plays
+  erStopped,  // stopped on request; what was written so far is dropped
   erFailed,   // the video could not be written; ErrorText says why, and no file is left
 };
 
@@ -74,12 +71,14 @@ class TImage2Avi final : public IFrameEncoder {
   TEncodeResult AddSameFrame(const TBitmap32& Bitmap) override;
 
   // Ends the encoding: no more frames, the encoders are drained, the file finalised and renamed
-  // into place; the temporary files are deleted. A stop (RequestStop, or Stop called while Start
-  // or AddFrame wait) before any frame was encoded leaves an existing file of that name as it
-  // was. Nothing when already stopped; after a failure it cleans up and reports erFailed.
+  // into place; the temporary files are deleted. Only a finished encoding takes the name: after
+  // a stop (RequestStop, or Stop called while Start or AddFrame wait) or a failure the video
+  // made so far is dropped and an existing file of that name stays as it was. Nothing when
+  // already stopped; after a failure it cleans up and reports erFailed.
   TEncodeResult Stop();
 
-  // Asks a running Start or AddFrame to return erStopped; the owner then calls Stop.
+  // Asks a running Start or AddFrame to return erStopped; the owner then calls Stop, which
+  // replaces nothing.
   void RequestStop() noexcept;
 
   // The music text split into files: ';' separates, '"' quotes (so a name may hold ';').
@@ -109,9 +108,6 @@ class TImage2Avi final : public IFrameEncoder {
   // unset, the failure goes to Notifier (none: stderr).
   std::function<void(const std::string&)> OnError;
   INotifier* Notifier = nullptr;
-  // A user's stop discards the video made so far (an existing file of that name stays as it
-  // was) instead of finishing it under its name.
-  bool DiscardOnStop = false;
 
  private:
   void SetFailed(const std::string& text);

@@ -175,7 +175,7 @@ TMusicTrackResult WriteMusicTrack(const std::vector<std::string>& files, const s
                                   const std::function<void(std::int64_t)>& progress) {
   QuietAvLog();
   TMusicTrackResult result;
-  std::FILE* f = std::fopen(wavPath.c_str(), "wb");
+  std::FILE* f = std::fopen(wavPath.c_str(), "wbe");
   if (!f) throw std::system_error(errno, std::generic_category(), wavPath);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, &std::fclose);
   unsigned char header[44];

@@ -13,14 +13,17 @@
 
 namespace lumetra {
 
+std::string LargeTempFolder() {
+  // A show's sound track, its title video and a DVD image take hundreds of megabytes or more:
+  // /var/tmp lives on a disk, where /tmp may be memory.
+  const char* env = std::getenv("TMPDIR");
+  if (env && *env) return env;
+  return access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp";
+}
+
 void TTempFolder::Create(const std::string& prefix, const std::string& chosen) {
   Remove();
-  // A show's sound track can take hundreds of megabytes: /var/tmp lives on a disk, where /tmp
-  // may be memory.
-  const char* env = std::getenv("TMPDIR");
-  std::string base = !chosen.empty() ? chosen
-                     : env && *env   ? env
-                                     : (access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp");
+  std::string base = !chosen.empty() ? chosen : LargeTempFolder();
   if (base.back() != '/') base += '/';
   // A name that tells which process made it, so that the folders of conversions that were
   // killed are removed here by the next one.

@@ -6,6 +6,11 @@
 
 namespace lumetra {
 
+// Where a conversion's large temporary files go unless the user chose a folder: $TMPDIR, else
+// /var/tmp (on a disk, where /tmp may be memory) when it can be written, else /tmp. No
+// trailing '/'.
+std::string LargeTempFolder();
+
 class TTempFolder {
  public:
   TTempFolder() = default;
@@ -14,7 +19,7 @@ class TTempFolder {
   ~TTempFolder() { Remove(); }
 
   // Makes a new folder named after prefix and this process in base, or when base is empty in
-  // $TMPDIR (else /var/tmp, else /tmp), removing there the folders of conversions whose process
+  // LargeTempFolder(), removing there the folders of conversions whose process
   // is gone. Throws std::system_error.
   void Create(const std::string& prefix, const std::string& base = {});
   bool Exists() const { return !path_.empty(); }

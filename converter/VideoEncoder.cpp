@@ -359,7 +359,7 @@ struct TVideoEncoder::TImpl {
   }
 
   void OpenAudio(const std::string& wavPath) {
-    wav = std::fopen(wavPath.c_str(), "rb");
+    wav = std::fopen(wavPath.c_str(), "rbe");
     if (!wav) throw EEncoderError("cannot read the sound track " + wavPath + ": " + std::strerror(errno));
     if (!ReadWaveLayout(wav, wavLayout) || !wavLayout.IsPcm() || wavLayout.BitsPerSample != 16 ||
         (wavLayout.Channels != 1 && wavLayout.Channels != 2) || wavLayout.SampleRate <= 0)

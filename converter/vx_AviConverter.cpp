@@ -174,23 +174,24 @@ bool TAviConverter::CheckProjectFiles() {
   const auto step = [&] {
     if (OnCheckStep) OnCheckStep(std::min(position++, maximum), maximum);
   };
+  // Each missing file once, however many slides or tracks use it, in the order first used.
+  const auto check = [this](const std::string& name) {
+    if (!name.empty() && std::find(missing_.begin(), missing_.end(), name) == missing_.end() &&
+        !FileExists(name))
+      missing_.push_back(name);
+  };
   step();
-  if (show_.FillStyle == 2 && !show_.PictureName.empty() && !FileExists(show_.PictureName))
-    missing_.push_back(show_.PictureName);
+  if (show_.FillStyle == 2) check(show_.PictureName);
   step();
   for (const auto& s : show_.Slides) {
     for (const auto& o : s->Objects)
-      if (o->Type == otImage) {
-        const auto& name = static_cast<const TImageObject&>(*o).FileName;
-        if (!name.empty() && !FileExists(name)) missing_.push_back(name);
-      }
+      if (o->Type == otImage) check(static_cast<const TImageObject&>(*o).FileName);
     step();
   }
-  if (!show_.Theme.FileName.empty() && !FileExists(show_.Theme.FileName))
-    missing_.push_back(show_.Theme.FileName);
+  check(show_.Theme.FileName);
   step();
   for (const auto& m : show_.Music) {
-    if (!m->FileName.empty() && !FileExists(m->FileName)) missing_.push_back(m->FileName);
+    check(m->FileName);
     step();
   }
   if (!missing_.empty()) {
@@ -318,15 +319,16 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
   try {
     result = RunPipeline(pipeline, Encoder);
   } catch (...) {
-    // The file written so far is finished before the failure goes on to the window.
+    // A conversion that failed replaces nothing; its temporaries go before the failure goes on
+    // to the window.
+    Encoder.RequestStop();
     Encoder.Stop();
     throw;
   }
   times_.Frames = Encoder.FrameAdded();
   times_.Transitions = exporter_->Seconds;
-  // The user's stop: a video that got no frame replaces nothing.
-  if (result == TPipelineResult::prStopped || (StopConverting && StopConverting->load()))
-    Encoder.RequestStop();
+  // Only a finished show replaces the file: a stop or a lack of memory keeps the old one.
+  if (result != TPipelineResult::prDone || (StopConverting && StopConverting->load())) Encoder.RequestStop();
   if (result == TPipelineResult::prOutOfMemory) {
     Encoder.Stop();
     ShowMessageBox(Notifier, MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);

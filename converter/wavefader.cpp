@@ -77,7 +77,7 @@ void CopyBytes(std::FILE* from, std::FILE* to, std::uint64_t count, std::vector<
 int TWaveFader::FadeFile(const std::string& Source, const std::string& Destination, int FadeInMs,
                          int FadeOutMs) {
   errno = 0;
-  TFile src(std::fopen(Source.c_str(), "rb"));
+  TFile src(std::fopen(Source.c_str(), "rbe"));
   if (!src) ThrowErrno(Source);
   TWaveLayout w;
   if (!ReadWaveLayout(src.get(), w) || !w.IsPcm()) return wfNotWave;
@@ -96,7 +96,7 @@ int TWaveFader::FadeFile(const std::string& Source, const std::string& Destinati
   // Checked before the destination exists, so a refused file leaves nothing behind.
   if (w.Channels != 1 && w.Channels != 2) return wfChannels;
 
-  TFile dst(std::fopen(Destination.c_str(), "wb"));
+  TFile dst(std::fopen(Destination.c_str(), "wbe"));
   if (!dst) ThrowErrno(Destination);
   try {
     std::vector<unsigned char> buf(std::size_t(frameBytes) * 16384);

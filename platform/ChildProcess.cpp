@@ -126,6 +126,9 @@ TChildResult RunChild(const TChildOptions& o) {
   posix_spawn_file_actions_adddup2(&actions, input.Get(), 0);
   posix_spawn_file_actions_adddup2(&actions, output.Get() >= 0 ? output.Get() : writeEnd.Get(), 1);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 2);
+  // A tool gets its three standard descriptors and nothing else, whatever a library of ours
+  // opened without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!o.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.WorkingDir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -384,14 +384,22 @@ void WriteFileSafely(const std::string& target, std::string_view data, unsigned 
   file.Commit();
 }
 
+std::string CheckWritableFolder(const std::string& folder) {
+  struct stat fs {};
+  if (::stat(FolderArg(folder), &fs) != 0) return std::strerror(errno);
+  if (!S_ISDIR(fs.st_mode)) return std::strerror(ENOTDIR);
+  // Also for root: a read-only disk answers EROFS, an immutable folder EPERM.
+  if (::access(FolderArg(folder), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
 std::string CheckReplaceableTarget(const std::string& target) {
   const std::string base = BaseOf(target);
   if (base.empty() || base == "." || base == "..") return std::strerror(EISDIR);
   const std::string folder = FolderOf(target);
+  if (std::string problem = CheckWritableFolder(folder); !problem.empty()) return problem;
   struct stat fs {};
   if (::stat(FolderArg(folder), &fs) != 0) return std::strerror(errno);
-  if (!S_ISDIR(fs.st_mode)) return std::strerror(ENOTDIR);
-  if (::access(FolderArg(folder), W_OK | X_OK) != 0) return std::strerror(errno);
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);

@@ -72,6 +72,10 @@ bool IsTemporaryName(std::string_view name);
 // owns, made on this machine by a process that has ended. Returns how many went.
 int RemoveStaleTemporaries(const std::string& folder);
 
+// Empty when new files and folders can be made in folder: it exists, is a folder and can be
+// written (not on a read-only disk, not refused to us). Else the reason, as the system words it.
+std::string CheckWritableFolder(const std::string& folder);
+
 // Empty when a file named target can be written and put in place: its folder exists and can be
 // written, and target is not a folder nor a file that cannot be replaced. Else the reason.
 std::string CheckReplaceableTarget(const std::string& target);

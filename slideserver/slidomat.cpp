@@ -1,5 +1,6 @@
 // slidomat: the editor's hidden slide server. It serves the editor that started it over the
 // socket on its descriptor and ends when the editor closes it, closes its end, or dies.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
     std::fprintf(stderr, "slidomat: descriptor %d is not a socket\n", fd);
+    return 2;
+  }
+  // The socket is ours alone: the picture reader program we start for some files parses
+  // untrusted data and must not be able to write into the editor's frame channel.
+  if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    std::perror("slidomat: fcntl");
     return 2;
   }
   // Never outlive the editor: its death ends us even if the socket's end were kept open.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/drawing/GR32_TextLayers.h"
+#include "core/model/vx_SlideShow.h"
 #include "platform/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 
@@ -40,6 +41,18 @@ TFloatRect DrawCaption(TBitmap32& menu, const std::string& text, int fontSize, T
 }
 
 }  // namespace
+
+bool DvdIsWide(int screenProportion) {
+  const double factor = ScreenAspectFactor(screenProportion);
+  const double shape = factor > 0 ? 1 / factor : 4.0 / 3.0;
+  return shape >= (4.0 / 3.0 + 16.0 / 9.0) / 2;
+}
+
+void DvdPictureSize(bool ntsc, int screenProportion, int& width, int& height) {
+  height = DvdHeight(ntsc);
+  const double shape = DvdIsWide(screenProportion) ? 16.0 / 9.0 : 4.0 / 3.0;
+  width = 2 * Round(height * shape / 2);
+}
 
 TBitmap32 DrawPlainMenu(int width, int height, const std::string& title, const std::string& buttonCaption,
                         TFloatRect& captionRect) {

@@ -14,6 +14,13 @@ inline int DvdHeight(bool ntsc) {
   return ntsc ? 480 : 576;
 }
 
+// A DVD shows its picture at 16:9 when the show's proportion is nearer 16:9 than 4:3 (16:9,
+// 16:10, 5:3), else at 4:3, in either norm.
+bool DvdIsWide(int screenProportion);
+// The frame a DVD's slides and menu are drawn in: square pixels in the DVD's shape at the
+// disc's height: 768 x 576 or 1024 x 576 (PAL), 640 x 480 or 854 x 480 (NTSC).
+void DvdPictureSize(bool ntsc, int screenProportion, int& width, int& height);
+
 // A menu picture of width x height: a dark gradient, title near the top and the button
 // caption below the middle. captionRect receives where the caption lies in the picture.
 TBitmap32 DrawPlainMenu(int width, int height, const std::string& title, const std::string& buttonCaption,

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "converter/TempFolder.h"
+
 namespace lumetra {
 
 namespace {
@@ -67,8 +69,7 @@ std::string TrimBlanks(std::string s) {
 }
 
 std::string GetTempFolderLong() {
-  const char* env = std::getenv("TMPDIR");
-  std::string folder = GetLongPath(env && *env ? env : "/tmp");
+  std::string folder = GetLongPath(LargeTempFolder());
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }

@@ -7,8 +7,8 @@
 
 namespace lumetra {
 
-// The system's temporary-files folder ($TMPDIR, else /tmp) in its long (real) form, with a
-// trailing '/'.
+// The folder for large temporary files (LargeTempFolder: $TMPDIR, else /var/tmp, else /tmp)
+// in its long (real) form, with a trailing '/'.
 std::string GetTempFolderLong();
 // The real path of path (symbolic links and "..", "." resolved), or path itself when that fails;
 // blanks at either end are trimmed.

@@ -59,6 +59,12 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+TVideoOutputOptions DvdFramePreset(const TVideoOutputOptions& preset, int screenProportion) {
+  TVideoOutputOptions o = preset;
+  DvdPictureSize(IsNtsc(preset), screenProportion, o.FrameWidth, o.FrameHeight);
+  return o;
+}
+
 TDvdPipeline::TDvdPipeline(TSlideShow& show, TTransitionList& transitions, IDvdBurner& burner)
     : show_(show), transitions_(transitions), burner_(burner) {}
 
@@ -106,7 +112,9 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
   const auto processMessages = [&] {
     if (OnProcessMessages) OnProcessMessages();
   };
-  const TVideoOutputOptions& preset = job.Preset;
+  // The slides and the menu are drawn in the DVD's own shape, which follows the show's.
+  const bool framed = job.Preset.Target == tgDVD && job.Preset.FrameWidth > 0 && job.Preset.FrameHeight > 0;
+  const TVideoOutputOptions preset = framed ? DvdFramePreset(job.Preset, show_.ScreenProportion) : job.Preset;
   const bool ntsc = IsNtsc(preset);
   const bool menu = job.Menu.Chosen;
   // A menu longer than a video of 1 GB at the preset's rate is cut to that.
@@ -124,8 +132,17 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
   } catch (const EDvdError& e) {
     return fail(e.what());
   }
-  if (job.Target == TDvdTarget::dtFolders && !IsFolder(job.OutputFolder))
-    return fail(job.OutputFolder + ": " + std::strerror(ENOENT));
+  // A destination that cannot be written is said now, with its reason, not after the encoding
+  // (nor as a lack of room: a read-only disk has none free).
+  if (job.Target == TDvdTarget::dtFolders) {
+    if (!IsFolder(job.OutputFolder)) return fail(job.OutputFolder + ": " + std::strerror(ENOENT));
+    const std::string problem = CheckWritableFolder(job.OutputFolder);
+    if (!problem.empty()) return fail(job.OutputFolder + ": " + problem);
+  }
+  if (!job.TempFolder.empty()) {
+    const std::string problem = CheckWritableFolder(job.TempFolder);
+    if (!problem.empty()) return fail(job.TempFolder + ": " + problem);
+  }
   if (job.Target == TDvdTarget::dtIso) {
     const std::string problem = CheckReplaceableTarget(job.IsoFile);
     if (!problem.empty()) return fail(job.IsoFile + ": " + problem);
@@ -203,7 +220,7 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
     }
     if (menuPicture.Width() != w || menuPicture.Height() != h)
       return fail("The menu picture has the wrong size.");
-    button = GrowButtonRect(MenuButtonRect(caption, w, h, w, ntsc), 18, ntsc);
+    button = GrowButtonRect(MenuButtonRect(caption, w, h, kDvdWidth, ntsc), 18, ntsc);
     creator.MenuVideo = menuFile;
     creator.MenuWithButtons = temp.File("DVD_MENU0.vob.dst");
     auto b = std::make_unique<TDvdButton>();
@@ -270,7 +287,7 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
         if (work.Stop || r == TEncodeResult::erStopped) {
           work.Stopped = true;
         } else if (r != TEncodeResult::erOk) {
-          work.Error = encoderError.empty() ? std::string(kVideoStreamErrorText) : encoderError;
+          work.Error = encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError;
         } else {
           const TDvdButton& b = *creator.Buttons().front();
           WriteButtonImages({b.Image, b.Highlight, b.Select}, button, ntsc);
@@ -319,7 +336,7 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
     res.StageSeconds[int(TDvdStage::dsTitleVideo)] = SecondsSince(stageStart);
     if (r == TPipelineResult::prStopped || Stopped()) return stopped();
     if (r != TPipelineResult::prDone)
-      return fail(encoderError.empty() ? std::string(kVideoStreamErrorText) : encoderError);
+      return fail(encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError);
   }
   Progress(TDvdStage::dsTitleVideo, 1);
 

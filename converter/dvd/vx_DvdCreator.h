@@ -71,6 +71,11 @@ struct TDvdResult {
 // missing, error says which and where it comes from.
 bool DvdAuthoringAvailable(bool menu, const std::string& searchPath, std::string& error);
 
+// The DVD preset with the frame the slides and the menu are drawn in: square pixels in the
+// shape the DVD shows (DvdPictureSize), whatever frame the preset names; the encoder scales it
+// to the disc's 720 pixels and marks the shape.
+TVideoOutputOptions DvdFramePreset(const TVideoOutputOptions& preset, int screenProportion);
+
 class TDvdPipeline {
  public:
   TDvdPipeline(TSlideShow& show, TTransitionList& transitions, IDvdBurner& burner);

@@ -1,6 +1,7 @@
 #include "converter/menu/DvdMenuEdit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "converter/vx_video.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
@@ -38,17 +39,29 @@ TBitmap32 DrawView(const TLayerCollection& view, const TBitmapLayer* button, int
   caption = {};
   TBitmap32 out(std::max(width, 1), std::max(height, 1));
   out.Clear(0xFF000000u);
-  view.Paint(out);
+  // The menu keeps its shape: fitted and centred, black bars where the frame is of another.
+  TFloatRect area{0, 0, double(out.Width()), double(out.Height())};
+  if (view.CanvasWidth() > 0 && view.CanvasHeight() > 0) {
+    const double scale =
+        std::min(double(out.Width()) / view.CanvasWidth(), double(out.Height()) / view.CanvasHeight());
+    const double w = view.CanvasWidth() * scale, h = view.CanvasHeight() * scale;
+    // Less than a pixel short is no bar.
+    const double left = out.Width() - w < 1 ? 0 : std::round((out.Width() - w) / 2);
+    const double top = out.Height() - h < 1 ? 0 : std::round((out.Height() - h) / 2);
+    area = {left, top, left ? left + std::round(w) : out.Width(), top ? top + std::round(h) : out.Height()};
+  }
+  view.Paint(out, area);
   // The menu video has no transparency: what shows through is black.
   for (int y = 0; y < out.Height(); ++y) {
     TColor32* row = out.ScanLine(y);
     for (int x = 0; x < out.Width(); ++x) row[x] |= 0xFF000000u;
   }
   if (button && button->Visible && view.CanvasWidth() > 0 && view.CanvasHeight() > 0) {
-    const double sx = double(out.Width()) / view.CanvasWidth(),
-                 sy = double(out.Height()) / view.CanvasHeight();
+    const double sx = (area.Right - area.Left) / view.CanvasWidth(),
+                 sy = (area.Bottom - area.Top) / view.CanvasHeight();
     const TFloatRect& r = button->Location;
-    caption = {r.Left * sx, r.Top * sy, r.Right * sx, r.Bottom * sy};
+    caption = {area.Left + r.Left * sx, area.Top + r.Top * sy, area.Left + r.Right * sx,
+               area.Top + r.Bottom * sy};
   }
   return out;
 }

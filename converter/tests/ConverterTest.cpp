@@ -225,6 +225,7 @@ TEST_F(AviConverter, MaskTransitionsAreExported) {
 
 TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {
   renderer.outOfMemoryAt = 2;
+  test::WriteFileBytes(dir.File("show.mp4"), "the old video");
   TAviConverter conv(show, *table);
   conv.Notifier = &notifier;
   TImage2Avi enc;
@@ -233,10 +234,10 @@ TEST_F(AviConverter, OutOfMemoryStopsWithAMessageAndNoStaleFrames) {
   ASSERT_EQ(notifier.messages.size(), 1u);
   EXPECT_EQ(notifier.messages[0], MSG_OUT_OF_RESOURCES);
   EXPECT_TRUE(enc.Stoped());
-  // Slide 0 and the hold of slide 1: what was made before stays playable.
-  const auto p = Probe(dir.File("show.mp4"));
-  ASSERT_NE(p.First("video"), nullptr);
-  EXPECT_EQ(p.First("video")->at("nb_read_frames"), std::to_string(30 + 15 + 30));
+  // Slide 0 and the hold of slide 1 were handed on, nothing after them; the unfinished video
+  // replaces nothing.
+  EXPECT_EQ(conv.Times().Frames, 30 + 15 + 30);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("show.mp4")), "the old video");
 }
 
 TEST_F(AviConverter, APictureThatFailsLeavesWhatWasDrawn) {
@@ -300,7 +301,8 @@ TEST_F(AviConverter, SlidesComposedAheadGiveTheSameFramesAsSlidesComposedInTurn)
   EXPECT_NE(runs[0][30], runs[0][35]);
 }
 
-TEST_F(AviConverter, StopEndsTheLoopAndTheFilePlays) {
+TEST_F(AviConverter, StopEndsTheLoopAndKeepsTheOldFile) {
+  test::WriteFileBytes(dir.File("show.mp4"), "the old video");
   std::atomic<bool> stop{false};
   TAviConverter conv(show, *table);
   conv.Notifier = &notifier;
@@ -312,9 +314,8 @@ TEST_F(AviConverter, StopEndsTheLoopAndTheFilePlays) {
     if (++frames == 40) stop = true;
   };
   EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), dir.File("show.mp4")), TPipelineResult::prStopped);
-  const auto p = Probe(dir.File("show.mp4"));
-  ASSERT_NE(p.First("video"), nullptr);
-  EXPECT_LT(std::stoi(p.First("video")->at("nb_read_frames")), 135);
+  EXPECT_GE(frames, 40);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("show.mp4")), "the old video");
 }
 
 TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
@@ -325,19 +326,26 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   img = std::make_unique<TImageObject>();
   img->FileName = dir.File("Gone.JPG");
   show.Slides[1]->AddObject(std::move(img));
+  // The same missing photo on another slide, and the same track twice: each is listed once.
+  img = std::make_unique<TImageObject>();
+  img->FileName = dir.File("Gone.JPG");
+  show.Slides[2]->AddObject(std::move(img));
   show.FillStyle = 2;
   show.PictureName = dir.File("bg.png");
-  auto track = std::make_unique<TSoundObject>();
-  track->FileName = dir.File("song.mp3");
-  show.Music.push_back(std::move(track));
+  for (int i = 0; i < 2; ++i) {
+    auto track = std::make_unique<TSoundObject>();
+    track->FileName = dir.File("song.mp3");
+    show.Music.push_back(std::move(track));
+  }
   TAviConverter conv(show, *table);
   conv.Notifier = &notifier;
   std::vector<std::pair<int, int>> steps;
   conv.OnCheckStep = [&](int position, int maximum) { steps.emplace_back(position, maximum); };
   EXPECT_TRUE(conv.CheckProjectFiles());
   // The gauge steps once per slide and once per track, between its start and its end.
-  const int slides = show.GetSlideCount(), maximum = slides + 1 + 2;
-  ASSERT_EQ(int(steps.size()), slides + 1 + 3);
+  const int slides = show.GetSlideCount(), tracks = int(show.Music.size());
+  const int maximum = slides + tracks + 2;
+  ASSERT_EQ(int(steps.size()), slides + tracks + 3);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].second, maximum);
     EXPECT_EQ(steps[i].first, std::min(int(i) + 1, maximum)) << i;
@@ -442,8 +450,8 @@ TEST_F(AviConverter, ATargetThatCannotBeWrittenFailsBeforeAnythingIsMade) {
     enc.Notifier = &notifier;
     EXPECT_EQ(conv.ConvertSlideShow(enc, SmallPreset(), c.target), TPipelineResult::prEncoderFailed);
     ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0], std::string(kVideoStreamErrorText) + "\r\ncannot write " + c.target +
-                                        ": " + std::strerror(c.error));
+    EXPECT_EQ(notifier.messages[0],
+              MSG_VIDEO_STREAM_ERROR + "\r\ncannot write " + c.target + ": " + std::strerror(c.error));
     EXPECT_EQ(enc.Progress(), 0.0);  // not even the sound track was made
     EXPECT_EQ(temp.Count(), 0u);
   }

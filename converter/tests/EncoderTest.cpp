@@ -10,6 +10,7 @@
 #include "converter/ImageToAvi.h"
 #include "converter/MusicTrack.h"
 #include "converter/vx_video.h"
+#include "core/lang/vx_localization.h"
 
 namespace lumetra {
 namespace {
@@ -173,8 +174,10 @@ TEST(ImageToAvi, HeldFramesAreRepeatedAndEveryHandedFrameIsWritten) {
   EXPECT_EQ(p.First("video")->at("nb_read_frames"), "8");
 }
 
+// A stopped encoding replaces nothing: the video the user had stays as it was.
 TEST(ImageToAvi, StopFromTheWindowDuringAFrameHandOff) {
   TScratchDir dir;
+  test::WriteFileBytes(dir.File("out.mp4"), "the old video");
   TImage2Avi enc;
   const auto o = SmallPreset();
   ASSERT_EQ(enc.Start("", dir.File("out.mp4"), o, 10000), TEncodeResult::erOk);
@@ -189,16 +192,13 @@ TEST(ImageToAvi, StopFromTheWindowDuringAFrameHandOff) {
   EXPECT_EQ(enc.AddFrame(PatternFrame(160, 120, 2)), TEncodeResult::erStopped);
   enc.OnProcessMessages = nullptr;
   EXPECT_EQ(enc.Stop(), TEncodeResult::erOk);
-  const auto p = Probe(dir.File("out.mp4"));
-  ASSERT_NE(p.First("video"), nullptr);
-  EXPECT_EQ(p.First("audio"), nullptr);
-  const int frames = std::stoi(p.First("video")->at("nb_read_frames"));
-  EXPECT_GE(frames, 1);
-  EXPECT_LE(frames, 2);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("out.mp4")), "the old video");
+  EXPECT_EQ(test::ListFolder(dir.Path()).size(), 1u);
 }
 
 TEST(ImageToAvi, StopRequestedFromAnotherThreadWhileFramesFlow) {
   TScratchDir dir;
+  test::WriteFileBytes(dir.File("out.mp4"), "the old video");
   TImage2Avi enc;
   ASSERT_EQ(enc.Start("", dir.File("out.mp4"), SmallPreset(), 100000), TEncodeResult::erOk);
   std::atomic<int> handed{0};
@@ -215,9 +215,9 @@ TEST(ImageToAvi, StopRequestedFromAnotherThreadWhileFramesFlow) {
   stopper.join();
   EXPECT_EQ(r, TEncodeResult::erStopped);
   EXPECT_EQ(enc.Stop(), TEncodeResult::erOk);
-  const auto p = Probe(dir.File("out.mp4"));
-  ASSERT_NE(p.First("video"), nullptr);
-  EXPECT_GE(std::stoi(p.First("video")->at("nb_read_frames")), 4);
+  EXPECT_GE(handed.load(), 5);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("out.mp4")), "the old video");
+  EXPECT_EQ(test::ListFolder(dir.Path()).size(), 1u);
 }
 
 TEST(ImageToAvi, StopDuringTheAudioStageNeverStartsTheVideo) {
@@ -280,7 +280,7 @@ TEST(ImageToAvi, ASizeTheCodecRefusesFailsAtStart) {
   EXPECT_EQ(enc.Start({dir.File("music.wav")}, dir.File("out.3gp"), o, 500), TEncodeResult::erFailed);
   EXPECT_TRUE(enc.Failed());
   EXPECT_EQ(errors, 1);
-  EXPECT_EQ(text.rfind(std::string(kVideoStreamErrorText), 0), 0u) << text;
+  EXPECT_EQ(text.rfind(MSG_VIDEO_STREAM_ERROR, 0), 0u) << text;
   EXPECT_EQ(enc.AddFrame(PatternFrame(320, 240, 0)), TEncodeResult::erFailed);
   EXPECT_EQ(enc.Stop(), TEncodeResult::erFailed);
   EXPECT_EQ(errors, 1);  // told once

@@ -1,6 +1,6 @@
-// A conversion ended by SIGTERM at random moments: the program stops as by the stop button,
-// finishes what it wrote and removes its temporaries; a stop before the first frame keeps the
-// old video. The test prints what the runs left.
+// A conversion ended by SIGINT or SIGTERM at moments spread over its run: the program stops as
+// by the stop button, keeps the old video and removes its temporaries; only a finished
+// conversion replaces the video. The test prints what the runs left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,9 +48,9 @@ struct TRun {
   double Seconds = 0;
 };
 
-// Runs the conversion in a child process; signals it SIGTERM delayMs after it is ready (never
-// when delayMs < 0).
-TRun RunConversion(const std::string& project, const std::string& out, int delayMs) {
+// Runs the conversion in a child process; sends it signal delayMs after it is ready (never when
+// delayMs < 0).
+TRun RunConversion(const std::string& project, const std::string& out, int delayMs, int signal = SIGTERM) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const auto t0 = std::chrono::steady_clock::now();
@@ -65,7 +65,7 @@ TRun RunConversion(const std::string& project, const std::string& out, int delay
   ::close(fds[0]);
   if (ready && delayMs >= 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(pid, SIGTERM);
+    ::kill(pid, signal);
   }
   TRun run;
   ::waitpid(pid, &run.Status, 0);
@@ -80,7 +80,7 @@ void WritePhoto(const std::string& path, int seed) {
   test::WriteFileBytes(path, std::string(jpeg.begin(), jpeg.end()));
 }
 
-TEST(InterruptedConversion, SigtermFinishesTheVideoOrKeepsTheOldOneAndLeavesNoTemporary) {
+TEST(InterruptedConversion, ASignalKeepsTheOldVideoAndLeavesNoTemporary) {
   TScratchDir dir;
   fs::create_directories(dir.File("in"));
   fs::create_directories(dir.File("out"));
@@ -108,13 +108,15 @@ TEST(InterruptedConversion, SigtermFinishesTheVideoOrKeepsTheOldOneAndLeavesNoTe
   ASSERT_EQ(WEXITSTATUS(whole.Status), 0);
   ASSERT_NE(test::ReadFileBytes(video), old);
 
-  int kept = 0, partial = 0, done = 0;
+  int kept = 0, done = 0;
   for (int k = 0; k < kRuns; ++k) {
     // From the very start to past the end, evenly, so that every stage is hit.
     const int delayMs = int(whole.Seconds * 1000 * k / (kRuns - 1));
-    SCOPED_TRACE("SIGTERM after " + std::to_string(delayMs) + " ms");
+    const int signal = k % 2 ? SIGINT : SIGTERM;
+    SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " + std::to_string(delayMs) +
+                 " ms");
     test::WriteFileBytes(video, old);
-    const TRun run = RunConversion(project, video, delayMs);
+    const TRun run = RunConversion(project, video, delayMs, signal);
     ASSERT_TRUE(WIFEXITED(run.Status)) << "the program did not end by itself";
     const int code = WEXITSTATUS(run.Status);
     EXPECT_TRUE(code == 0 || code == 1) << code;
@@ -122,21 +124,23 @@ TEST(InterruptedConversion, SigtermFinishesTheVideoOrKeepsTheOldOneAndLeavesNoTe
     EXPECT_EQ(test::ListFolder(dir.File("out")), std::vector<std::string>{"video.mp4"});
     EXPECT_EQ(test::ListFolder(dir.File("tmp")), std::vector<std::string>{});
     const std::string held = test::ReadFileBytes(video);
-    if (held == old) {
-      EXPECT_EQ(code, 1) << "a finished conversion must replace the video";
+    if (code == 1) {
+      // However far it got, a stopped conversion leaves the old video in place.
+      EXPECT_EQ(held, old) << "a stopped conversion replaced the video";
       ++kept;
       continue;
     }
+    EXPECT_NE(held, old) << "a finished conversion must replace the video";
     const auto p = test::Probe(video);
-    ASSERT_NE(p.First("video"), nullptr) << "the video written so far plays";
+    ASSERT_NE(p.First("video"), nullptr);
     EXPECT_GE(std::stoi(p.First("video")->at("nb_read_frames")), 1);
-    ++(code == 0 ? done : partial);
+    ++done;
   }
   EXPECT_GE(kept, 1);  // the first run is stopped before its first frame
   std::printf(
-      "[ figures  ] conversion: a run takes %.2f s; %d runs with SIGTERM: old video kept %d, "
-      "video written so far %d, finished %d; temporaries left: none\n",
-      whole.Seconds, kRuns, kept, partial, done);
+      "[ figures  ] conversion: a run takes %.2f s; %d runs with SIGINT or SIGTERM: stopped with "
+      "the old video kept %d, finished %d; temporaries left: none\n",
+      whole.Seconds, kRuns, kept, done);
 
   if (oldTmp)
     ::setenv("TMPDIR", savedTmp.c_str(), 1);

@@ -115,7 +115,6 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
   TKeptMessages messages;
   try {
     TImage2Avi& encoder = *encoder_;
-    encoder.DiscardOnStop = true;
     encoder.Notifier = &messages;
     encoder.OnError = [this](const std::string& text) { error_ = text; };
     // A stop that came while the music was made reaches the encoder where it waits.
@@ -139,16 +138,16 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
     substitutions_ = encoder.Substitutions();
     if (result_ == TPipelineResult::prOutOfMemory && error_.empty()) error_ = MSG_OUT_OF_RESOURCES;
     if (result_ == TPipelineResult::prEncoderFailed && error_.empty())
-      error_ = messages.Last.empty() ? std::string(kVideoStreamErrorText) : messages.Last;
+      error_ = messages.Last.empty() ? MSG_VIDEO_STREAM_ERROR : messages.Last;
   } catch (const std::bad_alloc&) {
     result_ = TPipelineResult::prOutOfMemory;
     error_ = MSG_OUT_OF_RESOURCES;
   } catch (const std::exception& e) {
     result_ = TPipelineResult::prEncoderFailed;
-    error_ = std::string(kVideoStreamErrorText) + "\r\n" + e.what();
+    error_ = MSG_VIDEO_STREAM_ERROR + "\r\n" + e.what();
   } catch (...) {
     result_ = TPipelineResult::prEncoderFailed;
-    error_ = std::string(kVideoStreamErrorText);
+    error_ = MSG_VIDEO_STREAM_ERROR;
   }
   // The encoder is finished (its temporaries removed) before the window hears of the end.
   try {

@@ -137,7 +137,8 @@ TDvdEndView DvdEndView(TDvdOutcome outcome, TDvdTarget target, const std::string
 TDvdJob MakeDvdJob(const TDvdChoice& choice) {
   TDvdJob job;
   job.Target = choice.Target;
-  job.Preset = choice.Preset;
+  // The frame the run draws in: the menu is drawn here at the same.
+  job.Preset = DvdFramePreset(choice.Preset, choice.ScreenProportion);
   job.Menu = choice.Menu;
   // The menu pages may have nothing to offer (a template that did not load).
   job.Menu.Chosen = choice.MenuChosen && choice.Menu.Chosen;

@@ -78,6 +78,7 @@ TDvdEndView DvdEndView(TDvdOutcome outcome, TDvdTarget target, const std::string
 struct TDvdChoice {
   TDvdTarget Target = TDvdTarget::dtFolders;
   TVideoOutputOptions Preset;
+  int ScreenProportion = 0;  // the show's: the DVD's shape follows it
   bool MenuChosen = false;
   TDvdMenu Menu;             // duration, music, title, and the menu editor's picture (Draw)
   std::string OutputFolder;  // DVD folders

@@ -292,6 +292,7 @@ TDvdChoice TDvdPages::MakeDvdChoice() const {
   const TSettingsValues v = form_.ReadValues();
   const int index = PresetIndex(okDVD, std::max(v.Preset, 0), std::max(v.Quality, 0));
   c.Preset = form_.Presets.GetPreset(okDVD, index);
+  c.ScreenProportion = form_.Show.ScreenProportion;
   c.MenuChosen = form_.MenuChosen;
   c.Menu = MenuChoice ? MenuChoice() : Menu;
   if (c.Menu.Title.empty()) c.Menu.Title = form_.Show.GetProjectName();
@@ -325,17 +326,9 @@ bool TDvdPages::Start() {
     case TDvdTarget::dtIso: {
       std::string folder = std::filesystem::path(form_.ProjectPath).parent_path().string();
       if (!folder.empty()) folder += "/";
-      const std::string typed = form_.AskSaveFile
-                                    ? form_.AskSaveFile({folder + form_.Show.GetProjectName() + ".iso",
-                                                         CAPTION_FILTER_ISO + "|*.iso", "iso"})
-                                    : std::string();
-      if (typed.empty()) return false;
-      choice.IsoFile = OutputFileName(typed, "iso");
-      const TSettingsCheck place = CheckOutputFolder(choice.IsoFile);
-      if (!place.Ok) {
-        ShowMessageBox(place.Message + "\r\n" + choice.IsoFile, MB_ICONWARNING);
-        return false;
-      }
+      choice.IsoFile = form_.ChooseOutputFile(
+          {folder + form_.Show.GetProjectName() + ".iso", CAPTION_FILTER_ISO + "|*.iso", "iso"});
+      if (choice.IsoFile.empty()) return false;
       break;
     }
     case TDvdTarget::dtDisc:

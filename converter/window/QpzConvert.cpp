@@ -51,21 +51,15 @@ std::int64_t NowMs() {
       .count();
 }
 
-// Built-in texts of the end page that have no language key.
-constexpr const char* kStoppedText = "Создание видео прервано. Файл не создан.";
+// The step marks of the encoding page.
 constexpr const char* kStepDone = "\u2714";
 constexpr const char* kStepRunning = "\u25BA";
 
-// "text|*.ext" as a Qt file dialog filter.
-QString QtFilter(const std::string& filter) {
-  const auto bar = filter.find('|');
-  if (bar == std::string::npos) return Q(filter);
-  return Q(filter.substr(0, bar)) + QStringLiteral(" (") + Q(filter.substr(bar + 1)).replace(';', ' ') +
-         QStringLiteral(")");
-}
-
 std::string DefaultSaveDialog(QWidget* owner, const TSaveRequest& r) {
-  return QFileDialog::getSaveFileName(owner, QString(), Q(r.FileName), QtFilter(r.Filter)).toStdString();
+  // The name may still lack its extension here; the window asks about replacing once it has it.
+  return QFileDialog::getSaveFileName(owner, QString(), Q(r.FileName), Q(SaveDialogFilter(r.Filter)), nullptr,
+                                      QFileDialog::DontConfirmOverwrite)
+      .toStdString();
 }
 
 TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2) {
@@ -404,11 +398,9 @@ void TQpzForm::ShowPage(int page) {
     QualityBox->setCurrentIndex(0);
   }
   if (page == qpEnd) {
-    std::error_code ec;
-    const bool exists = !OutputFile.empty() && std::filesystem::is_regular_file(OutputFile, ec);
     OpenVideoButton->setVisible(OutputKind != okDVD);
-    OpenVideoButton->setEnabled(exists);
-    OpenFolderButton->setEnabled(exists);
+    OpenVideoButton->setEnabled(VideoMade());
+    OpenFolderButton->setEnabled(VideoMade());
   }
   dvdPages_->ShowingPage(page);
 }
@@ -652,19 +644,27 @@ void TQpzForm::ConvertButtonClick() {
   }
   std::string folder = std::filesystem::path(ProjectPath).parent_path().string();
   if (!folder.empty()) folder += "/";
-  const std::string typed =
-      AskSaveFile
-          ? AskSaveFile({folder + Show.GetProjectName() + "." + saveExtension_, saveFilter_, saveExtension_})
-          : std::string();
-  if (typed.empty()) return;
-  const std::string name = OutputFileName(typed, saveExtension_);
+  const std::string name =
+      ChooseOutputFile({folder + Show.GetProjectName() + "." + saveExtension_, saveFilter_, saveExtension_});
+  if (name.empty()) return;
+  OutputFile = name;
+  StartConversion();
+}
+
+std::string TQpzForm::ChooseOutputFile(const TSaveRequest& request) {
+  const std::string typed = AskSaveFile ? AskSaveFile(request) : std::string();
+  if (typed.empty()) return {};
+  const std::string name = OutputFileName(typed, request.Extension);
   const TSettingsCheck place = CheckOutputFolder(name);
   if (!place.Ok) {
     ShowMessageBox(place.Message + "\r\n" + name, MB_ICONWARNING);
-    return;
+    return {};
   }
-  OutputFile = name;
-  StartConversion();
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec) &&
+      ShowMessageBox(MSG_FILE_REPLACE + "\r\n" + name, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return {};
+  return name;
 }
 
 TDvdMenu TQpzForm::DvdMenuChoice() const {
@@ -774,7 +774,7 @@ void TQpzForm::ConversionEnded() {
       ShowPreview(ImgView321, lastPreview_);
       break;
     case TPipelineResult::prStopped:
-      EndLabel->setText(QString::fromUtf8(kStoppedText));
+      EndLabel->setText(Q(MSG_VIDEO_STOPPED));
       ShowPage(qpEnd);
       ShowPreview(ImgView321, lastPreview_);
       break;
@@ -825,8 +825,15 @@ void TQpzForm::closeEvent(QCloseEvent* event) {
   if (job_.StopRequested() || dvdPages_->StopRequested()) closeAfterConversion_ = true;
 }
 
+bool TQpzForm::VideoMade() const {
+  // A stopped run left an older file of that name, if any: that is not what this run made.
+  std::error_code ec;
+  return lastResult_ == TPipelineResult::prDone && !OutputFile.empty() &&
+         std::filesystem::is_regular_file(OutputFile, ec);
+}
+
 void TQpzForm::OpenVideoButtonClick() {
-  OpenUrl(OutputFile);
+  if (VideoMade()) OpenUrl(OutputFile);
 }
 
 void TQpzForm::OpenFolderButtonClick() {
@@ -834,9 +841,7 @@ void TQpzForm::OpenFolderButtonClick() {
     dvdPages_->OpenFolderButtonClick();
     return;
   }
-  std::error_code ec;
-  if (OutputFile.empty() || !std::filesystem::exists(OutputFile, ec)) return;
-  ShowInFileManager(OutputFile);
+  if (VideoMade()) ShowInFileManager(OutputFile);
 }
 
 void ShowInFileManager(const std::string& path) {

@@ -73,8 +73,14 @@ class TQpzForm : public QWidget {
   void OpenVideoButtonClick();
   void OpenFolderButtonClick();
 
-  // The save dialog; tests answer it themselves. An empty answer cancels.
+  // The save dialog; tests answer it themselves. An empty answer cancels. The dialog does not
+  // ask about replacing a file: ChooseOutputFile does, once the name has its extension.
   std::function<std::string(const TSaveRequest&)> AskSaveFile;
+  // The file the user chose for request: the typed name with the request's extension added when
+  // it lacks it, in a folder that takes a new file; when that file exists the user is asked
+  // whether to replace it. Empty when the user cancelled, the folder was refused or the user
+  // would not replace the file.
+  std::string ChooseOutputFile(const TSaveRequest& request);
   // Called when the window has ended its conversion (tests wait for it).
   std::function<void(TPipelineResult)> OnConversionEnd;
   // Whether the conversion runs (the window waits for its end before it closes).
@@ -128,6 +134,8 @@ class TQpzForm : public QWidget {
   void SetItems(QComboBox* box, const std::vector<std::string>& items);
   std::vector<std::string> Items(const QComboBox* box) const;
   void StartConversion();
+  // The last run finished its video (the end page's commands open it).
+  bool VideoMade() const;
   void ConversionEnded();
   void ShowPreview(QLabel* view, const TBitmap32& frame);
   void FocusControl(TSettingsControl control);

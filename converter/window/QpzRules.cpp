@@ -361,6 +361,21 @@ TSettingsCheck CheckOutputFolder(const std::string& outputFile) {
   return {};
 }
 
+std::string SaveDialogFilter(const std::string& filter) {
+  const auto bar = filter.find('|');
+  if (bar == std::string::npos) return filter;
+  std::string text = filter.substr(0, bar);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const auto open = text.rfind('(');
+  if (open != std::string::npos && open > 0 && !text.empty() && text.back() == ')') {
+    text.erase(open);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
+  std::string patterns = filter.substr(bar + 1);
+  std::replace(patterns.begin(), patterns.end(), ';', ' ');
+  return text + " (" + patterns + ")";
+}
+
 std::string OutputFileName(const std::string& typed, const std::string& extension) {
   if (typed.empty() || extension.empty()) return typed;
   const std::string suffix = "." + extension;

@@ -145,6 +145,11 @@ TSettingsCheck CheckSettings(const TSettingsValues& values);
 // The folder of the output file must exist and take a new file.
 TSettingsCheck CheckOutputFolder(const std::string& outputFile);
 
+// A save filter "text|*.a;*.b" as the file dialog takes it: "text (*.a *.b)". The language
+// texts already end with their pattern list in brackets ("MP4 video (*.mp4)"); that list gives
+// way to the filter's own.
+std::string SaveDialogFilter(const std::string& filter);
+
 // The name the user typed, kept exactly; extension (without the dot) is added only when the name
 // does not end with it (compared without regard to case).
 std::string OutputFileName(const std::string& typed, const std::string& extension);

@@ -329,6 +329,9 @@ std::string& MSG_DVD_NOT_FOUND = RegisterNamedText("Не удалось откр
 // Section "Messages"
 std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER = RegisterNamedText("Не удается создать папку шаблона!");
 std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прервано.");
+std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
+std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
+std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -563,6 +566,9 @@ const std::vector<TNamedText>& NamedTexts() {
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},
       {"Messages", "MSG_DVD_STOPPED", &MSG_DVD_STOPPED},
+      {"Messages", "MSG_FILE_REPLACE", &MSG_FILE_REPLACE},
+      {"Messages", "MSG_VIDEO_STOPPED", &MSG_VIDEO_STOPPED},
+      {"Messages", "MSG_VIDEO_STREAM_ERROR", &MSG_VIDEO_STREAM_ERROR},
   };
   return table;
 }

@@ -97,6 +97,9 @@ extern std::string& MSG_DVD_NOT_FOUND;
 // Section "Messages"
 extern std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER;
 extern std::string& MSG_DVD_STOPPED;
+extern std::string& MSG_FILE_REPLACE;
+extern std::string& MSG_VIDEO_STOPPED;
+extern std::string& MSG_VIDEO_STREAM_ERROR;
 
 // ---- Named texts as a table: LoadLanguageStrings reads them, tools dump them.
 

@@ -43,6 +43,25 @@ TEST(RunChild, ExitStatusLinesEnvironmentAndFolder) {
   EXPECT_EQ(fs::canonical(lines[4]), fs::canonical(dir.Path()));
 }
 
+// The descriptors above the standard three that the shell of a child holds.
+const char kListDescriptors[] =
+    "n=3; while [ $n -lt 1024 ]; do [ -e /proc/$$/fd/$n ] && echo $n; n=$((n+1)); done; exit 0";
+
+// A tool gets its standard descriptors only, also when the program holds one that a library
+// opened without close-on-exec.
+TEST(RunChild, AToolInheritsOnlyTheStandardDescriptors) {
+  const int leaky = ::dup(2);  // dup never sets close-on-exec
+  ASSERT_GE(leaky, 3);
+  std::vector<std::string> lines;
+  TChildOptions o;
+  o.Args = {Sh(), "-c", kListDescriptors};
+  o.OnLine = [&](const std::string& l) { lines.push_back(l); };
+  const TChildResult r = RunChild(o);
+  ::close(leaky);
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_EQ(lines, std::vector<std::string>{});
+}
+
 TEST(RunChild, StandardInputAndOutputFiles) {
   TScratchDir dir;
   const std::string in = dir / "in", out = dir / "out";

@@ -1,14 +1,18 @@
 // The slide server and its client: the protocol, the frame buffer, bad input both ways, and
 // one real slidomat child process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -636,6 +640,22 @@ TEST(SlidomatProcess, ServesFramesAndEndsWhenTheEditorsEndCloses) {
     EXPECT_EQ(SlideOf(frame), expected);
     EXPECT_EQ(frame.Width(), 64);
   }
+  // Nothing the server holds reaches a program it starts (the picture reader parses untrusted
+  // files): its socket included, every descriptor above the standard three is close-on-exec,
+  // and it got none of ours but its socket.
+  std::vector<int> open;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fdinfo")) {
+    const int n = std::stoi(e.path().filename().string());
+    if (n < 3) continue;
+    open.push_back(n);
+    std::ifstream info(e.path());
+    std::string key, flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    ASSERT_EQ(key, "flags:");
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u) << "descriptor " << n << " of slidomat";
+  }
+  EXPECT_NE(std::find(open.begin(), open.end(), 3), open.end());
   // The editor's end closes without a word (as when the editor dies): the server ends.
   const auto closed = std::chrono::steady_clock::now();
   ::close(fd);

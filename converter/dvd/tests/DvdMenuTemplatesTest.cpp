@@ -13,6 +13,7 @@
 #include "converter/menu/DvdMenuEdit.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_localization.h"
+#include "platform/pixels/Resample.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
@@ -79,11 +80,14 @@ TEST_F(DvdMenuTemplatesTest, EveryShippedTemplateMakesAPlayableDvdWhoseMenuIsThe
     EXPECT_EQ(titles[0].Format, "PAL");
     EXPECT_EQ(test::MenuButtonCount(r.DvdFolder), 1);
 
-    // The encoder stretches the preset's picture over the DVD frame: the editor's view drawn
-    // at the DVD frame's size is what the menu must show.
+    // The menu is drawn in square pixels of the DVD's shape (the show's) and scaled by the
+    // encoder to the disc's 720 pixels: the editor's view drawn so, with its shape kept, is what
+    // the menu must show.
     const int w = kDvdWidth, h = DvdHeight(false);  // a PAL preset
+    int shapeW = 0, shapeH = 0;
+    DvdPictureSize(false, show.ScreenProportion, shapeW, shapeH);
     TFloatRect caption;
-    const TBitmap32 still = menu.Draw(w, h, caption);
+    const TBitmap32 still = Resize(menu.Draw(shapeW, shapeH, caption), w, h, TResamplerKind::Linear);
     const std::string frame = FirstFrame(r.DvdFolder + "/VIDEO_TS/VTS_01_0.VOB", tmp.File("menu.raw"));
     ASSERT_EQ(frame.size(), std::size_t(w) * h * 4);
     const auto at = [&](int x, int y) {

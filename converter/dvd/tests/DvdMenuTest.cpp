@@ -95,3 +95,29 @@ TEST(PlainMenu, DrawsTheCaptionInsideThePictureAndTheButtonLandsOnIt) {
 
 }  // namespace
 }  // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A DVD takes the shape nearer the show's (16:9 for 16:9, 16:10 and 5:3; 4:3 for 4:3, 5:4 and
+// 3:2) in either norm, drawn in square pixels at the disc's height.
+TEST(DvdPicture, TheShapeFollowsTheShowInEitherNorm) {
+  const struct {
+    int Proportion;
+    bool Wide;
+  } shows[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, true}, {5, false}};
+  for (const auto& s : shows) {
+    SCOPED_TRACE(s.Proportion);
+    EXPECT_EQ(DvdIsWide(s.Proportion), s.Wide);
+    int w = 0, h = 0;
+    DvdPictureSize(false, s.Proportion, w, h);
+    EXPECT_EQ(w, s.Wide ? 1024 : 768);
+    EXPECT_EQ(h, 576);
+    DvdPictureSize(true, s.Proportion, w, h);
+    EXPECT_EQ(w, s.Wide ? 854 : 640);
+    EXPECT_EQ(h, 480);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra

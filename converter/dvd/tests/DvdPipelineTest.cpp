@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "DvdTestKit.h"
@@ -83,6 +87,43 @@ TEST_F(DvdPipelineTest, DvdFolderWithMenuAndTheTitleOfTheShowInEitherNorm) {
     EXPECT_EQ(stages, (std::vector<TDvdStage>{TDvdStage::dsTitleVideo, TDvdStage::dsMenuVideo,
                                               TDvdStage::dsSubpictures, TDvdStage::dsAuthoring}));
     EXPECT_TRUE(test::TreeOf(tmp.Path()).empty()) << "temporary files left";
+  }
+}
+
+// The DVD shows the show's shape in either norm, its title and its menu alike: a 16:9 show
+// makes a 16:9 DVD, a 4:3 show a 4:3 one.
+TEST_F(DvdPipelineTest, TheDvdTakesTheShowsShapeInEitherNorm) {
+  const struct {
+    int Proportion;
+    int Preset;
+    const char* Lsdvd;
+    const char* Probe;
+  } cases[] = {{2, kPal, "16/9", "16:9"},
+               {2, kNtsc, "16/9", "16:9"},
+               {0, kPal, "4/3", "4:3"},
+               {0, kNtsc, "4/3", "4:3"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Preset == kPal ? "PAL " : "NTSC ") + c.Probe);
+    show.ScreenProportion = c.Proportion;
+    TDvdPipeline pipeline(show, table, burner);
+    TDvdJob job = Job(TDvdTarget::dtFolders, c.Preset);
+    job.OutputFolder = out.File(std::to_string(++n));
+    std::filesystem::create_directories(job.OutputFolder);
+    const TDvdResult r = pipeline.Run(job);
+    ASSERT_EQ(r.Outcome, TDvdOutcome::doDone) << r.Error;
+    const auto titles = test::LsdvdTitles(r.DvdFolder);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].Aspect, c.Lsdvd);
+    int videos = 0;
+    for (const auto& e : std::filesystem::directory_iterator(r.DvdFolder + "/VIDEO_TS")) {
+      if (e.path().extension() != ".VOB") continue;
+      const auto p = test::Probe(e.path().string());
+      if (!p.First("video")) continue;
+      ++videos;
+      EXPECT_EQ(p.First("video")->at("display_aspect_ratio"), c.Probe) << e.path();
+    }
+    EXPECT_GE(videos, 2);  // the menu and the title
   }
 }
 
@@ -217,6 +258,37 @@ TEST_F(DvdPipelineTest, FailuresAreReportedBeforeOrInsteadOfTheNextStage) {
   job.OutputFolder = out.File("missing");
   r = pipeline.Run(job);
   EXPECT_EQ(r.Outcome, TDvdOutcome::doFailed);
+}
+
+// A destination the user cannot write is refused before anything is encoded, with the real
+// reason, even where the disk reports no room at all (as a read-only disk does).
+TEST_F(DvdPipelineTest, ADestinationThatCannotBeWrittenIsSaidBeforeTheEncoding) {
+  const std::string locked = out.File("locked");
+  std::filesystem::create_directories(locked);
+  ::chmod(locked.c_str(), 0555);
+  const bool root = ::geteuid() == 0;
+  if (root && std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) {
+    ::chmod(locked.c_str(), 0755);
+    GTEST_SKIP() << "no folder can be locked here";
+  }
+  TDvdPipeline pipeline(show, table, burner);
+  pipeline.FreeSpace = [](const std::string&) -> std::int64_t { return 0; };
+  bool encoded = false;
+  pipeline.OnProgress = [&](TDvdStage, double) { encoded = true; };
+  for (TDvdTarget target : {TDvdTarget::dtFolders, TDvdTarget::dtIso}) {
+    TDvdJob job = Job(target);
+    job.OutputFolder = locked;
+    job.IsoFile = locked + "/show.iso";
+    const TDvdResult r = pipeline.Run(job);
+    EXPECT_EQ(r.Outcome, TDvdOutcome::doFailed);
+    EXPECT_NE(r.Error.find(locked), std::string::npos) << r.Error;
+    EXPECT_NE(r.Error.find(std::strerror(root ? EPERM : EACCES)), std::string::npos) << r.Error;
+    EXPECT_EQ(r.Error.find("free space"), std::string::npos) << r.Error;
+  }
+  EXPECT_FALSE(encoded);
+  if (root) std::system(("chattr -i '" + locked + "' 2>/dev/null").c_str());
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_TRUE(test::TreeOf(tmp.Path()).empty());
 }
 
 }  // namespace

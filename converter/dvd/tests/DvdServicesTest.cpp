@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TestMedia.h"
+#include "converter/TempFolder.h"
 #include "converter/dvd/DvdServices.h"
 
 namespace lumetra {
@@ -72,6 +73,23 @@ TEST(LongPaths, ResolveLinksAndTrimOrKeepWhatCannotBeResolved) {
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), '/');
   EXPECT_TRUE(fs::is_directory(temp));
+}
+
+// The DVD's temporaries go where the video's do: one rule for large temporary files.
+TEST(LongPaths, TheDvdTemporaryFolderIsTheVideosOne) {
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  ::unsetenv("TMPDIR");
+  const std::string unset = GetTempFolderLong();
+  TTempFolder video;
+  video.Create("lumetra-test");
+  const std::string videoFolder = fs::path(video.Path()).parent_path().parent_path().string() + "/";
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
+  EXPECT_EQ(unset, GetLongPath(LargeTempFolder()) + "/");
+  EXPECT_EQ(unset, GetLongPath(videoFolder) + "/");
+  if (::access("/var/tmp", W_OK | X_OK) == 0) {
+    EXPECT_EQ(unset, GetLongPath("/var/tmp") + "/");
+  }
 }
 
 TEST(XmlEscape, EntitiesForMarkupAndNoControlCharacters) {

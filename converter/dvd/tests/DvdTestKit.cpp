@@ -83,6 +83,9 @@ std::vector<TLsdvdTitle> LsdvdTitles(const std::string& path) {
                titles.back().Format.empty()) {
       const std::size_t at = line.find("Format: ") + 8;
       titles.back().Format = line.substr(at, line.find(',', at) - at);
+      const std::size_t aspect = line.find("Aspect ratio: ");
+      if (aspect != std::string::npos)
+        titles.back().Aspect = line.substr(aspect + 14, line.find(',', aspect + 14) - aspect - 14);
     }
   }
   return titles;

@@ -23,6 +23,7 @@ void EncodeDvdVideo(const std::string& file, int presetIndex, int frames);
 struct TLsdvdTitle {
   double Seconds = 0;
   std::string Format;  // "PAL" or "NTSC"
+  std::string Aspect;  // "4/3" or "16/9"
   int AudioStreams = 0;
 };
 std::vector<TLsdvdTitle> LsdvdTitles(const std::string& path);

@@ -194,23 +194,36 @@ TEST_F(DvdMenuEditTest, DragsTypingAndThePictureOfASlide) {
   EXPECT_TRUE(MenuSlidePicture(show, 3).Empty());
 }
 
-// The still of the DVD's menu: the view at the DVD frame's size, the button's place in it,
-// and a copy that later edits do not change.
+// The still of the DVD's menu: the view at the DVD frame's size, never stretched, the button's
+// place in it, and a copy that later edits do not change.
 TEST_F(DvdMenuEditTest, TheMenuStillAndTheJobsMenu) {
   TSlideShow show;
   AddSlides(show, {0x00FFFF});
   TDvdMenuEdit menu;
   std::string error;
   ASSERT_TRUE(menu.Load(Shipped()[0], show, error)) << error;
-  TFloatRect caption;
-  const TBitmap32 still = menu.Draw(720, 576, caption);
-  ASSERT_EQ(still.Width(), 720);
-  ASSERT_EQ(still.Height(), 576);
   const TFloatRect& b = menu.ChapterLayer->Location;
-  EXPECT_NEAR(caption.Left, b.Left * 720 / 1600, 1e-9);
-  EXPECT_NEAR(caption.Bottom, b.Bottom * 576 / menu.View.CanvasHeight(), 1e-9);
-  for (int y = 0; y < 576; y += 37)
-    for (int x = 0; x < 720; x += 41) ASSERT_EQ(still.Pixel(x, y) >> 24, 0xFFu);
+  const double cw = menu.View.CanvasWidth(), ch = menu.View.CanvasHeight();
+  // The DVD frames of either shape and norm, and the 720-wide ones of the presets.
+  const std::pair<int, int> frames[] = {{768, 576}, {1024, 576}, {640, 480},
+                                        {854, 480}, {720, 576},  {720, 408}};
+  for (const auto& [w, h] : frames) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    TFloatRect at;
+    const TBitmap32 still = menu.Draw(w, h, at);
+    ASSERT_EQ(still.Width(), w);
+    ASSERT_EQ(still.Height(), h);
+    // Fitted with its shape kept and centred: the caption keeps its proportions.
+    const double scale = std::min(w / cw, h / ch);
+    EXPECT_NEAR((at.Right - at.Left) / (at.Bottom - at.Top), (b.Right - b.Left) / (b.Bottom - b.Top), 0.02);
+    EXPECT_NEAR(at.Right - at.Left, (b.Right - b.Left) * scale, 1.0);
+    EXPECT_NEAR(at.Left, (w - cw * scale) / 2 + b.Left * scale, 1.0);
+    EXPECT_NEAR(at.Top, (h - ch * scale) / 2 + b.Top * scale, 1.0);
+    for (int y = 0; y < h; y += 37)
+      for (int x = 0; x < w; x += 41) ASSERT_EQ(still.Pixel(x, y) >> 24, 0xFFu);
+  }
+  TFloatRect caption;
+  const TBitmap32 still = menu.Draw(768, 576, caption);
 
   const TDvdMenu job = DvdJobMenu(menu, true);
   ASSERT_TRUE(job.Chosen);
@@ -218,7 +231,7 @@ TEST_F(DvdMenuEditTest, TheMenuStillAndTheJobsMenu) {
   EXPECT_EQ(job.Duration, menu.Duration);
   menu.SetTitleText("Changed afterwards");
   TFloatRect later;
-  const TBitmap32 copy = job.Draw(720, 576, later);
+  const TBitmap32 copy = job.Draw(768, 576, later);
   EXPECT_EQ(later, caption);
   ASSERT_EQ(copy.Height(), still.Height());
   for (int y = 0; y < still.Height(); ++y)

@@ -185,8 +185,11 @@ TEST(DvdPageRules, JobAndMenuPicture) {
   choice.IsoFile = "/elsewhere/x.iso";
   choice.TempFolder = "/elsewhere/";
   choice.SpeedText = "8.0X (11,080 Kb/sec.)";
+  choice.Preset.Target = tgDVD;
+  choice.Preset.Norm = choice.Preset.SecondNorm = nmPAL;
   choice.Preset.FrameWidth = 720;
-  choice.Preset.FrameHeight = 576;
+  choice.Preset.FrameHeight = 536;
+  choice.ScreenProportion = 2;  // 16:9
   choice.Menu.Title = "Trip & <Lisbon>";
   choice.Menu.Duration = 12;
   choice.Menu.Music = "/music/a.mp3";
@@ -203,8 +206,12 @@ TEST(DvdPageRules, JobAndMenuPicture) {
   EXPECT_EQ(job.Menu.Music, "/music/a.mp3");
   EXPECT_FALSE(job.Menu.Draw);
 
-  // The menu editor's picture is drawn once, when the job is made, at the preset's frame; the
-  // job then hands out that picture and its caption rectangle from any thread.
+  // The run draws in the DVD's frame, in the show's shape (PAL 16:9: 1024 x 576 square pixels).
+  EXPECT_EQ(job.Preset.FrameWidth, 1024);
+  EXPECT_EQ(job.Preset.FrameHeight, 576);
+
+  // The menu editor's picture is drawn once, when the job is made, at that frame; the job then
+  // hands out that picture and its caption rectangle from any thread.
   choice.Target = TDvdTarget::dtIso;
   choice.MenuChosen = true;
   std::atomic<int> draws{0};
@@ -220,7 +227,7 @@ TEST(DvdPageRules, JobAndMenuPicture) {
   };
   job = MakeDvdJob(choice);
   EXPECT_EQ(draws.load(), 1);
-  EXPECT_EQ(askedW, 720);
+  EXPECT_EQ(askedW, 1024);
   EXPECT_EQ(askedH, 576);
   EXPECT_TRUE(job.Menu.Chosen);
   EXPECT_EQ(job.IsoFile, "/elsewhere/x.iso");
@@ -228,9 +235,9 @@ TEST(DvdPageRules, JobAndMenuPicture) {
   EXPECT_TRUE(job.OutputFolder.empty());
   ASSERT_TRUE(job.Menu.Draw);
   TFloatRect rect;
-  const TBitmap32 picture = job.Menu.Draw(720, 576, rect);
+  const TBitmap32 picture = job.Menu.Draw(1024, 576, rect);
   EXPECT_EQ(draws.load(), 1);
-  EXPECT_EQ(picture.Width(), 720);
+  EXPECT_EQ(picture.Width(), 1024);
   EXPECT_EQ(rect, (TFloatRect{100, 400, 500, 450}));
 
   // A picture that cannot be drawn fails the run with the reason, not the window.

@@ -277,6 +277,16 @@ TEST_F(QpzDvd, IsoImageWithMenu) {
   f->PresetBox->setCurrentIndex(0);  // PAL
   d.DvdTempPathEdit->setText(QString::fromStdString(tmp));
   answer = out + "/Trip & <Lisbon>";
+  const std::string iso = out + "/Trip & <Lisbon>.iso";
+  // An image of the extended name is replaced only when the user says so.
+  std::ofstream(iso) << "the old image";
+  notifier.Answer = IDNO;
+  f->ConvertButton->click();
+  EXPECT_EQ(f->Page(), qpSettings);
+  EXPECT_EQ(notifier.Count(MSG_FILE_REPLACE + "\r\n" + iso), 1);
+  EXPECT_EQ(test::ReadFileBytes(iso), "the old image");
+  notifier.Answer = IDYES;
+  asked.clear();
   f->ConvertButton->click();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Extension, "iso");
@@ -286,7 +296,6 @@ TEST_F(QpzDvd, IsoImageWithMenu) {
   EXPECT_EQ(f->Gauges[3]->maximum(), 100);
   ASSERT_TRUE(WaitEnd(*f));
   ASSERT_EQ(result, TPipelineResult::prDone) << d.LastResult().Error;
-  const std::string iso = out + "/Trip & <Lisbon>.iso";
   ASSERT_TRUE(fs::is_regular_file(iso));
   const std::string info = test::ToolOutput({"isoinfo", "-d", "-i", iso});
   EXPECT_NE(info.find("Volume id: DVD Slide Show"), std::string::npos) << info;

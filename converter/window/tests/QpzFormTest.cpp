@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -411,6 +413,9 @@ TEST_F(QpzForm, StopDuringTheSoundLeavesNothing) {
   EXPECT_EQ(f->Page(), qpEnd);
   EXPECT_EQ(notifier.Count(MSG_VID_CONVERT_FINAL), 0);
   EXPECT_EQ(test::ReadFileBytes(answer), "the old video");  // nothing replaced it
+  // The old video is not what this run made: nothing offers to open it.
+  EXPECT_FALSE(f->OpenVideoButton->isEnabled());
+  EXPECT_FALSE(f->OpenFolderButton->isEnabled());
   EXPECT_EQ(test::ListFolder(out).size(), 1u);
   EXPECT_FALSE(TempLeft());
 }
@@ -527,6 +532,105 @@ TEST_F(QpzForm, TheTypedNameIsKept) {
   // The proposal was the project's name beside it.
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].FileName, dir.File("show.avi"));
+}
+
+// A name typed without its extension is extended first; a file of the extended name is replaced
+// only when the user says so.
+TEST_F(QpzForm, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  auto f = Open(Project());
+  const std::string video = out + "/show.avi";
+  std::ofstream(video) << "the old video";
+  f->VideoButton1->click();
+  for (const std::string& typed : {out + "/show", video}) {
+    SCOPED_TRACE(typed);
+    answer = typed;
+    notifier.Messages.clear();
+    notifier.Answer = IDNO;
+    f->ConvertButton->click();
+    EXPECT_FALSE(f->Converting());
+    EXPECT_EQ(f->Page(), qpSettings);
+    EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_FILE_REPLACE + "\r\n" + video});
+    EXPECT_EQ(test::ReadFileBytes(video), "the old video");
+  }
+  notifier.Answer = IDYES;
+  answer = out + "/show";
+  f->ConvertButton->click();
+  ASSERT_TRUE(WaitEnd(*f));
+  EXPECT_EQ(result, TPipelineResult::prDone);
+  EXPECT_NE(test::ReadFileBytes(video), "the old video");
+  EXPECT_EQ(test::ListFolder(out), std::vector<std::string>{"show.avi"});
+}
+
+// The texts a user sees on the window: its title and every visible label, button, group box and
+// list item of the page shown.
+std::vector<std::string> ShownTexts(QWidget& window) {
+  std::vector<std::string> texts{window.windowTitle().toStdString()};
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w)) texts.push_back(l->text().toStdString());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      texts.push_back(b->text().toStdString());
+      texts.push_back(b->property("caption2").toString().toStdString());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) texts.push_back(g->title().toStdString());
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) texts.push_back(c->itemText(i).toStdString());
+  }
+  return texts;
+}
+
+bool HasCyrillic(const std::string& text) {
+  const QString s = QString::fromStdString(text);
+  return std::any_of(s.begin(), s.end(),
+                     [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x52F; });
+}
+
+// In English the converter shows no Russian: not on its pages, not in its messages, not after
+// a stop or a failure.
+TEST_F(QpzForm, TheEnglishWindowShowsNoRussian) {
+  ASSERT_FALSE(HasCyrillic(MSG_STOP_VIDEO)) << "the English language file was not loaded";
+  std::vector<std::string> seen;
+  const auto look = [&](TQpzForm& f, const std::string& where) {
+    for (const std::string& t : ShownTexts(f))
+      if (HasCyrillic(t)) seen.push_back(where + ": " + t);
+  };
+  auto f = Open(Project(30000));
+  for (int page = 0; page < qpPageCount; ++page) {
+    f->ShowPage(page);
+    look(*f, "page " + std::to_string(page));
+  }
+  f->ShowPage(qpChoice);
+  f->VideoButton1->click();
+  look(*f, "settings");
+  // A stop.
+  answer = out + "/show";
+  StartLong(*this, *f, [&] { return f->Job().Progress().EncodeFrameNumber > 0; });
+  look(*f, "encoding");
+  f->CloseButton->click();
+  ASSERT_TRUE(WaitEnd(*f));
+  ASSERT_EQ(result, TPipelineResult::prStopped);
+  look(*f, "stopped");
+  // A failure of the encoder: the folder turns read-only once the conversion has started.
+  auto g = Open(Project());
+  const std::string folder = dir.File("later");
+  fs::create_directories(folder);
+  bool readOnly = false;
+  notifier.OnMessage = [&](const std::string& text) {
+    if (text.rfind(MSG_NOT_ALL_FILES, 0) == 0) readOnly = MakeReadOnly(folder);
+  };
+  ended = false;
+  answer = folder + "/show";
+  g->VideoButton1->click();
+  g->ConvertButton->click();
+  ASSERT_TRUE(WaitEnd(*g));
+  MakeWritable(folder);
+  if (readOnly) {
+    EXPECT_EQ(result, TPipelineResult::prEncoderFailed);
+    look(*g, "failed");
+  }
+  for (const std::string& m : notifier.Messages)
+    if (HasCyrillic(m)) seen.push_back("message: " + m);
+  EXPECT_EQ(seen, std::vector<std::string>{});
 }
 
 // The help button opens the help document that ships beside the programs.

@@ -318,6 +318,20 @@ TEST(QpzSettings, OutputFileNameKeepsWhatWasTyped) {
   EXPECT_EQ(OutputFileName("", "avi"), "");
 }
 
+TEST(QpzSettings, SaveDialogFilterNamesEachPatternOnce) {
+  const struct {
+    const char* Filter;
+    const char* Dialog;
+  } cases[] = {
+      {"MP4 video (*.mp4)|*.mp4", "MP4 video (*.mp4)"},
+      {"MP4 video (*.mp4)|*.3gp", "MP4 video (*.3gp)"},
+      {"MPEG Video|*.vob", "MPEG Video (*.vob)"},
+      {"Pictures (*.jpg;*.png) |*.jpg;*.png", "Pictures (*.jpg *.png)"},
+      {"Видео MP4 (*.mp4)|*.mp4", "Видео MP4 (*.mp4)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SaveDialogFilter(c.Filter), c.Dialog) << c.Filter;
+}
+
 TEST(QpzProgress, GaugesAndTimeLeft) {
   TProgressState s;
   s.TaskCount = 1;
