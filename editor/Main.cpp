@@ -793,6 +793,11 @@ bool TMainForm::OpenProject(const std::string& fileName) {
   StopPreview(false);
   // The strip is filled once the whole project is read, its thumbnails drawn by the worker.
   show_.VideoLine = nullptr;
+  // A load that fails part way (a file that is not a project, a value out of range, the user's
+  // cancel) has already cleared the project: the open one comes back as it was.
+  const std::string kept = show_.SaveToXmlText(xmProject);
+  const std::string keptName = show_.FileName;
+  const bool keptModified = show_.Modified;
   std::string error;
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -800,11 +805,21 @@ bool TMainForm::OpenProject(const std::string& fileName) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  if (!error.empty()) {
+    IProgress* progress = show_.ProgressForm;
+    show_.ProgressForm = nullptr;
+    try {
+      show_.LoadFromXmlText(kept, xmProject);
+    } catch (const std::exception&) {
+      // What the project itself wrote reads back; should it not, the window shows what is left.
+    }
+    show_.ProgressForm = progress;
+    show_.FileName = keptName;
+    show_.Modified = keptModified;
+  }
   QApplication::restoreOverrideCursor();
   show_.VideoLine = VideoLine;
   if (!error.empty()) {
-    show_.NewProject();
-    VideoLine->Clear();
     ShowMessageBox(error, MB_ICONERROR);
   } else {
     recent_.Add(fileName);
