@@ -502,6 +502,8 @@ void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWri
 
 bool TSlideShow::SaveToFile(const std::string& fileName) {
   try {
+    // A project the user made read-only is not replaced.
+    RefuseReadOnlyTarget(fileName);
     const std::string text = SaveToStreamText(xmProject);
     // Written unnamed beside the target and put in its place only when complete: a failed or
     // killed save leaves the old file intact and nothing else behind.

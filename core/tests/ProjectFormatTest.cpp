@@ -523,6 +523,33 @@ TEST_F(ProjectFormat, SaveToFileReplacesAtomically) {
   EXPECT_EQ(entries, 2);
 }
 
+// A project file the user made read-only is refused with the save error and stays as it was;
+// the rename that replaces a file would not ask (and root may write anything).
+TEST_F(ProjectFormat, SaveToFileRefusesAReadOnlyFile) {
+  TTempDir dir;
+  TRecordingNotifier notifier;
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  const std::string path = dir.File("p.qpz");
+  for (const auto mode : {std::filesystem::perms::owner_read, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read}) {
+    WriteFileBytes(path, "old");
+    std::filesystem::permissions(path, mode);
+    show->Modified = true;
+    EXPECT_FALSE(show->SaveToFile(path));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_TRUE(show->Modified);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  ASSERT_EQ(notifier.messages.size(), 2u);
+  EXPECT_EQ(notifier.messages[0].rfind(MSG_ERROR_WRITE + "\r\n", 0), 0u);
+  EXPECT_EQ(notifier.flags[0], MB_ICONERROR);
+  // Made writable again, it is saved.
+  EXPECT_TRUE(show->SaveToFile(path));
+  EXPECT_FALSE(show->Modified);
+}
+
 TEST_F(ProjectFormat, PasswordIsStoredHashed) {
   auto show = MakeGoldenShow("/photos/sea.jpg");
   show->SetPassword("секрет");
