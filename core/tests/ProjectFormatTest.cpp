@@ -89,6 +89,13 @@ std::unique_ptr<TSlideShow> MakeGoldenShow(const std::string& picture) {
   return s;
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * std::size_t(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string Doc(const std::string& body) {
   return kDecl + "<LumetraProject>" + body + "</LumetraProject>";
 }
@@ -386,17 +393,23 @@ TEST_F(ProjectFormat, BadDocumentsAreRejected) {
       kDecl + "<LumetraProject></LumetraProject>",
       kDecl + "<LumetraProject><Settings></Settings>",
       kDecl,
+      // Nested far deeper than any project (a damaged or hostile file): never an empty project.
+      kDecl + "<LumetraProject>" + Repeat("<Slide>", 200000) + Repeat("</Slide>", 200000) +
+          "</LumetraProject>",
+      kDecl + "<LumetraProject><Settings></Settings>" + Repeat("<x>", 200000) + Repeat("</x>", 200000) +
+          "</LumetraProject>",
   };
   for (const auto& text : cases) {
+    const std::string shown = text.substr(0, 120);
     TSlideShow s;
     s.WindowTitle = "kept";
     try {
       s.LoadFromXmlText(text, xmProject);
-      ADD_FAILURE() << "loaded: " << text;
+      ADD_FAILURE() << "loaded: " << shown;
     } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), MSG_BAD_PROJECT_FORMAT) << text;
+      EXPECT_EQ(std::string(e.what()), MSG_BAD_PROJECT_FORMAT) << shown;
     }
-    EXPECT_EQ(s.WindowTitle, "kept") << text;
+    EXPECT_EQ(s.WindowTitle, "kept") << shown;
   }
 }
 
