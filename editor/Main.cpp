@@ -1091,7 +1091,9 @@ void TMainForm::ShowException(const std::string& type, const std::string& messag
 
 void TMainForm::StartTestHook() {
   // Tests that drive the real program (under a real X server) read the window's state from a
-  // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK.
+  // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK. A file "play"
+  // starts the preview, "view" opens the full-screen view; each is taken away when done; the
+  // report is written again once the test removes it.
   const QByteArray dir = qgetenv("LUMETRA_TEST_HOOK");
   if (dir.isEmpty()) return;
   auto* timer = new QTimer(this);
@@ -1107,11 +1109,25 @@ void TMainForm::StartTestHook() {
                     .arg(show_.GetSlideCount())
                     .arg(VideoLine->FrameCount())
                     .toUtf8());
+        const QWidget* modal = QApplication::activeModalWidget();
+        f.write(QStringLiteral("preview=%1\nmodal=%2\n")
+                    .arg(preview_ && preview_->Playing() ? 1 : 0)
+                    .arg(modal ? modal->objectName() : QString())
+                    .toUtf8());
         f.close();
         QFile::rename(report + QStringLiteral(".part"), report);
       }
     }
-    if (QFile::exists(dir + QStringLiteral("/close"))) close();
+    if (QFile::remove(dir + QStringLiteral("/play")) && preview_) preview_->Start();
+    // The view is modal: it opens after this call has returned.
+    if (QFile::remove(dir + QStringLiteral("/view")))
+      QTimer::singleShot(0, this, [this] { Action(TCommand::Preview)->trigger(); });
+    if (QFile::exists(dir + QStringLiteral("/close"))) {
+      if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+      else
+        close();
+    }
   });
   timer->start();
 }
