@@ -1,9 +1,11 @@
-// The photo browser's thumbnails of a folder of 500 photos of 12 megapixels on 2 worker
-// threads (goals: the first screenful under 0.5 s, all under 5 s, and the user-interface thread
-// never busy longer than 16 ms at a time meanwhile). The 500 files are hard links of one photo,
-// so the folder costs one file's room; every one is read on its own. Argument 1: the photos
-// carry a camera's EXIF preview of 160 x 120, as photos from cameras and phones do; 0: they
-// carry none and each is decoded at a reduced scale.
+// The photo browser's thumbnails of a folder of 500 photos of 12 megapixels on the browser's
+// worker threads, one per core but the window's (goals on 8 cores: the first screenful under
+// 0.5 s, all under 3.5 s, and the user-interface thread never busy longer than 16 ms at a time
+// meanwhile; the counters give the cores and workers of the figures). The 500 files are hard
+// links of one photo, so the folder costs one file's room; every one is read on its own. First
+// argument 1: the photos carry a camera's EXIF preview of 160 x 120, as photos from cameras and
+// phones do; 0: they carry none and each is decoded at a reduced scale. Second argument: the
+// workers, 0 for the browser's own count (2: the fixed count it had before, for comparison).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "BenchPhoto.h"
 #include "core/ui/QtUiPoster.h"
@@ -69,6 +72,7 @@ double ThreadCpuMs() {
 
 void BM_FolderThumbnails(benchmark::State& state) {
   const fs::path dir = Folder(state.range(0) != 0);
+  const int workers = state.range(1) > 0 ? int(state.range(1)) : PhotoThumbnailThreads();
   std::vector<TPhotoThumbnailLoader::TRequest> requests;
   for (int i = 0; i < kPhotos; ++i) {
     char name[32];
@@ -90,7 +94,7 @@ void BM_FolderThumbnails(benchmark::State& state) {
           if (index < kScreenful) ++screen;
           if (screen == kScreenful && firstScreen == 0) firstScreen = clock.nsecsElapsed() / 1e9;
         },
-        2, 140, 110);
+        workers, 140, 110);
     firstScreen = 0;
     clock.start();
     loader.Start(requests);
@@ -108,12 +112,18 @@ void BM_FolderThumbnails(benchmark::State& state) {
     all = clock.nsecsElapsed() / 1e9;
     state.SetIterationTime(all);
   }
+  state.counters["cores"] = double(std::thread::hardware_concurrency());
+  state.counters["workers"] = workers;
   state.counters["first_screen_s"] = firstScreen;
   state.counters["all_s"] = all;
   state.counters["longest_ui_block_ms"] = longestBlock;
   state.counters["longest_ui_block_cpu_ms"] = longestBlockCpu;
 }
-BENCHMARK(BM_FolderThumbnails)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FolderThumbnails)
+    ->ArgsProduct({{1, 0}, {0, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // One thumbnail on one thread: decode at a reduced scale and fit.
 void BM_OneThumbnail(benchmark::State& state) {

@@ -911,6 +911,11 @@ bool TMainForm::OpenProject(const std::string& fileName) {
   StopPreview(false);
   // The strip is filled once the whole project is read, its thumbnails drawn by the worker.
   show_.VideoLine = nullptr;
+  // A load that fails part way (a file that is not a project, a value out of range, the user's
+  // cancel) has already cleared the project: the open one comes back as it was.
+  const std::string kept = show_.SaveToXmlText(xmProject);
+  const std::string keptName = show_.FileName;
+  const bool keptModified = show_.Modified;
   std::string error;
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -918,11 +923,21 @@ bool TMainForm::OpenProject(const std::string& fileName) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  if (!error.empty()) {
+    IProgress* progress = show_.ProgressForm;
+    show_.ProgressForm = nullptr;
+    try {
+      show_.LoadFromXmlText(kept, xmProject);
+    } catch (const std::exception&) {
+      // What the project itself wrote reads back; should it not, the window shows what is left.
+    }
+    show_.ProgressForm = progress;
+    show_.FileName = keptName;
+    show_.Modified = keptModified;
+  }
   QApplication::restoreOverrideCursor();
   show_.VideoLine = VideoLine;
   if (!error.empty()) {
-    show_.NewProject();
-    VideoLine->Clear();
     ShowMessageBox(error, MB_ICONERROR);
   } else {
     recent_.Add(fileName);
@@ -1199,7 +1214,9 @@ void TMainForm::ShowException(const std::string& type, const std::string& messag
 
 void TMainForm::StartTestHook() {
   // Tests that drive the real program (under a real X server) read the window's state from a
-  // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK.
+  // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK. A file "play"
+  // starts the preview, "view" opens the full-screen view; each is taken away when done; the
+  // report is written again once the test removes it.
   const QByteArray dir = qgetenv("LUMETRA_TEST_HOOK");
   if (dir.isEmpty()) return;
   auto* timer = new QTimer(this);
@@ -1214,6 +1231,11 @@ void TMainForm::StartTestHook() {
                     .arg(windowTitle())
                     .arg(show_.GetSlideCount())
                     .arg(VideoLine->FrameCount())
+                    .toUtf8());
+        const QWidget* modal = QApplication::activeModalWidget();
+        f.write(QStringLiteral("preview=%1\nmodal=%2\n")
+                    .arg(preview_ && preview_->Playing() ? 1 : 0)
+                    .arg(modal ? modal->objectName() : QString())
                     .toUtf8());
         f.close();
         QFile::rename(report + QStringLiteral(".part"), report);
@@ -1245,7 +1267,16 @@ void TMainForm::StartTestHook() {
                       dir + QStringLiteral("/after-double-click"));
       }
     }
-    if (QFile::exists(dir + QStringLiteral("/close"))) close();
+    if (QFile::remove(dir + QStringLiteral("/play")) && preview_) preview_->Start();
+    // The view is modal: it opens after this call has returned.
+    if (QFile::remove(dir + QStringLiteral("/view")))
+      QTimer::singleShot(0, this, [this] { Action(TCommand::Preview)->trigger(); });
+    if (QFile::exists(dir + QStringLiteral("/close"))) {
+      if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+      else
+        close();
+    }
   });
   timer->start();
 }

@@ -285,7 +285,8 @@ class TPreviewControl::TMusic final : public IPreviewMusic {
   }
   bool Playing() const override { return p_.State() == bpsPlaying; }
   bool Paused() const override { return p_.State() == bpsPaused; }
-  void SetVolume(int percent) override { p_.SetVolume(percent); }
+  // Also without music or without an audio output: the fade goes on silently.
+  void SetVolume(int percent) override { p_.KeepVolume(percent); }
 
  private:
   TBassPlayer& p_;
@@ -317,6 +318,10 @@ TPreviewControl::TPreviewControl(TMainForm& form, std::function<std::unique_ptr<
   }
   player_ = std::make_unique<TPreviewPlayer>(form_.Show(), *host_, *screen_, *music_, std::move(makeFrames),
                                              clock ? *clock : SystemClock(), random_);
+  // Rethrown on the window's thread, where the application's handler reports it.
+  player_->OnClockFailure = [post = QtUiPoster(this)](std::exception_ptr e) {
+    post([e] { std::rethrow_exception(e); });
+  };
   connect(timer_, &QTimer::timeout, this, [this] { player_->Tick(); });
   // Tag 0: the preview owns the end of a track; the full-screen view sets 1 while it plays.
   musicPlayer_->OnEndPlaying = [this](TBassPlayer* sender) {

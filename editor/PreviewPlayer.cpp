@@ -198,6 +198,7 @@ void TPreviewPlayer::FinishStart() {
   // Each run has a clock of its own: no fade state is left over from an earlier run.
   if (UseMusicClock) {
     musicClock_ = std::make_unique<player::TMyThread>([this](int percent) { music_.SetVolume(percent); });
+    musicClock_->OnFailure = OnClockFailure;
     musicClock_->SetTotalTime(showLength_);
     musicClock_->SetFades(show_.FaderEnabled ? show_.FaderIn : 0, show_.FaderEnabled ? show_.FaderOut : 0);
     musicClock_->Seek(seek_.Elapsed, seek_.FadeState, seek_.Volume);

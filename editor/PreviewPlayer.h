@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,6 +154,9 @@ class TPreviewPlayer {
   std::function<bool(const std::string&)> FileExists;
   // False: no music clock thread (tests of the picture alone).
   bool UseMusicClock = true;
+  // A failure on the music clock's thread, handed over there (the clock has stopped); the owner
+  // brings it to the window's thread. Set before Start.
+  std::function<void(std::exception_ptr)> OnClockFailure;
 
   // The play button: starts at the selected slide (the first without a selection), or resumes.
   void Start();

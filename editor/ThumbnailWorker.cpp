@@ -88,9 +88,13 @@ void TThumbnailWorker::Run() {
         // A slide that cannot be drawn keeps the grey cell; the rest go on.
       }
       if (current_.load() != job.Generation) break;
-      poster_([done = done_, generation = job.Generation, index, picture = std::move(picture)]() mutable {
-        (*done)(generation, index, std::move(picture));
-      });
+      try {
+        poster_([done = done_, generation = job.Generation, index, picture = std::move(picture)]() mutable {
+          (*done)(generation, index, std::move(picture));
+        });
+      } catch (...) {
+        // Out of memory for the report: the cell stays grey, and nothing leaves the thread.
+      }
     }
     job.Show->Renderer = nullptr;
   }

@@ -393,6 +393,13 @@ std::string CheckWritableFolder(const std::string& folder) {
   return {};
 }
 
+void RefuseReadOnlyTarget(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
+    Fail(EACCES, target);
+}
+
 std::string CheckReplaceableTarget(const std::string& target) {
   const std::string base = BaseOf(target);
   if (base.empty() || base == "." || base == "..") return std::strerror(EISDIR);

@@ -57,6 +57,12 @@ class TSafeFile {
 void WriteFileSafely(const std::string& target, std::string_view data, unsigned mode = 0666,
                      bool keepTargetMode = true);
 
+// Throws std::system_error (EACCES, naming target) when target is an existing file its user made
+// read-only: we may not write it, or nobody may (which root would otherwise ignore). The rename
+// that puts a new file in place never looks at the old file's mode, so a save over a file the
+// user protected asks here first.
+void RefuseReadOnlyTarget(const std::string& target);
+
 // A temporary name for base in folder (folder ends in '/' or is empty for the current folder);
 // hidden puts a dot in front. Nothing is created; every call gives a new name.
 std::string TemporaryName(const std::string& folder, const std::string& base, bool hidden);

@@ -18,9 +18,17 @@ void TMyThread::Start() {
   if (thread_.joinable()) return;
   stop_ = false;
   thread_ = std::thread([this] {
-    while (!stop_) {
-      clock_.SleepUs(kStepMs * 1000);
-      if (!stop_) Tick(clock_.NowMs());
+    try {
+      while (!stop_) {
+        clock_.SleepUs(kStepMs * 1000);
+        if (!stop_) Tick(clock_.NowMs());
+      }
+    } catch (...) {
+      // An exception leaving a thread ends the program: the owner hears of it instead.
+      try {
+        if (OnFailure) OnFailure(std::current_exception());
+      } catch (...) {
+      }
     }
   });
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,7 +23,12 @@ class TMyThread {
   TMyThread(const TMyThread&) = delete;
   TMyThread& operator=(const TMyThread&) = delete;
 
-  // Starts the thread (once); it calls Tick every 50 ms until StopLoop or destruction.
+  // Runs on the clock's thread when a step fails there (the volume cannot be set, say); the
+  // thread then ends. Nothing ever leaves the thread: without a handler the failure is dropped.
+  // Set before Start.
+  std::function<void(std::exception_ptr)> OnFailure;
+
+  // Starts the thread (once); it calls Tick every 50 ms until StopLoop, destruction or a failure.
   void Start();
   bool Started() const { return thread_.joinable(); }
   void StopLoop();

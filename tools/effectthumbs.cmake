@@ -13,7 +13,9 @@ add_custom_command(OUTPUT ${_thumbs_stamp}
   COMMENT "Rendering the transition thumbnails")
 add_custom_target(lumetra_effect_thumbs ALL DEPENDS ${_thumbs_stamp})
 add_dependencies(lumetra_effect_thumbs lumetra_masks)
-# The transition tests check the shipped thumbnails.
-if(TARGET transitions_tests)
-  add_dependencies(transitions_tests lumetra_effect_thumbs)
-endif()
+# The transition tests check the shipped thumbnails; the editor's browsers show them.
+foreach(_t transitions_tests editor_tests settings_tests)
+  if(TARGET ${_t})
+    add_dependencies(${_t} lumetra_effect_thumbs)
+  endif()
+endforeach()

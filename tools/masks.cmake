@@ -7,7 +7,9 @@ add_custom_command(OUTPUT ${_masks_stamp}
   DEPENDS maskgen
   COMMENT "Drawing the transition masks")
 add_custom_target(lumetra_masks ALL DEPENDS ${_masks_stamp})
-# The transition tests check the shipped masks.
-if(TARGET transitions_tests)
-  add_dependencies(transitions_tests lumetra_masks)
-endif()
+# The transition tests check the shipped masks; the others play mask transitions with them.
+foreach(_t transitions_tests editor_tests settings_tests view_tests slideserver_tests converter_tests)
+  if(TARGET ${_t})
+    add_dependencies(${_t} lumetra_masks)
+  endif()
+endforeach()

@@ -15,7 +15,15 @@ add_custom_command(OUTPUT ${LUMETRA_BIN_DIR}/Resources/Dir.bmp
   DEPENDS foldericongen
   COMMENT "Drawing the folder picture")
 add_custom_target(lumetra_folder_picture ALL DEPENDS ${LUMETRA_BIN_DIR}/Resources/Dir.bmp)
-# The core's tests check the shipped data.
-if(TARGET core_tests)
-  add_dependencies(core_tests lumetra_themes lumetra_folder_picture)
-endif()
+# The core's tests check the shipped data; the others draw slides in the shipped themes and
+# show the photo browser.
+foreach(_t core_tests editor_tests settings_tests)
+  if(TARGET ${_t})
+    add_dependencies(${_t} lumetra_themes lumetra_folder_picture)
+  endif()
+endforeach()
+foreach(_t slideeditor_tests view_tests slideserver_tests converter_tests converter_window_tests)
+  if(TARGET ${_t})
+    add_dependencies(${_t} lumetra_themes)
+  endif()
+endforeach()

@@ -25,6 +25,9 @@ namespace lumetra {
 
 namespace {
 
+// Levels below the root a project may have; ours have at most four (a value of a slide's object).
+constexpr std::size_t kMaxProjectDepth = 16;
+
 // Thrown for a document that is not a project of ours.
 class EProjectFormat : public std::runtime_error {
  public:
@@ -502,6 +505,8 @@ void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWri
 
 bool TSlideShow::SaveToFile(const std::string& fileName) {
   try {
+    // A project the user made read-only is not replaced.
+    RefuseReadOnlyTarget(fileName);
     const std::string text = SaveToStreamText(xmProject);
     // Written unnamed beside the target and put in its place only when complete: a failed or
     // killed save leaves the old file intact and nothing else behind.
@@ -597,7 +602,11 @@ bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
       progress->ProcessEvents();
     }
     const TElementDocXML* root = xml.GetRoot();
-    if (!root || root->Name != "LumetraProject" || root->Children.empty()) throw EProjectFormat();
+    // No project nests more than a few levels: a deeper document is not one (and would take
+    // whatever walks it down a long way).
+    if (!root || root->Name != "LumetraProject" || root->Children.empty() ||
+        root->DeeperThan(kMaxProjectDepth))
+      throw EProjectFormat();
     started = true;
     NewProject();
     const size_t n = root->Children.size();

@@ -89,6 +89,13 @@ std::unique_ptr<TSlideShow> MakeGoldenShow(const std::string& picture) {
   return s;
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * std::size_t(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string Doc(const std::string& body) {
   return kDecl + "<LumetraProject>" + body + "</LumetraProject>";
 }
@@ -386,17 +393,23 @@ TEST_F(ProjectFormat, BadDocumentsAreRejected) {
       kDecl + "<LumetraProject></LumetraProject>",
       kDecl + "<LumetraProject><Settings></Settings>",
       kDecl,
+      // Nested far deeper than any project (a damaged or hostile file): never an empty project.
+      kDecl + "<LumetraProject>" + Repeat("<Slide>", 200000) + Repeat("</Slide>", 200000) +
+          "</LumetraProject>",
+      kDecl + "<LumetraProject><Settings></Settings>" + Repeat("<x>", 200000) + Repeat("</x>", 200000) +
+          "</LumetraProject>",
   };
   for (const auto& text : cases) {
+    const std::string shown = text.substr(0, 120);
     TSlideShow s;
     s.WindowTitle = "kept";
     try {
       s.LoadFromXmlText(text, xmProject);
-      ADD_FAILURE() << "loaded: " << text;
+      ADD_FAILURE() << "loaded: " << shown;
     } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), MSG_BAD_PROJECT_FORMAT) << text;
+      EXPECT_EQ(std::string(e.what()), MSG_BAD_PROJECT_FORMAT) << shown;
     }
-    EXPECT_EQ(s.WindowTitle, "kept") << text;
+    EXPECT_EQ(s.WindowTitle, "kept") << shown;
   }
 }
 
@@ -521,6 +534,33 @@ TEST_F(ProjectFormat, SaveToFileReplacesAtomically) {
     ++entries;
   }
   EXPECT_EQ(entries, 2);
+}
+
+// A project file the user made read-only is refused with the save error and stays as it was;
+// the rename that replaces a file would not ask (and root may write anything).
+TEST_F(ProjectFormat, SaveToFileRefusesAReadOnlyFile) {
+  TTempDir dir;
+  TRecordingNotifier notifier;
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  const std::string path = dir.File("p.qpz");
+  for (const auto mode : {std::filesystem::perms::owner_read, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read}) {
+    WriteFileBytes(path, "old");
+    std::filesystem::permissions(path, mode);
+    show->Modified = true;
+    EXPECT_FALSE(show->SaveToFile(path));
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_TRUE(show->Modified);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  ASSERT_EQ(notifier.messages.size(), 2u);
+  EXPECT_EQ(notifier.messages[0].rfind(MSG_ERROR_WRITE + "\r\n", 0), 0u);
+  EXPECT_EQ(notifier.flags[0], MB_ICONERROR);
+  // Made writable again, it is saved.
+  EXPECT_TRUE(show->SaveToFile(path));
+  EXPECT_FALSE(show->Modified);
 }
 
 TEST_F(ProjectFormat, PasswordIsStoredHashed) {

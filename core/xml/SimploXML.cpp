@@ -30,6 +30,26 @@ TElementDocXML* TElementDocXML::FindChild(std::string_view name) const {
   return nullptr;
 }
 
+bool TElementDocXML::DeeperThan(std::size_t levels) const {
+  struct Frame {
+    const TElementDocXML* e;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{this, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next >= f.e->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TElementDocXML* c = f.e->Children[f.next++].get();
+    // The stack holds this element and the ancestors of c: c lies stack.size() levels down.
+    if (stack.size() > levels) return true;
+    stack.push_back({c, 0});
+  }
+  return false;
+}
+
 void TElementDocXML::ClearChildren() {
   if (Children.empty()) return;
   bool nested = false;

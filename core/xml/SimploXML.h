@@ -34,6 +34,9 @@ class TElementDocXML {
   TElementDocXML* FindChild(std::string_view name) const;
   TElementDocXML* FirstChild() const { return Children.empty() ? nullptr : Children.front().get(); }
   void ClearChildren();
+  // Whether elements lie more than levels below this one (its children are one level below);
+  // without recursion, and it stops looking once the answer is known.
+  bool DeeperThan(std::size_t levels) const;
 };
 
 class TSimploXML {

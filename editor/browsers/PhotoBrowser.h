@@ -47,7 +47,7 @@ std::string MoveToTrash(const std::string& path);
 class TPhotoBrowser : public QObject {
  public:
   enum TSender { FromTree, FromHistory, FromOther };
-  TPhotoBrowser(TMainForm& form, std::string& browserPath, int threads = 2);
+  TPhotoBrowser(TMainForm& form, std::string& browserPath, int threads = PhotoThumbnailThreads());
   ~TPhotoBrowser() override;
 
   QListWidget* Browser = nullptr;

@@ -1,6 +1,7 @@
 #include "editor/browsers/PhotoThumbnails.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -22,6 +23,12 @@ QImage LoadPhotoThumbnail(const std::string& path, int width, int height) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+int PhotoThumbnailThreads(unsigned cores) {
+  // 0: the count is unknown; two workers then, as on the smallest machines.
+  if (cores == 0) return 2;
+  return int(std::clamp<unsigned>(cores - 1, 1, 32));
 }
 
 TPhotoThumbnailLoader::TPhotoThumbnailLoader(UiPoster poster, TDone done, int threads, int width, int height,
@@ -122,16 +129,28 @@ void TPhotoThumbnailLoader::Run() {
       queue_.pop_front();
       g = queueGeneration_;
     }
-    QImage picture = Load(r);
-    if (generation_.load() != g) continue;
-    bool post = false;
-    {
-      std::lock_guard lock(shared_->Mutex);
-      shared_->Results.emplace_back(g, r.Index, std::move(picture));
-      post = !shared_->TurnQueued;
-      shared_->TurnQueued = true;
+    // Nothing leaves the thread: a picture that fails in any way shows as unreadable.
+    QImage picture;
+    try {
+      picture = Load(r);
+    } catch (...) {
+      picture = {};
     }
-    if (post) shared_->Poster([s = shared_] { Turn(s); });
+    if (generation_.load() != g) continue;
+    try {
+      bool post = false;
+      {
+        std::lock_guard lock(shared_->Mutex);
+        shared_->Results.emplace_back(g, r.Index, std::move(picture));
+        post = !shared_->TurnQueued;
+        shared_->TurnQueued = true;
+      }
+      if (post) shared_->Poster([s = shared_] { Turn(s); });
+    } catch (...) {
+      // Out of memory for the result: the cell keeps its waiting picture.
+      std::lock_guard lock(shared_->Mutex);
+      shared_->TurnQueued = false;
+    }
   }
 }
 

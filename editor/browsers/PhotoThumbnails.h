@@ -24,6 +24,10 @@ namespace lumetra {
 // A picture file decoded and fitted into width x height, aspect kept; null when unreadable.
 QImage LoadPhotoThumbnail(const std::string& path, int width, int height);
 
+// How many workers decode thumbnails on a machine of that many cores: one photo's decoding is
+// the floor of the wait, so every core but the one the window's thread needs takes a share.
+int PhotoThumbnailThreads(unsigned cores = std::thread::hardware_concurrency());
+
 class TPhotoThumbnailLoader {
  public:
   enum TKind { Picture, Folder };

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -110,10 +111,24 @@ void TLayerView::PaintCanvas(TBitmap32& out, const TRect& clip, int first, int l
   auto band = [&](int j) {
     return TRect{c.Left, c.Top + c.Height() * j / jobs, c.Right, c.Top + c.Height() * (j + 1) / jobs};
   };
+  // A band that fails hands its exception back to this thread, which raises it after the join.
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(jobs));
   for (int j = 1; j < jobs; ++j)
-    workers.emplace_back([this, &out, first, last, b = band(j)] { PaintBand(out, b, first, last); });
-  PaintBand(out, band(0), first, last);
+    workers.emplace_back([this, &out, first, last, b = band(j), &f = failed[std::size_t(j)]] {
+      try {
+        PaintBand(out, b, first, last);
+      } catch (...) {
+        f = std::current_exception();
+      }
+    });
+  try {
+    PaintBand(out, band(0), first, last);
+  } catch (...) {
+    failed[0] = std::current_exception();
+  }
   for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& f : failed)
+    if (f) std::rethrow_exception(f);
 }
 
 int TLayerView::PaintThreads() {

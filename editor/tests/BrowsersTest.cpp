@@ -113,6 +113,15 @@ TEST(PhotoThumbnails, GoodCorruptAndVanishingFilesAndStaleGenerations) {
   loader.Cancel();
 }
 
+// Decoding is the floor of a folder's wait: every core but the window's takes a share.
+TEST(PhotoThumbnails, WorkersFollowTheCoresLeavingTheWindowsThreadFree) {
+  const struct {
+    unsigned cores;
+    int workers;
+  } cases[] = {{0, 2}, {1, 1}, {2, 1}, {4, 3}, {8, 7}, {16, 15}, {256, 32}};
+  for (const auto& c : cases) EXPECT_EQ(PhotoThumbnailThreads(c.cores), c.workers) << c.cores << " cores";
+}
+
 TEST(Trash, MovesTheFileWithItsInfoAndTouchesNothingElse) {
   const char* data = std::getenv("XDG_DATA_HOME");
   ASSERT_NE(data, nullptr);

@@ -70,7 +70,7 @@ TEST(MainForm, OpensAProjectIntoTheTimelineAndDrawsItsThumbnails) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
-TEST(MainForm, AProjectThatFailsToLoadLeavesAnEmptyProjectAndAMessage) {
+TEST(MainForm, AProjectThatFailsToLoadKeepsTheOpenProjectAndShowsAMessage) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("bad");
   const std::string good = test::WriteProject(dir, "good.qpz", 2);
@@ -80,9 +80,10 @@ TEST(MainForm, AProjectThatFailsToLoadLeavesAnEmptyProjectAndAMessage) {
   ASSERT_TRUE(f.form->OpenProject(good));
   EXPECT_FALSE(f.form->OpenProject(bad));
   EXPECT_EQ(notifier.Messages.size(), 1u);
-  EXPECT_EQ(f.show.GetSlideCount(), 0);
-  EXPECT_EQ(f.form->Timeline()->FrameCount(), 0);
-  EXPECT_EQ(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
+  EXPECT_EQ(f.show.GetSlideCount(), 2);
+  EXPECT_EQ(f.show.FileName, good);
+  EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
+  EXPECT_NE(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
 }
 
 TEST(MainForm, DurationBoxFollowsTheSelectedCell) {

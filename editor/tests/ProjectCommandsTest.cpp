@@ -129,6 +129,44 @@ TEST(ProjectCommands, OpeningWhileModifiedAndCancelledKeepsEverything) {
   EXPECT_EQ(notifier.Messages, std::vector<std::string>(3, MSG_PROJECT_CHANGE));
 }
 
+// A file that cannot be opened as a project leaves the open project as it was, with the error
+// shown: not even the files that fail part way through (a value out of range) leave a trace.
+TEST(ProjectCommands, AFailedOpenKeepsTheOpenProject) {
+  struct TCase {
+    const char* name;
+    const char* bytes;  // nullptr: no file at all
+  };
+  const TCase cases[] = {
+      {"a text file", "shopping list: bread, milk\n"},
+      {"another XML document", "<?xml version=\"1.0\"?>\r\n<svg><rect/></svg>\r\n"},
+      {"an empty project root", "<?xml version=\"1.0\"?>\r\n<LumetraProject></LumetraProject>\r\n"},
+      {"a value out of range after a slide",
+       "<?xml version=\"1.0\"?>\r\n<LumetraProject><Slide><Name>stray</Name></Slide>"
+       "<Settings><WindowWidth>70000</WindowWidth></Settings></LumetraProject>\r\n"},
+      {"a missing file", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TRecordingNotifier notifier;
+    const auto dir = test::TempFolder("pc_failed_open");
+    TFixture f(dir);
+    const std::string project = test::WriteProject(dir, "kept.qpz", 3);
+    ASSERT_TRUE(f.form->OpenProject(project));
+    f.show.GetSlide(2)->Name = "edited, not saved";
+    f.show.Modified = true;
+    const std::string bad = (dir / "bad.qpz").string();
+    fs::remove(bad);
+    if (c.bytes) test::WriteFileBytes(bad, c.bytes);
+    EXPECT_FALSE(f.form->OpenProject(bad));
+    EXPECT_EQ(notifier.Messages.size(), 1u) << "the error is shown";
+    ASSERT_EQ(f.show.GetSlideCount(), 3);
+    EXPECT_EQ(f.show.GetSlide(2)->Name, "edited, not saved");
+    EXPECT_EQ(f.show.FileName, project);
+    EXPECT_TRUE(f.show.Modified);
+    EXPECT_EQ(f.form->Timeline()->FrameCount(), 3);
+  }
+}
+
 TEST(ProjectCommands, RecentEntries) {
   test::TRecordingNotifier notifier(IDNO);
   const auto dir = test::TempFolder("pc_recent");

@@ -61,4 +61,59 @@ leftovers=$(find "$XDG_CONFIG_HOME/Velk Software/Lumetra" -type f ! -name Lumetr
 [ "$leftovers" -eq 0 ] || { echo "temporary files left"; ls -la "$XDG_CONFIG_HOME/Velk Software/Lumetra"; exit 1; }
 [ -f "$XDG_DATA_HOME/applications/lumetra.desktop" ] || { echo "no desktop entry"; exit 1; }
 [ -f "$XDG_DATA_HOME/mime/packages/lumetra-project.xml" ] || { echo "no MIME package"; exit 1; }
+
+# Second road: a project with music and fading played where no audio output can be opened (no
+# sound card). The preview and the full-screen view play silently and the editor stays up.
+rm -rf "$work/hook" && mkdir -p "$work/hook"
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+tune="$work/tune.wav"
+bytes=$((44100 * 2 * 4))  # four seconds of silence, 16-bit mono
+{
+  printf 'RIFF'; printf "$(le32 $((36 + bytes)))"; printf 'WAVEfmt '; printf "$(le32 16)"
+  printf '\x01\x00\x01\x00'; printf "$(le32 44100)"; printf "$(le32 $((44100 * 2)))"; printf '\x02\x00\x10\x00'
+  printf 'data'; printf "$(le32 "$bytes")"
+  head -c "$bytes" /dev/zero
+} >"$tune"
+music="$work/Music and fading.qpz"
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<LumetraProject>\r\n'
+  printf '<Settings><FullScreen>0</FullScreen><WindowWidth>320</WindowWidth><WindowHeight>240</WindowHeight>'
+  printf '<BeginPlayMusic>-1</BeginPlayMusic><FaderEnabled>-1</FaderEnabled><FaderIn>600</FaderIn><FaderOut>600</FaderOut></Settings>\r\n'
+  printf '<MusicTrack><Type>3</Type><Duration>4000</Duration><FileName>%s</FileName></MusicTrack>\r\n' "$tune"
+  for i in $(seq 0 19); do
+    printf '<Slide><Name>slide %d</Name><TimeInterval>400</TimeInterval><EffectInterval>200</EffectInterval><Effect>3</Effect></Slide>\r\n' "$i"
+  done
+  printf '</LumetraProject>\r\n'
+} >"$music"
+
+# Waits for a fresh report holding the line $1; fails when the editor has gone.
+wait_report() {
+  rm -f "$work/hook/report"
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || { echo "the editor has gone ($2)"; cat "$work/out.log"; exit 1; }
+    [ -f "$work/hook/report" ] && grep -qx "$1" "$work/hook/report" && return 0
+    [ -f "$work/hook/report" ] && rm -f "$work/hook/report"
+    sleep 0.1
+  done
+  echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
+}
+
+SDL_AUDIODRIVER=lumetra-no-such-driver xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$music" >"$work/out.log" 2>&1 &
+pid=$!
+wait_report 'slides=20' "start"
+touch "$work/hook/play"
+wait_report 'preview=1' "the preview"
+sleep 3  # the fade-in, slide changes and the music clock's steps
+wait_report 'preview=1' "the preview after three seconds"
+touch "$work/hook/view"
+wait_report 'modal=ViewForm2' "the full-screen view"
+sleep 3
+wait_report 'modal=ViewForm2' "the full-screen view after three seconds"
+touch "$work/hook/close"
+status=0
+wait "$pid" || status=$?
+cat "$work/out.log"
+[ "$status" -eq 0 ] || { echo "the editor exited with $status"; exit 1; }
+# Nothing reached the exception window.
+! grep -q '^lumetra: ' "$work/out.log" || { echo "an exception reached the window"; exit 1; }
 echo "end-to-end: passed"

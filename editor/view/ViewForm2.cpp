@@ -74,7 +74,8 @@ class TPlayerMusic : public IViewMusic {
     if (p_.Loaded()) p_.Stop();
     p_.FileName.clear();
   }
-  void SetVolume(int percent) override { p_.SetVolume(percent); }
+  // Also without music or without an audio output: the fade goes on silently.
+  void SetVolume(int percent) override { p_.KeepVolume(percent); }
 
  private:
   TBassPlayer& p_;
@@ -252,6 +253,10 @@ TViewForm2::TViewForm2(TSlideShow& show, QWidget* parent, std::unique_ptr<IViewF
 
   scheduler_ = std::make_unique<TViewScheduler>(show_, *this, *music_, TransitionList1, clock_, random);
   scheduler_->MasksFolder = ProgramDataDir() + "Resources/Masks";
+  // Rethrown on the window's thread, where the application's handler reports it.
+  scheduler_->OnClockFailure = [post = QtUiPoster(this)](std::exception_ptr e) {
+    post([e] { std::rethrow_exception(e); });
+  };
   TranslateForm(this);
 }
 

@@ -133,6 +133,9 @@ TViewScheduler::TViewScheduler(TSlideShow& show, IViewHost& host, IViewMusic& mu
       ownRandom_(random ? nullptr : std::make_unique<TRandom>()),
       random_(random ? *random : *ownRandom_) {
   musicClock_ = std::make_unique<player::TMyThread>([this](int v) { music_.SetVolume(v); }, clock_);
+  musicClock_->OnFailure = [this](std::exception_ptr e) {
+    if (OnClockFailure) OnClockFailure(e);
+  };
 }
 
 TViewScheduler::~TViewScheduler() {
@@ -299,10 +302,11 @@ void TViewScheduler::StartMusicAt() {
   if (!start.Play) return;
   musicClock_->SetVolume(start.Volume);
   musicClock_->SetFade(start.FadeState, start.Step);
-  music_.SetVolume(Round(start.Volume));
   trackIndex_ = start.Track;
   std::string error;
   try {
+    // Kept by the player until the track opens, so that a fade-in starts silent.
+    music_.SetVolume(Round(start.Volume));
     if (music_.Open(playlist_.Files[std::size_t(trackIndex_)], error) && music_.Stopped() &&
         start.OffsetMs > 0)
       music_.SetPosition(start.OffsetMs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,6 +126,9 @@ class TViewScheduler {
   std::string MasksFolder;
   // The music clock runs on its own thread (the window); tests tick it themselves.
   bool MusicClockThread = true;
+  // A failure on the music clock's thread, handed over there (the clock has stopped); the window
+  // brings it to its own thread. Set before Start.
+  std::function<void(std::exception_ptr)> OnClockFailure;
   // The wait before the play loop begins after activation and after the begin button.
   static constexpr int kStartDelayMs = 50;
 

@@ -101,6 +101,10 @@ void TBassPlayer::Stop() {
 
 void TBassPlayer::SetVolume(int percent) {
   CheckLoaded();
+  KeepVolume(percent);
+}
+
+void TBassPlayer::KeepVolume(int percent) noexcept {
   volume_.store(percent);
   // Only the applied gain is limited; the stored percentage stays as given.
   gain_.store(std::clamp(static_cast<float>(percent) / 100.0f, 0.0f, 1.0f));

@@ -85,6 +85,9 @@ class TBassPlayer {
   bool Pause();
   void Stop();
   void SetVolume(int percent);
+  // SetVolume for the music clock's thread, which fades whether or not music could be opened:
+  // never raises; without the audio output the percentage is only kept, and Open applies it.
+  void KeepVolume(int percent) noexcept;
   // Milliseconds; 0 without a stream; GetLength is -1 when the file does not tell its length.
   // The position is that of the next sample handed to the output (ahead of what is heard by
   // the output's buffer, some 90 ms on a sound card).

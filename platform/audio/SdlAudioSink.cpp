@@ -46,10 +46,14 @@ void TSdlAudioSink::Callback(void* user, unsigned char* stream, int len) {
   auto* self = static_cast<TSdlAudioSink*>(user);
   const int frameBytes = static_cast<int>(sizeof(float)) * self->format_.Channels;
   if (self->renderer_ != nullptr && len >= frameBytes) {
-    self->renderer_->Render(reinterpret_cast<float*>(stream), len / frameBytes);
-  } else {
-    std::memset(stream, 0, static_cast<std::size_t>(len));
+    try {
+      self->renderer_->Render(reinterpret_cast<float*>(stream), len / frameBytes);
+      return;
+    } catch (...) {
+      // Nothing may leave SDL's audio thread: this buffer plays silent.
+    }
   }
+  std::memset(stream, 0, static_cast<std::size_t>(len));
 }
 
 void TSdlAudioSink::SetRenderer(IAudioRenderer* renderer) {

@@ -1,7 +1,12 @@
 // The players' music clock: the fade table, pauses, rewinds and late ticks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "players/vx_threadtimer.h"
 
@@ -110,6 +115,30 @@ TEST(MusicClock, ThreadRunsAndStops) {
   t.StopLoop();
   EXPECT_GE(calls.load(), 2);
   EXPECT_FALSE(t.Started());
+}
+
+// The music behind the volume may refuse it (no audio output, nothing loaded): the failure
+// reaches the owner and the thread ends, instead of ending the program.
+TEST(MusicClock, FailingVolumeEndsTheThreadAndIsReported) {
+  std::atomic<int> failures{0};
+  std::string text;
+  TMyThread t([](int) -> void { throw std::runtime_error("no audio output"); });
+  t.OnFailure = [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      text = x.what();
+    }
+    ++failures;
+  };
+  t.SetFades(200, 0);
+  t.SetTotalTime(10000);
+  t.Start();
+  for (int i = 0; i < 300 && failures.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  t.StopLoop();
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(text, "no audio output");
 }
 
 }  // namespace

@@ -304,7 +304,11 @@ void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
     readerError_ = error;
   }
   changed_.notify_all();
-  if (OnFrameReady) OnFrameReady();
+  try {
+    if (OnFrameReady) OnFrameReady();
+  } catch (...) {
+    // The waiting caller still sees readerFailed_ when it looks.
+  }
 }
 
 bool TStorageImages::TakeFrame(TBitmap32& frame, std::string& error) {

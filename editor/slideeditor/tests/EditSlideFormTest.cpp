@@ -193,6 +193,64 @@ TEST_F(EditSlideFormTest, ADraggedObjectLooksAsAFreshPaintOfTheCanvas) {
   }
 }
 
+// "Reset" of the rotation turns a caption back about its centre, as any rotation does: a caption
+// turned by 15 degrees (stored so, or turned with the bar) stays where it was on the slide, in
+// the editor and once saved, also one larger than the canvas.
+TEST_F(EditSlideFormTest, RotationResetKeepsTheCaptionsCentre) {
+  struct TCase {
+    const char* name;
+    int alignment;
+    const char* text;
+    bool turnWithTheBar;  // else stored turned
+    int size = 110;
+  };
+  const TCase cases[] = {
+      {"free, stored turned", 3, "Sunset over the old harbour", false},
+      {"centred, stored turned", 2, "Sunset over the old harbour", false},
+      {"free, large, stored turned", 3, "2024", false, 700},
+      {"free, large, turned with the bar", 3, "2024", true, 700},
+      {"free, turned with the bar", 3, "Sunset over the old harbour", true},
+      {"centred, turned with the bar", 2, "Sunset over the old harbour", true},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    TEditorProject p("rotation_reset");
+    TSlide& slide = *p.Show.GetSlide(2);
+    auto caption = test::Caption(k.text, k.alignment, 100, 700, k.size);
+    if (!k.turnWithTheBar) caption->Angle = 15;
+    slide.AddObject(std::move(caption));
+    TEditSlideForm form(p.Show);
+    form.resize(1200, 800);
+    form.show();
+    form.OpenSlide(2);
+    if (k.size > 200) form.ApplyZoomText("50%");  // the whole caption within reach of the mouse
+    TstrLayer* c = form.Editor().Captions().at(0);
+    TLayerView& view = *form.Canvas();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      ViewPoint(view, (c->Location.Left + c->Location.Right) / 2,
+                                (c->Location.Top + c->Location.Bottom) / 2));
+    ASSERT_EQ(form.Editor().Selected(), c);
+    if (k.turnWithTheBar) {
+      for (int v = -1; v >= -15; --v) form.AngleBar->setValue(v);
+      ASSERT_TRUE(test::WaitFor([&] { return c->Angle == 15; }));
+    }
+    ASSERT_EQ(form.AngleBar->value(), -15);
+    const TFloatRect turned = c->Location;
+    form.AngleButton->click();
+    ASSERT_TRUE(test::WaitFor([&] { return c->Angle == 0; }));
+    const TFloatRect reset = c->Location;
+    EXPECT_LT(reset.Height(), turned.Height());
+    EXPECT_NEAR((reset.Left + reset.Right) / 2, (turned.Left + turned.Right) / 2, 1.0);
+    EXPECT_NEAR((reset.Top + reset.Bottom) / 2, (turned.Top + turned.Bottom) / 2, 1.0);
+    form.SaveButton->click();
+    ASSERT_EQ(form.result(), mrSlideSaved);
+    const auto& saved = dynamic_cast<const TTextObject&>(*slide.GetObject(slide.IndexOfType(otText)));
+    EXPECT_EQ(saved.Angle, 0);
+    EXPECT_NEAR(saved.L, reset.Left, 1.0);
+    EXPECT_NEAR(saved.T, reset.Top, 1.0);
+  }
+}
+
 TEST_F(EditSlideFormTest, ModalResultsAndCancelChangesNothing) {
   test::RenderAtCanvasSize(project.Show, 0);
   const std::string before = project.Show.SaveToXmlText(xmProject);
