@@ -131,7 +131,7 @@ void TPasswordForm::OkClick() {
     done(1);
     return;
   }
-  ShowMessageBox("Неверный пароль!", MB_ICONINFORMATION);
+  ShowMessageBox(MSG_ERROR_PASSWORD, MB_ICONINFORMATION);
   Edit1->clear();
 }
 
@@ -155,6 +155,12 @@ TStretchForm::TStretchForm(QWidget* parent) : QDialog(parent) {
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
   resize(420, 200);
   TranslateForm(this);
+}
+
+void TStretchForm::SetFitMode() {
+  setWindowTitle(Q(CAPTION_BUTTON_FIT) + QStringLiteral("..."));
+  Label1->setText(Q(CAPTION_FIT_TEXT));
+  StretchButton->setText(Q(CAPTION_BUTTON_FIT));
 }
 
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {

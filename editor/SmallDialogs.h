@@ -53,6 +53,8 @@ class TPasswordForm : public QDialog {
 class TStretchForm : public QDialog {
  public:
   explicit TStretchForm(QWidget* parent = nullptr);
+  // The same confirmation for fitting every picture into the slide.
+  void SetFitMode();
   QLabel* Label1;
   QPushButton* StretchButton;
   QPushButton* CancelButton;

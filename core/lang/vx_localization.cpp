@@ -327,6 +327,12 @@ std::string& MSG_DVD_NOT_FOUND = RegisterNamedText("Не удалось откр
 // Section "Messages"
 std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER = RegisterNamedText("Не удается создать папку шаблона!");
 std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прервано.");
+std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
+std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
+
+// Section "SHELL": the special places above the editor's folder tree.
+std::string& SHELL_DESKTOP = RegisterNamedText("Рабочий стол");
+std::string& SHELL_HOME = RegisterNamedText("Домашняя папка");
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -559,6 +565,10 @@ const std::vector<TNamedText>& NamedTexts() {
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},
       {"Messages", "MSG_DVD_STOPPED", &MSG_DVD_STOPPED},
+      {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
+      {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
+      {"SHELL", "SHELL_DESKTOP", &SHELL_DESKTOP},
+      {"SHELL", "SHELL_HOME", &SHELL_HOME},
   };
   return table;
 }

@@ -95,6 +95,13 @@ extern std::string& MSG_DVD_NOT_FOUND;
 // Section "Messages"
 extern std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER;
 extern std::string& MSG_DVD_STOPPED;
+// The password dialog's wrong-password message, also carried into show files for the players.
+extern std::string& MSG_ERROR_PASSWORD;
+// The music player's "no audio output" error as the error window reports it.
+extern std::string& MSG_AUDIO_NOT_FOUND;
+
+// Section "SHELL": the desktop and home folder above the editor's folder tree.
+extern std::string &SHELL_DESKTOP, &SHELL_HOME;
 
 // ---- Named texts as a table: LoadLanguageStrings reads them, tools dump them.
 

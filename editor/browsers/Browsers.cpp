@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -15,10 +14,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/ProgressDlg.h"
 #include "editor/Main.h"
 #include "editor/SlideEditorCommand.h"
+#include "editor/SmallDialogs.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "platform/pixels/Rounding.h"
@@ -324,24 +325,9 @@ void TBrowsers::StretchOrCenter(bool stretch) {
 
 void TBrowsers::StretchAllDialog(bool fit) {
   form_.StopPreview(false);
-  QDialog dialog(&form_);
-  dialog.setObjectName(QStringLiteral("StretchForm"));
-  dialog.setWindowTitle(fit ? QString::fromStdString(CAPTION_BUTTON_FIT) + QStringLiteral("...")
-                            : QStringLiteral("Растянуть..."));
-  auto* v = new QVBoxLayout(&dialog);
-  auto* text = new QLabel(
-      fit ? QString::fromStdString(CAPTION_FIT_TEXT)
-          : QStringLiteral("Данная функция позволяет растянуть изображения на слайдах на весь экран."),
-      &dialog);
-  text->setWordWrap(true);
-  v->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)
-      ->setText(fit ? QStringLiteral("Уместить") : QStringLiteral("Растянуть"));
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  v->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return;
+  TStretchForm dialog(&form_);
+  if (fit) dialog.SetFitMode();
+  if (dialog.exec() != 1) return;
   TSlideShow& show = form_.Show();
   if (fit)
     show.FitAllImages();
@@ -354,13 +340,10 @@ void TBrowsers::StretchAllDialog(bool fit) {
 
 void TBrowsers::AddImagesDialog() {
   form_.StopPreview(false);
-  const QStringList files = QFileDialog::getOpenFileNames(
-      &form_, QString(), QString::fromStdString(photos_->Folder()),
-      QStringLiteral(
-          "Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
-          "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
-          "*.wmf *.dcm);;") +
-          QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
+  const QStringList files =
+      QFileDialog::getOpenFileNames(&form_, QString(), QString::fromStdString(photos_->Folder()),
+                                    QString::fromStdString(PictureDialogFilter()) + QStringLiteral(";;") +
+                                        QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
   if (files.isEmpty()) return;
   form_.InfoLabel->hide();
   TProgressForm progress(&form_);

@@ -52,12 +52,8 @@ TSelectSlideForm::TSelectSlideForm(const TSlideShow& show, TMenuPictureChoice ch
   setObjectName(QStringLiteral("SelectSlideForm"));
   setWindowTitle(QString::fromUtf8("Выбор картинки"));
   AskPictureFile = [this] {
-    return QFileDialog::getOpenFileName(
-               this, QString(), QString(),
-               QString::fromStdString(CAPTION_IMG_FILTER) +
-                   QStringLiteral(
-                       " (*.jpg *.jpeg *.tif *.gif *.pcx *.bmp *.ico *.cur *.png *.dcm *.wmf *.emf "
-                       "*.tga *.pxm *.wbmp *.jp2 *.j2k *.dcx *.crw *.psd)"))
+    return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                        QString::fromStdString(PictureDialogFilter()))
         .toStdString();
   };
   Image32 = new QLabel(this);
