@@ -675,7 +675,7 @@ TEST(SlidomatProcess, DrawsTheMissingPicturePlaceholderInTheEditorsLanguage) {
   picture->Stretch = true;
   slide->AddObject(std::move(picture));
   show.AddSlide(std::move(slide));
-  const std::string setup = SetupMessages(320, 240, {0}, 0, show.SaveToXmlText(xmProject));
+  const std::string setup = SetupMessages(160, 120, {0}, 0, show.SaveToXmlText(xmProject));
   const auto drawnHere = [&setup] {
     SocketServer here;
     here.Send(setup);
@@ -686,7 +686,7 @@ TEST(SlidomatProcess, DrawsTheMissingPicturePlaceholderInTheEditorsLanguage) {
   const TBitmap32 russian = drawnHere();
   LoadLanguage(LANG_ENGLISH);
   const TBitmap32 english = drawnHere();
-  ASSERT_EQ(english.Width(), 320);
+  ASSERT_EQ(english.Width(), 160);
   ASSERT_FALSE(english == russian) << "the placeholder shows no text";
 
   TChildServerLauncher launcher;
