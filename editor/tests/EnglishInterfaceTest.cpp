@@ -73,9 +73,9 @@ std::vector<std::string> ShownTexts(QWidget* window) {
     if (auto* m = qobject_cast<QPlainTextEdit*>(o)) add(o, m->toPlainText());
     // A menu shows its title where its own action is placed; a menu hung on another action
     // (QAction::setMenu) shows that action's text instead.
-    if (auto* m = qobject_cast<QMenu*>(o); m && !m->menuAction()->associatedObjects().isEmpty())
-      add(o, m->title());
-    if (auto* a = qobject_cast<QAction*>(o)) {
+    if (auto* m = qobject_cast<QMenu*>(o); m && m->menuAction()->text() == m->title()) add(o, m->title());
+    // An action shows where it is placed (a menu's own action replaced by QAction::setMenu is not).
+    if (auto* a = qobject_cast<QAction*>(o); a && !a->associatedObjects().isEmpty()) {
       add(o, a->text());
       add(o, a->toolTip() == a->text().remove(QLatin1Char('&')) ? QString() : a->toolTip());
     }
