@@ -39,6 +39,7 @@
 #include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/VXButton.h"
+#include "editor/ButtonRowsLayout.h"
 #include "editor/FavoritesDlg.h"
 #include "editor/PreviewControl.h"
 #include "editor/ProjectCommands.h"
@@ -47,6 +48,7 @@
 #include "editor/SmallDialogs.h"
 #include "editor/VXControls.h"
 #include "editor/browsers/Browsers.h"
+#include "editor/browsers/PhotoBrowser.h"
 #include "editor/browsers/PhotoThumbnails.h"
 #include "editor/settings/SettingsCommand.h"
 #include "editor/update/UpdateCommands.h"
@@ -253,6 +255,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   progress_ = std::make_unique<TProgressForm>(this);
   progress_->Prepare(this, false);
   browsers_ = std::make_unique<TBrowsers>(*this, browserPath_);
+  TranslateForm(this);  // the pages' own controls and menus, made just now
 
   show_.Renderer = &renderer_;
   show_.VideoLine = VideoLine;
@@ -458,7 +461,9 @@ QWidget* TMainForm::CreatePages() {
   auto* tree = new QTreeView(shellPanel);
   tree->setObjectName(QStringLiteral("ShellTreeView1"));
   sv->addWidget(tree, 1);
-  sv->addWidget(CommandButton(C::FavoritesMenu, shellPanel));
+  auto* favorites = CommandButton(C::FavoritesMenu, shellPanel);
+  favorites->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);  // never narrower than its caption
+  sv->addWidget(favorites);
   shellSplit->addWidget(shellPanel);
   auto* panel1 = new QWidget;
   panel1->setObjectName(QStringLiteral("Panel1"));
@@ -471,16 +476,15 @@ QWidget* TMainForm::CreatePages() {
   pv->addWidget(browser, 1);
   auto* browserPanel = new QWidget(panel1);
   browserPanel->setObjectName(QStringLiteral("ImageBrowserPanel"));
-  browserPanel->setFixedHeight(43);
-  auto* bh = new QHBoxLayout(browserPanel);
-  bh->addWidget(CommandButton(C::HistoryBack, browserPanel));
-  bh->addWidget(CommandButton(C::HistoryForward, browserPanel));
-  bh->addStretch(1);
-  for (C c : {C::AddPhoto, C::DeleteSlideButton, C::AddAllPhotos, C::DeleteAllSlides})
-    bh->addWidget(CommandButton(c, browserPanel));
-  bh->addStretch(1);
-  bh->addWidget(CommandButton(C::RotateLeft, browserPanel));
-  bh->addWidget(CommandButton(C::RotateRight, browserPanel));
+  // Three groups (history, photos and slides, rotation) on rows that wrap when the captions of
+  // the interface language need more room than the panel has: no caption is ever cut.
+  auto* bh = new TButtonRowsLayout(browserPanel);
+  bh->setContentsMargins(8, 8, 8, 8);
+  bh->setSpacing(6);
+  const std::pair<C, int> browserButtons[] = {
+      {C::HistoryBack, 0},  {C::HistoryForward, 0},  {C::AddPhoto, 1},   {C::DeleteSlideButton, 1},
+      {C::AddAllPhotos, 1}, {C::DeleteAllSlides, 1}, {C::RotateLeft, 2}, {C::RotateRight, 2}};
+  for (const auto& [c, group] : browserButtons) bh->AddWidget(CommandButton(c, browserPanel), group);
   pv->addWidget(browserPanel);
   shellSplit->addWidget(panel1);
   shellSplit->setSizes({185, 400});
@@ -855,6 +859,7 @@ void TMainForm::ApplyScreenProportion() {
 void TMainForm::LocalizeMainWindow() {
   TranslateForm(this);
   if (progress_) TranslateForm(progress_.get());
+  if (browsers_) browsers_->Photos().FillPlaces();
   UpdateStatusBar();
   UpdateTimeLabels(true);
   UpdateTitle();

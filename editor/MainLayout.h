@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "editor/VideoLineModel.h"
 
@@ -29,6 +30,18 @@ struct TCreatePageLayout {
 };
 TCreatePageLayout LayoutCreatePage(int pageWidth, int pageHeight, int buttonWidth = 529,
                                    int buttonHeight = 65);
+
+// Buttons in groups on rows that wrap: a group goes on the current row when it fits in width,
+// else it starts a new row; a group wider than width is broken between its buttons. On a row
+// of several groups the space left over goes evenly between the groups (the first at the left,
+// the last at the right); a row of one group keeps it at the left. Every button keeps its own
+// width. groups[i] is the group of button i (buttons of a group are consecutive).
+struct TButtonRows {
+  std::vector<TCellRect> Buttons;
+  int Height = 0;
+};
+TButtonRows LayoutButtonRows(const std::vector<int>& widths, const std::vector<int>& groups, int rowHeight,
+                             int width, int spacing);
 
 // The language submenu: items of English (0) .. Spanish (6) shown exactly when their file
 // exists; Russian (5) never; the whole submenu hidden while Russian is chosen.

@@ -11,9 +11,8 @@
 namespace lumetra {
 
 void AskTemplateNamesWithDialog(TEditSlideForm& form) {
-  form.AskTemplateName = [&form](const std::string& caption, std::string& name) {
+  form.AskTemplateName = [&form](std::string& name) {
     TEditNameForm dialog(&form);
-    dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.Edit1->setText(QString::fromStdString(name));
     dialog.TemplateExists = [](const std::string& n) { return SlideTemplateExists(n); };
     if (dialog.exec() != 1) return false;

@@ -133,7 +133,7 @@ void TPasswordForm::OkClick() {
     done(1);
     return;
   }
-  ShowMessageBox("Неверный пароль!", MB_ICONINFORMATION);
+  ShowMessageBox(MSG_ERROR_PASSWORD, MB_ICONINFORMATION);
   Edit1->clear();
 }
 

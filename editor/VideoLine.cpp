@@ -184,6 +184,14 @@ void TVideoLine::RedrawThumbnails(const TSlideShow& show) {
   OrderChanged();
 }
 
+void TVideoLine::RedrawFrames(const TSlideShow& show, const std::vector<int>& frames) {
+  for (int i : frames)
+    if (model_.ValidIndex(i)) model_.Cell(i).PicturePending = true;
+  source_ = &show;
+  drawingCopy_.reset();
+  OrderChanged();
+}
+
 int TVideoLine::PendingThumbnails() const {
   int n = 0;
   for (int i = 0; i < model_.FrameCount(); ++i) n += model_.Cell(i).PicturePending ? 1 : 0;

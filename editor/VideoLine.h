@@ -37,6 +37,7 @@ class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
                    const std::string& caption) override;
   void DeleteFrame(int index) override;
   void MoveFrame(int from, int before) override;
+  void RedrawFrames(const TSlideShow& show, const std::vector<int>& frames) override;
   void Clear() override;
   void SetFramePicture(int index, const TBitmap32& picture) override;
   void SetEffectPicture(int index, const TBitmap32* picture) override;

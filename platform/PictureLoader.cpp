@@ -17,6 +17,22 @@ namespace lumetra {
 
 using namespace picture_detail;
 
+std::span<const TPictureExtension> PictureExtensions() noexcept {
+  using F = TPictureFormat;
+  static constexpr TPictureExtension kExtensions[] = {
+      {".jpg", F::Jpeg},      {".jpeg", F::Jpeg},     {".png", F::Png},       {".gif", F::Gif},
+      {".tif", F::Tiff},      {".tiff", F::Tiff},     {".jp2", F::Jpeg2000},  {".j2k", F::Jpeg2000},
+      {".bmp", F::Bmp},       {".ico", F::Ico},       {".cur", F::Ico},       {".tga", F::Tga},
+      {".pbm", F::Pnm},       {".pgm", F::Pnm},       {".ppm", F::Pnm},       {".pnm", F::Pnm},
+      {".pxm", F::Pnm},       {".wbmp", F::Wbmp},     {".pcx", F::Pcx},       {".dcx", F::Dcx},
+      {".psd", F::Psd},       {".sgi", F::Sgi},       {".rgb", F::Sgi},       {".crw", F::CameraRaw},
+      {".cr2", F::CameraRaw}, {".dng", F::CameraRaw}, {".nef", F::CameraRaw}, {".wmf", F::Wmf},
+      {".emf", F::Emf},       {".dcm", F::Dicom},     {".iev", F::Unknown},   {".lyr", F::Unknown},
+      {".all", F::Unknown},
+  };
+  return kExtensions;
+}
+
 const char* PictureFormatName(TPictureFormat format) noexcept {
   switch (format) {
     case TPictureFormat::Jpeg:

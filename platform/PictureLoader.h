@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
@@ -37,6 +39,16 @@ enum class TPictureFormat {
 
 // Short name of a format ("JPEG", "PNG", ...).
 const char* PictureFormatName(TPictureFormat format) noexcept;
+
+// A picture file name extension (lower case, with the dot) and the format such files hold;
+// Unknown for the files that are only shown as the placeholder picture.
+struct TPictureExtension {
+  std::string_view Extension;
+  TPictureFormat Format;
+};
+// Every picture file extension of the system, in one list: the photo browser lists these
+// files and the open-picture dialogs offer them. The loader itself reads by content.
+std::span<const TPictureExtension> PictureExtensions() noexcept;
 
 // What a loaded picture file says about itself.
 struct TPictureInfo {

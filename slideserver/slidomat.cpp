@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/lang/vx_localization.h"
 #include "slideserver/server/SlidomatDlg.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;
-  int fd = -1;
-  if (!ParseSlidomatArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), fd)) {
+  int fd = -1, language = -1;
+  if (!ParseSlidomatArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), fd, language)) {
     std::fprintf(stderr, "slidomat is started by the Lumetra editor (slidomat /start --fd N)\n");
     return 2;
   }
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
   // written in one go and the editor reads it without waiting for us in between.
   const int sendBuffer = 16 << 20;
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+
+  // Texts drawn into slides (the missing-picture placeholder) in the editor's language.
+  if (language >= 0) LoadLanguage(language);
 
   TFdChannel channel(fd);
   TSlidomatForm server(channel, std::make_unique<TModelFrames>());

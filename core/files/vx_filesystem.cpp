@@ -127,11 +127,12 @@ std::string GetSpecialFolder(int csidl) {
       return {};
   }
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) {
-    fs::create_directories(path, ec);
-    if (!fs::is_directory(path, ec)) return {};
-  }
-  return path;
+  if (fs::is_directory(path, ec)) return path;
+  // Only the data folder, where our own folders go, is made; the user's own folders (pictures,
+  // documents, desktop) are the user's to make, and a missing one is no place to offer.
+  if (csidl != CSIDL_APPDATA && csidl != CSIDL_LOCAL_APPDATA) return {};
+  fs::create_directories(path, ec);
+  return fs::is_directory(path, ec) ? path : std::string();
 }
 
 std::string SharedFolderPath(int index) {
@@ -220,10 +221,6 @@ bool ListSubfolders(const std::string& folder, std::vector<std::string>& list) {
   return true;
 }
 
-const std::array<std::string_view, 23> ImageExtensions = {
-    ".jpg", ".jpeg", ".tif",  ".gif", ".pcx", ".bmp", ".ico", ".cur", ".png", ".dcm", ".wmf", ".emf",
-    ".tga", ".pxm",  ".wbmp", ".jp2", ".j2k", ".dcx", ".crw", ".psd", ".iev", ".lyr", ".all"};
-
 bool IsImageFile(std::string_view fileName) {
   const std::size_t slash = fileName.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
@@ -233,7 +230,21 @@ bool IsImageFile(std::string_view fileName) {
   if (ext.size() > 5) return false;
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return std::find(ImageExtensions.begin(), ImageExtensions.end(), ext) != ImageExtensions.end();
+  for (const TPictureExtension& e : PictureExtensions())
+    if (e.Extension == ext) return true;
+  return false;
+}
+
+std::string PictureDialogFilter() {
+  std::string title = CAPTION_IMG_FILTER.substr(0, CAPTION_IMG_FILTER.find('('));
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  std::string patterns;
+  for (const TPictureExtension& e : PictureExtensions()) {
+    if (!patterns.empty()) patterns += ' ';
+    patterns += "*";
+    patterns += e.Extension;
+  }
+  return title + " (" + patterns + ")";
 }
 
 bool ListImageFiles(const std::string& folder, std::vector<std::string>& folders,

@@ -25,8 +25,9 @@ enum : int {
   CSIDL_PROFILE = 0x28,           // $HOME
 };
 
-// The folder's path without a trailing '/', created when missing; empty when the folder
-// is unknown or there is no home folder.
+// The folder's path without a trailing '/'; empty when the folder is unknown, missing or there
+// is no home folder. Only the data folder (CSIDL_APPDATA, CSIDL_LOCAL_APPDATA) is created
+// when missing: nothing else is made in the user's home.
 std::string GetSpecialFolder(int csidl);
 
 // The value of one XDG user folder key (e.g. "XDG_PICTURES_DIR") in the text of a
@@ -44,11 +45,12 @@ int ShellCopy(const std::string& from, const std::string& to);
 // false (and List untouched) when folder does not exist.
 bool ListSubfolders(const std::string& folder, std::vector<std::string>& list);
 
-// The 23 picture extensions recognised by name.
-extern const std::array<std::string_view, 23> ImageExtensions;
-
-// The lower-cased extension of fileName is one of ImageExtensions.
+// The lower-cased extension of fileName is one of the picture extensions (PictureExtensions(),
+// the list the open-picture dialogs offer too).
 bool IsImageFile(std::string_view fileName);
+// The open-picture dialogs' filter: the title of CAPTION_IMG_FILTER with every picture
+// extension, as Qt's file dialogs read it ("All pictures and photos (*.jpg *.jpeg ...)").
+std::string PictureDialogFilter();
 
 // Images := the names of the picture files of folder (hidden files left out), sorted
 // without regard to case, then cut to the first max names (max < 0: all). Folders is

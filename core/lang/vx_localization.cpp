@@ -332,6 +332,12 @@ std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прер�
 std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
 std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
 std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
+std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
+std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
+
+// Section "SHELL": the special places above the editor's folder tree.
+std::string& SHELL_DESKTOP = RegisterNamedText("Рабочий стол");
+std::string& SHELL_HOME = RegisterNamedText("Домашняя папка");
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -569,6 +575,10 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_FILE_REPLACE", &MSG_FILE_REPLACE},
       {"Messages", "MSG_VIDEO_STOPPED", &MSG_VIDEO_STOPPED},
       {"Messages", "MSG_VIDEO_STREAM_ERROR", &MSG_VIDEO_STREAM_ERROR},
+      {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
+      {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
+      {"SHELL", "SHELL_DESKTOP", &SHELL_DESKTOP},
+      {"SHELL", "SHELL_HOME", &SHELL_HOME},
   };
   return table;
 }

@@ -100,6 +100,13 @@ extern std::string& MSG_DVD_STOPPED;
 extern std::string& MSG_FILE_REPLACE;
 extern std::string& MSG_VIDEO_STOPPED;
 extern std::string& MSG_VIDEO_STREAM_ERROR;
+// The password dialog's wrong-password message, also carried into show files for the players.
+extern std::string& MSG_ERROR_PASSWORD;
+// The music player's "no audio output" error as the error window reports it.
+extern std::string& MSG_AUDIO_NOT_FOUND;
+
+// Section "SHELL": the desktop and home folder above the editor's folder tree.
+extern std::string &SHELL_DESKTOP, &SHELL_HOME;
 
 // ---- Named texts as a table: LoadLanguageStrings reads them, tools dump them.
 

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "core/lang/vx_localization.h"
+#include "core/lang/vx_textutils.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/services/vx_utils.h"
 
 namespace lumetra {
 
@@ -42,6 +44,7 @@ int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
   SlideFiles.push_back(img ? img->FileName : std::string());
   UpdateAutoText(index);
   if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
+  RedrawNumberedFrames(0, index - 1, false, true);
   Modified = true;
   return index;
 }
@@ -78,12 +81,42 @@ int TSlideShow::AddImageFile(const std::string& fileName) {
   if (!GetThemeName().empty()) FitSlideToTheme(s);
   SlideFiles.push_back(fileName);
   if (VideoLine) VideoLine->AddFrame(RenderThumbnail(index), GetEffectIcon(s), s.Name);
+  RedrawNumberedFrames(0, index - 1, false, true);
   Modified = true;
   return index;
 }
 
 void TSlideShow::RenumberFrom(int index) {
   for (int i = std::max(index, 0); i < GetSlideCount(); ++i) Slides[static_cast<size_t>(i)]->Index = i;
+}
+
+namespace {
+// The text shows the slide's number (number) or the slide count (count) through a text field.
+bool ShowsNumbering(const std::string& text, bool number, bool count) {
+  for (std::size_t at = text.find("[&"); at != std::string::npos; at = text.find("[&", at + 2)) {
+    const std::size_t end = text.find(']', at);
+    if (end == std::string::npos) break;
+    const int field = IndexOfText(text.substr(at + 2, end - at - 2), &TextFieldKeys);
+    if (field >= 0 && ((number && field % 10 == 0) || (count && field % 10 == 1))) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void TSlideShow::RedrawNumberedFrames(int first, int last, bool number, bool count) {
+  if (!VideoLine) return;
+  std::vector<int> frames;
+  for (int i = std::max(first, 0); i <= std::min(last, GetSlideCount() - 1); ++i) {
+    const TSlide& s = *Slides[static_cast<size_t>(i)];
+    for (int o = 0; o < s.GetObjectCount(); ++o) {
+      const auto* text = dynamic_cast<const TTextObject*>(s.GetObject(o));
+      if (text && text->Type == otText && ShowsNumbering(text->Text, number, count)) {
+        frames.push_back(i);
+        break;
+      }
+    }
+  }
+  if (!frames.empty()) VideoLine->RedrawFrames(*this, frames);
 }
 
 int TSlideShow::InsertPrepared(int index, std::unique_ptr<TSlide> slide) {
@@ -95,6 +128,9 @@ int TSlideShow::InsertPrepared(int index, std::unique_ptr<TSlide> slide) {
   const TImageObject* img = s.FirstImage();
   SlideFiles.insert(SlideFiles.begin() + index, img ? img->FileName : std::string());
   if (VideoLine) VideoLine->InsertFrame(index, RenderThumbnail(index), GetEffectIcon(s), s.Name);
+  // The slides around it have new numbers and a new count.
+  RedrawNumberedFrames(0, index - 1, false, true);
+  RedrawNumberedFrames(index + 1, GetSlideCount() - 1, true, true);
   Modified = true;
   return index;
 }
@@ -116,6 +152,8 @@ bool TSlideShow::DeleteSlide(int index) {
   if (static_cast<size_t>(index) < SlideFiles.size()) SlideFiles.erase(SlideFiles.begin() + index);
   Slides.erase(Slides.begin() + index);
   RenumberFrom(index);
+  RedrawNumberedFrames(0, index - 1, false, true);
+  RedrawNumberedFrames(index, GetSlideCount() - 1, true, true);
   Modified = true;
   return true;
 }
@@ -135,6 +173,8 @@ void TSlideShow::MoveSlide(int from, int before) {
   moveItem(SlideFiles);
   moveItem(Slides);
   RenumberFrom(0);
+  // Every slide between the two places has a new number.
+  RedrawNumberedFrames(std::min(from, to), std::max(from, to), true, false);
   Modified = true;
 }
 

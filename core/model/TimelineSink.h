@@ -3,10 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
+
+class TSlideShow;
 
 class ITimelineSink {
  public:
@@ -20,6 +23,9 @@ class ITimelineSink {
   virtual void MoveFrame(int from, int before) = 0;
   virtual void Clear() = 0;
   virtual void SetFramePicture(int index, const TBitmap32& picture) = 0;
+  // The thumbnails of these frames are out of date (their slide number or the slide count
+  // changed): they are drawn again from show, which holds the slides in the strip's order.
+  virtual void RedrawFrames(const TSlideShow& /*show*/, const std::vector<int>& /*frames*/) {}
   virtual void SetEffectPicture(int index, const TBitmap32* picture) = 0;
   virtual void SelectFrame(int index) = 0;
   virtual int GetSelectedIndex() const = 0;

@@ -187,8 +187,7 @@ void TLocalizationObject::LoadCurrentTexts() {
   WWW_MAIN = URL_MAIN;
   WWW_SUPPORT = URL_SUPPORT;
   MSG_BAD_PROJECT_FORMAT = lumetra::MSG_BAD_PROJECT_FORMAT;
-  // The players' wrong-password text is fixed; no language file changes it.
-  MSG_ERROR_PASSWORD = "Неверный пароль!";
+  MSG_ERROR_PASSWORD = lumetra::MSG_ERROR_PASSWORD;
   MSG_REPLAY_SHOW = lumetra::MSG_REPLAY_SHOW;
 }
 

@@ -401,6 +401,9 @@ class TSlideShow {
 
  private:
   void RenumberFrom(int index);
+  // Has the timeline draw again the thumbnails in first..last whose texts show the slide's
+  // number (number) or the slide count (count): they change when slides move, come or go.
+  void RedrawNumberedFrames(int first, int last, bool number, bool count);
   int InsertPrepared(int index, std::unique_ptr<TSlide> slide);
   void SetNewProjectDefaults();
   void SaveSettings(TElementDocXML& settings, TXmlMode mode, const TXmlWriteOptions& options);

@@ -117,6 +117,40 @@ TEST(Filesystem, NamesAndPaths) {
   EXPECT_EQ(SpecialFolderIndex("Photos"), -1);
 }
 
+// The photo browser lists by name what the loader reads by content: the two come from one list.
+TEST(Filesystem, EveryPictureTheLoaderReadsIsListedAndOffered) {
+  TTempDir t;
+  WriteFile(t / "grey.pgm", std::string("P5\n2 1\n255\n") + char(10) + char(200));
+  WriteFile(t / "colour.PPM", std::string("P6\n1 1\n255\n") + char(255) + char(0) + char(0));
+  WriteFile(t / "bitmap.pbm", "P1\n2 1\n0 1\n");
+  WriteFile(t / "notes.txt", "text");
+  std::vector<std::string> folders, images;
+  ASSERT_TRUE(ListImageFiles(t.Path(), folders, images, -1));
+  EXPECT_EQ(images, (std::vector<std::string>{"bitmap.pbm", "colour.PPM", "grey.pgm"}));
+  for (const std::string& name : images) {
+    TPictureInfo info;
+    EXPECT_NO_THROW(LoadPicture(t / name, 0, 0, &info)) << name;
+    EXPECT_EQ(info.Format, TPictureFormat::Pnm) << name;
+  }
+  // Every format the loader reads has its extensions in the list, and the dialogs offer them all.
+  const std::string filter = PictureDialogFilter();
+  for (TPictureFormat f = TPictureFormat::Jpeg; f != TPictureFormat::Other; f = TPictureFormat(int(f) + 1)) {
+    int names = 0;
+    for (const TPictureExtension& e : PictureExtensions()) names += e.Format == f ? 1 : 0;
+    EXPECT_GT(names, 0) << PictureFormatName(f);
+  }
+  const std::size_t open = filter.find('(');
+  ASSERT_NE(open, std::string::npos);
+  const std::string patterns = " " + filter.substr(open + 1, filter.size() - open - 2) + " ";
+  for (const TPictureExtension& e : PictureExtensions()) {
+    EXPECT_TRUE(IsImageFile("a" + std::string(e.Extension))) << e.Extension;
+    EXPECT_NE(patterns.find(" *" + std::string(e.Extension) + " "), std::string::npos) << e.Extension;
+  }
+  // The title comes from the language file's text, without its own list of patterns.
+  EXPECT_EQ(filter.rfind("Все изображения и фото (*.jpg *.jpeg ", 0), 0u) << filter;
+  EXPECT_EQ(filter.find(';'), std::string::npos);
+}
+
 TEST(Filesystem, SpecialFoldersFollowXdg) {
   const std::string dirs =
       "# "
@@ -130,12 +164,28 @@ TEST(Filesystem, SpecialFoldersFollowXdg) {
   TTempDir t;
   const test::TScopedEnvironment home{{"HOME", t.Path()}, {"XDG_CONFIG_HOME", t / "cfg"}};
   WriteFile(t / "cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  fs::create_directories(t / "Bilder");
   EXPECT_EQ(GetSpecialFolder(CSIDL_MYPICTURES), t / "Bilder");
-  EXPECT_TRUE(fs::is_directory(t / "Bilder"));
-  EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), t / "Documents");
   EXPECT_EQ(GetSpecialFolder(CSIDL_PROFILE), t.Path());
   EXPECT_EQ(GetSpecialFolder(12345), "");
   EXPECT_EQ(SharedFolderPath(3), t / "Bilder");
+}
+
+TEST(Filesystem, MissingUserFoldersAreNotMadeOnlyTheDataFolderIs) {
+  TTempDir t;
+  const test::TScopedEnvironment home{
+      {"HOME", t.Path()}, {"XDG_CONFIG_HOME", t / "cfg"}, {"XDG_DATA_HOME", t / "data"}};
+  for (int csidl : {CSIDL_PERSONAL, CSIDL_MYMUSIC, CSIDL_MYVIDEO, CSIDL_MYPICTURES, CSIDL_DESKTOPDIRECTORY}) {
+    EXPECT_EQ(GetSpecialFolder(csidl), "") << csidl;
+    EXPECT_EQ(SharedFolderPath(csidl == CSIDL_PERSONAL ? 2 : 3), "");
+  }
+  for (const char* name : {"Documents", "Music", "Videos", "Pictures", "Desktop"})
+    EXPECT_FALSE(fs::exists(t / name)) << name;
+  // Our own folders go below the data folder, which is made when missing.
+  EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), t / "data");
+  EXPECT_TRUE(fs::is_directory(t / "data"));
+  fs::create_directories(t / "Documents");
+  EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), t / "Documents");
 }
 
 TEST(Filesystem, FolderThumbnailFillsCellsInOrder) {

@@ -278,8 +278,13 @@ TEST(Model, PlayerTexts) {
   EXPECT_EQ(o.CAPTION_DLG_PASS, "Password request");
   EXPECT_EQ(o.CAPTION_INFO_2, AboutForm_Label4_Caption);
   EXPECT_EQ(o.WWW_SUPPORT, URL_SUPPORT);
-  EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");  // no language file changes it
   PasswordForm_Caption = saved;
+  // The wrong-password text too.
+  const std::string savedPassword = MSG_ERROR_PASSWORD;
+  MSG_ERROR_PASSWORD = "Wrong password!";
+  o.LoadCurrentTexts();
+  EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Wrong password!");
+  MSG_ERROR_PASSWORD = savedPassword;
 }
 
 // A show draws its random choices from its own source, not from the process-wide one: two

@@ -16,8 +16,15 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/OpenUrl.h"
+#include "platform/audio/BassPlayer.h"
 
 namespace lumetra {
+
+std::string LocalizedErrorMessage(const std::string& message) {
+  // The music player lies below the language files and raises its error in the built-in text.
+  if (message == TBassPlayer::kNotLoadedText) return MSG_AUDIO_NOT_FOUND;
+  return message;
+}
 
 std::string ExceptionReport(const std::string& type, const std::string& message, const TExceptionContext& c) {
   const TSlideShow* s = c.Show;
@@ -25,7 +32,7 @@ std::string ExceptionReport(const std::string& type, const std::string& message,
   auto line = [&r](const std::string& prefix, const std::string& value) { r += prefix + value + "\n"; };
   line("Version: 2.71", "");
   line("Type: ", type);
-  line("Msg: ", message);
+  line("Msg: ", LocalizedErrorMessage(message));
   line("Slide: ", s ? std::to_string(s->DefaultInterval) : "");
   line("Effect: ", s ? std::to_string(s->DefaultEffectInterval) : "");
   line("CountSlides: ", std::to_string(s ? s->GetSlideCount() : 0));

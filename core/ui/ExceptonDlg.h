@@ -23,6 +23,9 @@ struct TExceptionContext {
   bool Converter = false;
 };
 
+// An error text raised in a built-in text below the language files, in the interface language;
+// any other text as it stands.
+std::string LocalizedErrorMessage(const std::string& message);
 // The report's eleven lines.
 std::string ExceptionReport(const std::string& type, const std::string& message, const TExceptionContext& c);
 

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/ProgressDlg.h"
 #include "editor/Main.h"
@@ -76,10 +76,7 @@ TBrowsers::TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThr
   AskImageFiles = [this](const QString& folder) {
     return QFileDialog::getOpenFileNames(
         &form_, QString(), folder,
-        QStringLiteral(
-            "Images (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.tga *.psd *.pcx *.ppm *.pgm "
-            "*.pbm *.pnm *.jp2 *.j2k *.ico *.wbmp *.sgi *.rgb *.dcx *.pxm *.jpe *.crw *.cr2 *.dng *.nef "
-            "*.wmf *.dcm);;") +
+        QString::fromStdString(PictureDialogFilter()) + QStringLiteral(";;") +
             QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
   };
 

@@ -119,12 +119,13 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
   TemplatesBrowser = form.findChild<QListWidget*>(QStringLiteral("TemplatesBrowser"));
   SetupBrowser(TemplatesBrowser, kThumbW, kThumbH);
   TemplatesBrowser->viewport()->installEventFilter(this);
-  connect(TemplatesBrowser, &QListWidget::currentRowChanged, this, [this] { TemplateSelected(); });
+  // A mouse click makes the item current before it selects it: the selection is what counts.
+  connect(TemplatesBrowser, &QListWidget::itemSelectionChanged, this, [this] { TemplateSelected(); });
   connect(TemplatesBrowser, &QListWidget::itemDoubleClicked, this, [this] { Run(C::TemplateAdd); });
   ThemesBrowser = form.findChild<QListWidget*>(QStringLiteral("ThemesBrowser"));
   SetupBrowser(ThemesBrowser, kThumbW, kThumbH);
   ThemesBrowser->viewport()->installEventFilter(this);
-  connect(ThemesBrowser, &QListWidget::currentRowChanged, this, [this] { ThemeSelected(); });
+  connect(ThemesBrowser, &QListWidget::itemSelectionChanged, this, [this] { ThemeSelected(); });
   connect(ThemesBrowser, &QListWidget::itemDoubleClicked, this, [this] { ApplyTheme(); });
 
   // The theme groups above the themes browser.

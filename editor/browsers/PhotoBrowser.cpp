@@ -181,13 +181,13 @@ std::vector<TFolderEntry> FillFolderBrowser(const std::string& given) {
 
 std::vector<std::pair<std::string, std::string>> ShellSpecialPlaces() {
   std::vector<std::pair<std::string, std::string>> out;
-  const std::pair<const char*, int> places[] = {{"Изображения", CSIDL_MYPICTURES},
-                                                {"Рабочий стол", CSIDL_DESKTOPDIRECTORY},
-                                                {"Документы", CSIDL_PERSONAL},
-                                                {"Домашняя папка", CSIDL_PROFILE}};
+  const std::pair<const std::string*, int> places[] = {{&SHELL_IMAGES, CSIDL_MYPICTURES},
+                                                       {&SHELL_DESKTOP, CSIDL_DESKTOPDIRECTORY},
+                                                       {&SHELL_DOC, CSIDL_PERSONAL},
+                                                       {&SHELL_HOME, CSIDL_PROFILE}};
   for (const auto& [name, csidl] : places) {
     const std::string path = GetSpecialFolder(csidl);
-    if (IsFolder(path)) out.emplace_back(name, path);
+    if (IsFolder(path)) out.emplace_back(*name, path);
   }
   return out;
 }
@@ -221,12 +221,8 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
     if (auto* layout = qobject_cast<QVBoxLayout*>(shell->layout())) {
       Places = new QListWidget(shell);
       Places->setObjectName(QStringLiteral("ShellPlaces"));
-      for (const auto& [name, path] : ShellSpecialPlaces()) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(name.c_str()), Places);
-        item->setData(kPathRole, QByteArray::fromStdString(path));
-        item->setToolTip(Q(path));
-      }
-      Places->setFixedHeight(Places->sizeHintForRow(0) * std::max(1, Places->count()) + 6);
+      Places->setProperty("untranslated", true);  // named texts, filled by FillPlaces
+      FillPlaces();
       layout->insertWidget(0, Places);
       connect(Places, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         OpenFolder(item->data(kPathRole).toByteArray().toStdString(), FromOther);
@@ -263,6 +259,17 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
 }
 
 TPhotoBrowser::~TPhotoBrowser() = default;
+
+void TPhotoBrowser::FillPlaces() {
+  if (!Places) return;
+  Places->clear();
+  for (const auto& [name, path] : ShellSpecialPlaces()) {
+    auto* item = new QListWidgetItem(Q(name), Places);
+    item->setData(kPathRole, QByteArray::fromStdString(path));
+    item->setToolTip(Q(path));
+  }
+  Places->setFixedHeight(Places->sizeHintForRow(0) * std::max(1, Places->count()) + 6);
+}
 
 void TPhotoBrowser::BuildPopup() {
   Popup = new QMenu(Browser);

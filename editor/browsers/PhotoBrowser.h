@@ -38,7 +38,8 @@ struct TFolderEntry {
 // The items of folder (with or without a trailing '/'): the parent item unless folder is the
 // root, the sub-folders, then the picture files, each sorted. Empty when folder cannot be read.
 std::vector<TFolderEntry> FillFolderBrowser(const std::string& folder);
-// The desktop's special places shown above the folder tree: name and path, existing ones only.
+// The desktop's special places shown above the folder tree: name (in the interface language)
+// and path, existing ones only.
 std::vector<std::pair<std::string, std::string>> ShellSpecialPlaces();
 
 // Moves a file or folder to the desktop's trash; "" on success, else why nothing was deleted.
@@ -58,6 +59,8 @@ class TPhotoBrowser : public QObject {
 
   // Shows the restored folder, or the pictures folder.
   void Start();
+  // Lists the special places that exist, named in the interface language.
+  void FillPlaces();
   void OpenFolder(const std::string& path, TSender sender);
   // The browser's folder with a trailing '/'; "" when none.
   const std::string& Folder() const { return folder_; }

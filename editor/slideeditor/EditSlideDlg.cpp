@@ -1053,6 +1053,18 @@ void TEditSlideForm::DrawPreview() {
 // ---------------------------------------------------------------------------------------
 // Saving and closing
 
+bool TEditSlideForm::AskName(std::string& name) {
+  if (AskTemplateName) return AskTemplateName(name);
+  bool ok = false;
+  // The title of the name dialog, in the interface language.
+  const std::string title =
+      ReadLangString("EditNameForm", "EditNameForm.Caption", "Добавление нового шаблона");
+  const QString typed = QInputDialog::getText(this, Q(title), QString(), QLineEdit::Normal, Q(name), &ok);
+  if (!ok || typed.isEmpty()) return false;
+  name = S(typed);
+  return true;
+}
+
 void TEditSlideForm::SaveClick() {
   if (!editor_.SlideModified && !editor_.BackgroundModified) {
     done(mrNothingToSave);
@@ -1067,14 +1079,7 @@ void TEditSlideForm::SaveClick() {
   std::string name = editor_.TemplateName;
   if (name == DefaultTemplateName) {
     name = CAPTION_TEMP_MY;
-    if (!(AskTemplateName ? AskTemplateName("Добавление нового шаблона", name) : false)) {
-      if (AskTemplateName) return;
-      bool ok = false;
-      const QString typed = QInputDialog::getText(this, QStringLiteral("Добавление нового шаблона"),
-                                                  QString(), QLineEdit::Normal, Q(name), &ok);
-      if (!ok || typed.isEmpty()) return;
-      name = S(typed);
-    }
+    if (!AskName(name)) return;
   }
   Image32->Frame.Visible = false;
   const std::string error = editor_.SaveAsTemplate(name);
@@ -1089,15 +1094,7 @@ void TEditSlideForm::SaveClick() {
 
 void TEditSlideForm::AddToTemplatesClick() {
   std::string name = CAPTION_TEMP_MY;
-  if (AskTemplateName) {
-    if (!AskTemplateName("Добавление нового шаблона", name)) return;
-  } else {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("Добавление нового шаблона"), QString(),
-                                                QLineEdit::Normal, Q(name), &ok);
-    if (!ok || typed.isEmpty()) return;
-    name = S(typed);
-  }
+  if (!AskName(name)) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string error = editor_.AddToTemplates(name);
   QApplication::restoreOverrideCursor();

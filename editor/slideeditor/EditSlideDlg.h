@@ -39,9 +39,9 @@ class TEditSlideForm : public QDialog {
   TSlideEditor& Editor() { return editor_; }
   TLayerView* Canvas() { return Image32; }
 
-  // Asks for a template name (proposed, caption); false when the user cancelled. The editor
-  // sets its own name dialog; without one a plain input dialog asks.
-  std::function<bool(const std::string& caption, std::string& name)> AskTemplateName;
+  // Asks for a template name (the proposed one in, the chosen one out); false when the user
+  // cancelled. The editor sets its own name dialog; without one a plain input dialog asks.
+  std::function<bool(std::string& name)> AskTemplateName;
   // After a project slide was saved (the main window shows it again) and after a template
   // was written (the main window refreshes its template browser).
   std::function<void(int index)> OnSlideSaved;
@@ -134,6 +134,7 @@ class TEditSlideForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool AskName(std::string& name);
   QWidget* CreatePropertiesPage();
   QWidget* CreateTextPage();
   void CreateMenus();

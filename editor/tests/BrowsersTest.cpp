@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <fstream>
 
@@ -452,6 +453,93 @@ TEST(ContentBrowsers, TransitionThemeAndTemplatePagesListTheShippedData) {
   EXPECT_EQ(f.show.GetSlideCount(), slides + 1);
   f.form->PageControl1->setCurrentIndex(PagePhotos);
   EXPECT_EQ(c.TemplatesBrowser->count(), 0);
+}
+
+// Thumbnails show the slide number: after a slide is dragged elsewhere, and after slides come
+// or go, each thumbnail shows its slide's number as a fresh drawing of every thumbnail does.
+TEST(TimelineCommands, ThumbnailsFollowTheSlideNumbersAfterMovesInsertsAndDeletes) {
+  TRecordingNotifier notifier(IDYES);
+  const fs::path dir = PhotoFolder("renumber");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  f.show.AutoText = true;  // "Slide No. [&SlideNum]" on every slide
+  f.SelectRows({f.Row("a.jpg"), f.Row("b.jpg"), f.Row("c.png")});
+  p.AddPhotos(-1);
+  TVideoLine* line = f.form->Timeline();
+  ASSERT_EQ(line->FrameCount(), 3);
+  const auto pictures = [&] {
+    EXPECT_TRUE(test::WaitFor([&] { return line->PendingThumbnails() == 0; }));
+    std::vector<QImage> r;
+    for (int i = 0; i < line->FrameCount(); ++i) r.push_back(line->Model().Cell(i).Picture);
+    return r;
+  };
+  const auto expectFresh = [&](const char* after) {
+    const std::vector<QImage> shown = pictures();
+    line->RedrawThumbnails(f.show);
+    const std::vector<QImage> fresh = pictures();
+    ASSERT_EQ(shown.size(), fresh.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      EXPECT_TRUE(shown[i] == fresh[i]) << after << ": frame " << i;
+  };
+  line->RedrawThumbnails(f.show);  // every thumbnail drawn the one way the timeline draws
+  pictures();
+  line->SelectFrame(2);
+  f.browsers->Drop(TDropAction::MoveSlide, 0);
+  EXPECT_EQ(f.show.GetSlide(0)->Name, "c.png");
+  expectFresh("moving the last slide to the front");
+  line->SelectFrame(0);
+  f.browsers->Drop(TDropAction::MoveSlide, 3);
+  expectFresh("moving the first slide to the end");
+  f.show.InsertImageFile(0, (dir / "a.jpg").string());
+  expectFresh("inserting before the first slide");
+  f.show.DeleteSlide(1);
+  expectFresh("deleting a slide");
+}
+
+// A click is how most people choose: it must ready the page's buttons and its preview as the
+// arrow keys do, also when the clicked item is already the current one.
+TEST(ContentBrowsers, AClickChoosesAThemeOrATemplateForTheButtonsAndThePreview) {
+  TRecordingNotifier notifier(IDYES);
+  const fs::path dir = PhotoFolder("click");
+  TFixture f(dir);
+  TContentBrowsers& c = f.browsers->Content();
+  const auto click = [](QListWidget* list, int row) {
+    QCoreApplication::processEvents();
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(row)).center());
+  };
+
+  f.form->PageControl1->setCurrentIndex(PageThemes);
+  ASSERT_GT(c.ThemesBrowser->count(), 1);
+  click(c.ThemesBrowser, 1);
+  EXPECT_EQ(c.SelectedTheme(), c.ThemesBrowser->item(1)->data(Qt::UserRole + 1).toString().toStdString());
+  EXPECT_TRUE(f.form->Action(C::ApplyTheme)->isEnabled());
+  EXPECT_FALSE(f.form->PreviewImage->pixmap().isNull());
+  c.ThemesBrowser->clearSelection();
+  EXPECT_FALSE(f.form->Action(C::ApplyTheme)->isEnabled());
+  click(c.ThemesBrowser, 1);  // the current item once more
+  EXPECT_TRUE(f.form->Action(C::ApplyTheme)->isEnabled());
+  f.form->Action(C::ApplyTheme)->trigger();
+  EXPECT_FALSE(f.show.GetThemeName().empty());
+
+  f.form->PageControl1->setCurrentIndex(PageTemplates);
+  ASSERT_GT(c.TemplatesBrowser->count(), 1);
+  const qint64 first = f.form->PreviewImage->pixmap().cacheKey();
+  click(c.TemplatesBrowser, 1);
+  EXPECT_EQ(c.SelectedTemplate(), c.TemplatesBrowser->item(1)->text().toStdString());
+  for (C command : {C::TemplateAdd, C::TemplateEdit, C::TemplateDelete})
+    EXPECT_TRUE(f.form->Action(command)->isEnabled()) << int(command);
+  EXPECT_NE(f.form->PreviewImage->pixmap().cacheKey(), first) << "the preview still shows the first template";
+  c.TemplatesBrowser->clearSelection();
+  EXPECT_FALSE(f.form->Action(C::TemplateAdd)->isEnabled());
+  click(c.TemplatesBrowser, 1);
+  EXPECT_TRUE(f.form->Action(C::TemplateAdd)->isEnabled());
+  const int slides = f.show.GetSlideCount();
+  f.form->Action(C::TemplateAdd)->trigger();
+  EXPECT_EQ(f.show.GetSlideCount(), slides + 1);
+  f.form->PageControl1->setCurrentIndex(PagePhotos);
 }
 
 TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {

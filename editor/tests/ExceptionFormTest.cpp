@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <sstream>
 
+#include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/ExceptonDlg.h"
+#include "platform/audio/BassPlayer.h"
 
 namespace lumetra {
 namespace {
@@ -44,6 +46,18 @@ TEST(ExceptionForm, SaveAsIsOfferedWhenTheProgramCanSave) {
   EXPECT_EQ(saved, 1);
   form.CloseButton->click();
   EXPECT_EQ(form.result(), 2);
+}
+
+TEST(ExceptionForm, TheMusicPlayersErrorIsReportedInTheInterfaceLanguage) {
+  const std::string saved = MSG_AUDIO_NOT_FOUND;
+  MSG_AUDIO_NOT_FOUND = "No component was found to play audio.";
+  TExceptionForm form;
+  form.FillReport("lumetra::EBassPlayerError", TBassPlayer::kNotLoadedText, {});
+  EXPECT_TRUE(
+      form.MessageMemo->toPlainText().contains(QStringLiteral("Msg: No component was found to play audio.")))
+      << form.MessageMemo->toPlainText().toStdString();
+  EXPECT_EQ(LocalizedErrorMessage("other"), "other");
+  MSG_AUDIO_NOT_FOUND = saved;
 }
 
 }  // namespace

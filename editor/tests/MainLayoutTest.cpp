@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "core/lang/IniLangReader.h"
 #include "editor/MainLayout.h"
@@ -40,6 +41,44 @@ TEST(CreatePageLayout, FourButtonsCentredAndStacked) {
   const TCreatePageLayout l = LayoutCreatePage(700, 500);
   EXPECT_EQ(l.Left, (700 - 529) / 2);
   EXPECT_EQ(l.Tops, (std::array<int, 4>{108, 108 + 73, 108 + 146, 108 + 219}));
+}
+
+TEST(ButtonRows, GroupsWrapWholeAndSpreadOnTheirRow) {
+  using R = TCellRect;
+  struct Case {
+    const char* what;
+    std::vector<int> widths, groups;
+    int width;
+    std::vector<R> buttons;
+    int height;
+  };
+  const Case cases[] = {
+      {"one row: first group left, middle between, last right",
+       {40, 40, 50, 50, 30},
+       {0, 0, 1, 1, 2},
+       300,
+       {{0, 0, 40, 20}, {45, 0, 40, 20}, {125, 0, 50, 20}, {180, 0, 50, 20}, {270, 0, 30, 20}},
+       20},
+      {"the last group moves to a second row",
+       {40, 40, 50, 50, 30},
+       {0, 0, 1, 1, 2},
+       200,
+       {{0, 0, 40, 20}, {45, 0, 40, 20}, {95, 0, 50, 20}, {150, 0, 50, 20}, {0, 25, 30, 20}},
+       45},
+      {"a group wider than the panel breaks between its buttons",
+       {60, 60, 60},
+       {0, 0, 0},
+       130,
+       {{0, 0, 60, 20}, {65, 0, 60, 20}, {0, 25, 60, 20}},
+       45},
+      {"a button wider than the panel keeps its width", {90}, {0}, 50, {{0, 0, 90, 20}}, 20},
+      {"nothing", {}, {}, 100, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const TButtonRows rows = LayoutButtonRows(c.widths, c.groups, 20, c.width, 5);
+    EXPECT_EQ(rows.Buttons, c.buttons) << c.what;
+    EXPECT_EQ(rows.Height, c.height) << c.what;
+  }
 }
 
 TEST(LanguageMenuRule, ItemsFollowTheFilesAndRussianNeverShows) {

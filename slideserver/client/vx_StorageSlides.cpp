@@ -125,8 +125,10 @@ int TChildServerLauncher::Launch(std::string& error) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string a0 = program_, a1 = "/start", a2 = "--fd", a3 = "3";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  // The server draws its texts (the missing-picture placeholder) in the editor's language.
+  std::string a0 = program_, a1 = "/start", a2 = "--fd", a3 = "3", a4 = "--lang",
+              a5 = std::to_string(LoadedLanguage());
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program_.c_str(), &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

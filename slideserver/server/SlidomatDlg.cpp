@@ -276,13 +276,33 @@ std::vector<int> TSlidomatForm::BufferedSlides() const {
 namespace lumetra {
 
 bool ParseSlidomatArgs(const std::vector<std::string>& args, int& fd) {
+  int language = -1;
+  return ParseSlidomatArgs(args, fd, language);
+}
+
+bool ParseSlidomatArgs(const std::vector<std::string>& args, int& fd, int& language) {
   if (args.empty() || args[0] != "/start") return false;
-  fd = 3;
-  if (args.size() == 1) return true;
-  if (args.size() != 3 || args[1] != "--fd") return false;
-  const std::string& n = args[2];
-  if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return false;
-  fd = std::stoi(n);
+  const auto number = [](const std::string& n, int& out) {
+    if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(n);
+    return true;
+  };
+  int givenFd = 3, givenLanguage = -1;
+  bool haveFd = false, haveLanguage = false;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return false;
+    if (args[i] == "--fd" && !haveFd) {
+      if (!number(args[i + 1], givenFd)) return false;
+      haveFd = true;
+    } else if (args[i] == "--lang" && !haveLanguage) {
+      if (!number(args[i + 1], givenLanguage)) return false;
+      haveLanguage = true;
+    } else {
+      return false;
+    }
+  }
+  fd = givenFd;
+  language = givenLanguage;
   return true;
 }
 

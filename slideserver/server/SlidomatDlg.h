@@ -153,8 +153,10 @@ class TSlidomatForm {
 namespace lumetra {
 
 // The server's command line: "/start" first (exactly), then optionally "--fd N" naming the
-// descriptor of its socket (3 when not given). False for anything else: the program then ends
-// at once.
+// descriptor of its socket (3 when not given) and "--lang N" naming the editor's interface
+// language (-1 when not given), each once. False for anything else: the program then ends at
+// once.
 bool ParseSlidomatArgs(const std::vector<std::string>& args, int& fd);
+bool ParseSlidomatArgs(const std::vector<std::string>& args, int& fd, int& language);
 
 }  // namespace lumetra

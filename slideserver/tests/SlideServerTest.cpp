@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/tests/TestUtil.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
 #include "slideserver/server/SlidomatDlg.h"
@@ -300,6 +303,7 @@ TEST(SlideServer, CommandLine) {
     std::vector<std::string> args;
     bool ok;
     int fd;
+    int language = -1;
   };
   const Case cases[] = {
       {{"/start"}, true, 3},
@@ -312,13 +316,24 @@ TEST(SlideServer, CommandLine) {
       {{"/start", "--fd", "-1"}, false, -1},
       {{"/start", "--fd", "99999999"}, false, -1},
       {{"/start", "--other", "3"}, false, -1},
+      {{"/start", "--fd", "3", "--lang", "0"}, true, 3, 0},
+      {{"/start", "--lang", "6"}, true, 3, 6},
+      {{"/start", "--lang", "999", "--fd", "5"}, true, 5, 999},
+      {{"/start", "--lang"}, false, -1},
+      {{"/start", "--lang", "x"}, false, -1},
+      {{"/start", "--lang", "-1"}, false, -1},
+      {{"/start", "--lang", "1", "--lang", "2"}, false, -1},
+      {{"/start", "--fd", "3", "--fd", "4"}, false, -1},
   };
   for (const Case& c : cases) {
-    int fd = -1;
-    EXPECT_EQ(ParseSlidomatArgs(c.args, fd), c.ok) << ::testing::PrintToString(c.args);
+    int fd = -1, language = -2;
+    EXPECT_EQ(ParseSlidomatArgs(c.args, fd, language), c.ok) << ::testing::PrintToString(c.args);
     if (c.ok) {
       EXPECT_EQ(fd, c.fd);
+      EXPECT_EQ(language, c.language);
     }
+    int plain = -1;
+    EXPECT_EQ(ParseSlidomatArgs(c.args, plain), c.ok);
   }
 }
 
@@ -667,6 +682,43 @@ TEST(SlidomatProcess, ServesFramesAndEndsWhenTheEditorsEndCloses) {
   ASSERT_EQ(r, pid) << "slidomat still runs 1 s after the editor's end closed";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The placeholder of a missing picture is text drawn into the frame: the server draws it in the
+// editor's interface language, as the editor itself would.
+TEST(SlidomatProcess, DrawsTheMissingPicturePlaceholderInTheEditorsLanguage) {
+  const test::TScopedEnvironment data{{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}};
+  TSlideShow show;
+  auto slide = std::make_unique<TSlide>();
+  auto picture = std::make_unique<TImageObject>();
+  picture->FileName = "/nonexistent/folder/holiday.jpg";
+  picture->Stretch = true;
+  slide->AddObject(std::move(picture));
+  show.AddSlide(std::move(slide));
+  const std::string setup = SetupMessages(160, 120, {0}, 0, show.SaveToXmlText(xmProject));
+  const auto drawnHere = [&setup] {
+    SocketServer here;
+    here.Send(setup);
+    EXPECT_TRUE(here.form->RunUntilIdle());
+    return here.Request();
+  };
+  LoadLanguage(LANG_RUSSIAN);
+  const TBitmap32 russian = drawnHere();
+  LoadLanguage(LANG_ENGLISH);
+  const TBitmap32 english = drawnHere();
+  ASSERT_EQ(english.Width(), 160);
+  ASSERT_FALSE(english == russian) << "the placeholder shows no text";
+
+  TChildServerLauncher launcher;
+  std::string error;
+  const int fd = launcher.Launch(error);
+  LoadLanguage(LANG_RUSSIAN);
+  ASSERT_GE(fd, 0) << error;
+  ASSERT_EQ(WriteAll(fd, setup.data(), setup.size()), TIoResult::Ok);
+  TBitmap32 served;
+  ASSERT_TRUE(FetchSlideFrame(fd, 20000, served, error)) << error;
+  ::close(fd);
+  EXPECT_TRUE(served == english) << "the server drew the placeholder in another language";
 }
 
 }  // namespace
