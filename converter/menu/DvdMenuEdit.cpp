@@ -7,6 +7,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
+#include "platform/PictureLoader.h"
 
 namespace lumetra {
 
@@ -349,13 +350,11 @@ int MenuDurationLimit(int screenProportion) {
 }
 
 std::vector<std::string> MenuPicturePatterns() {
-  // Recognised, but drawn as the placeholder: nothing on this system reads them.
-  static constexpr std::string_view kNoReader[] = {".emf", ".iev", ".lyr", ".all"};
   std::vector<std::string> patterns;
-  for (std::string_view ext : ImageExtensions) {
-    if (std::find(std::begin(kNoReader), std::end(kNoReader), ext) != std::end(kNoReader)) continue;
-    patterns.push_back("*" + std::string(ext));
-    if (ext == ".tif") patterns.emplace_back("*.tiff");
+  for (const TPictureExtension& e : PictureExtensions()) {
+    // Recognised, but drawn as the placeholder: nothing on this system reads them.
+    if (e.Format == TPictureFormat::Emf || e.Format == TPictureFormat::Unknown) continue;
+    patterns.push_back("*" + std::string(e.Extension));
   }
   return patterns;
 }

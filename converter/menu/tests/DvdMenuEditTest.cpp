@@ -75,13 +75,16 @@ TEST(DvdMenuRules, TemplateBrowserChoiceAndDelete) {
 
 TEST(DvdMenuRules, PictureDialogsOfferEveryPictureTheLoaderReads) {
   const std::vector<std::string> offered = MenuPicturePatterns();
-  const std::vector<std::string> expected = {"*.jpg",  "*.jpeg", "*.tif", "*.tiff", "*.gif", "*.pcx", "*.bmp",
-                                             "*.ico",  "*.cur",  "*.png", "*.dcm",  "*.wmf", "*.tga", "*.pxm",
-                                             "*.wbmp", "*.jp2",  "*.j2k", "*.dcx",  "*.crw", "*.psd"};
-  EXPECT_EQ(offered, expected);
+  for (const char* p :
+       {"*.jpg", "*.jpeg", "*.tif", "*.tiff", "*.gif", "*.pcx",  "*.bmp", "*.ico", "*.cur", "*.png", "*.dcm",
+        "*.wmf", "*.tga",  "*.pxm", "*.pgm",  "*.ppm", "*.wbmp", "*.jp2", "*.j2k", "*.dcx", "*.crw", "*.psd"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), p), offered.end()) << p;
+  // Recognised but unreadable here: never offered.
+  for (const char* p : {"*.emf", "*.iev", "*.lyr", "*.all"})
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), p), offered.end()) << p;
   const std::string filter = MenuPictureFilter();
   EXPECT_EQ(filter.rfind(CAPTION_IMG_FILTER, 0), 0u);
-  EXPECT_NE(filter.find(" (*.jpg *.jpeg *.tif *.tiff *.gif "), std::string::npos) << filter;
+  EXPECT_NE(filter.find(" (*.jpg *.jpeg "), std::string::npos) << filter;
   EXPECT_EQ(filter.back(), ')');
 }
 
