@@ -335,6 +335,18 @@ std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка созда
 std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
 std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
 
+// The photo browser's trash question and properties window.
+std::string& CAPTION_PROPERTIES = RegisterNamedText("Свойства");
+std::string& CAPTION_PROP_NAME = RegisterNamedText("Имя:");
+std::string& CAPTION_PROP_FOLDER = RegisterNamedText("Папка:");
+std::string& CAPTION_PROP_SIZE = RegisterNamedText("Размер:");
+std::string& CAPTION_PROP_BYTES = RegisterNamedText("байт");
+std::string& CAPTION_PROP_DIMENSIONS = RegisterNamedText("Размеры:");
+std::string& CAPTION_PROP_TAKEN = RegisterNamedText("Дата съемки:");
+std::string& CAPTION_PROP_MODIFIED = RegisterNamedText("Изменен:");
+std::string& MSG_MOVE_TO_TRASH = RegisterNamedText("Переместить в корзину?");
+std::string& MSG_TRASH_UNAVAILABLE = RegisterNamedText("Корзина недоступна, ничего не удалено.");
+
 // Section "SHELL": the special places above the editor's folder tree.
 std::string& SHELL_DESKTOP = RegisterNamedText("Рабочий стол");
 std::string& SHELL_HOME = RegisterNamedText("Домашняя папка");
@@ -577,6 +589,16 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_VIDEO_STREAM_ERROR", &MSG_VIDEO_STREAM_ERROR},
       {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
       {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
+      {"Captions", "CAPTION_PROPERTIES", &CAPTION_PROPERTIES},
+      {"Captions", "CAPTION_PROP_NAME", &CAPTION_PROP_NAME},
+      {"Captions", "CAPTION_PROP_FOLDER", &CAPTION_PROP_FOLDER},
+      {"Captions", "CAPTION_PROP_SIZE", &CAPTION_PROP_SIZE},
+      {"Captions", "CAPTION_PROP_BYTES", &CAPTION_PROP_BYTES},
+      {"Captions", "CAPTION_PROP_DIMENSIONS", &CAPTION_PROP_DIMENSIONS},
+      {"Captions", "CAPTION_PROP_TAKEN", &CAPTION_PROP_TAKEN},
+      {"Captions", "CAPTION_PROP_MODIFIED", &CAPTION_PROP_MODIFIED},
+      {"Messages", "MSG_MOVE_TO_TRASH", &MSG_MOVE_TO_TRASH},
+      {"Messages", "MSG_TRASH_UNAVAILABLE", &MSG_TRASH_UNAVAILABLE},
       {"SHELL", "SHELL_DESKTOP", &SHELL_DESKTOP},
       {"SHELL", "SHELL_HOME", &SHELL_HOME},
   };

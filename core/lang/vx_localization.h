@@ -105,6 +105,11 @@ extern std::string& MSG_ERROR_PASSWORD;
 // The music player's "no audio output" error as the error window reports it.
 extern std::string& MSG_AUDIO_NOT_FOUND;
 
+// The photo browser's trash question and properties window.
+extern std::string &CAPTION_PROPERTIES, &CAPTION_PROP_NAME, &CAPTION_PROP_FOLDER, &CAPTION_PROP_SIZE,
+    &CAPTION_PROP_BYTES, &CAPTION_PROP_DIMENSIONS, &CAPTION_PROP_TAKEN, &CAPTION_PROP_MODIFIED;
+extern std::string &MSG_MOVE_TO_TRASH, &MSG_TRASH_UNAVAILABLE;
+
 // Section "SHELL": the desktop and home folder above the editor's folder tree.
 extern std::string &SHELL_DESKTOP, &SHELL_HOME;
 

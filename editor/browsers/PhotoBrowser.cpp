@@ -602,11 +602,11 @@ void TPhotoBrowser::DeleteItem() {
   QListWidgetItem* item = Browser->item(SelectedImage);
   if (!item || item->data(kKindRole).toInt() == pkParent) return;
   const std::string path = ItemPath(SelectedImage);
-  const std::string question = "Переместить «" + fs::path(path).filename().string() + "» в корзину?";
+  const std::string question = MSG_MOVE_TO_TRASH + "\r\n" + fs::path(path).filename().string();
   if (ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string error = MoveToTrash(path);
   if (!error.empty()) {
-    ShowMessageBox("Корзина недоступна, ничего не удалено.\r\n" + error, MB_ICONWARNING);
+    ShowMessageBox(MSG_TRASH_UNAVAILABLE + "\r\n" + error, MB_ICONWARNING);
     return;
   }
   if (!Exists(path)) {
@@ -633,27 +633,28 @@ void TPhotoBrowser::ShowProperties() {
   const std::string path = ItemPath(SelectedImage);
   QDialog dialog(&form_);
   dialog.setObjectName(QStringLiteral("PropertiesDialog"));
-  dialog.setWindowTitle(QStringLiteral("Свойства"));
+  dialog.setWindowTitle(Q(CAPTION_PROPERTIES));
   auto* layout = new QFormLayout(&dialog);
   std::error_code ec;
-  layout->addRow(QStringLiteral("Имя:"), new QLabel(Q(fs::path(path).filename().string())));
-  layout->addRow(QStringLiteral("Папка:"), new QLabel(Q(fs::path(path).parent_path().string())));
+  layout->addRow(Q(CAPTION_PROP_NAME), new QLabel(Q(fs::path(path).filename().string())));
+  layout->addRow(Q(CAPTION_PROP_FOLDER), new QLabel(Q(fs::path(path).parent_path().string())));
   const QFileInfo info(Q(path));
   if (fs::is_regular_file(path, ec)) {
-    layout->addRow(QStringLiteral("Размер:"), new QLabel(QLocale().formattedDataSize(info.size()) +
-                                                         QStringLiteral(" (%1 байт)").arg(info.size())));
+    layout->addRow(Q(CAPTION_PROP_SIZE),
+                   new QLabel(QLocale().formattedDataSize(info.size()) +
+                              QStringLiteral(" (%1 %2)").arg(info.size()).arg(Q(CAPTION_PROP_BYTES))));
     TPictureInfo picture;
     try {
       LoadPicture(path, 16, 16, &picture);
       layout->addRow(
-          QStringLiteral("Размеры:"),
+          Q(CAPTION_PROP_DIMENSIONS),
           new QLabel(QStringLiteral("%1 x %2").arg(picture.DisplayWidth()).arg(picture.DisplayHeight())));
       if (!picture.DateTime.empty())
-        layout->addRow(QStringLiteral("Дата съемки:"), new QLabel(QString::fromStdString(picture.DateTime)));
+        layout->addRow(Q(CAPTION_PROP_TAKEN), new QLabel(QString::fromStdString(picture.DateTime)));
     } catch (const std::exception&) {
     }
   }
-  layout->addRow(QStringLiteral("Изменен:"), new QLabel(QLocale().toString(info.lastModified())));
+  layout->addRow(Q(CAPTION_PROP_MODIFIED), new QLabel(QLocale().toString(info.lastModified())));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   layout->addRow(buttons);

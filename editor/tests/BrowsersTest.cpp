@@ -6,17 +6,23 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 
 #include "EditorTestKit.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
@@ -30,6 +36,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -286,6 +293,47 @@ TEST(PhotoBrowser, OpeningAProjectMarksTheUsedPhotos) {
   ASSERT_TRUE(f.form->OpenProject(project));
   EXPECT_TRUE(p.Browser->item(f.Row("b.jpg"))->font().bold());
   EXPECT_FALSE(p.Browser->item(f.Row("a.jpg"))->font().bold());
+}
+
+// The trash question and the properties window speak the interface language.
+TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
+  const fs::path dir = PhotoFolder("english");
+  test::TScopedEnvironment data({{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}});
+  LoadLanguage(LANG_ENGLISH);
+  struct TRussianAgain {
+    ~TRussianAgain() { LoadLanguage(LANG_RUSSIAN); }
+  } russianAgain;
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  const auto cyrillic = [](const QString& t) {
+    return std::any_of(t.begin(), t.end(),
+                       [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x52F; });
+  };
+  p.SelectedImage = f.Row("b.jpg");
+  {
+    TRecordingNotifier no(IDNO);
+    p.DeleteItem();
+    ASSERT_EQ(no.Messages.size(), 1u);
+    EXPECT_EQ(no.Messages[0], "Move to the trash?\r\nb.jpg");
+  }
+  QStringList shown;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown << dialog->windowTitle();
+    for (QLabel* l : dialog->findChildren<QLabel*>()) shown << l->text();
+    dialog->reject();
+  });
+  poll.start();
+  p.ShowProperties();
+  poll.stop();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown[0], QStringLiteral("Properties"));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Name:"))) << shown.join(QLatin1Char('|')).toStdString();
+  for (const QString& t : shown) EXPECT_FALSE(cyrillic(t)) << t.toStdString();
 }
 
 TEST(PhotoBrowser, DeleteGoesToTheTrashOnlyForThePressedItem) {
