@@ -123,6 +123,7 @@ TEncodeResult TImage2Avi::Start(const std::vector<std::string>& MusicFiles, cons
   ++taskCount_;
   stopRequested_ = false;
   userStop_ = false;
+  finished_ = false;
   failed_ = false;
   failureReported_ = false;
   {
@@ -368,6 +369,7 @@ void TImage2Avi::Shutdown() {
   // A stopped encoding replaces nothing: a few seconds of a show must not take the place of a
   // video the user already had.
   const bool keepOld = !encoder_ || userStop_.load();
+  finished_ = false;
   encoder_.reset();
   converter_.reset();
   if (output_) {
@@ -376,6 +378,7 @@ void TImage2Avi::Shutdown() {
     } else {
       try {
         output_->Commit();
+        finished_ = true;
       } catch (const std::exception& e) {
         SetFailed(FailureText(e.what()));
       }

@@ -76,6 +76,9 @@ class TImage2Avi final : public IFrameEncoder {
   // made so far is dropped and an existing file of that name stays as it was. Nothing when
   // already stopped; after a failure it cleans up and reports erFailed.
   TEncodeResult Stop();
+  // The last Stop put the video in place (the show was encoded to its end, not stopped, not
+  // failed): what the run ends as, whatever stop comes in after it.
+  bool Finished() const { return finished_; }
 
   // Asks a running Start or AddFrame to return erStopped; the owner then calls Stop, which
   // replaces nothing.
@@ -133,7 +136,8 @@ class TImage2Avi final : public IFrameEncoder {
   std::atomic<bool> stopped_{true};
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> userStop_{false};  // the user's stop, not the end of the show
-  bool waiting_ = false;               // Start or AddFrame is waiting (Stop then is a stop)
+  bool finished_ = false;
+  bool waiting_ = false;  // Start or AddFrame is waiting (Stop then is a stop)
   std::atomic<bool> failed_{false};
   bool failureReported_ = false;
   std::atomic<bool> audioConverting_{false};

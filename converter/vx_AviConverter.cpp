@@ -334,7 +334,8 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
     ShowMessageBox(Notifier, MSG_OUT_OF_RESOURCES, MB_ICONINFORMATION);
   } else if (Encoder.Stop() == TEncodeResult::erFailed) {
     result = TPipelineResult::prEncoderFailed;
-  } else if (result == TPipelineResult::prDone && StopConverting && StopConverting->load()) {
+  } else if (result == TPipelineResult::prDone && !Encoder.Finished()) {
+    // Stopped before the video was put in place; a stop that comes after it changes nothing.
     result = TPipelineResult::prStopped;
   }
   times_.Total = Seconds(start);
