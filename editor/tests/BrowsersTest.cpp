@@ -444,6 +444,9 @@ TEST(TimelineCommands, DeleteMoveTimesAndTransitionsOfTheSelection) {
 TEST(ContentBrowsers, TransitionThemeAndTemplatePagesListTheShippedData) {
   TRecordingNotifier notifier(IDYES);
   const fs::path dir = PhotoFolder("content");
+  // A data folder of its own: the other tests of this program share theirs and may be copying
+  // the shipped templates into it or saving one while this one counts them.
+  test::TScopedEnvironment data({{"XDG_DATA_HOME", (dir / "data").string()}});
   TFixture f(dir);
   TContentBrowsers& c = f.browsers->Content();
   EXPECT_EQ(c.Icons().MissingCount(), 0);
