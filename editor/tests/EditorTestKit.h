@@ -57,9 +57,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
-// Writes a project of n slides of 300 ms with 200 ms wipes into dir; returns its path.
-inline std::string WriteShortShow(const std::filesystem::path& dir, int n) {
-  TSlideShow show;
+// Adds n slides of 300 ms with 200 ms wipes to show.
+inline void AddShortSlides(TSlideShow& show, int n) {
   for (int i = 0; i < n; ++i) {
     auto s = std::make_unique<TSlide>();
     s->Name = "slide " + std::to_string(i);
@@ -68,6 +67,12 @@ inline std::string WriteShortShow(const std::filesystem::path& dir, int n) {
     s->Effect = 0;
     show.AddSlide(std::move(s));
   }
+}
+
+// Writes a project of n slides of 300 ms with 200 ms wipes into dir; returns its path.
+inline std::string WriteShortShow(const std::filesystem::path& dir, int n) {
+  TSlideShow show;
+  AddShortSlides(show, n);
   const std::string path = (dir / "short.qpz").string();
   show.SaveToFile(path);
   return path;

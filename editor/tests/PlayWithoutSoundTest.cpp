@@ -33,14 +33,7 @@ const TCase kCases[] = {
 // Six slides of 300 ms with 200 ms wipes, music faded in and out over 400 ms.
 std::string WriteFadingShow(const std::filesystem::path& dir, bool music) {
   TSlideShow show;
-  for (int i = 0; i < 6; ++i) {
-    auto s = std::make_unique<TSlide>();
-    s->Name = "slide " + std::to_string(i);
-    s->TimeInterval = 300;
-    s->EffectInterval = 200;
-    s->Effect = 0;
-    show.AddSlide(std::move(s));
-  }
+  test::AddShortSlides(show, 6);
   show.FaderEnabled = true;
   show.FaderIn = 400;
   show.FaderOut = 400;
