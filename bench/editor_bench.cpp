@@ -10,7 +10,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
+#include "editor/mainwindow/Main.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace {

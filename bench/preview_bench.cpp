@@ -13,8 +13,8 @@
 
 #include "bench/BenchPhoto.h"
 #include "core/model/vx_SlideShow.h"
-#include "editor/PreviewControl.h"
-#include "editor/PreviewPlayer.h"
+#include "editor/preview/PreviewControl.h"
+#include "editor/preview/PreviewPlayer.h"
 #include "platform/audio/UiEventQueue.h"
 #include "platform/testkit/ScratchDir.h"
 #include "slideserver/client/vx_StorageSlides.h"

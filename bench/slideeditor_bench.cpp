@@ -10,9 +10,9 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
-#include "editor/slideeditor/LayerView.h"
 #include "editor/slideeditor/SlideEditor.h"
 #include "platform/testkit/ScratchDir.h"
+#include "widgets/LayerView.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/testkit/ScratchDir.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
-#include "slideserver/server/SlidomatDlg.h"
+#include "slideserver/server/SlideServer.h"
 
 namespace lumetra {
 namespace {

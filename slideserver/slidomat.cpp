@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/lang/vx_localization.h"
-#include "slideserver/server/SlidomatDlg.h"
+#include "slideserver/server/SlideServer.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;

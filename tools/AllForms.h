@@ -5,7 +5,7 @@
 #include "converter/menu/ui/DvdMenuForms.h"
 #include "converter/window/ConverterForms.h"
 #include "core/ui/IniLangWidgets.h"
-#include "editor/EditorForms.h"
+#include "editor/mainwindow/EditorForms.h"
 
 namespace lumetra {
 

@@ -1,6 +1,6 @@
 // The editor program: loads the interface language, creates the project and the main window,
 // and runs until the window closes.
-#include "editor/Main.h"
+#include "editor/mainwindow/Main.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/MessageBoxForm.h"
-#include "editor/EditorApplication.h"
+#include "editor/mainwindow/EditorApplication.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;

@@ -17,12 +17,12 @@
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/ProgressDlg.h"
-#include "editor/Main.h"
-#include "editor/SlideEditorCommand.h"
-#include "editor/SmallDialogs.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
+#include "editor/commands/SlideEditorCommand.h"
+#include "editor/mainwindow/Main.h"
 #include "platform/pixels/Rounding.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "editor/EditorControls.h"
 #include "editor/browsers/BrowserRules.h"
+#include "editor/commands/CommandRules.h"
 
 class QMouseEvent;
 class QWidget;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/model/TimelineSink.h"
-#include "editor/EditorControls.h"
 #include "editor/browsers/BrowserRules.h"
+#include "editor/commands/CommandRules.h"
 
 class QComboBox;
 class QListWidget;

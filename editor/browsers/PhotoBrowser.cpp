@@ -36,11 +36,11 @@
 #include "core/lang/vx_localization.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
-#include "editor/Main.h"
-#include "editor/SmallDialogs.h"
+#include "editor/mainwindow/Main.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 

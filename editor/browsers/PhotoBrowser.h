@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditorControls.h"
 #include "editor/browsers/BrowserRules.h"
 #include "editor/browsers/PhotoThumbnails.h"
+#include "editor/commands/CommandRules.h"
 
 class QFileSystemModel;
 class QListWidget;

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/files/vx_filesystem.h"
-#include "editor/ThumbnailWorker.h"
+#include "editor/timeline/ThumbnailWorker.h"
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
 

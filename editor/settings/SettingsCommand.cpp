@@ -1,6 +1,6 @@
 #include "editor/settings/SettingsCommand.h"
 
-#include "editor/Main.h"
+#include "editor/mainwindow/Main.h"
 #include "editor/settings/SettingsForm.h"
 
 namespace lumetra {

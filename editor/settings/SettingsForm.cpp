@@ -39,9 +39,9 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
-#include "editor/ThumbnailWorker.h"
-#include "editor/VXControls.h"
+#include "editor/mainwindow/VXControls.h"
 #include "editor/slideeditor/GradientControl.h"
+#include "editor/timeline/ThumbnailWorker.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "editor/slideeditor/LayerView.h"
 #include "editor/slideeditor/SlideEditor.h"
+#include "widgets/LayerView.h"
 
 class QAction;
 class QButtonGroup;

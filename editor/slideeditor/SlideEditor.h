@@ -11,7 +11,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_textutils.h"
 #include "core/model/vx_SlideShow.h"
-#include "editor/slideeditor/SlideEditGeometry.h"
+#include "widgets/SlideEditGeometry.h"
 
 namespace lumetra {
 

@@ -28,10 +28,10 @@
 #include "core/lang/vx_localization.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/IniLangWidgets.h"
-#include "editor/EditorForms.h"
-#include "editor/SlideEditorCommand.h"
-#include "editor/SmallDialogs.h"
+#include "editor/commands/SlideEditorCommand.h"
+#include "editor/mainwindow/EditorForms.h"
 #include "platform/audio/BassPlayer.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 namespace {

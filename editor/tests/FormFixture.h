@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
+#include "editor/mainwindow/Main.h"
 
 namespace lumetra::test {
 

@@ -16,8 +16,8 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/VXButton.h"
-#include "editor/EditorApplication.h"
-#include "editor/Main.h"
+#include "editor/mainwindow/EditorApplication.h"
+#include "editor/mainwindow/Main.h"
 
 namespace lumetra {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/lang/IniLangReader.h"
-#include "editor/MainLayout.h"
+#include "editor/mainwindow/MainLayout.h"
 
 namespace lumetra {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "EditorTestKit.h"
 #include "FormFixture.h"
-#include "editor/EditorApplication.h"
-#include "editor/Main.h"
-#include "editor/PreviewControl.h"
+#include "editor/mainwindow/EditorApplication.h"
+#include "editor/mainwindow/Main.h"
+#include "editor/preview/PreviewControl.h"
 #include "editor/view/ViewForm2.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "platform/tests/AudioTestFiles.h"

@@ -11,7 +11,7 @@
 
 #include "EditorTestKit.h"
 #include "core/model/vx_SlideShow.h"
-#include "editor/PreviewPlayer.h"
+#include "editor/preview/PreviewPlayer.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

@@ -11,8 +11,8 @@
 #include "EditorTestKit.h"
 #include "FormFixture.h"
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
-#include "editor/PreviewControl.h"
+#include "editor/mainwindow/Main.h"
+#include "editor/preview/PreviewControl.h"
 #include "slideserver/client/vx_StorageSlides.h"
 
 namespace lumetra {

@@ -15,8 +15,8 @@
 #include "FormFixture.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
-#include "editor/ProjectCommands.h"
+#include "editor/commands/ProjectCommands.h"
+#include "editor/mainwindow/Main.h"
 #include "platform/ProgramPaths.h"
 #include "platform/testkit/ScratchDir.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "editor/EditorApplication.h"
+#include "editor/mainwindow/EditorApplication.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/xml/SimploXML.h"
-#include "editor/Main.h"
-#include "editor/SlideClipboard.h"
+#include "editor/commands/SlideClipboard.h"
+#include "editor/mainwindow/Main.h"
 
 namespace lumetra {
 namespace {

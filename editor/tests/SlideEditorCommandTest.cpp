@@ -9,7 +9,7 @@
 
 #include "EditorTestKit.h"
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
+#include "editor/mainwindow/Main.h"
 #include "editor/slideeditor/EditSlideDlg.h"
 
 namespace lumetra {

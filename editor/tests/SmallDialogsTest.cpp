@@ -10,8 +10,8 @@
 #include "EditorTestKit.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
-#include "editor/FavoritesDlg.h"
-#include "editor/SmallDialogs.h"
+#include "editor/mainwindow/FavoritesDlg.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 namespace {

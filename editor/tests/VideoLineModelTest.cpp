@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/VideoLineModel.h"
+#include "editor/timeline/VideoLineModel.h"
 
 namespace lumetra {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "EditorTestKit.h"
 #include "core/ui/VXButton.h"
-#include "editor/VXControls.h"
-#include "editor/VideoLine.h"
+#include "editor/mainwindow/VXControls.h"
+#include "editor/timeline/VideoLine.h"
 
 namespace lumetra {
 namespace {

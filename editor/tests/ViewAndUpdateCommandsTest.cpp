@@ -8,11 +8,11 @@
 
 #include "EditorTestKit.h"
 #include "core/services/vx_registry.h"
-#include "editor/Main.h"
-#include "editor/SmallDialogs.h"
+#include "editor/mainwindow/Main.h"
 #include "editor/update/UpdateCommands.h"
 #include "editor/update/UpdateForm.h"
 #include "editor/view/ViewForm2.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 namespace {

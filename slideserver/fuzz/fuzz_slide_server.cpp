@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "slideserver/server/SlidomatDlg.h"
+#include "slideserver/server/SlideServer.h"
 
 namespace {
 

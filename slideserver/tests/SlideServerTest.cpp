@@ -27,7 +27,7 @@
 #include "platform/testkit/ScopedEnvironment.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
-#include "slideserver/server/SlidomatDlg.h"
+#include "slideserver/server/SlideServer.h"
 
 namespace lumetra {
 namespace {

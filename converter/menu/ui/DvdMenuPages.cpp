@@ -21,8 +21,8 @@
 #include "core/services/Notifier.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
-#include "editor/SmallDialogs.h"
-#include "editor/slideeditor/LayerView.h"
+#include "widgets/LayerView.h"
+#include "widgets/SmallDialogs.h"
 
 namespace lumetra {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "editor/slideeditor/SlideEditGeometry.h"
+#include "widgets/SlideEditGeometry.h"
 
 namespace lumetra {
 

@@ -20,7 +20,7 @@
 #include "converter/menu/ui/SelectSlideDlg.h"
 #include "core/lang/vx_localization.h"
 #include "core/tests/TestUtil.h"
-#include "editor/slideeditor/LayerView.h"
+#include "widgets/LayerView.h"
 
 namespace lumetra {
 namespace {

@@ -1,0 +1,160 @@
+#include "editor/commands/ProjectCommands.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QProcess>
+#include <filesystem>
+
+#include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
+#include "core/show/vx_ExeConverter.h"
+#include "core/ui/FinalSaveDlg.h"
+#include "core/ui/FormKit.h"
+#include "editor/mainwindow/Main.h"
+#include "platform/ProgramPaths.h"
+
+namespace lumetra {
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// Hourglass for the length of a scope.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+std::string AskWithDialog(QWidget* owner, TFileKind kind, const std::string& suggested) {
+  const QString all = DialogFilter(CAPTION_ALL_FILTER, QStringLiteral("*"));
+  QString chosen;
+  switch (kind) {
+    case TFileKind::OpenProject:
+      chosen = QFileDialog::getOpenFileName(
+          owner, QString(), Q(suggested),
+          DialogFilter(CAPTION_QPZ_FILTER, QStringLiteral("*.qpz")) + QStringLiteral(";;") + all);
+      break;
+    case TFileKind::SaveProject: {
+      chosen = QFileDialog::getSaveFileName(
+          owner, QString(), Q(suggested),
+          DialogFilter(CAPTION_QPZ_FILTER, QStringLiteral("*.qpz")) + QStringLiteral(";;") + all);
+      // The project's extension is added when the name has none.
+      if (!chosen.isEmpty() && std::filesystem::path(chosen.toStdString()).extension().empty())
+        chosen += QStringLiteral(".qpz");
+      break;
+    }
+    case TFileKind::SaveProgram:
+      chosen = QFileDialog::getSaveFileName(owner, QString(), Q(suggested),
+                                            DialogFilter(CAPTION_EXE_FILTER, QStringLiteral("*")));
+      break;
+    case TFileKind::SaveScreensaver:
+      chosen = QFileDialog::getSaveFileName(owner, QString(), Q(suggested),
+                                            DialogFilter(CAPTION_SCR_FILTER, QStringLiteral("*")));
+      break;
+  }
+  return chosen.toStdString();
+}
+
+}  // namespace
+
+QString DialogFilter(const std::string& caption, const QString& pattern) {
+  QString text = Q(caption).trimmed();
+  const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+  if (open > 0 && text.endsWith(QLatin1Char(')'))) text = text.left(open).trimmed();
+  return text + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd) {
+  std::vector<std::string> args{projectFile};
+  if (dvd) args.emplace_back("dvd");
+  return args;
+}
+
+bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder, std::string& error) {
+  QProcess process;
+  process.setProgram(Q(program));
+  QStringList list;
+  for (const std::string& a : args) list << Q(a);
+  process.setArguments(list);
+  if (!folder.empty()) process.setWorkingDirectory(Q(folder));
+  if (process.startDetached()) return true;
+  error = process.errorString().toStdString();
+  return false;
+}
+
+TProjectCommands::TProjectCommands(TMainForm& form) : form_(form) {
+  AskFileName = [this](TFileKind kind, const std::string& suggested) {
+    return AskWithDialog(&form_, kind, suggested);
+  };
+  OfferToOpen = [this](const std::string& file) {
+    TMessageForm dialog(&form_);
+    dialog.FileName = file;
+    dialog.exec();
+  };
+}
+
+bool TProjectCommands::AskSaveChanges() {
+  if (!form_.Show().Modified) return true;
+  const int r = ShowMessageBox(MSG_PROJECT_CHANGE, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (r == IDCANCEL) return false;
+  if (r == IDYES) return form_.SaveProject(false);
+  return true;
+}
+
+void TProjectCommands::SaveShow(bool screensaver) {
+  form_.StopPreview(false);
+  TSlideShow& show = form_.Show();
+  const std::string name =
+      AskFileName(screensaver ? TFileKind::SaveScreensaver : TFileKind::SaveProgram, show.GetProjectName());
+  if (name.empty()) return;
+  // The player's own texts (title, password dialog, questions) in the interface's language.
+  show.Localization.LoadCurrentTexts();
+  TShowWriteEnv env;
+  env.StubFolder = StubFolder;
+  std::string error;
+  bool written = false;
+  {
+    TWaitCursor wait;
+    written =
+        screensaver ? WriteShowScreensaver(show, name, error, env) : WriteShowExe(show, name, error, env);
+  }
+  if (!error.empty()) {
+    ShowMessageBox(error, MB_ICONERROR);
+    return;
+  }
+  if (written && OfferToOpen) OfferToOpen(name);
+}
+
+void TProjectCommands::SaveVideo(bool dvd) {
+  form_.StopPreview(false);
+  TSlideShow& show = form_.Show();
+  if (show.GetSlideCount() == 0) return;
+  const std::string converter = ConverterProgram.empty() ? ExecutableDir() + "vidorix" : ConverterProgram;
+  // A missing converter is reported before anything is saved.
+  if (!IsExecutableFile(converter)) {
+    ShowMessageBox(MSG_NOT_FOUND_QPZEXE, MB_ICONERROR);
+    return;
+  }
+  if (!FileExists(show.FileName) && ShowMessageBox(MSG_SAVE_PROJECT, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  // The converter reads the project from its file: what it converts is what the user sees.
+  if (!form_.SaveProject(false)) return;
+  std::string error;
+  const std::string folder = std::filesystem::path(converter).parent_path().string();
+  if (!StartDetachedProgram(converter, ConverterArguments(show.FileName, dvd), folder, error))
+    ShowMessageBox(MSG_NOT_FOUND_QPZEXE + "\r\n" + error, MB_ICONERROR);
+}
+
+}  // namespace lumetra

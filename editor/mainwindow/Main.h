@@ -1,0 +1,173 @@
+// The editor's main window: page control with the browsers, preview area, timeline, bottom
+// buttons, menus and status bar; the command table as shared actions and the rules that
+// enable them.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/vx_registry.h"
+#include "core/ui/ExceptonDlg.h"
+#include "editor/commands/CommandRules.h"
+#include "editor/commands/RememberedSettings.h"
+#include "editor/mainwindow/MainLayout.h"
+#include "editor/timeline/VideoLine.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace lumetra {
+
+class TBrowsers;
+class TDragDropForm;
+class TPreviewControl;
+class TProgressForm;
+class TProjectCommands;
+class TSlideClipboard;
+class TVXButton;
+
+// The glyphs of the create page's four buttons: video, DVD, screensaver, show program.
+QImage CreateButtonGlyph(int index);
+
+class TMainForm : public QMainWindow {
+ public:
+  // show exists before the window and outlives it; settings is the open settings file.
+  TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Operations the other parts of the editor use.
+  void ShowSlide(int index, bool select);
+  void UpdateControls();
+  void UpdateTimeLabels(bool setValue);
+  void UpdateStatusBar();
+  void UpdateTitle();
+  void ApplyScreenProportion();
+  void LocalizeMainWindow();
+  void UpdateRecentProjectsMenu();
+  // Opens a project file; on failure the message is shown and the project is empty.
+  bool OpenProject(const std::string& fileName);
+  bool SaveProject(bool askName);
+
+  TSlideShow& Show() { return show_; }
+  TVideoLine* Timeline() { return VideoLine; }
+  TBrowsers* Browsers() { return browsers_.get(); }
+  QAction* Action(TCommand c) { return actions_[static_cast<std::size_t>(c)]; }
+  // What the enabling rule sees now.
+  TControlState CurrentState() const;
+  TFavorites& Favorites() { return favorites_; }
+  TRecentProjects& RecentProjects() { return recent_; }
+  void SaveFavoritesToSettings();
+  // The command-line project opened at the first activation ("" for none).
+  void SetStartProject(std::string fileName) { startProject_ = std::move(fileName); }
+  // The exception window for an exception that no command handled.
+  void ShowException(const std::string& type, const std::string& message);
+  // What the exception report says about the window: the project, whether the preview plays and
+  // whether the full-screen view is open.
+  TExceptionContext ExceptionContext() const;
+  // The preview in the preview picture; every command stops it first.
+  TPreviewControl* Preview() const { return preview_.get(); }
+  void StopPreview(bool reselect);
+  TProjectCommands& ProjectCommands() { return *projectCommands_; }
+  TSlideClipboard& SlideClipboard() { return *slideClipboard_; }
+  // What the still preview picture shows: 0 nothing, 1 the photo clicked in the photo browser,
+  // 2 the selected slide, 3 the slide after the selected one (a demonstration's end picture),
+  // 4 any other picture (a theme, a template, the built-in demonstration pictures). Resizes and
+  // the enlarged view draw the picture again by it.
+  int PreviewTag() const { return previewTag_; }
+  void SetPreviewTag(int tag) { previewTag_ = tag; }
+  // Shows a photo file fitted into the preview picture (tag 1); "" or an unreadable file empties
+  // the picture (tag 0).
+  void ShowPreviewPhoto(const std::string& path);
+  // The photo of tag 1.
+  const std::string& PreviewPhoto() const { return previewPhoto_; }
+  // Empties the preview picture (tag 0).
+  void ClearPreviewPicture();
+
+  // Components.
+  QWidget* MainPanel = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* RightPanel = nullptr;
+  QLabel* PreviewImage = nullptr;
+  QWidget* PlayerPanel = nullptr;
+  QLabel* PositionLabel = nullptr;
+  QLabel* DurationLabel = nullptr;
+  QWidget* Panel5 = nullptr;
+  QLabel* DelayLabel = nullptr;
+  QDoubleSpinBox* DelayEdit = nullptr;
+  QLabel* SecLabel1 = nullptr;
+  QToolButton* EditSlideButton = nullptr;
+  TVideoLine* VideoLine = nullptr;
+  QLabel* InfoLabel = nullptr;
+  QLabel* StatusPanel0 = nullptr;
+  QLabel* StatusPanel1 = nullptr;
+  std::array<TVXButton*, 4> CreateButtons{};
+  QMenu* LanguageMenu = nullptr;
+  QAction* LanguageSeparator = nullptr;
+  std::array<QAction*, 7> LanguageItems{};
+  std::array<QAction*, 10> RecentItems{};
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  QWidget* CreatePages();
+  QWidget* CreateRightPanel();
+  QWidget* CreateBottomPanel();
+  QToolButton* CommandButton(TCommand c, QWidget* parent);
+  void Run(TCommand c);
+  void LayoutRightPanelNow();
+  void LayoutCreatePageNow(QWidget* page);
+  void FirstActivation();
+  void SelectionChanged();
+  void DelayEditChange(double value);
+  void LanguageClick(int language);
+  void OpenLink(const std::string& url);
+  void NewProject();
+  void OpenProjectDialog();
+  void OpenRecent(int tag);
+  void StartTestHook();
+  void RegisterFileType();
+
+  TSlideShow& show_;
+  TSettingsFile& settings_;
+  TSlideRenderer renderer_;
+  std::array<QAction*, CommandCount> actions_{};
+  std::unique_ptr<TDragDropForm> dragDrop_;
+  std::unique_ptr<TProgressForm> progress_;
+  std::unique_ptr<TBrowsers> browsers_;  // the left-hand pages and the timeline's commands
+  TRecentProjects recent_;
+  TFavorites favorites_;
+  std::string startProject_;
+  std::string browserPath_;
+  int lastProportion_ = -1;
+  int leftWidth_ = 0;  // the left panel's last accepted width
+  int previewTag_ = 0;
+  std::string previewPhoto_;
+  bool firstActivation_ = true;
+  bool firstActivationQueued_ = false;
+  bool startupDone_ = false;  // the first activation has run to its end
+  bool settingDelay_ = false;
+  bool showingException_ = false;
+  bool fullScreenView_ = false;  // the full-screen view is open
+  QTimer* selectTimer_ = nullptr;
+  std::unique_ptr<TPreviewControl> preview_;
+  std::unique_ptr<TProjectCommands> projectCommands_;
+  std::unique_ptr<TSlideClipboard> slideClipboard_;
+};
+
+}  // namespace lumetra
