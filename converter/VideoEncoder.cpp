@@ -75,7 +75,7 @@ TEncoderSetup ResolveEncoderSetup(const TVideoOutputOptions& o, bool withAudio) 
   const AVOutputFormat* fmt = av_guess_format(s.Muxer.c_str(), nullptr, nullptr);
   if (!fmt) throw EEncoderError("no muxer " + s.Muxer);
 
-  const TRational rate = FrameRateToRational(o.FrameRate);
+  const TRational rate = o.Rate;
   if (rate.Numerator <= 0) throw EEncoderError("no frame rate in \"" + o.FrameRate + "\"");
   s.FrameRate = rate;
 

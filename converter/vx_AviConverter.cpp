@@ -259,7 +259,7 @@ void TAviConverter::ComposeSlide(int Position, TBitmap32& Frame) {
 
 TFramePipeline TAviConverter::MakePipeline(const TVideoOutputOptions& Preset) {
   const std::int64_t length = ShowLengthMs();
-  const TRational rational = FrameRateToRational(Preset.FrameRate);
+  const TRational rational = Preset.Rate;
   const double rate = double(rational.Numerator) / rational.Denominator;
   TotalVideoFrames = Round64(double(length) / 1000.0 * rate);
   TotalMenuFrames = Round64(MenuDuration * rate);

@@ -33,7 +33,7 @@ TVideoOutputOptions MakePreset(int kind, const TPresetRow& r, int proportion) {
   o.OutputKind = kind;
   o.FrameWidth = r.Width;
   o.FrameHeight = r.Height ? r.Height : AviFrameHeight(r.Width, proportion);
-  o.FrameRate = r.Rate;
+  o.SetFrameRate(r.Rate);
   o.VideoCodec = r.VideoCodec;
   o.VideoPreset = std::string(r.VideoPreset);
   o.VideoTag = r.VideoTag;
@@ -43,7 +43,6 @@ TVideoOutputOptions MakePreset(int kind, const TPresetRow& r, int proportion) {
   o.AudioBitrate = r.AudioBitrate;
   o.AudioSampleRate = r.SampleRate;
   o.Description = r.Description;
-  o.FrameRateText = o.FrameRate;
   o.FrameSizeText = std::to_string(o.FrameWidth) + "x" + std::to_string(o.FrameHeight);
   return o;
 }
@@ -57,7 +56,7 @@ TVideoOutputOptions MakeDvdPreset(int norm, int width, int height, const char* r
   o.SecondNorm = norm;
   o.FrameWidth = width;
   o.FrameHeight = height;
-  o.FrameRate = rate;
+  o.SetFrameRate(rate);
   o.VideoBitrate = kbit * 1000;
   o.MaxRate = kbit * 1000;
   o.MinRate = minKbit * 1000;
@@ -66,7 +65,6 @@ TVideoOutputOptions MakeDvdPreset(int norm, int width, int height, const char* r
   o.AudioBitrate = 224000;
   o.AudioSampleRate = 48000;
   o.Description = std::move(description);
-  o.FrameRateText = o.FrameRate;
   o.FrameSizeText = std::to_string(width) + "x" + std::to_string(height);
   return o;
 }
@@ -233,6 +231,12 @@ void TVideo::SetUserPreset(int Kind, const TVideoOutputOptions& Options) {
 
 int TVideo::PresetCount(int Kind) const {
   return int(ListOf(Kind).size());
+}
+
+void TVideoOutputOptions::SetFrameRate(std::string_view Text) {
+  FrameRate = std::string(Text);
+  FrameRateText = FrameRate;
+  Rate = FrameRateToRational(Text);
 }
 
 TRational FrameRateToRational(std::string_view Text) {

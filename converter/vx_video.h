@@ -33,6 +33,12 @@ enum : int { nmAuto = 0, nmPAL = 1, nmNTSC = 2 };
 inline constexpr std::string_view kX264DefaultPreset = "libx264-default";
 inline constexpr std::string_view kX264MobilePreset = "libx264-mobile";
 
+struct TRational {
+  int Numerator = 0;
+  int Denominator = 1;
+  friend constexpr bool operator==(const TRational&, const TRational&) = default;
+};
+
 // The encoder's output options the converter sets. A zero or empty member keeps the encoder's
 // default. Each member carries the FFmpeg option named beside it.
 struct TOutputOptions {
@@ -57,12 +63,19 @@ struct TOutputOptions {
 
 // One preset: the encoder's options and what the converter adds to them.
 struct TVideoOutputOptions : TOutputOptions {
-  std::string FrameRate;  // as shown, at most 5 characters ("29.97")
+  // The frame rate as shown, at most 5 characters ("29.97"), and as the fraction the encoder
+  // and the frame counts use, read from the text once (a numerator of 0 or less: no rate).
+  // SetFrameRate sets both.
+  std::string FrameRate;
+  TRational Rate;
   int FrameHeight = 0;
   int FrameWidth = 0;
   std::string Description;
   // The output type the preset belongs to; it chooses the container.
   int OutputKind = okAvi;
+
+  // The rate from its text (FrameRateToRational): FrameRate, FrameRateText and Rate.
+  void SetFrameRate(std::string_view Text);
 
   friend bool operator==(const TVideoOutputOptions&, const TVideoOutputOptions&) = default;
 };
@@ -89,12 +102,6 @@ class TVideo {
   const std::vector<TVideoOutputOptions>& ListOf(int Kind) const;
 
   std::vector<TVideoOutputOptions> avi_, hd_, dvd_, web_, apple_, mobile_, psp_, vimeo_;
-};
-
-struct TRational {
-  int Numerator = 0;
-  int Denominator = 1;
-  friend constexpr bool operator==(const TRational&, const TRational&) = default;
 };
 
 // "23.98", "29.97" and "59.94" are the NTSC fractions 24000/1001, 30000/1001 and 60000/1001;

@@ -24,7 +24,7 @@ constexpr int kFrames = 6;
 // Encodes frames of the preset's size with music into path; returns what Stop said.
 TEncodeResult Encode(TImage2Avi& enc, const TVideoOutputOptions& o, const std::vector<std::string>& music,
                      const std::string& path, int frames) {
-  const TRational r = FrameRateToRational(o.FrameRate);
+  const TRational r = o.Rate;
   const std::int64_t lengthMs = std::int64_t(frames) * 1000 * r.Denominator / r.Numerator + 1;
   const auto s = enc.Start(music, path, o, lengthMs);
   if (s != TEncodeResult::erOk) return s;
@@ -84,7 +84,7 @@ TEST_P(EveryPreset, WritesAPlayableFileWithSound) {
   ASSERT_NE(a, nullptr) << "no sound";
   EXPECT_EQ(v->at("codec_name"), ExpectedVideoCodec(o));
   EXPECT_EQ(a->at("codec_name"), ExpectedAudioCodec(o));
-  const TRational r = FrameRateToRational(o.FrameRate);
+  const TRational r = o.Rate;
   EXPECT_EQ(v->at("r_frame_rate"), std::to_string(r.Numerator) + "/" + std::to_string(r.Denominator));
   EXPECT_EQ(v->at("nb_read_frames"), std::to_string(kFrames));
   if (o.Target == tgDVD) {

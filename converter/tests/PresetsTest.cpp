@@ -30,6 +30,46 @@ TEST(FrameRateToRational, NtscFractionsAndWholeNumbers) {
   for (const auto& c : cases) EXPECT_EQ(FrameRateToRational(c.text), c.want) << c.text;
 }
 
+// A preset reads its rate once, from the text it shows; the encoder, the frame count and the
+// DVD menu use the fraction. Text that is no rate gives no rate, which the encoder refuses.
+TEST(PresetFrameRate, ReadOnceFromItsText) {
+  const struct {
+    const char* text;
+    TRational want;
+  } cases[] = {
+      {"29.97", {30000, 1001}}, {"23.98", {24000, 1001}}, {"25.00", {25, 1}}, {"15.00", {15, 1}},
+      {"7.50", {7, 1}},         {"xx", {0, 1}},           {"", {0, 1}},       {"x5", {0, 1}},
+      {"-5", {-5, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TVideoOutputOptions o = TVideo().GetPreset(okAvi, 0);
+    o.SetFrameRate(c.text);
+    EXPECT_EQ(o.FrameRate, c.text);
+    EXPECT_EQ(o.FrameRateText, c.text);
+    EXPECT_EQ(o.Rate, c.want);
+    if (c.want.Numerator > 0) {
+      EXPECT_EQ(ResolveEncoderSetup(o, false).FrameRate, c.want);
+    } else {
+      EXPECT_THROW(ResolveEncoderSetup(o, false), EEncoderError);
+    }
+  }
+
+  // Every built-in preset carries the rate of its text.
+  const TVideo v;
+  for (const int kind : {okAvi, okHD, okDVD, okWeb, okApple, okMobile, okPSP, okVimeo})
+    for (int i = 0; i < v.PresetCount(kind); ++i) {
+      const TVideoOutputOptions p = v.GetPreset(kind, i);
+      SCOPED_TRACE(std::to_string(kind) + "/" + std::to_string(i));
+      EXPECT_EQ(p.Rate, FrameRateToRational(p.FrameRate));
+      EXPECT_EQ(p.FrameRateText, p.FrameRate);
+      // The DVD list's user entry stays empty until the settings page fills it.
+      if (!(kind == okDVD && i == v.PresetCount(kind) - 1)) {
+        EXPECT_GT(p.Rate.Numerator, 0);
+      }
+    }
+}
+
 TEST(CodecNames, EncoderTableAndBack) {
   EXPECT_EQ(CodecNameToEncoder("DivX"), "mpeg4");
   EXPECT_EQ(CodecNameToEncoder("xvid"), "libxvid");
@@ -116,7 +156,7 @@ TEST(Presets, ListsAndTheirEntries) {
   EXPECT_EQ(ntsc.AudioCodec, "ac3");
   EXPECT_EQ(ntsc.MinRate, 7000000);
   EXPECT_EQ(ntsc.FrameRate, "29.97");
-  EXPECT_EQ(FrameRateToRational(ntsc.FrameRate), (TRational{30000, 1001}));
+  EXPECT_EQ(ntsc.Rate, (TRational{30000, 1001}));
   EXPECT_EQ(v.GetPreset(okDVD, 6).FrameWidth, 0);  // the DVD user entry stays empty
 
   for (int i = 4; i <= 6; ++i) {
@@ -215,7 +255,7 @@ TEST(EncoderSetup, ProfilesEvenSizesAndSubstitutes) {
   EXPECT_EQ(g.SampleRate, 8000);
 
   auto bad = v.GetPreset(okAvi, 0);
-  bad.FrameRate = "xx";
+  bad.SetFrameRate("xx");
   EXPECT_THROW(ResolveEncoderSetup(bad, true), EEncoderError);
   bad = v.GetPreset(okAvi, 0);
   bad.VideoCodec = "nosuchcodec";

@@ -91,7 +91,7 @@ void TConvertJob::Start(TSlideShow& show, TTransitionList& transitions, const TV
   encoder_ = std::make_unique<TImage2Avi>();
   // The frame count the pipeline will plan (the show's length at the preset's rate), known
   // before the music is made so that the gauges and the time left work from the first frame.
-  const TRational rate = FrameRateToRational(preset.FrameRate);
+  const TRational rate = preset.Rate;
   totalFrames_ =
       rate.Numerator > 0 && rate.Denominator > 0
           ? Round64(double(converter_->ShowLengthMs()) / 1000.0 * rate.Numerator / rate.Denominator)

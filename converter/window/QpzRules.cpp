@@ -254,7 +254,7 @@ int PresetIndex(int kind, int presetPos, int qualityPos) {
 TVideoOutputOptions ReadOptions(int kind, const TSettingsValues& values) {
   TVideoOutputOptions o;
   o.OutputKind = kind;
-  o.FrameRate = values.FrameRate.substr(0, 5);
+  o.SetFrameRate(values.FrameRate.substr(0, 5));
   o.FrameWidth = WholeOr(values.Width, 0);
   o.FrameHeight = WholeOr(values.Height, 0);
   o.Description = CAPTION_MEMO_USER_VIDEO_1;
@@ -280,7 +280,6 @@ TVideoOutputOptions ReadOptions(int kind, const TSettingsValues& values) {
     o.AudioChannels = 1;
     o.AudioSampleRate = 8000;
   }
-  o.FrameRateText = o.FrameRate;
   o.FrameSizeText = std::to_string(o.FrameWidth) + "x" + std::to_string(o.FrameHeight);
   return o;
 }

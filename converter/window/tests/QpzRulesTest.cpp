@@ -178,6 +178,7 @@ TEST(QpzSettings, PresetShownAndReadBackIsTheSameVideo) {
       EXPECT_EQ(r.FrameWidth, p.FrameWidth);
       EXPECT_EQ(r.FrameHeight, p.FrameHeight);
       EXPECT_EQ(r.FrameRate, p.FrameRate);
+      EXPECT_EQ(r.Rate, p.Rate);
       EXPECT_EQ(r.AudioSampleRate, p.AudioSampleRate);
       EXPECT_EQ(r.AudioChannels, p.AudioChannels);
       EXPECT_EQ(r.AudioBitrate, p.AudioBitrate);
@@ -198,6 +199,7 @@ TEST(QpzSettings, ReadOptionsRules) {
   v.AudioMode = 0;
   v.VideoCodecText = "H.263";
   TVideoOutputOptions o = ReadOptions(okMobile, v);
+  EXPECT_EQ(o.Rate, (TRational{25, 1}));  // read once, with the text
   EXPECT_EQ(o.VideoCodec, "h263");
   EXPECT_EQ(o.AudioBitrate, 12200);  // the 3GP sound whatever the controls show
   EXPECT_EQ(o.AudioChannels, 1);
