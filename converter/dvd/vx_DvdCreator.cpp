@@ -95,154 +95,72 @@ bool DvdAuthoringAvailable(bool menu, const std::string& searchPath, std::string
   return true;
 }
 
-TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
-  const auto runStart = TSteady::now();
-  TDvdResult res;
-  const auto fail = [&](const std::string& what) {
-    res.Outcome = TDvdOutcome::doFailed;
-    res.Error = MSG_DVD_ERROR + "\r\n" + what;
-    res.TotalSeconds = SecondsSince(runStart);
-    return res;
-  };
-  const auto stopped = [&] {
-    res.Outcome = TDvdOutcome::doStopped;
-    res.TotalSeconds = SecondsSince(runStart);
-    return res;
-  };
-  const auto processMessages = [&] {
-    if (OnProcessMessages) OnProcessMessages();
-  };
-  // The slides and the menu are drawn in the DVD's own shape, which follows the show's.
-  const bool framed = job.Preset.Target == tgDVD && job.Preset.FrameWidth > 0 && job.Preset.FrameHeight > 0;
-  const TVideoOutputOptions preset = framed ? DvdFramePreset(job.Preset, show_.ScreenProportion) : job.Preset;
-  const bool ntsc = IsNtsc(preset);
-  const bool menu = job.Menu.Chosen;
-  // A menu longer than a video of 1 GB at the preset's rate is cut to that.
-  const int menuSeconds =
-      std::clamp(job.Menu.Duration, 1, MaxDvdMenuSeconds(std::max(1, preset.VideoBitrate / 1000)));
+// One run of the pipeline: the job, what the steps made and the result, and the steps in the
+// order Run takes them. A step that ends the run (stopped, or failed with its reason) says so in
+// the result and returns false. Whatever way the run ends, the members go in this order: the
+// menu's thread is stopped and joined, then the run's files are removed (Cleanup).
+struct TDvdPipeline::TRun {
+  TRun(TDvdPipeline& pipeline, const TDvdJob& job);
 
   // What is missing is said before anything is made.
-  if (preset.Target != tgDVD || preset.FrameWidth <= 0 || preset.FrameHeight <= 0)
-    return fail("The chosen preset does not make DVD video.");
-  std::string missing;
-  if (!DvdAuthoringAvailable(menu, SearchPath, missing)) return fail(missing);
-  try {
-    if (job.Target == TDvdTarget::dtIso) DvdToolPath("genisoimage", SearchPath);
-    if (job.Target == TDvdTarget::dtDisc) DvdToolPath("growisofs", SearchPath);
-  } catch (const EDvdError& e) {
-    return fail(e.what());
-  }
-  // A destination that cannot be written is said now, with its reason, not after the encoding
-  // (nor as a lack of room: a read-only disk has none free).
-  if (job.Target == TDvdTarget::dtFolders) {
-    if (!IsFolder(job.OutputFolder)) return fail(job.OutputFolder + ": " + std::strerror(ENOENT));
-    const std::string problem = CheckWritableFolder(job.OutputFolder);
-    if (!problem.empty()) return fail(job.OutputFolder + ": " + problem);
-  }
-  if (!job.TempFolder.empty()) {
-    const std::string problem = CheckWritableFolder(job.TempFolder);
-    if (!problem.empty()) return fail(job.TempFolder + ": " + problem);
-  }
-  if (job.Target == TDvdTarget::dtIso) {
-    const std::string problem = CheckReplaceableTarget(job.IsoFile);
-    if (!problem.empty()) return fail(job.IsoFile + ": " + problem);
-  }
-  if (job.Target == TDvdTarget::dtDisc && job.Drive.Device.empty()) return fail(MSG_NONE_DEVICES);
+  bool CheckJob();
+  bool CheckShow();
+  bool MakeTempFolder();
+  bool CheckRoom();
+  // The DVD's parts: the title, and the menu with its button.
+  bool PlanDvd();
+  bool DrawMenu();
+  void StartMenu();
+  bool MakeTitleVideo();
+  bool FinishMenu();
+  bool Author();
+  // The DVD folder kept (DVD folders), or written as an image or burned.
+  bool Deliver();
+  TDvdResult Result();
 
-  TAviConverter converter(show_, transitions_);
-  const std::int64_t lengthMs = converter.ShowLengthMs();
-  if (lengthMs <= 0) return fail(MSG_DVD_NOT_ADD);
+ private:
+  bool Fail(const std::string& what);
+  bool Stop();
+  void ProcessMessages();
+  std::string NeedRoom(const std::string& folder, std::int64_t bytes) const;
+  void MakeMenu();
+  bool Write();
 
-  TTempFolder temp;
-  try {
-    temp.Create("lumetra-dvd", job.TempFolder);
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
+  TDvdPipeline& p_;
+  const TDvdJob& job_;
+  const TSteady::time_point start_ = TSteady::now();
+  TDvdResult res_;
+  bool ended_ = false;
+  // The slides and the menu are drawn in the DVD's own shape, which follows the show's.
+  const TVideoOutputOptions preset_;
+  const bool ntsc_;
+  const bool menu_;
+  const int menuSeconds_;
+  TAviConverter converter_;
+  std::int64_t lengthMs_ = 0;
+
   // The run's folder is private and all it holds is the run's own: it goes whole at the end.
   // A DVD folder goes too unless it is the finished result.
-  std::string dvdFolder;
-  bool keepDvdFolder = false;
+  TTempFolder temp_;
+  std::string dvdFolder_;
+  bool keepDvdFolder_ = false;
   struct TCleanup {
-    TTempFolder& temp;
-    std::string& dvdFolder;
-    bool& keep;
+    TRun& run;
     ~TCleanup() {
-      if (!dvdFolder.empty() && !keep) DeleteFolderTree(dvdFolder);
-      DeleteFolderTree(temp.Path());
-      temp.Remove();
+      if (!run.dvdFolder_.empty() && !run.keepDvdFolder_) DeleteFolderTree(run.dvdFolder_);
+      if (run.temp_.Exists()) DeleteFolderTree(run.temp_.Path());
+      run.temp_.Remove();
     }
-  } cleanup{temp, dvdFolder, keepDvdFolder};
+  } cleanup_{*this};
 
-  // Room: the title and menu videos in the temporary folder, the DVD folder beside them or in
-  // the output folder, and the image.
-  const double seconds = lengthMs / 1000.0 + (menu ? menuSeconds : 0);
-  const double bitrate = double(preset.VideoBitrate > 0 ? preset.VideoBitrate : 6000000) +
-                         (preset.AudioBitrate > 0 ? preset.AudioBitrate : 448000);
-  const std::int64_t estimate = std::int64_t(bitrate / 8 * seconds * 1.1) + (16 << 20);
-  const auto freeSpace = FreeSpace ? FreeSpace : FileSystemFree;
-  const auto needRoom = [&](const std::string& folder, std::int64_t bytes) -> std::string {
-    const std::int64_t free = freeSpace(folder);
-    if (free < 0 || free >= bytes) return {};
-    return "Not enough free space in " + folder + ": about " + std::to_string(bytes >> 20) + " MB needed, " +
-           std::to_string(free >> 20) + " MB free.";
-  };
-  for (const std::string& problem :
-       {needRoom(temp.Path(), job.Target == TDvdTarget::dtFolders ? estimate : 2 * estimate),
-        job.Target == TDvdTarget::dtFolders ? needRoom(job.OutputFolder, estimate) : std::string(),
-        job.Target == TDvdTarget::dtIso ? needRoom(FolderOf(job.IsoFile), estimate) : std::string()}) {
-    if (!problem.empty()) return fail(problem);
-  }
-
-  // The menu picture is drawn here, on the caller's thread (a menu editor's view lives there).
-  TDvdCreator creator;
-  creator.Width = kDvdWidth;
-  creator.Height = DvdHeight(ntsc);
-  creator.Aspect = AspectOf(preset);
-  creator.WorkFolder = temp.Path();
-  creator.TimeoutMs = ToolTimeoutMs;
-  creator.SearchPath = SearchPath;
-  temp.File("spumux.xml");
-  temp.File("dvdauthor.xml");
-  const std::string titleFile = temp.File("DVD_VIDEO0.vob");
-  std::string menuFile;
-  TBitmap32 menuPicture;
-  TRect button;
-  if (menu) {
-    menuFile = temp.File("DVD_MENU0.vob");
-    const int w = preset.FrameWidth, h = preset.FrameHeight;
-    TFloatRect caption;
-    try {
-      menuPicture = job.Menu.Draw ? job.Menu.Draw(w, h, caption)
-                                  : DrawPlainMenu(w, h, job.Menu.Title, job.Menu.ButtonCaption, caption);
-    } catch (const std::exception& e) {
-      return fail(e.what());
-    }
-    if (menuPicture.Width() != w || menuPicture.Height() != h)
-      return fail("The menu picture has the wrong size.");
-    button = GrowButtonRect(MenuButtonRect(caption, w, h, kDvdWidth, ntsc), 18, ntsc);
-    creator.MenuVideo = menuFile;
-    creator.MenuWithButtons = temp.File("DVD_MENU0.vob.dst");
-    auto b = std::make_unique<TDvdButton>();
-    b->Name = "button1";
-    b->Command = "g0 = 1; jump title 1;";
-    b->Left = button.Left;
-    b->Top = button.Top;
-    b->Right = button.Right;
-    b->Bottom = button.Bottom;
-    b->Image = temp.File("button_normal.png");
-    b->Highlight = temp.File("button_highlight.png");
-    b->Select = temp.File("button_select.png");
-    creator.AddButton(std::move(b));
-  }
-  auto title = std::make_unique<TDvdTitle>();
-  title->VobFile = titleFile;
-  creator.AddTitle(std::move(title));
+  TDvdCreator creator_;
+  std::string titleFile_, menuFile_;
+  TBitmap32 menuPicture_;
+  TRect button_;
 
   // The menu (its video, the button's subpictures and spumux) is made on a thread of its own
-  // while the title video is encoded here: it needs nothing of the title, and the title's
-  // encoder leaves cores idle. Whatever way the run ends, the thread is stopped and joined
-  // before the files go.
+  // while the title video is encoded: it needs nothing of the title, and the title's encoder
+  // leaves cores idle.
   struct TMenuWork {
     std::thread Thread;
     std::atomic<bool> Stop{false};
@@ -256,177 +174,348 @@ TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
       Stop = true;
       if (Thread.joinable()) Thread.join();
     }
-  } work;
-  if (menu) {
-    creator.Stop = &work.Stop;
-    const TRational rate = FrameRateToRational(preset.FrameRate);
-    const int perSecond = rate.Denominator > 0 ? Round(double(rate.Numerator) / rate.Denominator) : 25;
-    work.Total = std::int64_t(perSecond) * menuSeconds;
-    work.Thread = std::thread([&] {
-      const auto start = TSteady::now();
-      try {
-        // One picture held for the menu's length, its music faded in and out.
-        TImage2Avi encoder;
-        std::string encoderError;
-        encoder.OnError = [&](const std::string& text) { encoderError = text; };
-        encoder.OnProcessMessages = [&] {
-          if (work.Stop) encoder.RequestStop();
-        };
-        encoder.FaderUp = 2000;
-        encoder.FaderDown = 2000;
-        std::vector<std::string> music;
-        if (!job.Menu.Music.empty()) music.push_back(job.Menu.Music);
-        TEncodeResult r = encoder.Start(music, menuFile, preset, std::int64_t(menuSeconds) * 1000);
-        for (std::int64_t i = 0; i < work.Total && r == TEncodeResult::erOk && !work.Stop; ++i) {
-          r = i == 0 ? encoder.AddFrame(menuPicture) : encoder.AddSameFrame(menuPicture);
-          work.Frames = i + 1;
-        }
-        if (work.Stop) encoder.RequestStop();
-        const TEncodeResult end = encoder.Stop();
-        if (r == TEncodeResult::erOk) r = end;
-        if (work.Stop || r == TEncodeResult::erStopped) {
-          work.Stopped = true;
-        } else if (r != TEncodeResult::erOk) {
-          work.Error = encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError;
-        } else {
-          const TDvdButton& b = *creator.Buttons().front();
-          WriteButtonImages({b.Image, b.Highlight, b.Select}, button, ntsc);
-          creator.MakeMenuWithButtons();
-        }
-      } catch (const EDvdStopped&) {
-        work.Stopped = true;
-      } catch (const std::exception& e) {
-        work.Error = e.what();
-      }
-      work.Seconds = SecondsSince(start);
-      work.Done = true;
-    });
-  }
+  } work_;
+};
 
-  // Title video.
-  auto stageStart = TSteady::now();
-  Progress(TDvdStage::dsTitleVideo, 0);
-  {
-    converter.StopConverting = StopConverting;
-    converter.Notifier = Notifier;
-    if (!MasksFolder.empty()) converter.MasksFolder = MasksFolder;
-    converter.LookAhead = LookAhead;
-    converter.MenuDuration = menuSeconds;
-    converter.OnFrame = OnFrame;
-    converter.CheckProjectFiles();
+TDvdPipeline::TRun::TRun(TDvdPipeline& pipeline, const TDvdJob& job)
+    : p_(pipeline),
+      job_(job),
+      preset_(job.Preset.Target == tgDVD && job.Preset.FrameWidth > 0 && job.Preset.FrameHeight > 0
+                  ? DvdFramePreset(job.Preset, pipeline.show_.ScreenProportion)
+                  : job.Preset),
+      ntsc_(IsNtsc(preset_)),
+      menu_(job.Menu.Chosen),
+      // A menu longer than a video of 1 GB at the preset's rate is cut to that.
+      menuSeconds_(
+          std::clamp(job.Menu.Duration, 1, MaxDvdMenuSeconds(std::max(1, preset_.VideoBitrate / 1000)))),
+      converter_(pipeline.show_, pipeline.transitions_) {}
+
+bool TDvdPipeline::TRun::Fail(const std::string& what) {
+  res_.Outcome = TDvdOutcome::doFailed;
+  res_.Error = MSG_DVD_ERROR + "\r\n" + what;
+  res_.TotalSeconds = SecondsSince(start_);
+  ended_ = true;
+  return false;
+}
+
+bool TDvdPipeline::TRun::Stop() {
+  res_.Outcome = TDvdOutcome::doStopped;
+  res_.TotalSeconds = SecondsSince(start_);
+  ended_ = true;
+  return false;
+}
+
+TDvdResult TDvdPipeline::TRun::Result() {
+  if (!ended_) {
+    res_.Outcome = TDvdOutcome::doDone;
+    res_.TotalSeconds = SecondsSince(start_);
+  }
+  return res_;
+}
+
+void TDvdPipeline::TRun::ProcessMessages() {
+  if (p_.OnProcessMessages) p_.OnProcessMessages();
+}
+
+bool TDvdPipeline::TRun::CheckJob() {
+  if (preset_.Target != tgDVD || preset_.FrameWidth <= 0 || preset_.FrameHeight <= 0)
+    return Fail("The chosen preset does not make DVD video.");
+  std::string missing;
+  if (!DvdAuthoringAvailable(menu_, p_.SearchPath, missing)) return Fail(missing);
+  try {
+    if (job_.Target == TDvdTarget::dtIso) DvdToolPath("genisoimage", p_.SearchPath);
+    if (job_.Target == TDvdTarget::dtDisc) DvdToolPath("growisofs", p_.SearchPath);
+  } catch (const EDvdError& e) {
+    return Fail(e.what());
+  }
+  // A destination that cannot be written is said now, with its reason, not after the encoding
+  // (nor as a lack of room: a read-only disk has none free).
+  if (job_.Target == TDvdTarget::dtFolders) {
+    if (!IsFolder(job_.OutputFolder)) return Fail(job_.OutputFolder + ": " + std::strerror(ENOENT));
+    const std::string problem = CheckWritableFolder(job_.OutputFolder);
+    if (!problem.empty()) return Fail(job_.OutputFolder + ": " + problem);
+  }
+  if (!job_.TempFolder.empty()) {
+    const std::string problem = CheckWritableFolder(job_.TempFolder);
+    if (!problem.empty()) return Fail(job_.TempFolder + ": " + problem);
+  }
+  if (job_.Target == TDvdTarget::dtIso) {
+    const std::string problem = CheckReplaceableTarget(job_.IsoFile);
+    if (!problem.empty()) return Fail(job_.IsoFile + ": " + problem);
+  }
+  if (job_.Target == TDvdTarget::dtDisc && job_.Drive.Device.empty()) return Fail(MSG_NONE_DEVICES);
+  return true;
+}
+
+bool TDvdPipeline::TRun::CheckShow() {
+  lengthMs_ = converter_.ShowLengthMs();
+  if (lengthMs_ <= 0) return Fail(MSG_DVD_NOT_ADD);
+  return true;
+}
+
+bool TDvdPipeline::TRun::MakeTempFolder() {
+  try {
+    temp_.Create("lumetra-dvd", job_.TempFolder);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return true;
+}
+
+std::string TDvdPipeline::TRun::NeedRoom(const std::string& folder, std::int64_t bytes) const {
+  const std::int64_t free = (p_.FreeSpace ? p_.FreeSpace : FileSystemFree)(folder);
+  if (free < 0 || free >= bytes) return {};
+  return "Not enough free space in " + folder + ": about " + std::to_string(bytes >> 20) + " MB needed, " +
+         std::to_string(free >> 20) + " MB free.";
+}
+
+// Room: the title and menu videos in the temporary folder, the DVD folder beside them or in the
+// output folder, and the image.
+bool TDvdPipeline::TRun::CheckRoom() {
+  const double seconds = lengthMs_ / 1000.0 + (menu_ ? menuSeconds_ : 0);
+  const double bitrate = double(preset_.VideoBitrate > 0 ? preset_.VideoBitrate : 6000000) +
+                         (preset_.AudioBitrate > 0 ? preset_.AudioBitrate : 448000);
+  const std::int64_t estimate = std::int64_t(bitrate / 8 * seconds * 1.1) + (16 << 20);
+  for (const std::string& problem :
+       {NeedRoom(temp_.Path(), job_.Target == TDvdTarget::dtFolders ? estimate : 2 * estimate),
+        job_.Target == TDvdTarget::dtFolders ? NeedRoom(job_.OutputFolder, estimate) : std::string(),
+        job_.Target == TDvdTarget::dtIso ? NeedRoom(FolderOf(job_.IsoFile), estimate) : std::string()}) {
+    if (!problem.empty()) return Fail(problem);
+  }
+  return true;
+}
+
+bool TDvdPipeline::TRun::PlanDvd() {
+  creator_.Width = kDvdWidth;
+  creator_.Height = DvdHeight(ntsc_);
+  creator_.Aspect = AspectOf(preset_);
+  creator_.WorkFolder = temp_.Path();
+  creator_.TimeoutMs = p_.ToolTimeoutMs;
+  creator_.SearchPath = p_.SearchPath;
+  temp_.File("spumux.xml");
+  temp_.File("dvdauthor.xml");
+  titleFile_ = temp_.File("DVD_VIDEO0.vob");
+  if (menu_ && !DrawMenu()) return false;
+  auto title = std::make_unique<TDvdTitle>();
+  title->VobFile = titleFile_;
+  creator_.AddTitle(std::move(title));
+  return true;
+}
+
+// The menu picture is drawn here, on the caller's thread (a menu editor's view lives there).
+bool TDvdPipeline::TRun::DrawMenu() {
+  menuFile_ = temp_.File("DVD_MENU0.vob");
+  const int w = preset_.FrameWidth, h = preset_.FrameHeight;
+  TFloatRect caption;
+  try {
+    menuPicture_ = job_.Menu.Draw ? job_.Menu.Draw(w, h, caption)
+                                  : DrawPlainMenu(w, h, job_.Menu.Title, job_.Menu.ButtonCaption, caption);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  if (menuPicture_.Width() != w || menuPicture_.Height() != h)
+    return Fail("The menu picture has the wrong size.");
+  button_ = GrowButtonRect(MenuButtonRect(caption, w, h, kDvdWidth, ntsc_), 18, ntsc_);
+  creator_.MenuVideo = menuFile_;
+  creator_.MenuWithButtons = temp_.File("DVD_MENU0.vob.dst");
+  auto b = std::make_unique<TDvdButton>();
+  b->Name = "button1";
+  b->Command = "g0 = 1; jump title 1;";
+  b->Left = button_.Left;
+  b->Top = button_.Top;
+  b->Right = button_.Right;
+  b->Bottom = button_.Bottom;
+  b->Image = temp_.File("button_normal.png");
+  b->Highlight = temp_.File("button_highlight.png");
+  b->Select = temp_.File("button_select.png");
+  creator_.AddButton(std::move(b));
+  return true;
+}
+
+void TDvdPipeline::TRun::StartMenu() {
+  if (!menu_) return;
+  creator_.Stop = &work_.Stop;
+  const TRational rate = preset_.Rate;
+  const int perSecond = rate.Denominator > 0 ? Round(double(rate.Numerator) / rate.Denominator) : 25;
+  work_.Total = std::int64_t(perSecond) * menuSeconds_;
+  work_.Thread = std::thread([this] { MakeMenu(); });
+}
+
+// On the menu's thread: one picture held for the menu's length, its music faded in and out,
+// then the button's subpictures and spumux.
+void TDvdPipeline::TRun::MakeMenu() {
+  const auto start = TSteady::now();
+  try {
     TImage2Avi encoder;
     std::string encoderError;
     encoder.OnError = [&](const std::string& text) { encoderError = text; };
     encoder.OnProcessMessages = [&] {
-      if (Stopped()) {
-        encoder.RequestStop();
-        work.Stop = true;
-      }
-      if (OnAudioProgress && encoder.AudioConverting()) OnAudioProgress(encoder.Progress());
-      if (converter.TotalVideoFrames > 0)
-        Progress(TDvdStage::dsTitleVideo, double(encoder.FrameAdded()) / converter.TotalVideoFrames);
-      processMessages();
+      if (work_.Stop) encoder.RequestStop();
     };
-    TPipelineResult r;
-    try {
-      r = converter.ConvertSlideShow(encoder, preset, titleFile);
-    } catch (const std::exception& e) {
-      return fail(e.what());
+    encoder.FaderUp = 2000;
+    encoder.FaderDown = 2000;
+    std::vector<std::string> music;
+    if (!job_.Menu.Music.empty()) music.push_back(job_.Menu.Music);
+    TEncodeResult r = encoder.Start(music, menuFile_, preset_, std::int64_t(menuSeconds_) * 1000);
+    for (std::int64_t i = 0; i < work_.Total && r == TEncodeResult::erOk && !work_.Stop; ++i) {
+      r = i == 0 ? encoder.AddFrame(menuPicture_) : encoder.AddSameFrame(menuPicture_);
+      work_.Frames = i + 1;
     }
-    res.StageSeconds[int(TDvdStage::dsTitleVideo)] = SecondsSince(stageStart);
-    if (r == TPipelineResult::prStopped || Stopped()) return stopped();
-    if (r != TPipelineResult::prDone)
-      return fail(encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError);
-  }
-  Progress(TDvdStage::dsTitleVideo, 1);
-
-  if (menu) {
-    // What is left of the menu's work after the title: its time is what it adds to the run.
-    stageStart = TSteady::now();
-    Progress(TDvdStage::dsMenuVideo, 0);
-    while (!work.Done) {
-      if (Stopped()) work.Stop = true;
-      Progress(TDvdStage::dsMenuVideo, double(work.Frames) / double(work.Total));
-      processMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (work_.Stop) encoder.RequestStop();
+    const TEncodeResult end = encoder.Stop();
+    if (r == TEncodeResult::erOk) r = end;
+    if (work_.Stop || r == TEncodeResult::erStopped) {
+      work_.Stopped = true;
+    } else if (r != TEncodeResult::erOk) {
+      work_.Error = encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError;
+    } else {
+      const TDvdButton& b = *creator_.Buttons().front();
+      WriteButtonImages({b.Image, b.Highlight, b.Select}, button_, ntsc_);
+      creator_.MakeMenuWithButtons();
     }
-    work.Thread.join();
-    res.MenuWorkSeconds = work.Seconds;
-    res.StageSeconds[int(TDvdStage::dsMenuVideo)] = SecondsSince(stageStart);
-    if (Stopped() || work.Stopped) return stopped();
-    if (!work.Error.empty()) return fail(work.Error);
-    Progress(TDvdStage::dsMenuVideo, 1);
-    Progress(TDvdStage::dsSubpictures, 0);
-    Progress(TDvdStage::dsSubpictures, 1);
-    if (Stopped()) return stopped();
-  }
-
-  // Authoring.
-  stageStart = TSteady::now();
-  Progress(TDvdStage::dsAuthoring, 0);
-  try {
-    dvdFolder =
-        job.Target == TDvdTarget::dtFolders ? MakeDvdFolder(job.OutputFolder) : MakeDvdFolder(temp.Path());
-    creator.OutputFolder = dvdFolder;
-    creator.Stop = StopConverting;
-    creator.OnPoll = processMessages;
-    creator.OnProgress = [&](double share) { Progress(TDvdStage::dsAuthoring, share); };
-    creator.Author();
   } catch (const EDvdStopped&) {
-    res.Log = creator.Log;
-    return stopped();
+    work_.Stopped = true;
   } catch (const std::exception& e) {
-    res.Log = creator.Log;
-    return fail(e.what());
+    work_.Error = e.what();
   }
-  res.Log = creator.Log;
-  res.StageSeconds[int(TDvdStage::dsAuthoring)] = SecondsSince(stageStart);
-  Progress(TDvdStage::dsAuthoring, 1);
-  // The videos are in the DVD folder now; their room is wanted for the image.
-  ::unlink(titleFile.c_str());
-  if (!menuFile.empty()) ::unlink(menuFile.c_str());
-  if (Stopped()) return stopped();
+  work_.Seconds = SecondsSince(start);
+  work_.Done = true;
+}
 
-  if (job.Target == TDvdTarget::dtFolders) {
-    keepDvdFolder = true;
-    res.DvdFolder = dvdFolder;
-    res.Outcome = TDvdOutcome::doDone;
-    res.TotalSeconds = SecondsSince(runStart);
-    return res;
-  }
-
-  // The image or the disc.
-  stageStart = TSteady::now();
-  Progress(TDvdStage::dsWriting, 0);
-  TBurnJob burn;
-  burn.DvdFolder = dvdFolder;
-  burn.Label = job.VolumeLabel;
-  TBurnControl control;
-  control.Stop = StopConverting;
-  control.OnPoll = processMessages;
-  control.OnProgress = [&](double share) { Progress(TDvdStage::dsWriting, share); };
-  control.OnLine = [&](const std::string& line) { res.Log.push_back(line); };
-  TBurnResult written;
-  if (job.Target == TDvdTarget::dtIso) {
-    burn.IsoFile = job.IsoFile;
-    written = burner_.WriteIso(burn, control);
-  } else {
-    while (!burner_.Media(job.Drive).Writable()) {
-      if (Stopped()) return stopped();
-      if (!OnRetryDisc || !OnRetryDisc()) return fail(MSG_DVD_NOT_REC);
+bool TDvdPipeline::TRun::MakeTitleVideo() {
+  const auto stageStart = TSteady::now();
+  p_.Progress(TDvdStage::dsTitleVideo, 0);
+  converter_.StopConverting = p_.StopConverting;
+  converter_.Notifier = p_.Notifier;
+  if (!p_.MasksFolder.empty()) converter_.MasksFolder = p_.MasksFolder;
+  converter_.LookAhead = p_.LookAhead;
+  converter_.MenuDuration = menuSeconds_;
+  converter_.OnFrame = p_.OnFrame;
+  converter_.CheckProjectFiles();
+  TImage2Avi encoder;
+  std::string encoderError;
+  encoder.OnError = [&](const std::string& text) { encoderError = text; };
+  encoder.OnProcessMessages = [&] {
+    if (p_.Stopped()) {
+      encoder.RequestStop();
+      work_.Stop = true;
     }
-    burn.Device = job.Drive.Device;
-    burn.SpeedKBs = job.SpeedKBs;
-    written = burner_.Burn(burn, control);
-    if (written.Ok) burner_.Eject(job.Drive.Device);
+    if (p_.OnAudioProgress && encoder.AudioConverting()) p_.OnAudioProgress(encoder.Progress());
+    if (converter_.TotalVideoFrames > 0)
+      p_.Progress(TDvdStage::dsTitleVideo, double(encoder.FrameAdded()) / converter_.TotalVideoFrames);
+    ProcessMessages();
+  };
+  TPipelineResult r;
+  try {
+    r = converter_.ConvertSlideShow(encoder, preset_, titleFile_);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
   }
-  res.StageSeconds[int(TDvdStage::dsWriting)] = SecondsSince(stageStart);
-  if (written.Stopped || Stopped()) return stopped();
-  if (!written.Ok) return fail(written.Error);
-  Progress(TDvdStage::dsWriting, 1);
-  res.Outcome = TDvdOutcome::doDone;
-  res.TotalSeconds = SecondsSince(runStart);
-  return res;
+  res_.StageSeconds[int(TDvdStage::dsTitleVideo)] = SecondsSince(stageStart);
+  if (r == TPipelineResult::prStopped || p_.Stopped()) return Stop();
+  if (r != TPipelineResult::prDone) return Fail(encoderError.empty() ? MSG_VIDEO_STREAM_ERROR : encoderError);
+  p_.Progress(TDvdStage::dsTitleVideo, 1);
+  return true;
+}
+
+// What is left of the menu's work after the title: its time is what it adds to the run.
+bool TDvdPipeline::TRun::FinishMenu() {
+  if (!menu_) return true;
+  const auto stageStart = TSteady::now();
+  p_.Progress(TDvdStage::dsMenuVideo, 0);
+  while (!work_.Done) {
+    if (p_.Stopped()) work_.Stop = true;
+    p_.Progress(TDvdStage::dsMenuVideo, double(work_.Frames) / double(work_.Total));
+    ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  work_.Thread.join();
+  res_.MenuWorkSeconds = work_.Seconds;
+  res_.StageSeconds[int(TDvdStage::dsMenuVideo)] = SecondsSince(stageStart);
+  if (p_.Stopped() || work_.Stopped) return Stop();
+  if (!work_.Error.empty()) return Fail(work_.Error);
+  p_.Progress(TDvdStage::dsMenuVideo, 1);
+  p_.Progress(TDvdStage::dsSubpictures, 0);
+  p_.Progress(TDvdStage::dsSubpictures, 1);
+  if (p_.Stopped()) return Stop();
+  return true;
+}
+
+bool TDvdPipeline::TRun::Author() {
+  const auto stageStart = TSteady::now();
+  p_.Progress(TDvdStage::dsAuthoring, 0);
+  try {
+    dvdFolder_ =
+        job_.Target == TDvdTarget::dtFolders ? MakeDvdFolder(job_.OutputFolder) : MakeDvdFolder(temp_.Path());
+    creator_.OutputFolder = dvdFolder_;
+    creator_.Stop = p_.StopConverting;
+    creator_.OnPoll = [this] { ProcessMessages(); };
+    creator_.OnProgress = [this](double share) { p_.Progress(TDvdStage::dsAuthoring, share); };
+    creator_.Author();
+  } catch (const EDvdStopped&) {
+    res_.Log = creator_.Log;
+    return Stop();
+  } catch (const std::exception& e) {
+    res_.Log = creator_.Log;
+    return Fail(e.what());
+  }
+  res_.Log = creator_.Log;
+  res_.StageSeconds[int(TDvdStage::dsAuthoring)] = SecondsSince(stageStart);
+  p_.Progress(TDvdStage::dsAuthoring, 1);
+  // The videos are in the DVD folder now; their room is wanted for the image.
+  ::unlink(titleFile_.c_str());
+  if (!menuFile_.empty()) ::unlink(menuFile_.c_str());
+  if (p_.Stopped()) return Stop();
+  return true;
+}
+
+bool TDvdPipeline::TRun::Deliver() {
+  if (job_.Target != TDvdTarget::dtFolders) return Write();
+  keepDvdFolder_ = true;
+  res_.DvdFolder = dvdFolder_;
+  return true;
+}
+
+// The image or the disc.
+bool TDvdPipeline::TRun::Write() {
+  const auto stageStart = TSteady::now();
+  p_.Progress(TDvdStage::dsWriting, 0);
+  TBurnJob burn;
+  burn.DvdFolder = dvdFolder_;
+  burn.Label = job_.VolumeLabel;
+  TBurnControl control;
+  control.Stop = p_.StopConverting;
+  control.OnPoll = [this] { ProcessMessages(); };
+  control.OnProgress = [this](double share) { p_.Progress(TDvdStage::dsWriting, share); };
+  control.OnLine = [this](const std::string& line) { res_.Log.push_back(line); };
+  TBurnResult written;
+  if (job_.Target == TDvdTarget::dtIso) {
+    burn.IsoFile = job_.IsoFile;
+    written = p_.burner_.WriteIso(burn, control);
+  } else {
+    while (!p_.burner_.Media(job_.Drive).Writable()) {
+      if (p_.Stopped()) return Stop();
+      if (!p_.OnRetryDisc || !p_.OnRetryDisc()) return Fail(MSG_DVD_NOT_REC);
+    }
+    burn.Device = job_.Drive.Device;
+    burn.SpeedKBs = job_.SpeedKBs;
+    written = p_.burner_.Burn(burn, control);
+    if (written.Ok) p_.burner_.Eject(job_.Drive.Device);
+  }
+  res_.StageSeconds[int(TDvdStage::dsWriting)] = SecondsSince(stageStart);
+  if (written.Stopped || p_.Stopped()) return Stop();
+  if (!written.Ok) return Fail(written.Error);
+  p_.Progress(TDvdStage::dsWriting, 1);
+  return true;
+}
+
+TDvdResult TDvdPipeline::Run(const TDvdJob& job) {
+  TRun run(*this, job);
+  if (run.CheckJob() && run.CheckShow() && run.MakeTempFolder() && run.CheckRoom() && run.PlanDvd()) {
+    run.StartMenu();
+    if (run.MakeTitleVideo() && run.FinishMenu() && run.Author()) run.Deliver();
+  }
+  return run.Result();
 }
 
 }  // namespace lumetra
