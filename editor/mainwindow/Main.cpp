@@ -32,6 +32,7 @@
 
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
+#include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/IniLangWidgets.h"
@@ -267,7 +268,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   UpdateTimeLabels(true);
   UpdateControls();
 
-  preview_ = std::make_unique<TPreviewControl>(*this);
+  preview_ = std::make_unique<TPreviewControl>(*this, *this);
   projectCommands_ = std::make_unique<TProjectCommands>(*this);
   slideClipboard_ = std::make_unique<TSlideClipboard>();
 
@@ -715,6 +716,22 @@ void TMainForm::ShowPreviewPhoto(const std::string& path) {
 void TMainForm::ClearPreviewPicture() {
   PreviewImage->clear();
   previewTag_ = 0;
+}
+
+void TMainForm::SetPositionText(const std::string& text) {
+  PositionLabel->setText(Q(text));
+}
+
+void TMainForm::ShowStatusPath(const std::string& path) {
+  if (StatusPanel1) StatusPanel1->setText(Q(path));
+}
+
+void TMainForm::HideTimelineHint() {
+  InfoLabel->hide();
+}
+
+INotifier* TMainForm::Notifier() {
+  return CurrentNotifier();
 }
 
 void TMainForm::LayoutCreatePageNow(QWidget* page) {

@@ -54,7 +54,7 @@ TEST(PreviewWidget, AShortShowPlaysToItsEndAndGivesTheSelectionBack) {
   ASSERT_TRUE(test::WaitFor([&] { return preview.Player().State() == TPreviewPlayer::TState::Showing; }));
   EXPECT_TRUE(preview.Picture()->isVisible());
   // Frames come at the preview's own size.
-  EXPECT_EQ(preview.Picture()->Picture().Width(), f.form->PreviewImage->width());
+  EXPECT_EQ(preview.Picture()->Picture().Width(), f.form->PreviewPicture()->width());
   EXPECT_EQ(preview.PlayerPictureIndex(), 4);
   bool sawLast = false;
   ASSERT_TRUE(test::WaitFor(

@@ -120,7 +120,7 @@ TEST(ProjectCommands, OpeningWhileModifiedAndCancelledKeepsEverything) {
   ASSERT_TRUE(f.form->OpenProject(other));
   f.show.Modified = true;
   // The recent entry of a.qpz is the second.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   f.Trigger(C::OpenProject);
   f.Trigger(C::NewProject);
   EXPECT_EQ(f.show.FileName, other);
@@ -177,10 +177,10 @@ TEST(ProjectCommands, RecentEntries) {
   ASSERT_TRUE(f.form->OpenProject(b));
   // The entry of the project already open reads nothing again.
   f.show.GetSlide(0)->Name = "unsaved";
-  f.form->RecentItems[0]->trigger();
+  f.RecentItem(0)->trigger();
   EXPECT_EQ(f.show.GetSlide(0)->Name, "unsaved");
   // Another entry opens it.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   EXPECT_EQ(f.show.FileName, a);
   // A deleted file: the message, and the entry leaves the list and the menu.
   fs::remove(b);
@@ -188,7 +188,7 @@ TEST(ProjectCommands, RecentEntries) {
   ASSERT_EQ(items.size(), 2u);
   ASSERT_EQ(items[1], b);
   // The menu was built while the file existed; its item is chosen after the file went away.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   EXPECT_EQ(f.form->RecentProjects().Items(), std::vector<std::string>{a});
   ASSERT_FALSE(notifier.Messages.empty());
   EXPECT_EQ(notifier.Messages.back(), MSG_FILE_NOT_FOUND);
