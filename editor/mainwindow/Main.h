@@ -23,6 +23,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -37,7 +38,8 @@ class TProjectCommands;
 class TSlideClipboard;
 class TVXButton;
 
-// The glyphs of the create page's four buttons: video, DVD, screensaver, show program.
+// The glyphs of the create page's four buttons: video, DVD, screensaver, show program
+// (MainPages.cpp).
 QImage CreateButtonGlyph(int index);
 
 class TMainForm : public QMainWindow, public IBrowserHost {
@@ -102,8 +104,12 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The widgets, built in MainPages.cpp.
   void CreateActions();
   void CreateMenus();
+  // The splitter of the pages and the preview area over the timeline and the bottom buttons; the
+  // status bar's panels.
+  QSplitter* CreateCentralWidget();
   QWidget* CreatePages();
   QWidget* CreateRightPanel();
   QWidget* CreateBottomPanel();

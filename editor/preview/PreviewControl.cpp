@@ -19,7 +19,7 @@
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/PhotoThumbnails.h"
 #include "editor/commands/EditorHost.h"
-#include "editor/mainwindow/VXControls.h"
+#include "editor/controls/VXControls.h"
 #include "editor/timeline/ThumbnailWorker.h"
 #include "editor/timeline/VideoLine.h"
 #include "platform/ProgramPaths.h"

@@ -17,7 +17,7 @@
 #include "core/services/Notifier.h"
 #include "editor/commands/EditorHost.h"
 #include "editor/commands/RememberedSettings.h"
-#include "editor/mainwindow/VXControls.h"
+#include "editor/controls/VXControls.h"
 #include "editor/timeline/VideoLine.h"
 
 namespace lumetra::test {
