@@ -68,9 +68,9 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   setProperty("Tag", MainWindowTag);
   setWindowTitle(QStringLiteral("Lumetra"));
 
+  // The widgets (MainPages.cpp), then what follows their changes.
   CreateActions();
   CreateMenus();
-
   QSplitter* splitter = CreateCentralWidget();
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
     StopPreview(true);

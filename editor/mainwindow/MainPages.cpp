@@ -172,6 +172,7 @@ QSplitter* TMainForm::CreateCentralWidget() {
   statusBar()->addWidget(StatusPanel1);
   return splitter;
 }
+
 void TMainForm::CreateActions() {
   for (const TCommandInfo& info : CommandTable()) {
     auto* a = new QAction(Q(info.Caption), this);
