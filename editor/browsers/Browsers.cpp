@@ -16,11 +16,13 @@
 
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/ui/ProgressDlg.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
+#include "editor/commands/EditorHost.h"
 #include "editor/commands/SlideEditorCommand.h"
-#include "editor/mainwindow/Main.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/pixels/Rounding.h"
 #include "widgets/SmallDialogs.h"
 
@@ -67,15 +69,15 @@ class TDragOverlay : public QWidget {
   bool several_ = false;
 };
 
-TBrowsers::TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThreads)
-    : QObject(&form), form_(form) {
-  photos_ = std::make_unique<TPhotoBrowser>(form, browserPath, thumbnailThreads);
-  content_ = std::make_unique<TContentBrowsers>(form);
-  form.Show().EffectImages = &content_->Icons();
-  overlay_ = new TDragOverlay(&form);
+TBrowsers::TBrowsers(IBrowserHost& host, std::string& browserPath, int thumbnailThreads)
+    : QObject(host.Window()), host_(host) {
+  photos_ = std::make_unique<TPhotoBrowser>(host, browserPath, thumbnailThreads);
+  content_ = std::make_unique<TContentBrowsers>(host);
+  host.Show().EffectImages = &content_->Icons();
+  overlay_ = new TDragOverlay(host.Window());
   AskImageFiles = [this](const QString& folder) {
     return QFileDialog::getOpenFileNames(
-        &form_, QString(), folder,
+        host_.Window(), QString(), folder,
         QString::fromStdString(PictureDialogFilter()) + QStringLiteral(";;") +
             QString::fromStdString(CAPTION_ALL_FILTER) + QStringLiteral(" (*)"));
   };
@@ -86,34 +88,34 @@ TBrowsers::TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThr
   photos_->OnDragEvent = [this](QEvent* e) { return DragEvent(e); };
   photos_->OnShowPhoto = [this](const std::string& path) {
     content_->StopDemonstration();
-    form_.ShowPreviewPhoto(path);
+    host_.ShowPreviewPhoto(path);
   };
   content_->OnArmDrag = [this](TDragSource s, QPoint g, QPoint o, QImage p) {
     Arm(s, g, o, std::move(p), false);
   };
   content_->OnDragEvent = [this](QEvent* e) { return DragEvent(e); };
 
-  TVideoLine* line = form.Timeline();
+  TVideoLine* line = host.Timeline();
   line->OnMouseDown = [this](QMouseEvent* e) { TimelineMouseDown(e); };
   line->viewport()->installEventFilter(this);
-  if (auto* popup = form.findChild<QMenu*>(QStringLiteral("VideoLinePopup")))
+  if (auto* popup = host.Window()->findChild<QMenu*>(QStringLiteral("VideoLinePopup")))
     connect(popup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
-  connect(form.PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+  connect(host.Pages(), &QTabWidget::currentChanged, this, [this](int page) {
     content_->PageShown(page, lastPage_);
     lastPage_ = page;
   });
 }
 
 TBrowsers::~TBrowsers() {
-  form_.Show().EffectImages = nullptr;
+  host_.Show().EffectImages = nullptr;
 }
 
 void TBrowsers::Start() {
   content_->LoadEffectThumbnails(true, false, false);
   // Icons of slides loaded before the lists existed.
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   for (int i = 0; i < show.GetSlideCount(); ++i)
-    form_.Timeline()->SetEffectPicture(i, show.GetEffectIcon(*show.GetSlide(i)));
+    host_.Timeline()->SetEffectPicture(i, show.GetEffectIcon(*show.GetSlide(i)));
   photos_->Start();
 }
 
@@ -137,7 +139,7 @@ void TBrowsers::Arm(TDragSource source, QPoint global, QPoint offset, QImage pic
 bool TBrowsers::DragEvent(QEvent* e) {
   auto* m = static_cast<QMouseEvent*>(e);
   const QPoint global = m->globalPosition().toPoint();
-  TVideoLine* line = form_.Timeline();
+  TVideoLine* line = host_.Timeline();
   if (e->type() == QEvent::MouseMove) {
     if (!(m->buttons() & Qt::LeftButton)) armed_ = false;
     if (!armed_) {
@@ -155,7 +157,7 @@ bool TBrowsers::DragEvent(QEvent* e) {
       overlay_->raise();
       if (source_ == TDragSource::Timeline) down_ = global;
     }
-    overlay_->move(form_.mapFromGlobal(global) - offset_);
+    overlay_->move(host_.Window()->mapFromGlobal(global) - offset_);
     const QPoint inLine = line->viewport()->mapFromGlobal(global);
     const int kind = DropMarkerKind(source_);
     if (kind >= 0 && line->rect().contains(line->mapFromGlobal(global)))
@@ -173,8 +175,8 @@ bool TBrowsers::DragEvent(QEvent* e) {
     place.Source = source_;
     place.OverTimeline = line->rect().contains(line->mapFromGlobal(global));
     place.DropIndex = line->DropIndex();
-    place.SlideCount = form_.Show().GetSlideCount();
-    place.Page = form_.PageControl1->currentIndex();
+    place.SlideCount = host_.Show().GetSlideCount();
+    place.Page = host_.Pages()->currentIndex();
     place.OverTemplates =
         content_->TemplatesBrowser->isVisible() &&
         content_->TemplatesBrowser->rect().contains(content_->TemplatesBrowser->mapFromGlobal(global));
@@ -189,8 +191,8 @@ bool TBrowsers::DragEvent(QEvent* e) {
 }
 
 void TBrowsers::Drop(TDropAction action, int d) {
-  TSlideShow& show = form_.Show();
-  const int selected = form_.Timeline()->Model().SelectedFrame();
+  TSlideShow& show = host_.Show();
+  const int selected = host_.Timeline()->Model().SelectedFrame();
   switch (action) {
     case TDropAction::Nothing:
       break;
@@ -215,12 +217,12 @@ void TBrowsers::Drop(TDropAction action, int d) {
     case TDropAction::MoveSlide:
       if (selected >= 0) {
         show.MoveSlide(selected, d);
-        form_.UpdateTimeLabels(true);
+        host_.UpdateTimeLabels(true);
       }
       break;
     case TDropAction::SaveAsTemplate:
       if (selected >= 0) {
-        const std::string saved = SaveSlideAsTemplate(form_, selected);
+        const std::string saved = SaveSlideAsTemplate(host_, selected);
         if (!saved.empty()) content_->ReloadTemplates(saved);
       }
       break;
@@ -229,13 +231,13 @@ void TBrowsers::Drop(TDropAction action, int d) {
       break;
   }
   armed_ = false;
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TBrowsers::TimelineMouseDown(QMouseEvent* e) {
   armed_ = false;
   if (e->button() != Qt::LeftButton) return;
-  TVideoLine* line = form_.Timeline();
+  TVideoLine* line = host_.Timeline();
   const TVideoLineModel& m = line->Model();
   const QPoint pos = e->position().toPoint();
   const int sel = m.GetSelectedIndex();
@@ -247,70 +249,70 @@ void TBrowsers::TimelineMouseDown(QMouseEvent* e) {
     if (onFrame)
       Arm(TDragSource::Timeline, e->globalPosition().toPoint(), offset, line->CreateDragBitmap(), false);
   }
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 bool TBrowsers::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == form_.Timeline()->viewport() &&
+  if (watched == host_.Timeline()->viewport() &&
       (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) && armed_ &&
       source_ == TDragSource::Timeline)
     return DragEvent(e);
-  if (watched == form_.Timeline()->viewport() && e->type() == QEvent::MouseButtonRelease &&
+  if (watched == host_.Timeline()->viewport() && e->type() == QEvent::MouseButtonRelease &&
       overlay_->isVisible())
     return DragEvent(e);
   return false;
 }
 
 void TBrowsers::UpdatePopup() {
-  const TControlState s = form_.CurrentState();
+  const TControlState s = host_.CurrentState();
   const TTimelinePopup v = TimelinePopupItems(s.TransitionCellSelected, s.SelectedTransitionIsCut);
   for (C c : {C::EditSlide, C::StretchPicture, C::CenterPicture, C::EditSubmenu, C::MoveToBeginning,
               C::MoveToEnd, C::DisplayTime, C::ShowTheme, C::PreviewFromSelected})
-    form_.Action(c)->setVisible(v.SlideItems);
-  form_.Action(C::DissolveEffect)->setVisible(v.Dissolve);
-  form_.Action(C::EffectTime)->setVisible(v.EffectItems);
-  form_.Action(C::RemoveEffect)->setVisible(v.EffectItems);
+    host_.Action(c)->setVisible(v.SlideItems);
+  host_.Action(C::DissolveEffect)->setVisible(v.Dissolve);
+  host_.Action(C::EffectTime)->setVisible(v.EffectItems);
+  host_.Action(C::RemoveEffect)->setVisible(v.EffectItems);
   // The same actions serve the main menu, where every item shows.
-  if (auto* popup = form_.findChild<QMenu*>(QStringLiteral("VideoLinePopup")))
+  if (auto* popup = host_.Window()->findChild<QMenu*>(QStringLiteral("VideoLinePopup")))
     connect(
         popup, &QMenu::aboutToHide, this,
         [this] {
           for (C c : {C::EditSlide, C::StretchPicture, C::CenterPicture, C::EditSubmenu, C::MoveToBeginning,
                       C::MoveToEnd, C::DisplayTime, C::ShowTheme, C::PreviewFromSelected, C::DissolveEffect,
                       C::EffectTime, C::RemoveEffect})
-            form_.Action(c)->setVisible(true);
+            host_.Action(c)->setVisible(true);
         },
         Qt::SingleShotConnection);
 }
 
 void TBrowsers::DeleteSelectedSlides() {
-  TVideoLine* line = form_.Timeline();
-  TSlideShow& show = form_.Show();
+  TVideoLine* line = host_.Timeline();
+  TSlideShow& show = host_.Show();
   const TVideoLineModel& m = line->Model();
   if (m.SelectedEffect() != -1) {
-    form_.StopPreview(false);
+    host_.StopPreview(false);
     Run(C::RemoveEffect);
     return;
   }
   std::vector<int> frames = m.SelectedFrames();
   if (frames.empty()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   std::sort(frames.rbegin(), frames.rend());
   for (int f : frames) show.DeleteSlide(f);
   QApplication::restoreOverrideCursor();
   photos_->MarkUsedPhotos();
-  form_.UpdateControls();
-  form_.UpdateTimeLabels(true);
-  if (m.SelectedFrame() >= 0) form_.ShowSlide(m.SelectedFrame(), false);
+  host_.UpdateControls();
+  host_.UpdateTimeLabels(true);
+  if (m.SelectedFrame() >= 0) host_.ShowSlide(m.SelectedFrame(), false);
 }
 
 void TBrowsers::StretchOrCenter(bool stretch) {
-  TSlideShow& show = form_.Show();
-  const int sel = form_.Timeline()->Model().SelectedFrame();
+  TSlideShow& show = host_.Show();
+  const int sel = host_.Timeline()->Model().SelectedFrame();
   TSlide* slide = show.GetSlide(sel);
   if (!slide || sel < 0) return;
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   TImageObject* image = slide->FirstImage();
   if (!image) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -319,50 +321,50 @@ void TBrowsers::StretchOrCenter(bool stretch) {
   show.RefreshSlideFrame(sel);
   show.Modified = true;
   QApplication::restoreOverrideCursor();
-  form_.ShowSlide(sel, true);
+  host_.ShowSlide(sel, true);
 }
 
 void TBrowsers::StretchAllDialog(bool fit) {
-  form_.StopPreview(false);
-  TStretchForm dialog(&form_);
+  host_.StopPreview(false);
+  TStretchForm dialog(host_.Window());
   if (fit) dialog.SetFitMode();
   if (AskStretch ? !AskStretch(dialog) : dialog.exec() != 1) return;
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   if (fit)
     show.FitAllImages();
   else
     show.StretchAllImages(true);
   show.Modified = true;
-  form_.Timeline()->RedrawThumbnails(show);
-  form_.ShowSlide(form_.Timeline()->Model().SelectedFrame(), true);
+  host_.Timeline()->RedrawThumbnails(show);
+  host_.ShowSlide(host_.Timeline()->Model().SelectedFrame(), true);
 }
 
 void TBrowsers::AddImagesDialog() {
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   const QStringList files = AskImageFiles(QString::fromStdString(photos_->Folder()));
   if (files.isEmpty()) return;
-  form_.InfoLabel->hide();
-  TProgressForm progress(&form_);
-  progress.Prepare(&form_, true);
+  host_.HideTimelineHint();
+  TProgressForm progress(host_.Window());
+  progress.Prepare(host_.Window(), true);
   progress.SetMax(100);
   if (files.size() > 2) progress.show();
   for (qsizetype i = 0; i < files.size(); ++i) {
     progress.SetPosition(Round(double(i) / double(files.size()) * 100.0));
     progress.ProcessEvents();
     if (progress.Cancelled()) break;
-    form_.Show().AddImageFile(files[i].toLocal8Bit().toStdString());
+    host_.Show().AddImageFile(files[i].toLocal8Bit().toStdString());
   }
   progress.hide();
-  form_.UpdateControls();
-  form_.UpdateTimeLabels(true);
+  host_.UpdateControls();
+  host_.UpdateTimeLabels(true);
   photos_->MarkUsedPhotos();
 }
 
 void TBrowsers::SetTime(TCommand c, int seconds) {
-  TSlideShow& show = form_.Show();
-  TSlide* slide = show.GetSlide(form_.Timeline()->Model().GetSelectedIndex());
-  if (!slide || form_.Timeline()->Model().GetSelectedIndex() < 0 || seconds < 1 || seconds > 5) return;
-  form_.StopPreview(false);
+  TSlideShow& show = host_.Show();
+  TSlide* slide = show.GetSlide(host_.Timeline()->Model().GetSelectedIndex());
+  if (!slide || host_.Timeline()->Model().GetSelectedIndex() < 0 || seconds < 1 || seconds > 5) return;
+  host_.StopPreview(false);
   if (c == C::DisplayTime)
     slide->TimeInterval = seconds * 1000;
   else if (c == C::EffectTime)
@@ -370,14 +372,14 @@ void TBrowsers::SetTime(TCommand c, int seconds) {
   else
     return;
   show.Modified = true;
-  form_.UpdateControls();
-  form_.UpdateTimeLabels(true);
+  host_.UpdateControls();
+  host_.UpdateTimeLabels(true);
 }
 
 bool TBrowsers::Run(TCommand c) {
   if (photos_->Run(c) || content_->Run(c)) return true;
-  TSlideShow& show = form_.Show();
-  TVideoLine* line = form_.Timeline();
+  TSlideShow& show = host_.Show();
+  TVideoLine* line = host_.Timeline();
   const int sel = line->Model().GetSelectedIndex();
   switch (c) {
     case C::DeleteSelection:
@@ -386,18 +388,19 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::ClearSlides:
     case C::DeleteAllSlides:
-      form_.StopPreview(false);
+      host_.StopPreview(false);
       if (show.GetSlideCount() == 0) return true;
-      if (ShowMessageBox(MSG_DEL_ALL_SLIDES, MB_YESNO | MB_ICONQUESTION) != IDYES) return true;
-      form_.setEnabled(false);
+      if (ShowMessageBox(host_.Notifier(), MSG_DEL_ALL_SLIDES, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+      host_.Window()->setEnabled(false);
       QApplication::setOverrideCursor(Qt::WaitCursor);
       show.ClearSlides();
       QApplication::restoreOverrideCursor();
-      form_.setEnabled(true);
-      form_.PreviewImage->clear();
-      form_.UpdateTimeLabels(true);
+      host_.Window()->setEnabled(true);
+      host_.PreviewPicture()->clear();
+      host_.UpdateTimeLabels(true);
       photos_->MarkUsedPhotos();
-      form_.UpdateControls();
+      host_.UpdateControls();
       return true;
     case C::StretchPicture:
       StretchOrCenter(true);
@@ -407,39 +410,39 @@ bool TBrowsers::Run(TCommand c) {
       return true;
     case C::MoveToBeginning:
       if (sel > 0 && line->Model().SelectedEffect() == -1) {
-        form_.StopPreview(false);
+        host_.StopPreview(false);
         show.MoveSlide(sel, 0);
         line->ScrollToStart();
-        form_.UpdateTimeLabels(true);
-        form_.UpdateControls();
+        host_.UpdateTimeLabels(true);
+        host_.UpdateControls();
       }
       return true;
     case C::MoveToEnd:
       if (sel >= 0 && sel < show.GetSlideCount() - 1 && line->Model().SelectedEffect() == -1) {
-        form_.StopPreview(false);
+        host_.StopPreview(false);
         show.MoveSlide(sel, show.GetSlideCount());
-        form_.UpdateTimeLabels(true);
-        form_.UpdateControls();
+        host_.UpdateTimeLabels(true);
+        host_.UpdateControls();
       }
       return true;
     case C::RemoveEffect:
     case C::DissolveEffect:
       if (show.GetSlide(sel) && sel >= 0) {
         show.SetSlideEffect(sel, c == C::RemoveEffect ? CutEffectIndex : 0, false, -1);
-        form_.UpdateControls();
-        form_.UpdateTimeLabels(true);
+        host_.UpdateControls();
+        host_.UpdateTimeLabels(true);
       }
       return true;
     case C::ShowTheme:
       if (TSlide* slide = show.GetSlide(sel); slide && sel >= 0) {
-        form_.StopPreview(false);
+        host_.StopPreview(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         slide->Enabled = !slide->Enabled;
         show.Modified = true;
         show.RefreshSlideFrame(sel);
         QApplication::restoreOverrideCursor();
-        form_.ShowSlide(sel, true);
-        form_.UpdateControls();
+        host_.ShowSlide(sel, true);
+        host_.UpdateControls();
       }
       return true;
     case C::StretchAll:
@@ -464,10 +467,10 @@ void TBrowsers::ProjectChanged() {
 }
 
 void TBrowsers::TimelineSelectionChanged() {
-  if (form_.PageControl1->currentIndex() != PageEffects) content_->StopDemonstration();
-  if (form_.PageControl1->currentIndex() == PageEffects)
+  if (host_.Pages()->currentIndex() != PageEffects) content_->StopDemonstration();
+  if (host_.Pages()->currentIndex() == PageEffects)
     content_->ShowSlideEffectInBrowser(true);
-  else if (form_.Timeline()->Model().SelectedFrame() == -1)
+  else if (host_.Timeline()->Model().SelectedFrame() == -1)
     content_->ShowSlideEffectInBrowser(false);
 }
 

@@ -20,7 +20,7 @@ class QWidget;
 
 namespace lumetra {
 
-class TMainForm;
+class IBrowserHost;
 class TPhotoBrowser;
 class TContentBrowsers;
 class TStretchForm;
@@ -32,7 +32,7 @@ class TDragOverlay;
 class TBrowsers : public QObject {
  public:
   // browserPath: the main window's remembered photo folder, kept up to date.
-  TBrowsers(TMainForm& form, std::string& browserPath, int thumbnailThreads = 2);
+  TBrowsers(IBrowserHost& host, std::string& browserPath, int thumbnailThreads = 2);
   ~TBrowsers() override;
 
   TPhotoBrowser& Photos() { return *photos_; }
@@ -77,7 +77,7 @@ class TBrowsers : public QObject {
   void StretchAllDialog(bool fit);
   void AddImagesDialog();
 
-  TMainForm& form_;
+  IBrowserHost& host_;
   std::unique_ptr<TPhotoBrowser> photos_;
   std::unique_ptr<TContentBrowsers> content_;
   TDragOverlay* overlay_ = nullptr;

@@ -1,5 +1,6 @@
 #include "editor/browsers/ContentBrowsers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -15,13 +17,15 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"
+#include "editor/commands/EditorHost.h"
 #include "editor/commands/SlideEditorCommand.h"
-#include "editor/mainwindow/Main.h"
 #include "editor/preview/PreviewPlayer.h"
 #include "editor/timeline/ThumbnailWorker.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/ProgramPaths.h"
 #include "transitions/TransitionTable.h"
 #include "transitions/qt/teImage.h"
@@ -97,14 +101,14 @@ const TBitmap32* TEffectIconLists::Icon(TList list, int index) const {
   return &l[std::size_t(index)];
 }
 
-TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form) {
+TContentBrowsers::TContentBrowsers(IBrowserHost& host) : QObject(host.Window()), host_(host) {
   icons_ = std::make_unique<TEffectIconLists>(ProgramDataDir());
-  EffectPages = form.findChild<QStackedWidget*>(QStringLiteral("EffectsPageControl"));
+  EffectPages = host.Window()->findChild<QStackedWidget*>(QStringLiteral("EffectsPageControl"));
   const char* kindNames[3] = {"StandardButton", "GradientButton", "DoubleButton"};
   for (int i = 0; i < 3; ++i) {
     EffectBrowsers[std::size_t(i)] =
-        form.findChild<QListWidget*>(QStringLiteral("EffectsBrowser%1").arg(i + 1));
-    KindButtons[std::size_t(i)] = form.findChild<QToolButton*>(QString::fromUtf8(kindNames[i]));
+        host.Window()->findChild<QListWidget*>(QStringLiteral("EffectsBrowser%1").arg(i + 1));
+    KindButtons[std::size_t(i)] = host.Window()->findChild<QToolButton*>(QString::fromUtf8(kindNames[i]));
     QListWidget* list = EffectBrowsers[std::size_t(i)];
     SetupBrowser(list, kEffectW, kEffectH);
     list->viewport()->installEventFilter(this);
@@ -112,24 +116,24 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
       if (row >= 0) Demonstrate(i);
     });
     connect(list, &QListWidget::itemDoubleClicked, this,
-            [this] { ApplyEffectToSlide(form_.Timeline()->Model().GetSelectedIndex()); });
+            [this] { ApplyEffectToSlide(host_.Timeline()->Model().GetSelectedIndex()); });
     // The kind buttons load their browser on first use.
     connect(KindButtons[std::size_t(i)], &QToolButton::clicked, this, [this, i] { ShowKind(i); });
   }
-  TemplatesBrowser = form.findChild<QListWidget*>(QStringLiteral("TemplatesBrowser"));
+  TemplatesBrowser = host.Window()->findChild<QListWidget*>(QStringLiteral("TemplatesBrowser"));
   SetupBrowser(TemplatesBrowser, kThumbW, kThumbH);
   TemplatesBrowser->viewport()->installEventFilter(this);
   // A mouse click makes the item current before it selects it: the selection is what counts.
   connect(TemplatesBrowser, &QListWidget::itemSelectionChanged, this, [this] { TemplateSelected(); });
   connect(TemplatesBrowser, &QListWidget::itemDoubleClicked, this, [this] { Run(C::TemplateAdd); });
-  ThemesBrowser = form.findChild<QListWidget*>(QStringLiteral("ThemesBrowser"));
+  ThemesBrowser = host.Window()->findChild<QListWidget*>(QStringLiteral("ThemesBrowser"));
   SetupBrowser(ThemesBrowser, kThumbW, kThumbH);
   ThemesBrowser->viewport()->installEventFilter(this);
   connect(ThemesBrowser, &QListWidget::itemSelectionChanged, this, [this] { ThemeSelected(); });
   connect(ThemesBrowser, &QListWidget::itemDoubleClicked, this, [this] { ApplyTheme(); });
 
   // The theme groups above the themes browser.
-  if (auto* page = form.findChild<QWidget*>(QStringLiteral("ThemesPage")))
+  if (auto* page = host.Window()->findChild<QWidget*>(QStringLiteral("ThemesPage")))
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout())) {
       ThemesBox = new QComboBox(page);
       ThemesBox->setObjectName(QStringLiteral("ThemesBox"));
@@ -210,14 +214,14 @@ std::optional<TEffectSetting> TContentBrowsers::SelectedEffectSetting() const {
 }
 
 void TContentBrowsers::ShowSlideEffectInBrowser(bool switchPage) {
-  const int sel = form_.Timeline()->Model().GetSelectedIndex();
-  const TSlide* slide = form_.Show().GetSlide(sel);
+  const int sel = host_.Timeline()->Model().GetSelectedIndex();
+  const TSlide* slide = host_.Show().GetSlide(sel);
   if (!slide) return;
   for (QListWidget* l : EffectBrowsers) {
     const QSignalBlocker block(l);
     l->clearSelection();
   }
-  if (switchPage) form_.PageControl1->setCurrentIndex(PageEffects);
+  if (switchPage) host_.Pages()->setCurrentIndex(PageEffects);
   const auto item = ItemOfEffect({slide->Effect, slide->TwoPasses, slide->EffectMask});
   if (!item) return;
   const int b = int(item->Browser);
@@ -238,7 +242,7 @@ void TContentBrowsers::Demonstrate(int browser) {
     return;
   }
   const int b = demoBrowser_;
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   QListWidget* list = EffectBrowsers[std::size_t(b)];
   const int row = list->currentRow();
   const auto setting = EffectOfItem(TEffectBrowser(b), row);
@@ -254,7 +258,7 @@ void TContentBrowsers::Demonstrate(int browser) {
     mask->SetMask(grey);
     mask->SetSmoothingLevel(setting->Mask == 43 ? 0 : 5);
   }
-  QLabel* preview = form_.PreviewImage;
+  QLabel* preview = host_.PreviewPicture();
   if (!demo_) {
     demo_ = new TTEImage(preview->parentWidget());
     demo_->setObjectName(QStringLiteral("EffectDemo"));
@@ -268,8 +272,8 @@ void TContentBrowsers::Demonstrate(int browser) {
   demo_->show();
   demo_->raise();
   TBitmap32 before, after;
-  TSlideShow& show = form_.Show();
-  const int sel = form_.Timeline()->Model().GetSelectedIndex();
+  TSlideShow& show = host_.Show();
+  const int sel = host_.Timeline()->Model().GetSelectedIndex();
   const int w = std::max(1, preview->width()), h = std::max(1, preview->height());
   bool empty = false;
   if (show.GetSlideCount() == 0 || sel < 0) {
@@ -286,7 +290,7 @@ void TContentBrowsers::Demonstrate(int browser) {
       empty = true;
   }
   // The demonstration ends on the slide after the selected one, or on the built-in picture.
-  form_.SetPreviewTag(show.GetSlideCount() == 0 || sel < 0 ? 4 : 3);
+  host_.SetPreviewTag(show.GetSlideCount() == 0 || sel < 0 ? 4 : 3);
   demo_->SetPicture(&before);
   const int serial = ++demoSerial_;
   t->OnEndTransition = [this, serial](TTETransitionDevice&) {
@@ -295,9 +299,9 @@ void TContentBrowsers::Demonstrate(int browser) {
       if (!demo_ || demo_->IsExecuting() || serial != demoSerial_) return;
       const TBitmap32& p = demo_->Picture();
       if (p.Empty())
-        form_.PreviewImage->clear();  // the last slide's transition ends on nothing
+        host_.PreviewPicture()->clear();  // the last slide's transition ends on nothing
       else
-        form_.PreviewImage->setPixmap(QPixmap::fromImage(ToQImage(p)));
+        host_.PreviewPicture()->setPixmap(QPixmap::fromImage(ToQImage(p)));
       demo_->UnPrepare();
       demo_->hide();
     });
@@ -325,13 +329,13 @@ void TContentBrowsers::StopDemonstration() {
 }
 
 void TContentBrowsers::ApplyEffectToSlide(int slide) {
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   if (slide < 0 || slide >= show.GetSlideCount()) return;
   const auto s = SelectedEffectSetting();
   if (!s) return;
   show.SetSlideEffect(slide, s->Effect, s->TwoPasses, s->Mask);
-  form_.UpdateTimeLabels(true);
-  form_.UpdateControls();
+  host_.UpdateTimeLabels(true);
+  host_.UpdateControls();
 }
 
 std::string TContentBrowsers::SelectedTemplate() const {
@@ -402,72 +406,72 @@ void TContentBrowsers::ThemeSelected() {
   if (theme.empty()) return;
   StopDemonstration();
   TBitmap32 picture;
-  if (LoadThemePreview(picture, form_.PreviewImage->width(), form_.PreviewImage->height(), theme))
-    form_.PreviewImage->setPixmap(QPixmap::fromImage(
-        ToQImage(picture).scaled(form_.PreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  form_.SetPreviewTag(4);
-  form_.UpdateControls();
+  if (LoadThemePreview(picture, host_.PreviewPicture()->width(), host_.PreviewPicture()->height(), theme))
+    host_.PreviewPicture()->setPixmap(QPixmap::fromImage(ToQImage(picture).scaled(
+        host_.PreviewPicture()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  host_.SetPreviewTag(4);
+  host_.UpdateControls();
 }
 
 void TContentBrowsers::TemplateSelected() {
   const std::string name = SelectedTemplate();
   if (!name.empty()) {
-    form_.StopPreview(false);
+    host_.StopPreview(false);
     StopDemonstration();
     TBitmap32 picture;
     LoadSlideTemplatePreview(name, picture);
     if (picture.Empty())
-      form_.PreviewImage->clear();
+      host_.PreviewPicture()->clear();
     else
-      form_.PreviewImage->setPixmap(QPixmap::fromImage(ToQImage(picture).scaled(
-          form_.PreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    form_.SetPreviewTag(4);
+      host_.PreviewPicture()->setPixmap(QPixmap::fromImage(ToQImage(picture).scaled(
+          host_.PreviewPicture()->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    host_.SetPreviewTag(4);
   }
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TContentBrowsers::UpdateThemeButtons() {
-  form_.Action(C::ApplyTheme)->setEnabled(!SelectedTheme().empty());
-  form_.Action(C::RemoveTheme)->setEnabled(!form_.Show().GetThemeName().empty());
+  host_.Action(C::ApplyTheme)->setEnabled(!SelectedTheme().empty());
+  host_.Action(C::RemoveTheme)->setEnabled(!host_.Show().GetThemeName().empty());
 }
 
 void TContentBrowsers::ApplyTheme() {
   const std::string theme = SelectedTheme();
   if (theme.empty()) return;
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   if (!ThemeSupportsAllEffects(theme)) {
-    if (ShowMessageBox(MSG_APPLY_THEME, MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+    if (ShowMessageBox(host_.Notifier(), MSG_APPLY_THEME, MB_YESNO | MB_ICONQUESTION) == IDNO) return;
     show.FitEffectsToTheme();
   }
   show.StretchAllImages(false);
   show.SetThemeName(theme);
-  form_.Timeline()->Rebuild(show);
+  host_.Timeline()->Rebuild(show);
   if (show.GetSlideCount() > 0)
-    form_.Timeline()->SelectFrame(std::max(0, form_.Timeline()->GetSelectedIndex()));
+    host_.Timeline()->SelectFrame(std::max(0, host_.Timeline()->GetSelectedIndex()));
   UpdateThemeButtons();
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TContentBrowsers::RemoveTheme() {
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   ThemesBrowser->clearSelection();
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   show.SetThemeName("");
-  form_.ClearPreviewPicture();
-  form_.Timeline()->RedrawThumbnails(show);
+  host_.ClearPreviewPicture();
+  host_.Timeline()->RedrawThumbnails(show);
   UpdateThemeButtons();
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TContentBrowsers::ApplyTemplate(const std::string& name, int index) {
   std::string error;
-  ApplySlideTemplate(name, index, &form_.Show(), error);
-  form_.UpdateTimeLabels(true);
+  ApplySlideTemplate(name, index, &host_.Show(), error);
+  host_.UpdateTimeLabels(true);
   if (!error.empty())
-    ShowMessageBox(error, MB_ICONWARNING);
+    ShowMessageBox(host_.Notifier(), error, MB_ICONWARNING);
   else
-    form_.ShowSlide(form_.Timeline()->Model().SelectedFrame(), true);
-  form_.UpdateControls();
+    host_.ShowSlide(host_.Timeline()->Model().SelectedFrame(), true);
+  host_.UpdateControls();
 }
 
 void TContentBrowsers::PageShown(int page, int previous) {
@@ -475,8 +479,8 @@ void TContentBrowsers::PageShown(int page, int previous) {
   if (previous == PageThemes) ThemesBrowser->clear();
   if (previous == PageTemplates) TemplatesBrowser->clear();
   // A demonstration's end picture does not outlive the themes or templates page.
-  if ((previous == PageThemes || previous == PageTemplates) && form_.PreviewTag() == 3)
-    form_.ClearPreviewPicture();
+  if ((previous == PageThemes || previous == PageTemplates) && host_.PreviewTag() == 3)
+    host_.ClearPreviewPicture();
   if (page == PageEffects && !loaded_[0]) LoadEffectThumbnails(true, false, false);
   if (page == PageTemplates) {
     FillSlideTemplatesBrowser();
@@ -486,7 +490,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
     }
   }
   if (page == PageThemes && ThemesBox) {
-    const std::string theme = form_.Show().GetThemeName();
+    const std::string theme = host_.Show().GetThemeName();
     std::vector<std::string> groups;
     for (int i = 0; i < ThemesBox->count(); ++i) groups.push_back(ThemesBox->itemText(i).toStdString());
     int group = theme.empty() ? ThemesBox->findText(Q(CAPTION_SCREENS)) : ThemeFolderIndex(theme, groups);
@@ -497,7 +501,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
     }
     FillThemesBrowser(group);
     if (!theme.empty()) SelectThemeInBrowser(theme);
-    form_.SetPreviewTag(4);
+    host_.SetPreviewTag(4);
     UpdateThemeButtons();
   }
   ApplyGrids();
@@ -515,11 +519,11 @@ bool TContentBrowsers::Run(TCommand c) {
       const auto s = SelectedEffectSetting();
       if (!s) return true;
       QApplication::setOverrideCursor(Qt::WaitCursor);
-      form_.Show().SetEffectForAll(s->Effect, s->TwoPasses, s->Mask);
+      host_.Show().SetEffectForAll(s->Effect, s->TwoPasses, s->Mask);
       // Every slide changed: the project must ask to be saved.
-      form_.Show().Modified = true;
+      host_.Show().Modified = true;
       QApplication::restoreOverrideCursor();
-      form_.UpdateControls();
+      host_.UpdateControls();
       return true;
     }
     case C::TemplateAdd: {
@@ -531,17 +535,17 @@ bool TContentBrowsers::Run(TCommand c) {
     case C::TemplateEdit: {
       const std::string name = c == C::TemplateCreate ? std::string(DefaultTemplateName) : SelectedTemplate();
       if (name.empty()) return true;
-      form_.StopPreview(false);
-      const std::string saved = EditSlideTemplate(form_, name);
+      host_.StopPreview(false);
+      const std::string saved = EditSlideTemplate(host_, name);
       if (!saved.empty()) ReloadTemplates(saved);
-      form_.UpdateControls();
+      host_.UpdateControls();
       return true;
     }
     case C::TemplateDelete: {
       const std::string name = SelectedTemplate();
       if (name.empty()) return true;
-      if (ShowMessageBox(MSG_DELETE_TEMPLATE_1 + "\r\n" + MSG_DELETE_TEMPLATE_2, MB_YESNO | MB_ICONWARNING) ==
-          IDNO)
+      if (ShowMessageBox(host_.Notifier(), MSG_DELETE_TEMPLATE_1 + "\r\n" + MSG_DELETE_TEMPLATE_2,
+                         MB_YESNO | MB_ICONWARNING) == IDNO)
         return true;
       DeleteSlideTemplate(name, nullptr, nullptr, false, "");
       delete TemplatesBrowser->takeItem(TemplatesBrowser->currentRow());
@@ -582,7 +586,7 @@ bool TContentBrowsers::eventFilter(QObject* watched, QEvent* e) {
     QListWidgetItem* item = list->itemAt(pos);
     if (!item) {
       list->clearSelection();
-      form_.UpdateControls();
+      host_.UpdateControls();
       return false;
     }
     list->scrollToItem(item);

@@ -23,7 +23,7 @@ class QTimer;
 
 namespace lumetra {
 
-class TMainForm;
+class IBrowserHost;
 class TTEImage;
 
 // The timeline's transition icons (64 x 50) from the browsers' thumbnails: the standard list by
@@ -43,7 +43,7 @@ class TEffectIconLists : public IEffectIcons {
 
 class TContentBrowsers : public QObject {
  public:
-  explicit TContentBrowsers(TMainForm& form);
+  explicit TContentBrowsers(IBrowserHost& host);
   ~TContentBrowsers() override;
 
   std::array<QListWidget*, 3> EffectBrowsers{};
@@ -98,7 +98,7 @@ class TContentBrowsers : public QObject {
   void ThemeSelected();
   void TemplateSelected();
 
-  TMainForm& form_;
+  IBrowserHost& host_;
   std::unique_ptr<TEffectIconLists> icons_;
   std::array<bool, 3> loaded_{};
   QTimer* demoTimer_ = nullptr;

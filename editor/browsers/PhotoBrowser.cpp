@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -34,9 +35,12 @@
 #include "core/files/vx_ImageUtils.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
-#include "editor/mainwindow/Main.h"
+#include "editor/commands/EditorHost.h"
+#include "editor/commands/RememberedSettings.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
@@ -192,10 +196,10 @@ std::vector<std::pair<std::string, std::string>> ShellSpecialPlaces() {
   return out;
 }
 
-TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int threads)
-    : QObject(&form), form_(form), browserPath_(browserPath) {
-  Browser = form.findChild<QListWidget*>(QStringLiteral("ImageBrowser"));
-  Tree = form.findChild<QTreeView*>(QStringLiteral("ShellTreeView1"));
+TPhotoBrowser::TPhotoBrowser(IBrowserHost& host, std::string& browserPath, int threads)
+    : QObject(host.Window()), host_(host), browserPath_(browserPath) {
+  Browser = host.Window()->findChild<QListWidget*>(QStringLiteral("ImageBrowser"));
+  Tree = host.Window()->findChild<QTreeView*>(QStringLiteral("ShellTreeView1"));
   Browser->setIconSize(QSize(kThumbW, kThumbH));
   Browser->setMovement(QListView::Static);
   Browser->setResizeMode(QListView::Adjust);
@@ -217,7 +221,7 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
   connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { TreeChanged(); });
 
   // The desktop's special places above the tree.
-  if (auto* shell = form.findChild<QWidget*>(QStringLiteral("ShellPanel")))
+  if (auto* shell = host.Window()->findChild<QWidget*>(QStringLiteral("ShellPanel")))
     if (auto* layout = qobject_cast<QVBoxLayout*>(shell->layout())) {
       Places = new QListWidget(shell);
       Places->setObjectName(QStringLiteral("ShellPlaces"));
@@ -233,7 +237,7 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
   loader_ = std::make_unique<TPhotoThumbnailLoader>(
       QtUiPoster(this), [this](std::uint64_t g, int i, QImage p) { ThumbnailLoaded(g, i, std::move(p)); },
       threads, kThumbW, kThumbH, folderPicture);
-  progress_ = std::make_unique<TProgressForm>(&form);
+  progress_ = std::make_unique<TProgressForm>(host.Window());
 
   photoTimer_ = new QTimer(this);
   photoTimer_->setSingleShot(true);
@@ -243,17 +247,17 @@ TPhotoBrowser::TPhotoBrowser(TMainForm& form, std::string& browserPath, int thre
     if (SelectedImage < 0 || !IsPicture(SelectedImage)) {
       OnShowPhoto({});
     } else {
-      form_.StopPreview(false);
+      host_.StopPreview(false);
       OnShowPhoto(ItemPath(SelectedImage));
     }
   });
   connect(Browser, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* i) { ItemDoubleClicked(i); });
   connect(Browser, &QListWidget::itemClicked, this, [this] { photoTimer_->start(); });
-  connect(Browser, &QListWidget::itemSelectionChanged, this, [this] { form_.UpdateControls(); });
+  connect(Browser, &QListWidget::itemSelectionChanged, this, [this] { host_.UpdateControls(); });
   BuildPopup();
   connect(Browser, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    form_.UpdateControls();
+    host_.UpdateControls();
     Popup->exec(Browser->viewport()->mapToGlobal(pos));
   });
 }
@@ -274,30 +278,30 @@ void TPhotoBrowser::FillPlaces() {
 void TPhotoBrowser::BuildPopup() {
   Popup = new QMenu(Browser);
   Popup->setObjectName(QStringLiteral("ImageBrowserPopup"));
-  Popup->addAction(form_.Action(C::AddPhoto));
-  Popup->setDefaultAction(form_.Action(C::AddPhoto));
-  Popup->addAction(form_.Action(C::AddAllPhotos));
+  Popup->addAction(host_.Action(C::AddPhoto));
+  Popup->setDefaultAction(host_.Action(C::AddPhoto));
+  Popup->addAction(host_.Action(C::AddAllPhotos));
   Popup->addSeparator();
-  Popup->addAction(form_.Action(C::OpenPhoto));
-  Popup->addAction(form_.Action(C::EditPhoto));
+  Popup->addAction(host_.Action(C::OpenPhoto));
+  Popup->addAction(host_.Action(C::EditPhoto));
   Popup->addSeparator();
-  Popup->addAction(form_.Action(C::RotateRight));
-  Popup->addAction(form_.Action(C::RotateLeft));
+  Popup->addAction(host_.Action(C::RotateRight));
+  Popup->addAction(host_.Action(C::RotateLeft));
   Popup->addSeparator();
-  Popup->addAction(form_.Action(C::SelectAllPhotos));
-  Popup->addAction(form_.Action(C::DeselectPhotos));
+  Popup->addAction(host_.Action(C::SelectAllPhotos));
+  Popup->addAction(host_.Action(C::DeselectPhotos));
   Popup->addSeparator();
-  Popup->addAction(form_.Action(C::DeletePhoto));
+  Popup->addAction(host_.Action(C::DeletePhoto));
   Popup->addSeparator();
   auto* props = Popup->addAction(QStringLiteral("Свойства"));
   props->setObjectName(QStringLiteral("PropertiesItem"));
   connect(props, &QAction::triggered, this, [this] { ShowProperties(); });
   // Keys of the browser's own commands act while it has the focus.
-  form_.Action(C::SelectAllPhotos)->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-  form_.Action(C::DeletePhoto)->setShortcut(QKeySequence(QStringLiteral("Del")));
+  host_.Action(C::SelectAllPhotos)->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+  host_.Action(C::DeletePhoto)->setShortcut(QKeySequence(QStringLiteral("Del")));
   for (C c : {C::SelectAllPhotos, C::DeletePhoto}) {
-    form_.Action(c)->setShortcutContext(Qt::WidgetShortcut);
-    Browser->addAction(form_.Action(c));
+    host_.Action(c)->setShortcutContext(Qt::WidgetShortcut);
+    Browser->addAction(host_.Action(c));
   }
 
   FavoritesPopup = new QMenu(Browser);
@@ -308,7 +312,7 @@ void TPhotoBrowser::BuildPopup() {
     const std::string path = WithoutSlash(folder_);
     if (!IsFolder(path)) return;
     // The favourite edit dialog in its add mode: its confirmation adds the favourite.
-    TEditForm dialog(&form_);
+    TEditForm dialog(host_.Window());
     dialog.Edit1->setText(Q(fs::path(path).filename().string()));
     dialog.Edit2->setText(Q(path));
     dialog.AddFavorite = [this](const std::string& name, const std::string& folder) {
@@ -318,7 +322,7 @@ void TPhotoBrowser::BuildPopup() {
   });
   auto* edit = FavoritesPopup->addAction(QStringLiteral("Редактировать избранное"));
   edit->setObjectName(QStringLiteral("EditFavoritesItem"));
-  connect(edit, &QAction::triggered, this, [this] { form_.Action(C::FavoritesEditor)->trigger(); });
+  connect(edit, &QAction::triggered, this, [this] { host_.Action(C::FavoritesEditor)->trigger(); });
   FavoritesPopup->addSeparator();
   connect(FavoritesPopup, &QMenu::aboutToShow, this, [this, add] {
     add->setEnabled(IsFolder(WithoutSlash(folder_)));
@@ -332,7 +336,7 @@ void TPhotoBrowser::RebuildFavoritesMenu() {
     FavoritesPopup->removeAction(actions[i]);
     actions[i]->deleteLater();
   }
-  const TFavorites& f = form_.Favorites();
+  const TFavorites& f = host_.Favorites();
   for (std::size_t i = 0; i < f.Names.size(); ++i) {
     auto* a = FavoritesPopup->addAction(Q(f.Names[i]));
     a->setData(int(i));
@@ -343,26 +347,26 @@ void TPhotoBrowser::RebuildFavoritesMenu() {
 
 int TPhotoBrowser::AddFavorite(const std::string& name, const std::string& path) {
   if (!IsFolder(path)) return -1;
-  TFavorites& f = form_.Favorites();
+  TFavorites& f = host_.Favorites();
   f.Names.push_back(name);
   f.Paths.push_back(path);
-  form_.SaveFavoritesToSettings();
+  host_.SaveFavoritesToSettings();
   RebuildFavoritesMenu();
   return int(f.Names.size()) - 1;
 }
 
 void TPhotoBrowser::FavoriteClicked(int index) {
-  TFavorites& f = form_.Favorites();
+  TFavorites& f = host_.Favorites();
   if (index < 0 || index >= int(f.Paths.size())) return;
   const std::string path = f.Paths[std::size_t(index)];
   if (IsFolder(path)) {
     OpenFolder(path, FromOther);
     return;
   }
-  ShowMessageBox(MSG_PATH_NOT_FOUND, MB_ICONINFORMATION);
+  ShowMessageBox(host_.Notifier(), MSG_PATH_NOT_FOUND, MB_ICONINFORMATION);
   f.Paths.erase(f.Paths.begin() + index);
   f.Names.erase(f.Names.begin() + index);
-  form_.SaveFavoritesToSettings();
+  host_.SaveFavoritesToSettings();
   RebuildFavoritesMenu();
 }
 
@@ -429,9 +433,9 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
   if (readable && sender != FromHistory) history_.Add(path, true);
   if (readable) browserPath_ = folder_;
   ApplyGrid();
-  if (form_.StatusPanel1) form_.StatusPanel1->setText(Q(path));
+  host_.ShowStatusPath(path);
   followTree_ = true;
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TPhotoBrowser::ApplyGrid() {
@@ -485,7 +489,7 @@ int TPhotoBrowser::SelectedCount() const {
 }
 
 void TPhotoBrowser::MarkUsedPhotos() {
-  const TSlideShow& show = form_.Show();
+  const TSlideShow& show = host_.Show();
   for (int i = 0; i < Browser->count(); ++i) {
     QListWidgetItem* item = Browser->item(i);
     if (item->data(kKindRole).toInt() != pkPicture) continue;
@@ -501,25 +505,25 @@ void TPhotoBrowser::MarkUsedPhotos() {
 void TPhotoBrowser::AfterAdding(bool any) {
   MarkUsedPhotos();
   if (!any) return;
-  TVideoLine* line = form_.Timeline();
-  const int last = form_.Show().GetSlideCount() - 1;
+  TVideoLine* line = host_.Timeline();
+  const int last = host_.Show().GetSlideCount() - 1;
   line->SelectFrame(last);
-  form_.ShowSlide(last, true);
+  host_.ShowSlide(last, true);
   line->setFocus();
-  form_.UpdateTimeLabels(true);
+  host_.UpdateTimeLabels(true);
 }
 
 int TPhotoBrowser::AddPhotos(int index) {
   if (folder_.empty() || index < -1 || index >= Browser->count()) return -1;
-  TSlideShow& show = form_.Show();
-  form_.StopPreview(false);
+  TSlideShow& show = host_.Show();
+  host_.StopPreview(false);
   const bool hourglass = SelectedCount() < 2;
   if (hourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
   int result = -1;
   bool any = false;
   if (index == -1) {
     const std::vector<int> rows = SelectedRows();
-    progress_->Prepare(&form_, true);
+    progress_->Prepare(host_.Window(), true);
     progress_->SetMax(100);
     progress_->SetPosition(0);
     if (rows.size() > 2) progress_->show();
@@ -542,11 +546,11 @@ int TPhotoBrowser::AddPhotos(int index) {
 
 int TPhotoBrowser::InsertPhotos(int at, int index) {
   if (folder_.empty() || index < -1 || index >= Browser->count()) return -1;
-  TSlideShow& show = form_.Show();
+  TSlideShow& show = host_.Show();
   int result = -1, inserted = 0;
   if (index == -1) {
     const std::vector<int> rows = SelectedRows();
-    progress_->Prepare(&form_, true);
+    progress_->Prepare(host_.Window(), true);
     progress_->SetMax(100);
     if (rows.size() > 2) progress_->show();
     // From the last to the first, so that the slides keep the selection's order at At.
@@ -566,9 +570,9 @@ int TPhotoBrowser::InsertPhotos(int at, int index) {
   if (inserted > 0) {
     // The last of the slides actually inserted; a refused file does not count.
     const int last = at + inserted - 1;
-    form_.Timeline()->SelectFrame(last);
-    form_.ShowSlide(last, true);
-    form_.UpdateTimeLabels(true);
+    host_.Timeline()->SelectFrame(last);
+    host_.ShowSlide(last, true);
+    host_.UpdateTimeLabels(true);
   }
   return result;
 }
@@ -579,7 +583,7 @@ void TPhotoBrowser::SelectAll() {
 
 void TPhotoBrowser::Rotate(int transform) {
   if (SelectedImage < 0 || !IsPicture(SelectedImage)) return;
-  form_.StopPreview(false);
+  host_.StopPreview(false);
   const std::string path = ItemPath(SelectedImage);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return;
@@ -588,13 +592,13 @@ void TPhotoBrowser::Rotate(int transform) {
   RotateImageFile(path, transform, error);
   QApplication::restoreOverrideCursor();
   if (!error.empty()) {
-    ShowMessageBox(error, MB_ICONWARNING);
+    ShowMessageBox(host_.Notifier(), error, MB_ICONWARNING);
     return;
   }
   ReloadThumbnail(SelectedImage);
   photoTimer_->start();
-  form_.Show().RefreshImageFile(path);
-  form_.Timeline()->viewport()->update();
+  host_.Show().RefreshImageFile(path);
+  host_.Timeline()->viewport()->update();
 }
 
 void TPhotoBrowser::DeleteItem() {
@@ -603,10 +607,10 @@ void TPhotoBrowser::DeleteItem() {
   if (!item || item->data(kKindRole).toInt() == pkParent) return;
   const std::string path = ItemPath(SelectedImage);
   const std::string question = MSG_MOVE_TO_TRASH + "\r\n" + fs::path(path).filename().string();
-  if (ShowMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (ShowMessageBox(host_.Notifier(), question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const std::string error = MoveToTrash(path);
   if (!error.empty()) {
-    ShowMessageBox(MSG_TRASH_UNAVAILABLE + "\r\n" + error, MB_ICONWARNING);
+    ShowMessageBox(host_.Notifier(), MSG_TRASH_UNAVAILABLE + "\r\n" + error, MB_ICONWARNING);
     return;
   }
   if (!Exists(path)) {
@@ -624,14 +628,14 @@ void TPhotoBrowser::DeleteItem() {
     generation_ = loader_->Start(std::move(requests));
     SelectedImage = -1;
   }
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 void TPhotoBrowser::ShowProperties() {
   QListWidgetItem* item = Browser->item(SelectedImage);
   if (!item || item->data(kKindRole).toInt() == pkParent) return;
   const std::string path = ItemPath(SelectedImage);
-  QDialog dialog(&form_);
+  QDialog dialog(host_.Window());
   dialog.setObjectName(QStringLiteral("PropertiesDialog"));
   dialog.setWindowTitle(Q(CAPTION_PROPERTIES));
   auto* layout = new QFormLayout(&dialog);
@@ -669,7 +673,7 @@ void TPhotoBrowser::ItemDoubleClicked(QListWidgetItem* item) {
     OpenFolder(path, FromOther);
   else
     AddPhotos(Browser->row(item));
-  form_.UpdateControls();
+  host_.UpdateControls();
 }
 
 bool TPhotoBrowser::Run(TCommand c) {
@@ -682,12 +686,12 @@ bool TPhotoBrowser::Run(TCommand c) {
       return true;
     case C::AddPhoto:
       AddPhotos(-1);
-      form_.UpdateControls();
+      host_.UpdateControls();
       return true;
     case C::AddAllPhotos:
       SelectAll();
       AddPhotos(-1);
-      form_.UpdateControls();
+      host_.UpdateControls();
       return true;
     case C::OpenPhoto:
     case C::EditPhoto:
@@ -714,7 +718,7 @@ bool TPhotoBrowser::Run(TCommand c) {
       DeleteItem();
       return true;
     case C::FavoritesMenu: {
-      QWidget* button = form_.findChild<QWidget*>(QStringLiteral("FavoritesButtonBtn"));
+      QWidget* button = host_.Window()->findChild<QWidget*>(QStringLiteral("FavoritesButtonBtn"));
       RebuildFavoritesMenu();
       FavoritesPopup->exec(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
       return true;
@@ -753,14 +757,14 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
     if (!item) {
       Browser->clearSelection();
       photoTimer_->start();
-      form_.UpdateControls();
+      host_.UpdateControls();
       return false;
     }
     Browser->scrollToItem(item);
     const QRect rect = Browser->visualItemRect(item);
     const bool modifiers = m->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
     if (!item->isSelected()) photoTimer_->start();
-    form_.UpdateControls();
+    host_.UpdateControls();
     if (m->button() == Qt::LeftButton && item->data(kKindRole).toInt() != pkParent && OnArmDrag) {
       const QPixmap shot = Browser->viewport()->grab(rect);
       const int several = item->isSelected() ? SelectedCount() : 1;

@@ -23,7 +23,7 @@ class QWidget;
 
 namespace lumetra {
 
-class TMainForm;
+class IBrowserHost;
 class TProgressForm;
 
 // Kinds of the photo browser's items (Qt::UserRole).
@@ -48,7 +48,7 @@ std::string MoveToTrash(const std::string& path);
 class TPhotoBrowser : public QObject {
  public:
   enum TSender { FromTree, FromHistory, FromOther };
-  TPhotoBrowser(TMainForm& form, std::string& browserPath, int threads = PhotoThumbnailThreads());
+  TPhotoBrowser(IBrowserHost& host, std::string& browserPath, int threads = PhotoThumbnailThreads());
   ~TPhotoBrowser() override;
 
   QListWidget* Browser = nullptr;
@@ -106,7 +106,7 @@ class TPhotoBrowser : public QObject {
   void FavoriteClicked(int index);
   void ReloadThumbnail(int item);
 
-  TMainForm& form_;
+  IBrowserHost& host_;
   std::string& browserPath_;
   QFileSystemModel* treeModel_ = nullptr;
   std::unique_ptr<TPhotoThumbnailLoader> loader_;

@@ -13,7 +13,7 @@
 #include "core/show/vx_ExeConverter.h"
 #include "core/ui/FinalSaveDlg.h"
 #include "core/ui/FormKit.h"
-#include "editor/mainwindow/Main.h"
+#include "editor/commands/EditorHost.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -94,28 +94,28 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
   return false;
 }
 
-TProjectCommands::TProjectCommands(TMainForm& form) : form_(form) {
+TProjectCommands::TProjectCommands(IEditorHost& host) : host_(host) {
   AskFileName = [this](TFileKind kind, const std::string& suggested) {
-    return AskWithDialog(&form_, kind, suggested);
+    return AskWithDialog(host_.Window(), kind, suggested);
   };
   OfferToOpen = [this](const std::string& file) {
-    TMessageForm dialog(&form_);
+    TMessageForm dialog(host_.Window());
     dialog.FileName = file;
     dialog.exec();
   };
 }
 
 bool TProjectCommands::AskSaveChanges() {
-  if (!form_.Show().Modified) return true;
-  const int r = ShowMessageBox(MSG_PROJECT_CHANGE, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (!host_.Show().Modified) return true;
+  const int r = ShowMessageBox(host_.Notifier(), MSG_PROJECT_CHANGE, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (r == IDCANCEL) return false;
-  if (r == IDYES) return form_.SaveProject(false);
+  if (r == IDYES) return host_.SaveProject(false);
   return true;
 }
 
 void TProjectCommands::SaveShow(bool screensaver) {
-  form_.StopPreview(false);
-  TSlideShow& show = form_.Show();
+  host_.StopPreview(false);
+  TSlideShow& show = host_.Show();
   const std::string name =
       AskFileName(screensaver ? TFileKind::SaveScreensaver : TFileKind::SaveProgram, show.GetProjectName());
   if (name.empty()) return;
@@ -131,30 +131,31 @@ void TProjectCommands::SaveShow(bool screensaver) {
         screensaver ? WriteShowScreensaver(show, name, error, env) : WriteShowExe(show, name, error, env);
   }
   if (!error.empty()) {
-    ShowMessageBox(error, MB_ICONERROR);
+    ShowMessageBox(host_.Notifier(), error, MB_ICONERROR);
     return;
   }
   if (written && OfferToOpen) OfferToOpen(name);
 }
 
 void TProjectCommands::SaveVideo(bool dvd) {
-  form_.StopPreview(false);
-  TSlideShow& show = form_.Show();
+  host_.StopPreview(false);
+  TSlideShow& show = host_.Show();
   if (show.GetSlideCount() == 0) return;
   const std::string converter = ConverterProgram.empty() ? ExecutableDir() + "vidorix" : ConverterProgram;
   // A missing converter is reported before anything is saved.
   if (!IsExecutableFile(converter)) {
-    ShowMessageBox(MSG_NOT_FOUND_QPZEXE, MB_ICONERROR);
+    ShowMessageBox(host_.Notifier(), MSG_NOT_FOUND_QPZEXE, MB_ICONERROR);
     return;
   }
-  if (!FileExists(show.FileName) && ShowMessageBox(MSG_SAVE_PROJECT, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (!FileExists(show.FileName) &&
+      ShowMessageBox(host_.Notifier(), MSG_SAVE_PROJECT, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // The converter reads the project from its file: what it converts is what the user sees.
-  if (!form_.SaveProject(false)) return;
+  if (!host_.SaveProject(false)) return;
   std::string error;
   const std::string folder = std::filesystem::path(converter).parent_path().string();
   if (!StartDetachedProgram(converter, ConverterArguments(show.FileName, dvd), folder, error))
-    ShowMessageBox(MSG_NOT_FOUND_QPZEXE + "\r\n" + error, MB_ICONERROR);
+    ShowMessageBox(host_.Notifier(), MSG_NOT_FOUND_QPZEXE + "\r\n" + error, MB_ICONERROR);
 }
 
 }  // namespace lumetra

@@ -10,7 +10,7 @@
 
 namespace lumetra {
 
-class TMainForm;
+class IEditorHost;
 
 // The file dialogs of the project commands.
 enum class TFileKind { OpenProject, SaveProject, SaveProgram, SaveScreensaver };
@@ -28,7 +28,7 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
 
 class TProjectCommands {
  public:
-  explicit TProjectCommands(TMainForm& form);
+  explicit TProjectCommands(IEditorHost& host);
 
   // Asks for a file name of a kind, suggesting a name; "" when cancelled. Tests replace it.
   std::function<std::string(TFileKind kind, const std::string& suggested)> AskFileName;
@@ -48,7 +48,7 @@ class TProjectCommands {
   void SaveVideo(bool dvd);
 
  private:
-  TMainForm& form_;
+  IEditorHost& host_;
 };
 
 }  // namespace lumetra

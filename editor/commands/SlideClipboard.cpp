@@ -4,7 +4,8 @@
 
 #include "core/model/vx_SlideShow.h"
 #include "core/xml/SimploXML.h"
-#include "editor/mainwindow/Main.h"
+#include "editor/commands/EditorHost.h"
+#include "editor/timeline/VideoLine.h"
 
 namespace lumetra {
 
@@ -41,51 +42,51 @@ std::unique_ptr<TSlide> TSlideClipboard::PasteSlide() const {
   return SlideFromClipboardText(text_);
 }
 
-void CopySlideCommand(TMainForm& form, TSlideClipboard& clipboard, bool cut) {
-  TSlideShow& show = form.Show();
-  const int selected = form.Timeline()->GetSelectedIndex();
+void CopySlideCommand(IEditorHost& host, TSlideClipboard& clipboard, bool cut) {
+  TSlideShow& show = host.Show();
+  const int selected = host.Timeline()->GetSelectedIndex();
   const TSlide* slide = show.GetSlide(selected);
   if (selected < 0 || !slide) return;
-  form.StopPreview(false);
+  host.StopPreview(false);
   clipboard.CopySlide(slide);
   if (cut) {
     show.DeleteSlide(selected);
-    if (show.GetSlideCount() > 0) form.ShowSlide(std::min(selected, show.GetSlideCount() - 1), true);
-    form.UpdateTimeLabels(true);
+    if (show.GetSlideCount() > 0) host.ShowSlide(std::min(selected, show.GetSlideCount() - 1), true);
+    host.UpdateTimeLabels(true);
   }
-  form.UpdateControls();
+  host.UpdateControls();
 }
 
-void PasteSlideCommand(TMainForm& form, TSlideClipboard& clipboard) {
+void PasteSlideCommand(IEditorHost& host, TSlideClipboard& clipboard) {
   if (!clipboard.HasClipboardSlide()) return;
-  form.StopPreview(false);
-  TSlideShow& show = form.Show();
-  const int selected = form.Timeline()->GetSelectedIndex();
+  host.StopPreview(false);
+  TSlideShow& show = host.Show();
+  const int selected = host.Timeline()->GetSelectedIndex();
   // An unreadable text gives no slide: the model's add says so, its insert refuses silently;
   // the selection is cleared then.
   const int index = selected >= 0 && selected < show.GetSlideCount()
                         ? show.InsertSlide(selected + 1, clipboard.PasteSlide())
                         : show.AddSlide(clipboard.PasteSlide());
   if (index >= 0)
-    form.ShowSlide(index, true);
+    host.ShowSlide(index, true);
   else
-    form.Timeline()->ClearSelection();
-  form.UpdateTimeLabels(true);
-  form.UpdateControls();
+    host.Timeline()->ClearSelection();
+  host.UpdateTimeLabels(true);
+  host.UpdateControls();
 }
 
-void DuplicateSlideCommand(TMainForm& form) {
-  TSlideShow& show = form.Show();
-  const int selected = form.Timeline()->GetSelectedIndex();
+void DuplicateSlideCommand(IEditorHost& host) {
+  TSlideShow& show = host.Show();
+  const int selected = host.Timeline()->GetSelectedIndex();
   const TSlide* slide = show.GetSlide(selected);
   if (selected < 0 || !slide) return;
-  form.StopPreview(false);
+  host.StopPreview(false);
   auto copy = DuplicateSlide(*slide);
   if (!copy) return;
   const int index = show.InsertSlide(selected + 1, std::move(copy));
-  if (index >= 0) form.ShowSlide(index, true);
-  form.UpdateTimeLabels(true);
-  form.UpdateControls();
+  if (index >= 0) host.ShowSlide(index, true);
+  host.UpdateTimeLabels(true);
+  host.UpdateControls();
 }
 
 }  // namespace lumetra

@@ -10,7 +10,7 @@
 
 namespace lumetra {
 
-class TMainForm;
+class IEditorHost;
 class TSlide;
 
 // Root names: a copy on the clipboard, and the private round trip of a duplicate.
@@ -41,8 +41,8 @@ class TSlideClipboard {
 };
 
 // The main window's commands (each stops the preview first).
-void CopySlideCommand(TMainForm& form, TSlideClipboard& clipboard, bool cut);
-void PasteSlideCommand(TMainForm& form, TSlideClipboard& clipboard);
-void DuplicateSlideCommand(TMainForm& form);
+void CopySlideCommand(IEditorHost& host, TSlideClipboard& clipboard, bool cut);
+void PasteSlideCommand(IEditorHost& host, TSlideClipboard& clipboard);
+void DuplicateSlideCommand(IEditorHost& host);
 
 }  // namespace lumetra

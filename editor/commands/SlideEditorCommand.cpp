@@ -3,9 +3,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/model/vx_SlideShow.h"
 #include "core/templates/vx_Templates.h"
-#include "editor/mainwindow/Main.h"
+#include "editor/commands/EditorHost.h"
 #include "editor/slideeditor/EditSlideDlg.h"
+#include "editor/timeline/VideoLine.h"
 #include "widgets/SmallDialogs.h"
 
 namespace lumetra {
@@ -21,27 +23,27 @@ void AskTemplateNamesWithDialog(TEditSlideForm& form) {
   };
 }
 
-bool EditSelectedSlide(TMainForm& main) {
-  TVideoLine* line = main.Timeline();
+bool EditSelectedSlide(IEditorHost& host) {
+  TVideoLine* line = host.Timeline();
   const int index = line ? line->GetSelectedIndex() : -1;
   if (!line || index < 0 || line->TransitionCellSelected()) return false;
-  main.StopPreview(false);
-  TSlideShow& show = main.Show();
-  ExecuteSlideEditor(show, index, &main, [&](TEditSlideForm& form) {
+  host.StopPreview(false);
+  TSlideShow& show = host.Show();
+  ExecuteSlideEditor(show, index, host.Window(), [&](TEditSlideForm& form) {
     AskTemplateNamesWithDialog(form);
-    form.OnSlideSaved = [&main, &form, &show, line](int saved) {
+    form.OnSlideSaved = [&host, &form, &show, line](int saved) {
       if (form.Editor().SlideRenamed)
         if (const TSlide* s = show.GetSlide(saved)) line->SetFrameCaption(saved, s->Name);
-      main.ShowSlide(saved, true);
+      host.ShowSlide(saved, true);
     };
   });
-  main.UpdateTitle();
-  main.UpdateControls();
+  host.UpdateTitle();
+  host.UpdateControls();
   return true;
 }
 
-std::string EditSlideTemplate(TMainForm& main, const std::string& name) {
-  TEditSlideForm form(main.Show(), &main);
+std::string EditSlideTemplate(IEditorHost& host, const std::string& name) {
+  TEditSlideForm form(host.Show(), host.Window());
   AskTemplateNamesWithDialog(form);
   std::string saved;
   form.OnTemplateSaved = [&saved](const std::string& n) { saved = n; };
@@ -49,9 +51,9 @@ std::string EditSlideTemplate(TMainForm& main, const std::string& name) {
   return saved;
 }
 
-std::string SaveSlideAsTemplate(TMainForm& main, int index) {
-  if (!main.Show().GetSlide(index)) return {};
-  TEditSlideForm form(main.Show(), &main);
+std::string SaveSlideAsTemplate(IEditorHost& host, int index) {
+  if (!host.Show().GetSlide(index)) return {};
+  TEditSlideForm form(host.Show(), host.Window());
   AskTemplateNamesWithDialog(form);
   std::string saved;
   form.OnTemplateSaved = [&saved](const std::string& n) { saved = n; };

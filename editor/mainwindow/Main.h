@@ -15,6 +15,7 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/ExceptonDlg.h"
 #include "editor/commands/CommandRules.h"
+#include "editor/commands/EditorHost.h"
 #include "editor/commands/RememberedSettings.h"
 #include "editor/mainwindow/MainLayout.h"
 #include "editor/timeline/VideoLine.h"
@@ -22,6 +23,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -36,37 +38,53 @@ class TProjectCommands;
 class TSlideClipboard;
 class TVXButton;
 
-// The glyphs of the create page's four buttons: video, DVD, screensaver, show program.
+// The glyphs of the create page's four buttons: video, DVD, screensaver, show program
+// (MainPages.cpp).
 QImage CreateButtonGlyph(int index);
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public IBrowserHost {
  public:
   // show exists before the window and outlives it; settings is the open settings file.
   TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // Operations the other parts of the editor use.
-  void ShowSlide(int index, bool select);
-  void UpdateControls();
-  void UpdateTimeLabels(bool setValue);
-  void UpdateStatusBar();
-  void UpdateTitle();
-  void ApplyScreenProportion();
+  // What the commands, the browsers and the preview see of the window.
+  QWidget* Window() override { return this; }
+  // The program's notifier: the message box installed at its start.
+  INotifier* Notifier() override;
+  TSlideShow& Show() override { return show_; }
+  TVideoLine* Timeline() override { return VideoLine; }
+  QAction* Action(TCommand c) override { return actions_[static_cast<std::size_t>(c)]; }
+  void StopPreview(bool reselect) override;
+  void ShowSlide(int index, bool select) override;
+  void UpdateControls() override;
+  void UpdateTimeLabels(bool setValue) override;
+  void UpdateStatusBar() override;
+  void UpdateTitle() override;
+  void ApplyScreenProportion() override;
+  bool SaveProject(bool askName) override;
+  QLabel* PreviewPicture() override { return PreviewImage; }
+  int PreviewTag() const override { return previewTag_; }
+  void SetPreviewTag(int tag) override { previewTag_ = tag; }
+  void ShowPreviewPhoto(const std::string& path) override;
+  const std::string& PreviewPhoto() const override { return previewPhoto_; }
+  void ClearPreviewPicture() override;
+  void SetPositionText(const std::string& text) override;
+  QTabWidget* Pages() override { return PageControl1; }
+  // What the enabling rule sees now.
+  TControlState CurrentState() const override;
+  TFavorites& Favorites() override { return favorites_; }
+  void SaveFavoritesToSettings() override;
+  void ShowStatusPath(const std::string& path) override;
+  void HideTimelineHint() override;
+
+  // The window's own operations.
   void LocalizeMainWindow();
   void UpdateRecentProjectsMenu();
   // Opens a project file; on failure the message is shown and the project is empty.
   bool OpenProject(const std::string& fileName);
-  bool SaveProject(bool askName);
-
-  TSlideShow& Show() { return show_; }
-  TVideoLine* Timeline() { return VideoLine; }
   TBrowsers* Browsers() { return browsers_.get(); }
-  QAction* Action(TCommand c) { return actions_[static_cast<std::size_t>(c)]; }
-  // What the enabling rule sees now.
-  TControlState CurrentState() const;
-  TFavorites& Favorites() { return favorites_; }
   TRecentProjects& RecentProjects() { return recent_; }
-  void SaveFavoritesToSettings();
   // The command-line project opened at the first activation ("" for none).
   void SetStartProject(std::string fileName) { startProject_ = std::move(fileName); }
   // The exception window for an exception that no command handled.
@@ -76,24 +94,41 @@ class TMainForm : public QMainWindow {
   TExceptionContext ExceptionContext() const;
   // The preview in the preview picture; every command stops it first.
   TPreviewControl* Preview() const { return preview_.get(); }
-  void StopPreview(bool reselect);
   TProjectCommands& ProjectCommands() { return *projectCommands_; }
   TSlideClipboard& SlideClipboard() { return *slideClipboard_; }
-  // What the still preview picture shows: 0 nothing, 1 the photo clicked in the photo browser,
-  // 2 the selected slide, 3 the slide after the selected one (a demonstration's end picture),
-  // 4 any other picture (a theme, a template, the built-in demonstration pictures). Resizes and
-  // the enlarged view draw the picture again by it.
-  int PreviewTag() const { return previewTag_; }
-  void SetPreviewTag(int tag) { previewTag_ = tag; }
-  // Shows a photo file fitted into the preview picture (tag 1); "" or an unreadable file empties
-  // the picture (tag 0).
-  void ShowPreviewPhoto(const std::string& path);
-  // The photo of tag 1.
-  const std::string& PreviewPhoto() const { return previewPhoto_; }
-  // Empties the preview picture (tag 0).
-  void ClearPreviewPicture();
 
-  // Components.
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // The widgets, built in MainPages.cpp.
+  void CreateActions();
+  void CreateMenus();
+  // The splitter of the pages and the preview area over the timeline and the bottom buttons; the
+  // status bar's panels.
+  QSplitter* CreateCentralWidget();
+  QWidget* CreatePages();
+  QWidget* CreateRightPanel();
+  QWidget* CreateBottomPanel();
+  QToolButton* CommandButton(TCommand c, QWidget* parent);
+  void Run(TCommand c);
+  void LayoutRightPanelNow();
+  void LayoutCreatePageNow(QWidget* page);
+  void FirstActivation();
+  void SelectionChanged();
+  void DelayEditChange(double value);
+  void LanguageClick(int language);
+  void OpenLink(const std::string& url);
+  void NewProject();
+  void OpenProjectDialog();
+  void OpenRecent(int tag);
+  void StartTestHook();
+  void RegisterFileType();
+
+  // Components (tests find them by their object names).
   QWidget* MainPanel = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* RightPanel = nullptr;
@@ -115,33 +150,6 @@ class TMainForm : public QMainWindow {
   QAction* LanguageSeparator = nullptr;
   std::array<QAction*, 7> LanguageItems{};
   std::array<QAction*, 10> RecentItems{};
-
- protected:
-  void closeEvent(QCloseEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
-  void CreateActions();
-  void CreateMenus();
-  QWidget* CreatePages();
-  QWidget* CreateRightPanel();
-  QWidget* CreateBottomPanel();
-  QToolButton* CommandButton(TCommand c, QWidget* parent);
-  void Run(TCommand c);
-  void LayoutRightPanelNow();
-  void LayoutCreatePageNow(QWidget* page);
-  void FirstActivation();
-  void SelectionChanged();
-  void DelayEditChange(double value);
-  void LanguageClick(int language);
-  void OpenLink(const std::string& url);
-  void NewProject();
-  void OpenProjectDialog();
-  void OpenRecent(int tag);
-  void StartTestHook();
-  void RegisterFileType();
 
   TSlideShow& show_;
   TSettingsFile& settings_;

@@ -1,5 +1,6 @@
 #include "editor/preview/PreviewControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <exception>
 
@@ -16,9 +18,10 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/PhotoThumbnails.h"
-#include "editor/mainwindow/Main.h"
-#include "editor/mainwindow/VXControls.h"
+#include "editor/commands/EditorHost.h"
+#include "editor/controls/VXControls.h"
 #include "editor/timeline/ThumbnailWorker.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/ProgramPaths.h"
 #include "platform/audio/BassPlayer.h"
 #include "platform/pixels/Rounding.h"
@@ -138,15 +141,13 @@ int PlayerButtonPicture(int zone, bool held, bool playing, int current) {
 class TPreviewControl::THost final : public IPreviewHost {
  public:
   explicit THost(TPreviewControl& c) : c_(c) {}
-  int SelectedIndex() const override { return c_.form_.VideoLine->GetSelectedIndex(); }
+  int SelectedIndex() const override { return c_.editor_.Timeline()->GetSelectedIndex(); }
   void SelectFrame(int index) override {
-    c_.form_.VideoLine->SelectFrame(index);
-    c_.form_.UpdateStatusBar();
+    c_.editor_.Timeline()->SelectFrame(index);
+    c_.editor_.UpdateStatusBar();
   }
-  void ShowSlide(int index) override { c_.form_.ShowSlide(index, true); }
-  void SetPositionText(std::int64_t ms) override {
-    c_.form_.PositionLabel->setText(QString::fromStdString(FormatDuration(ms)));
-  }
+  void ShowSlide(int index) override { c_.editor_.ShowSlide(index, true); }
+  void SetPositionText(std::int64_t ms) override { c_.area_.SetPositionText(FormatDuration(ms)); }
   void PlayingChanged(bool playing) override { c_.SetButtonPicture(playing ? 4 : 0); }
   void SetTimer(bool on) override {
     if (on)
@@ -154,7 +155,9 @@ class TPreviewControl::THost final : public IPreviewHost {
     else
       c_.timer_->stop();
   }
-  void Message(const std::string& text, int flags) override { ShowMessageBox(text, flags); }
+  void Message(const std::string& text, int flags) override {
+    ShowMessageBox(c_.editor_.Notifier(), text, flags);
+  }
 
  private:
   TPreviewControl& c_;
@@ -169,11 +172,11 @@ class TPreviewControl::TScreen final : public IPreviewScreen {
   }
   ~TScreen() override { AbortTransition(); }
 
-  int FrameWidth() const override { return std::max(1, c_.form_.PreviewImage->width()); }
+  int FrameWidth() const override { return std::max(1, c_.area_.PreviewPicture()->width()); }
   void SetActive(bool active) override {
     TTEImage* image = c_.image_;
     if (active) {
-      image->setGeometry(c_.form_.PreviewImage->rect());
+      image->setGeometry(c_.area_.PreviewPicture()->rect());
       image->show();
       image->raise();
     } else {
@@ -294,14 +297,14 @@ class TPreviewControl::TMusic final : public IPreviewMusic {
 
 // --- the control
 
-TPreviewControl::TPreviewControl(TMainForm& form, std::function<std::unique_ptr<IPreviewFrames>()> makeFrames,
-                                 IClock* clock)
-    : form_(form) {
+TPreviewControl::TPreviewControl(IEditorHost& host, IPreviewArea& area,
+                                 std::function<std::unique_ptr<IPreviewFrames>()> makeFrames, IClock* clock)
+    : editor_(host), area_(area) {
   setObjectName(QStringLiteral("PreviewControl"));
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("DurationTimer"));
   timer_->setInterval(50);
-  image_ = new TTEImage(form_.PreviewImage);
+  image_ = new TTEImage(area_.PreviewPicture());
   image_->setObjectName(QStringLiteral("PreviewPicture"));
   image_->SetColor(clBlack);
   image_->SetPictureMode(fcpmCenter);
@@ -312,11 +315,11 @@ TPreviewControl::TPreviewControl(TMainForm& form, std::function<std::unique_ptr<
   music_ = std::make_unique<TMusic>(*musicPlayer_);
   if (!makeFrames) {
     makeFrames = [this]() -> std::unique_ptr<IPreviewFrames> {
-      return MakeServerFrames(form_.Show(), MakeLauncher ? MakeLauncher() : nullptr, QtUiPoster(this),
+      return MakeServerFrames(editor_.Show(), MakeLauncher ? MakeLauncher() : nullptr, QtUiPoster(this),
                               [this] { player_->FrameEvent(); });
     };
   }
-  player_ = std::make_unique<TPreviewPlayer>(form_.Show(), *host_, *screen_, *music_, std::move(makeFrames),
+  player_ = std::make_unique<TPreviewPlayer>(editor_.Show(), *host_, *screen_, *music_, std::move(makeFrames),
                                              clock ? *clock : SystemClock(), random_);
   // Rethrown on the window's thread, where the application's handler reports it.
   player_->OnClockFailure = [post = QtUiPoster(this)](std::exception_ptr e) {
@@ -329,13 +332,13 @@ TPreviewControl::TPreviewControl(TMainForm& form, std::function<std::unique_ptr<
   };
 
   for (int i = 0; i < 11; ++i) buttonPictures_[std::size_t(i)] = DrawStripPicture(i);
-  strip_ = dynamic_cast<TVXImage*>(form_.findChild<QLabel*>(QStringLiteral("PlayerImage")));
+  strip_ = dynamic_cast<TVXImage*>(editor_.Window()->findChild<QLabel*>(QStringLiteral("PlayerImage")));
   if (strip_) {
     strip_->setMouseTracking(true);
     strip_->installEventFilter(this);
   }
   SetButtonPicture(0);
-  form_.PreviewImage->installEventFilter(this);
+  area_.PreviewPicture()->installEventFilter(this);
   image_->installEventFilter(this);
 }
 
@@ -411,11 +414,11 @@ bool TPreviewControl::eventFilter(QObject* watched, QEvent* event) {
       StripMouse(event);
       return true;
     }
-  } else if (watched == form_.PreviewImage && event->type() == QEvent::Resize) {
-    if (image_->isVisible()) image_->setGeometry(form_.PreviewImage->rect());
-  } else if ((watched == form_.PreviewImage || watched == image_) &&
+  } else if (watched == area_.PreviewPicture() && event->type() == QEvent::Resize) {
+    if (image_->isVisible()) image_->setGeometry(area_.PreviewPicture()->rect());
+  } else if ((watched == area_.PreviewPicture() || watched == image_) &&
              event->type() == QEvent::MouseButtonDblClick) {
-    ShowEnlarged(form_.PreviewTag(), [this] { form_.Action(TCommand::PreviewFromSelected)->trigger(); });
+    ShowEnlarged(area_.PreviewTag(), [this] { editor_.Action(TCommand::PreviewFromSelected)->trigger(); });
     return true;
   }
   return QObject::eventFilter(watched, event);
@@ -426,7 +429,7 @@ void TPreviewControl::ShowEnlarged(int previewTag, const std::function<void()>& 
     if (fullScreen) fullScreen();
     return;
   }
-  const QPixmap shown = form_.PreviewImage->pixmap();
+  const QPixmap shown = area_.PreviewPicture()->pixmap();
   if (shown.isNull()) return;
   QImage picture;
   try {
@@ -436,7 +439,7 @@ void TPreviewControl::ShowEnlarged(int previewTag, const std::function<void()>& 
     return;
   }
   if (picture.isNull()) picture = shown.toImage();
-  TPreviewForm view(&form_);
+  TPreviewForm view(editor_.Window());
   view.setWindowFlag(Qt::FramelessWindowHint);
   view.setWindowState(Qt::WindowMaximized);
   view.SetPicture(picture);
@@ -444,12 +447,13 @@ void TPreviewControl::ShowEnlarged(int previewTag, const std::function<void()>& 
 }
 
 QImage TPreviewControl::EnlargedPicture(int previewTag) const {
-  const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+  const QScreen* screen =
+      editor_.Window()->screen() ? editor_.Window()->screen() : QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->geometry().size() : QSize(1600, 1200);
   if (previewTag == 1)
-    return LoadPhotoThumbnail(form_.PreviewPhoto(), screenSize.width(), screenSize.height());
-  TSlideShow& show = form_.Show();
-  const TVideoLineModel& m = form_.VideoLine->Model();
+    return LoadPhotoThumbnail(area_.PreviewPhoto(), screenSize.width(), screenSize.height());
+  TSlideShow& show = editor_.Show();
+  const TVideoLineModel& m = editor_.Timeline()->Model();
   int slide = -1;
   if (previewTag == 2) slide = m.SelectedFrame();
   if (previewTag == 3) slide = m.GetSelectedIndex() + 1;

@@ -22,9 +22,10 @@ class QTimer;
 
 namespace lumetra {
 
+class IEditorHost;
+class IPreviewArea;
 class ISlideServerLauncher;
 class TBassPlayer;
-class TMainForm;
 class TVXImage;
 
 // The player strip: which of its 11 pictures shows for the pointer's zone (0 play, 1 pause,
@@ -45,8 +46,10 @@ class TPreviewControl : public QObject {
  public:
   // Slide server clients are made by makeFrames (null: the slidomat program beside the editor).
   // clock: the play clock (null: the system's).
-  explicit TPreviewControl(TMainForm& form, std::function<std::unique_ptr<IPreviewFrames>()> makeFrames = {},
-                           IClock* clock = nullptr);
+  // host: the project, the timeline and the player strip (a child "PlayerImage" of its window);
+  // area: the still preview picture the animated picture lies over.
+  TPreviewControl(IEditorHost& host, IPreviewArea& area,
+                  std::function<std::unique_ptr<IPreviewFrames>()> makeFrames = {}, IClock* clock = nullptr);
   ~TPreviewControl() override;
 
   void Start();
@@ -85,7 +88,8 @@ class TPreviewControl : public QObject {
   void SetButtonPicture(int index);
   void StripMouse(QEvent* event);
 
-  TMainForm& form_;
+  IEditorHost& editor_;
+  IPreviewArea& area_;
   TVXImage* strip_ = nullptr;  // the player strip; Down: a mouse button held on it, Play: playing
   QPointer<TTEImage> image_;
   QTimer* timer_ = nullptr;

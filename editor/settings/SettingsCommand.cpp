@@ -1,24 +1,26 @@
 #include "editor/settings/SettingsCommand.h"
 
-#include "editor/mainwindow/Main.h"
+#include "core/model/vx_SlideShow.h"
+#include "editor/commands/EditorHost.h"
 #include "editor/settings/SettingsForm.h"
+#include "editor/timeline/VideoLine.h"
 
 namespace lumetra {
 
-int RunSettingsDialog(TMainForm& form, int page) {
+int RunSettingsDialog(IEditorHost& host, int page) {
   int result;
   {
-    TSettingsForm dialog(form.Show(), page, &form);
+    TSettingsForm dialog(host.Show(), page, host.Window());
     result = dialog.exec();
   }
   if (result == mrRedrawAll) {
-    form.ApplyScreenProportion();
-    form.Timeline()->RedrawThumbnails(form.Show());
-    const int selected = form.Timeline()->Model().SelectedFrame();
-    if (selected >= 0) form.ShowSlide(selected, false);
+    host.ApplyScreenProportion();
+    host.Timeline()->RedrawThumbnails(host.Show());
+    const int selected = host.Timeline()->Model().SelectedFrame();
+    if (selected >= 0) host.ShowSlide(selected, false);
   }
-  form.UpdateTimeLabels(true);
-  form.UpdateControls();
+  host.UpdateTimeLabels(true);
+  host.UpdateControls();
   return result;
 }
 

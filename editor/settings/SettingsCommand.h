@@ -6,10 +6,10 @@
 
 namespace lumetra {
 
-class TMainForm;
+class IEditorHost;
 
 // Shows the dialog modally on page (TSettingsPage); when every slide must be drawn again, the
 // frame shape, the thumbnails and the preview follow. Returns the dialog's modal result.
-int RunSettingsDialog(TMainForm& form, int page);
+int RunSettingsDialog(IEditorHost& host, int page);
 
 }  // namespace lumetra

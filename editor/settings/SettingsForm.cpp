@@ -39,7 +39,7 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
-#include "editor/mainwindow/VXControls.h"
+#include "editor/controls/VXControls.h"
 #include "editor/slideeditor/GradientControl.h"
 #include "editor/timeline/ThumbnailWorker.h"
 #include "platform/PictureLoader.h"

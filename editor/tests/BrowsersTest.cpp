@@ -453,7 +453,7 @@ TEST(ContentBrowsers, TransitionThemeAndTemplatePagesListTheShippedData) {
   ASSERT_TRUE(c.Icons().HasList(IEffectIcons::TwoPass));
   EXPECT_NE(c.Icons().Icon(IEffectIcons::TwoPass, 10), nullptr);  // grey: no two-pass picture
   EXPECT_EQ(c.Icons().Icon(IEffectIcons::Standard, 46), nullptr);
-  f.form->PageControl1->setCurrentIndex(PageEffects);
+  f.form->Pages()->setCurrentIndex(PageEffects);
   c.LoadEffectThumbnails(true, true, true);
   EXPECT_EQ(c.EffectBrowsers[0]->count(), 46);
   EXPECT_EQ(c.EffectBrowsers[1]->count(), 44);
@@ -482,7 +482,7 @@ TEST(ContentBrowsers, TransitionThemeAndTemplatePagesListTheShippedData) {
   // Themes: the groups and pictures of the shipped Themes folder.
   std::vector<std::string> groups;
   ListThemeFolders(groups);
-  f.form->PageControl1->setCurrentIndex(PageThemes);
+  f.form->Pages()->setCurrentIndex(PageThemes);
   ASSERT_EQ(c.ThemesBox->count(), int(groups.size()));
   ASSERT_FALSE(groups.empty());
   c.ThemesBox->setCurrentIndex(0);
@@ -495,14 +495,14 @@ TEST(ContentBrowsers, TransitionThemeAndTemplatePagesListTheShippedData) {
   EXPECT_TRUE(f.show.GetThemeName().empty());
 
   // Templates: one item per user template, copied from the shipped ones.
-  f.form->PageControl1->setCurrentIndex(PageTemplates);
+  f.form->Pages()->setCurrentIndex(PageTemplates);
   ListSlideTemplates();
   EXPECT_EQ(c.TemplatesBrowser->count(), int(SlideTemplateList.size()));
   ASSERT_GT(c.TemplatesBrowser->count(), 0);
   const int slides = f.show.GetSlideCount();
   f.browsers->Drop(DecideDrop({TDragSource::Templates, true, 0, slides, PageTemplates, false, false}), 0);
   EXPECT_EQ(f.show.GetSlideCount(), slides + 1);
-  f.form->PageControl1->setCurrentIndex(PagePhotos);
+  f.form->Pages()->setCurrentIndex(PagePhotos);
   EXPECT_EQ(c.TemplatesBrowser->count(), 0);
 }
 
@@ -562,12 +562,12 @@ TEST(ContentBrowsers, AClickChoosesAThemeOrATemplateForTheButtonsAndThePreview) 
                       list->visualItemRect(list->item(row)).center());
   };
 
-  f.form->PageControl1->setCurrentIndex(PageThemes);
+  f.form->Pages()->setCurrentIndex(PageThemes);
   ASSERT_GT(c.ThemesBrowser->count(), 1);
   click(c.ThemesBrowser, 1);
   EXPECT_EQ(c.SelectedTheme(), c.ThemesBrowser->item(1)->data(Qt::UserRole + 1).toString().toStdString());
   EXPECT_TRUE(f.form->Action(C::ApplyTheme)->isEnabled());
-  EXPECT_FALSE(f.form->PreviewImage->pixmap().isNull());
+  EXPECT_FALSE(f.form->PreviewPicture()->pixmap().isNull());
   c.ThemesBrowser->clearSelection();
   EXPECT_FALSE(f.form->Action(C::ApplyTheme)->isEnabled());
   click(c.ThemesBrowser, 1);  // the current item once more
@@ -575,14 +575,15 @@ TEST(ContentBrowsers, AClickChoosesAThemeOrATemplateForTheButtonsAndThePreview) 
   f.form->Action(C::ApplyTheme)->trigger();
   EXPECT_FALSE(f.show.GetThemeName().empty());
 
-  f.form->PageControl1->setCurrentIndex(PageTemplates);
+  f.form->Pages()->setCurrentIndex(PageTemplates);
   ASSERT_GT(c.TemplatesBrowser->count(), 1);
-  const qint64 first = f.form->PreviewImage->pixmap().cacheKey();
+  const qint64 first = f.form->PreviewPicture()->pixmap().cacheKey();
   click(c.TemplatesBrowser, 1);
   EXPECT_EQ(c.SelectedTemplate(), c.TemplatesBrowser->item(1)->text().toStdString());
   for (C command : {C::TemplateAdd, C::TemplateEdit, C::TemplateDelete})
     EXPECT_TRUE(f.form->Action(command)->isEnabled()) << int(command);
-  EXPECT_NE(f.form->PreviewImage->pixmap().cacheKey(), first) << "the preview still shows the first template";
+  EXPECT_NE(f.form->PreviewPicture()->pixmap().cacheKey(), first)
+      << "the preview still shows the first template";
   c.TemplatesBrowser->clearSelection();
   EXPECT_FALSE(f.form->Action(C::TemplateAdd)->isEnabled());
   click(c.TemplatesBrowser, 1);
@@ -590,7 +591,7 @@ TEST(ContentBrowsers, AClickChoosesAThemeOrATemplateForTheButtonsAndThePreview) 
   const int slides = f.show.GetSlideCount();
   f.form->Action(C::TemplateAdd)->trigger();
   EXPECT_EQ(f.show.GetSlideCount(), slides + 1);
-  f.form->PageControl1->setCurrentIndex(PagePhotos);
+  f.form->Pages()->setCurrentIndex(PagePhotos);
 }
 
 TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {
@@ -598,14 +599,15 @@ TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {
   const fs::path dir = PhotoFolder("demo");
   TFixture f(dir);
   TContentBrowsers& c = f.browsers->Content();
-  f.form->PageControl1->setCurrentIndex(PageEffects);
+  f.form->Pages()->setCurrentIndex(PageEffects);
   QWidget* demo = nullptr;
   // Without slides: between the two built-in pictures; the preview keeps the second.
-  f.form->PreviewImage->clear();
+  f.form->PreviewPicture()->clear();
   c.EffectBrowsers[0]->setCurrentRow(1);
   ASSERT_TRUE(
       test::WaitFor([&] { return (demo = f.form->findChild<QWidget*>(QStringLiteral("EffectDemo"))); }));
-  ASSERT_TRUE(test::WaitFor([&] { return demo->isHidden() && !f.form->PreviewImage->pixmap().isNull(); }));
+  ASSERT_TRUE(
+      test::WaitFor([&] { return demo->isHidden() && !f.form->PreviewPicture()->pixmap().isNull(); }));
   // With the last slide selected the demonstration ends on an empty picture.
   TPhotoBrowser& p = f.photos();
   p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
@@ -615,15 +617,15 @@ TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {
   c.EffectBrowsers[0]->setCurrentRow(2);
   ASSERT_TRUE(test::WaitFor([&] { return demo->isVisible(); }));
   ASSERT_TRUE(test::WaitFor([&] { return demo->isHidden(); }));
-  EXPECT_TRUE(f.form->PreviewImage->pixmap().isNull());
+  EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
   // A demonstration stopped by another choice leaves the preview alone.
   c.EffectBrowsers[0]->setCurrentRow(3);
   ASSERT_TRUE(test::WaitFor([&] { return demo->isVisible(); }));
   c.StopDemonstration();
   f.form->ShowSlide(0, true);
-  const qint64 shown = f.form->PreviewImage->pixmap().cacheKey();
+  const qint64 shown = f.form->PreviewPicture()->pixmap().cacheKey();
   test::WaitFor([] { return false; }, 300);
-  EXPECT_EQ(f.form->PreviewImage->pixmap().cacheKey(), shown);
+  EXPECT_EQ(f.form->PreviewPicture()->pixmap().cacheKey(), shown);
 }
 
 TEST(DragAndDrop, FourPixelsStartTheOverlayInsideTheWindow) {

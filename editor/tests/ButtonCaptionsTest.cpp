@@ -25,7 +25,7 @@ TEST(ButtonCaptions, PhotoBrowserButtonsFitTheirCaptionInEveryLanguage) {
     // Russian last: the switch back restores the built-in texts.
     for (int language :
          {LANG_ENGLISH, LANG_FRENCH, LANG_GERMAN, LANG_ITALIAN, LANG_POLISH, LANG_SPANISH, LANG_RUSSIAN}) {
-      f.form->LanguageItems[std::size_t(language)]->trigger();
+      f.LanguageItem(language)->trigger();
       ASSERT_EQ(LoadedLanguage(), language);
       for (const int width : {1600, 1024}) {
         SCOPED_TRACE(LanguageFileName(language) + " at " + std::to_string(width) + " px");

@@ -32,8 +32,8 @@
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
+#include "editor/controls/VXControls.h"
 #include "editor/mainwindow/Main.h"
-#include "editor/mainwindow/VXControls.h"
 #include "editor/preview/PreviewControl.h"
 #include "editor/preview/PreviewPlayer.h"
 #include "platform/PictureWriter.h"
@@ -74,7 +74,7 @@ TEST(EditorCommands, EditWithoutASelectedSlideShowsTheTransitionsPage) {
   TVideoLine* line = f.form->Timeline();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    f.form->PageControl1->setCurrentIndex(0);
+    f.form->Pages()->setCurrentIndex(0);
     QPoint at;
     if (c.TransitionCell) {
       line->SelectEffect(1);
@@ -90,14 +90,14 @@ TEST(EditorCommands, EditWithoutASelectedSlideShowsTheTransitionsPage) {
         f.form->Action(C::EditSlide)->trigger();
         break;
       case TRoad::ButtonUnderThePreview:
-        ASSERT_TRUE(f.form->EditSlideButton->isEnabled());
-        QTest::mouseClick(f.form->EditSlideButton, Qt::LeftButton);
+        ASSERT_TRUE(f.Child<QToolButton>("EditSlideButton")->isEnabled());
+        QTest::mouseClick(f.Child<QToolButton>("EditSlideButton"), Qt::LeftButton);
         break;
       case TRoad::DoubleClick:
         QTest::mouseDClick(line->viewport(), Qt::LeftButton, {}, at);
         break;
     }
-    EXPECT_EQ(f.form->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(f.form->Pages()->currentIndex(), 1);
     EXPECT_TRUE(notifier.Messages.empty());
   }
 }
@@ -112,11 +112,11 @@ TEST(EditorCommands, DoubleClickOnTheEmptyTimelinesHintAsksForPictures) {
     ++asked;
     return QStringList();
   };
-  ASSERT_TRUE(f.form->InfoLabel->isVisible());
+  ASSERT_TRUE(f.Child<QLabel>("InfoLabel")->isVisible());
   QWidget* viewport = f.form->Timeline()->viewport();
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(f.form->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(f.form->Pages()->currentIndex(), 0);
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
@@ -147,11 +147,10 @@ TEST(EditorCommands, HelpOpensTheShippedDocument) {
 TEST(EditorCommands, CreateButtonsHaveGlyphsAndThePlayerStripItsFlags) {
   const auto dir = test::TempFolder("create_glyphs");
   test::TFormFixture f(dir, true);
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(f.form->CreateButtons[i]->Glyph().size(), QSize(48, 48));
-    EXPECT_EQ(f.form->CreateButtons[i]->GlyphOrigin(), QPoint(16, (65 - 48) / 2));
-    for (std::size_t j = 0; j < i; ++j)
-      EXPECT_NE(f.form->CreateButtons[i]->Glyph(), f.form->CreateButtons[j]->Glyph());
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(f.CreateButton(i)->Glyph().size(), QSize(48, 48));
+    EXPECT_EQ(f.CreateButton(i)->GlyphOrigin(), QPoint(16, (65 - 48) / 2));
+    for (int j = 0; j < i; ++j) EXPECT_NE(f.CreateButton(i)->Glyph(), f.CreateButton(j)->Glyph());
   }
   auto* strip = dynamic_cast<TVXImage*>(f.form->findChild<QLabel*>(QStringLiteral("PlayerImage")));
   ASSERT_NE(strip, nullptr);
@@ -169,10 +168,10 @@ TEST(EditorCommands, TheDurationBoxTakesFiveCharacters) {
   test::TFormFixture f(dir, true);
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 1)));
   f.form->UpdateControls();
-  QLineEdit* edit = f.form->DelayEdit->findChild<QLineEdit*>();
+  QLineEdit* edit = f.Child<QDoubleSpinBox>("DelayEdit")->findChild<QLineEdit*>();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->maxLength(), 5);
-  f.form->DelayEdit->setValue(65000);
+  f.Child<QDoubleSpinBox>("DelayEdit")->setValue(65000);
   EXPECT_EQ(edit->text().size(), 5);
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("1234567"));
@@ -206,7 +205,7 @@ QImage EnlargeThePreview(TMainForm& form) {
     seen = view->Picture();
     view->done(2);
   });
-  QTest::mouseDClick(form.PreviewImage, Qt::LeftButton, {}, form.PreviewImage->rect().center());
+  QTest::mouseDClick(form.PreviewPicture(), Qt::LeftButton, {}, form.PreviewPicture()->rect().center());
   if (!opened) test::WaitFor([&] { return opened; }, 300);  // nothing opens for an empty picture
   delete watch.data();
   return seen;
@@ -237,15 +236,17 @@ TEST(PreviewPicture, AClickedPhotoIsResizedAndEnlargedAsThePhoto) {
   photos.SelectedImage = row;
   emit photos.Browser->itemClicked(photos.Browser->item(row));
   ASSERT_TRUE(test::WaitFor([&] { return f.form->PreviewTag() == 1; }));
-  auto fitted = [&] { return QSize(1000, 250).scaled(f.form->PreviewImage->size(), Qt::KeepAspectRatio); };
-  EXPECT_TRUE(NearlyEqual(f.form->PreviewImage->pixmap().size(), fitted()));
+  auto fitted = [&] {
+    return QSize(1000, 250).scaled(f.form->PreviewPicture()->size(), Qt::KeepAspectRatio);
+  };
+  EXPECT_TRUE(NearlyEqual(f.form->PreviewPicture()->pixmap().size(), fitted()));
 
-  const int before = f.form->PreviewImage->width();
+  const int before = f.form->PreviewPicture()->width();
   f.form->resize(1400, 900);
-  ASSERT_TRUE(test::WaitFor([&] { return f.form->PreviewImage->width() != before; }));
+  ASSERT_TRUE(test::WaitFor([&] { return f.form->PreviewPicture()->width() != before; }));
   EXPECT_EQ(f.form->PreviewTag(), 1);
-  EXPECT_TRUE(NearlyEqual(f.form->PreviewImage->pixmap().size(), fitted()))
-      << f.form->PreviewImage->pixmap().width() << " x " << f.form->PreviewImage->pixmap().height();
+  EXPECT_TRUE(NearlyEqual(f.form->PreviewPicture()->pixmap().size(), fitted()))
+      << f.form->PreviewPicture()->pixmap().width() << " x " << f.form->PreviewPicture()->pixmap().height();
 
   const QSize screen = f.form->screen()->geometry().size();
   const QImage enlarged = EnlargeThePreview(*f.form);
@@ -268,10 +269,10 @@ TEST(PreviewPicture, SlidesAreRedrawnByTheirTagAndADemonstrationEndsWithItsPage)
     SCOPED_TRACE(tag);
     if (tag == 3) f.form->Timeline()->SelectEffect(0);
     f.form->SetPreviewTag(tag);
-    f.form->PreviewImage->clear();
+    f.form->PreviewPicture()->clear();
     f.form->resize(f.form->width() + 40, f.form->height() + 30);
-    ASSERT_TRUE(test::WaitFor([&] { return !f.form->PreviewImage->pixmap().isNull(); }));
-    EXPECT_EQ(f.form->PreviewImage->pixmap().size(), f.form->PreviewImage->size());
+    ASSERT_TRUE(test::WaitFor([&] { return !f.form->PreviewPicture()->pixmap().isNull(); }));
+    EXPECT_EQ(f.form->PreviewPicture()->pixmap().size(), f.form->PreviewPicture()->size());
     EXPECT_EQ(f.form->Preview()->EnlargedPicture(tag).size(), atScreen);
   }
   // A theme or template picture (4) is copied as shown; nothing (0) is not enlarged.
@@ -281,11 +282,11 @@ TEST(PreviewPicture, SlidesAreRedrawnByTheirTagAndADemonstrationEndsWithItsPage)
 
   for (int page : {PageTemplates, PageThemes}) {
     SCOPED_TRACE(page);
-    f.form->PageControl1->setCurrentIndex(page);
+    f.form->Pages()->setCurrentIndex(page);
     f.form->ShowSlide(1, false);
     f.form->SetPreviewTag(3);
-    f.form->PageControl1->setCurrentIndex(PagePhotos);
-    EXPECT_TRUE(f.form->PreviewImage->pixmap().isNull());
+    f.form->Pages()->setCurrentIndex(PagePhotos);
+    EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
     EXPECT_EQ(f.form->PreviewTag(), 0);
   }
   EXPECT_TRUE(notifier.Messages.empty());
@@ -371,7 +372,7 @@ TEST(PreviewPicture, ADemonstratedCutWaitsBeforeItPlays) {
   const auto dir = test::TempFolder("cut_demo");
   test::TFormFixture f(dir, true);
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "cut.qpz", 2)));
-  f.form->PageControl1->setCurrentIndex(PageEffects);
+  f.form->Pages()->setCurrentIndex(PageEffects);
   f.form->Timeline()->SelectFrame(0);
   TContentBrowsers& c = f.form->Browsers()->Content();
   ASSERT_GT(c.EffectBrowsers[0]->count(), CutEffectIndex);
@@ -384,7 +385,7 @@ TEST(PreviewPicture, ADemonstratedCutWaitsBeforeItPlays) {
   EXPECT_FALSE(demo->IsExecuting());
   EXPECT_EQ(f.form->PreviewTag(), 3);
   ASSERT_TRUE(test::WaitFor([&] { return !c.CutWaitTimer()->isActive() && demo->isHidden(); }));
-  EXPECT_FALSE(f.form->PreviewImage->pixmap().isNull());
+  EXPECT_FALSE(f.form->PreviewPicture()->pixmap().isNull());
   // Another choice while the cut waits drops the wait.
   c.EffectBrowsers[0]->setCurrentRow(0);
   ASSERT_TRUE(test::WaitFor([&] { return demo->isVisible(); }));

@@ -41,7 +41,7 @@ TEST(LanguageSwitch, EachLanguageRetitlesTheMainMenus) {
     ASSERT_GE(menus.size(), 6);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.file);
-      f.form->LanguageItems[std::size_t(c.language)]->trigger();
+      f.LanguageItem(c.language)->trigger();
       EXPECT_EQ(LoadedLanguage(), c.language);
       const QMenu* file = f.form->findChild<QMenu*>(QStringLiteral("FileMenu"));
       const QMenu* help = f.form->findChild<QMenu*>(QStringLiteral("HelpMenu"));
@@ -58,12 +58,11 @@ TEST(LanguageSwitch, EachLanguageRetitlesTheMainMenus) {
         EXPECT_EQ(m->menuAction()->text(), m->title()) << key;
       }
       // The chosen language is the one checked, and Russian hides the whole submenu.
-      EXPECT_TRUE(f.form->LanguageItems[std::size_t(c.language)]->isChecked());
-      EXPECT_EQ(f.form->LanguageMenu->menuAction()->isVisible(), c.language != LANG_RUSSIAN);
+      EXPECT_TRUE(f.LanguageItem(c.language)->isChecked());
+      EXPECT_EQ(f.Child<QMenu>("LanguageMenu")->menuAction()->isVisible(), c.language != LANG_RUSSIAN);
       // Outside Russian the menu offers the six other languages, whose files are shipped.
       if (c.language != LANG_RUSSIAN) {
-        for (int i = 0; i < 7; ++i)
-          EXPECT_EQ(f.form->LanguageItems[std::size_t(i)]->isVisible(), i != LANG_RUSSIAN) << i;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(f.LanguageItem(i)->isVisible(), i != LANG_RUSSIAN) << i;
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "EditorTestKit.h"
+#include "FormFixture.h"
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
@@ -25,25 +26,19 @@ namespace {
 using C = TCommand;
 using test::TRecordingNotifier;
 
-struct TFixture {
-  TSlideShow show;
-  TSettingsFile settings;
-  std::unique_ptr<TMainForm> form;
-  explicit TFixture(const std::filesystem::path& dir) : settings((dir / "Lumetra.conf").string()) {
-    form = std::make_unique<TMainForm>(show, settings);
-    form->resize(1200, 800);
-  }
+struct TFixture : test::TFormFixture {
+  explicit TFixture(const std::filesystem::path& dir) : TFormFixture(dir) { form->resize(1200, 800); }
 };
 
 TEST(MainForm, StartsEmptyWithCreateCommandsDisabled) {
   TRecordingNotifier notifier;
   TFixture f(test::TempFolder("start"));
-  EXPECT_EQ(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
-  EXPECT_FALSE(f.form->InfoLabel->isHidden());
+  EXPECT_EQ(f.Child<QLabel>("StatusPanel0")->text().toStdString(), CAPTION_COUNT_NULL);
+  EXPECT_FALSE(f.Child<QLabel>("InfoLabel")->isHidden());
   for (C c : {C::SaveVideo, C::SaveDvd, C::SaveScr, C::SaveExe, C::Preview, C::EditSlide})
     EXPECT_FALSE(f.form->Action(c)->isEnabled()) << CommandInfo(c).Name;
-  for (auto* b : f.form->CreateButtons) EXPECT_FALSE(b->isEnabled());
-  EXPECT_FALSE(f.form->DelayEdit->isEnabled());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(f.CreateButton(i)->isEnabled()) << i;
+  EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());
   EXPECT_EQ(f.form->property("Tag").toInt(), 905);
   // Every component has a name of its own, so that a language file can reach each one.
   EXPECT_TRUE(DuplicateComponentNames(f.form.get()).empty());
@@ -59,8 +54,8 @@ TEST(MainForm, OpensAProjectIntoTheTimelineAndDrawsItsThumbnails) {
   EXPECT_EQ(f.form->Timeline()->FrameCount(), 3);
   EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 0);
   EXPECT_EQ(f.form->windowTitle().toStdString(), f.show.GetProjectName() + " - " + CAPTION_MAIN);
-  EXPECT_EQ(f.form->StatusPanel0->text(), QStringLiteral("Слайд: 1 из 3"));
-  EXPECT_TRUE(f.form->InfoLabel->isHidden());
+  EXPECT_EQ(f.Child<QLabel>("StatusPanel0")->text(), QStringLiteral("Слайд: 1 из 3"));
+  EXPECT_TRUE(f.Child<QLabel>("InfoLabel")->isHidden());
   for (C c : {C::SaveVideo, C::Preview, C::EditSlide, C::MoveToEnd})
     EXPECT_TRUE(f.form->Action(c)->isEnabled());
   EXPECT_FALSE(f.form->Action(C::MoveToBeginning)->isEnabled());
@@ -83,7 +78,7 @@ TEST(MainForm, AProjectThatFailsToLoadKeepsTheOpenProjectAndShowsAMessage) {
   EXPECT_EQ(f.show.GetSlideCount(), 2);
   EXPECT_EQ(f.show.FileName, good);
   EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
-  EXPECT_NE(f.form->StatusPanel0->text().toStdString(), CAPTION_COUNT_NULL);
+  EXPECT_NE(f.Child<QLabel>("StatusPanel0")->text().toStdString(), CAPTION_COUNT_NULL);
 }
 
 TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
@@ -96,14 +91,14 @@ TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
   f.form->Timeline()->SelectFrame(0);
   f.form->UpdateTimeLabels(true);
   f.form->UpdateControls();
-  EXPECT_DOUBLE_EQ(f.form->DelayEdit->value(), 4.0);
-  f.form->DelayEdit->setValue(70000);  // the box keeps its range
+  EXPECT_DOUBLE_EQ(f.Child<QDoubleSpinBox>("DelayEdit")->value(), 4.0);
+  f.Child<QDoubleSpinBox>("DelayEdit")->setValue(70000);  // the box keeps its range
   EXPECT_EQ(f.show.GetSlide(0)->TimeInterval, 65000 * 1000);
   f.form->Timeline()->SelectEffect(1);
   f.form->UpdateTimeLabels(true);
   f.form->UpdateControls();
-  EXPECT_FALSE(f.form->DelayEdit->isEnabled());  // the cut has no duration
-  EXPECT_EQ(f.form->DelayLabel->text().toStdString(), CAPTION_DELAY_EFFECT);
+  EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());  // the cut has no duration
+  EXPECT_EQ(f.Child<QLabel>("DelayLabel")->text().toStdString(), CAPTION_DELAY_EFFECT);
 }
 
 TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {
@@ -116,17 +111,16 @@ TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {
   {
     LoadLanguage(LANG_ENGLISH);
     TFixture f(dir);
-    EXPECT_TRUE(f.form->LanguageMenu->menuAction()->isVisible());
-    EXPECT_TRUE(f.form->LanguageSeparator->isVisible());
-    for (int i = 0; i < 7; ++i)
-      EXPECT_EQ(f.form->LanguageItems[std::size_t(i)]->isVisible(), i == LANG_FRENCH) << i;
-    EXPECT_TRUE(f.form->LanguageItems[LANG_ENGLISH]->isChecked());
+    EXPECT_TRUE(f.Child<QMenu>("LanguageMenu")->menuAction()->isVisible());
+    EXPECT_TRUE(f.LanguageSeparator()->isVisible());
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(f.LanguageItem(i)->isVisible(), i == LANG_FRENCH) << i;
+    EXPECT_TRUE(f.LanguageItem(LANG_ENGLISH)->isChecked());
   }
   {
     LoadLanguage(LANG_RUSSIAN);
     TFixture f(dir);
-    EXPECT_FALSE(f.form->LanguageMenu->menuAction()->isVisible());
-    EXPECT_FALSE(f.form->LanguageSeparator->isVisible());
+    EXPECT_FALSE(f.Child<QMenu>("LanguageMenu")->menuAction()->isVisible());
+    EXPECT_FALSE(f.LanguageSeparator()->isVisible());
   }
   unsetenv("LUMETRA_DATA_DIR");
 }

@@ -1,6 +1,6 @@
-// The preview in the main window with the real slide server program: a short show plays to its
-// end and gives the selection back; a server killed mid-preview stops it with the user told; the
-// player strip's pictures.
+// The preview with the real slide server program, on a fake host for the window: a short show
+// plays to its end and gives the selection back; a server killed mid-preview stops it with the
+// user told; the player strip's pictures.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,17 +9,18 @@
 #include <memory>
 
 #include "EditorTestKit.h"
-#include "FormFixture.h"
-#include "core/services/vx_registry.h"
-#include "editor/mainwindow/Main.h"
+#include "FakeEditorHost.h"
 #include "editor/preview/PreviewControl.h"
 #include "slideserver/client/vx_StorageSlides.h"
 
 namespace lumetra {
 namespace {
 
-struct TFixture : test::TFormFixture {
-  explicit TFixture(const std::filesystem::path& dir) : TFormFixture(dir, true) {}
+// The preview over the fake window's picture and player strip, the window shown.
+struct TFixture {
+  test::TFakeEditorHost host;
+  TPreviewControl preview{host, host};
+  TFixture() { host.window.show(); }
 };
 
 // The real server for the first run; it cannot be started again.
@@ -46,38 +47,39 @@ class TOnceLauncher : public ISlideServerLauncher {
 TEST(PreviewWidget, AShortShowPlaysToItsEndAndGivesTheSelectionBack) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("preview_play");
-  TFixture f(dir);
-  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 3)));
-  f.form->Timeline()->SelectFrame(0);
-  TPreviewControl& preview = *f.form->Preview();
+  TFixture f;
+  ASSERT_TRUE(f.host.Open(test::WriteShortShow(dir, 3)));
+  f.host.timeline->SelectFrame(0);
+  TPreviewControl& preview = f.preview;
   preview.Start();
   ASSERT_TRUE(test::WaitFor([&] { return preview.Player().State() == TPreviewPlayer::TState::Showing; }));
   EXPECT_TRUE(preview.Picture()->isVisible());
   // Frames come at the preview's own size.
-  EXPECT_EQ(preview.Picture()->Picture().Width(), f.form->PreviewImage->width());
+  EXPECT_EQ(preview.Picture()->Picture().Width(), f.host.picture->width());
   EXPECT_EQ(preview.PlayerPictureIndex(), 4);
   bool sawLast = false;
   ASSERT_TRUE(test::WaitFor(
       [&] {
-        sawLast = sawLast || f.form->Timeline()->GetSelectedIndex() == 2;
+        sawLast = sawLast || f.host.timeline->GetSelectedIndex() == 2;
         return !preview.Playing();
       },
       20000));
   EXPECT_TRUE(sawLast);
-  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 0);
+  EXPECT_EQ(f.host.timeline->GetSelectedIndex(), 0);
   EXPECT_FALSE(preview.Picture()->isVisible());
   EXPECT_FALSE(preview.DurationTimer()->isActive());
   EXPECT_EQ(preview.PlayerPictureIndex(), 0);
   EXPECT_TRUE(notifier.Messages.empty());
+  EXPECT_TRUE(f.host.notes.Messages.empty());
 }
 
 TEST(PreviewWidget, AServerKilledMidPreviewStopsItAndTellsTheUser) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("preview_kill");
-  TFixture f(dir);
-  ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 40)));
-  f.form->Timeline()->SelectFrame(1);
-  TPreviewControl& preview = *f.form->Preview();
+  TFixture f;
+  ASSERT_TRUE(f.host.Open(test::WriteShortShow(dir, 40)));
+  f.host.timeline->SelectFrame(1);
+  TPreviewControl& preview = f.preview;
   pid_t pid = -1;
   preview.MakeLauncher = [&pid] { return std::make_unique<TOnceLauncher>(pid); };
   preview.Start();
@@ -87,13 +89,13 @@ TEST(PreviewWidget, AServerKilledMidPreviewStopsItAndTellsTheUser) {
   ASSERT_TRUE(test::WaitFor([&] { return !preview.Playing(); }, 20000));
   ASSERT_EQ(notifier.Messages.size(), 1u);
   EXPECT_NE(notifier.Messages[0].find("Slidomat module not found."), std::string::npos);
-  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), 1);
+  EXPECT_EQ(f.host.timeline->GetSelectedIndex(), 1);
   EXPECT_FALSE(preview.Picture()->isVisible());
   // Any command works again, and a new preview starts a new server.
   preview.MakeLauncher = nullptr;
   preview.Start();
   EXPECT_TRUE(preview.Playing());
-  f.form->StopPreview(true);
+  preview.Stop(true);
   EXPECT_FALSE(preview.Playing());
 }
 

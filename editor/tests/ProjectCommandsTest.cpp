@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "EditorTestKit.h"
+#include "FakeEditorHost.h"
 #include "FormFixture.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
@@ -120,7 +121,7 @@ TEST(ProjectCommands, OpeningWhileModifiedAndCancelledKeepsEverything) {
   ASSERT_TRUE(f.form->OpenProject(other));
   f.show.Modified = true;
   // The recent entry of a.qpz is the second.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   f.Trigger(C::OpenProject);
   f.Trigger(C::NewProject);
   EXPECT_EQ(f.show.FileName, other);
@@ -177,10 +178,10 @@ TEST(ProjectCommands, RecentEntries) {
   ASSERT_TRUE(f.form->OpenProject(b));
   // The entry of the project already open reads nothing again.
   f.show.GetSlide(0)->Name = "unsaved";
-  f.form->RecentItems[0]->trigger();
+  f.RecentItem(0)->trigger();
   EXPECT_EQ(f.show.GetSlide(0)->Name, "unsaved");
   // Another entry opens it.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   EXPECT_EQ(f.show.FileName, a);
   // A deleted file: the message, and the entry leaves the list and the menu.
   fs::remove(b);
@@ -188,7 +189,7 @@ TEST(ProjectCommands, RecentEntries) {
   ASSERT_EQ(items.size(), 2u);
   ASSERT_EQ(items[1], b);
   // The menu was built while the file existed; its item is chosen after the file went away.
-  f.form->RecentItems[1]->trigger();
+  f.RecentItem(1)->trigger();
   EXPECT_EQ(f.form->RecentProjects().Items(), std::vector<std::string>{a});
   ASSERT_FALSE(notifier.Messages.empty());
   EXPECT_EQ(notifier.Messages.back(), MSG_FILE_NOT_FOUND);
@@ -282,41 +283,45 @@ TEST(ProjectCommands, VideoAndDvdSaveTheProjectAndStartTheConverterWithItsArgume
   }
 }
 
+// On a fake host: its notifier carries the messages, none goes to the global one.
 TEST(ProjectCommands, ConverterIsNotStartedWithoutItsProgramOrASavedProject) {
   const auto dir = test::TempFolder("pc_noconv");
+  test::TRecordingNotifier global;
   {
     // Missing converter: told before anything is saved.
-    test::TRecordingNotifier notifier(IDYES);
-    TFixture f(dir);
-    f.form->ProjectCommands().ConverterProgram = (dir / "no such converter").string();
-    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "p.qpz", 1)));
-    f.show.Modified = true;
-    f.Trigger(C::SaveVideo);
-    EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_NOT_FOUND_QPZEXE});
-    EXPECT_TRUE(f.show.Modified);
+    test::TFakeEditorHost host;
+    host.notes.Answer = IDYES;
+    TProjectCommands commands(host);
+    commands.ConverterProgram = (dir / "no such converter").string();
+    ASSERT_TRUE(host.Open(test::WriteProject(dir, "p.qpz", 1)));
+    host.show.Modified = true;
+    commands.SaveVideo(false);
+    EXPECT_EQ(host.notes.Messages, std::vector<std::string>{MSG_NOT_FOUND_QPZEXE});
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_TRUE(host.show.Modified);
   }
   {
     // A project never saved: asked first; no starts nothing and saves nothing.
-    test::TRecordingNotifier notifier(IDNO);
-    TFixture f(dir);
-    f.form->ProjectCommands().ConverterProgram = WriteFakeConverter(dir);
-    auto s = std::make_unique<TSlide>();
-    f.show.AddSlide(std::move(s));
-    f.form->UpdateControls();
-    f.Trigger(C::SaveDvd);
-    EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_SAVE_PROJECT});
-    EXPECT_TRUE(f.asked.empty());
+    test::TFakeEditorHost host;
+    host.notes.Answer = IDNO;
+    TProjectCommands commands(host);
+    commands.ConverterProgram = WriteFakeConverter(dir);
+    host.show.AddSlide(std::make_unique<TSlide>());
+    commands.SaveVideo(true);
+    EXPECT_EQ(host.notes.Messages, std::vector<std::string>{MSG_SAVE_PROJECT});
+    EXPECT_EQ(host.saves, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(dir / "args.txt"));
   }
   {
     // Nothing without slides.
-    test::TRecordingNotifier notifier(IDYES);
-    TFixture f(dir);
-    f.form->ProjectCommands().ConverterProgram = WriteFakeConverter(dir);
-    f.form->ProjectCommands().SaveVideo(false);
-    EXPECT_TRUE(notifier.Messages.empty());
+    test::TFakeEditorHost host;
+    TProjectCommands commands(host);
+    commands.ConverterProgram = WriteFakeConverter(dir);
+    commands.SaveVideo(false);
+    EXPECT_TRUE(host.notes.Messages.empty());
   }
+  EXPECT_TRUE(global.Messages.empty());
 }
 
 TEST(ProjectCommands, DialogFiltersOfferFilesWithoutAnExtension) {

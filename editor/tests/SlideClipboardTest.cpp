@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "EditorTestKit.h"
+#include "FakeEditorHost.h"
 #include "FormFixture.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
@@ -168,27 +169,33 @@ TEST(SlideClipboard, CommandsOfTheMainWindowUseTheEditorsOwnClipboard) {
 }
 
 // An unreadable clipboard text adds nothing: the insert after a selection refuses silently, the
-// add without one says the slide is missing; the selection is cleared in both cases.
+// add without one says the slide is missing; the selection is cleared in both cases. The window
+// is a fake host.
 TEST(SlideClipboard, AnUnreadableClipboardAddsNothing) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("clipboard_bad");
-  TFormFixture f(dir);
-  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "a.qpz", 2)));
+  test::TFakeEditorHost host;
+  ASSERT_TRUE(host.Open(test::WriteProject(dir, "a.qpz", 2)));
   TSlideShow other;
   other.AddSlide(RichSlide("x"));
   const std::string good = SlideToClipboardText(*other.GetSlide(0));
-  f.form->SlideClipboard().SetText(good.substr(0, good.size() - 9));
-  f.form->Timeline()->SelectFrame(0);
-  f.Trigger(C::PasteSlide);
-  EXPECT_EQ(f.show.GetSlideCount(), 2);
-  EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
-  EXPECT_FALSE(f.show.Modified);
-  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), -1);
+  TSlideClipboard clipboard;
+  clipboard.SetText(good.substr(0, good.size() - 9));
+  host.timeline->SelectFrame(0);
+  PasteSlideCommand(host, clipboard);
+  EXPECT_EQ(host.show.GetSlideCount(), 2);
+  EXPECT_EQ(host.timeline->FrameCount(), 2);
+  EXPECT_FALSE(host.show.Modified);
+  EXPECT_EQ(host.timeline->GetSelectedIndex(), -1);
   EXPECT_TRUE(notifier.Messages.empty());
-  f.Trigger(C::PasteSlide);
-  EXPECT_EQ(f.show.GetSlideCount(), 2);
+  PasteSlideCommand(host, clipboard);
+  EXPECT_EQ(host.show.GetSlideCount(), 2);
   EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_FILE_NOT_FOUND});
-  EXPECT_EQ(f.form->Timeline()->GetSelectedIndex(), -1);
+  EXPECT_EQ(host.timeline->GetSelectedIndex(), -1);
+  // Each paste stopped the preview and brought the window up to date; nothing was shown.
+  EXPECT_EQ(host.stops, 2);
+  EXPECT_EQ(host.controlUpdates, 2);
+  EXPECT_TRUE(host.shown.empty());
 }
 
 }  // namespace

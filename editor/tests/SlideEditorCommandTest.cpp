@@ -1,5 +1,5 @@
 // The main window's way into the slide editor: the command on the selected slide, saved
-// edits reaching the project and the timeline.
+// edits reaching the project and the timeline. The window is a fake host.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "EditorTestKit.h"
-#include "core/services/vx_registry.h"
-#include "editor/mainwindow/Main.h"
+#include "FakeEditorHost.h"
+#include "editor/commands/SlideEditorCommand.h"
 #include "editor/slideeditor/EditSlideDlg.h"
 
 namespace lumetra {
@@ -19,14 +19,13 @@ TEST(SlideEditorCommand, EditsTheSelectedSlideAndSavesIntoTheProject) {
   test::TRecordingNotifier notifier(IDYES);
   const auto dir = test::TempFolder("editslide");
   const std::string path = test::WriteProject(dir, "Edit.qpz", 3);
-  TSlideShow show;
-  TSettingsFile settings((dir / "Lumetra.conf").string());
-  TMainForm form(show, settings);
-  form.resize(1200, 800);
-  ASSERT_TRUE(form.OpenProject(path));
-  form.Timeline()->SelectFrame(1);
-  form.UpdateControls();
-  ASSERT_TRUE(form.Action(TCommand::EditSlide)->isEnabled());
+  test::TFakeEditorHost host;
+  TSlideShow& show = host.show;
+  ASSERT_TRUE(host.Open(path));
+  // Nothing selected: nothing is done (the window shows the transitions page then).
+  EXPECT_FALSE(EditSelectedSlide(host));
+  EXPECT_EQ(host.stops, 0);
+  host.timeline->SelectFrame(1);
 
   // The editor is modal: the user adds a caption and saves once it shows.
   int openedOn = -1;
@@ -41,13 +40,19 @@ TEST(SlideEditorCommand, EditsTheSelectedSlideAndSavesIntoTheProject) {
     editor->SaveButton->click();
   });
   poll.start();
-  form.Action(TCommand::EditSlide)->trigger();
+  ASSERT_TRUE(EditSelectedSlide(host));
   EXPECT_EQ(openedOn, 1);
   const TSlide& s = *show.GetSlide(1);
   EXPECT_GE(s.IndexOfType(otText), 0);
   EXPECT_EQ(show.GetSlide(0)->IndexOfType(otText), -1);
   EXPECT_TRUE(show.Modified);
-  EXPECT_EQ(form.Timeline()->GetSelectedIndex(), 1);
+  EXPECT_EQ(host.timeline->GetSelectedIndex(), 1);
+  // The preview stopped first; the saved slide shown again, the title and the commands updated.
+  EXPECT_EQ(host.stops, 1);
+  EXPECT_EQ(host.shown, std::vector<int>{1});
+  EXPECT_EQ(host.titleUpdates, 1);
+  EXPECT_EQ(host.controlUpdates, 1);
+  EXPECT_TRUE(host.notes.Messages.empty());
 }
 
 }  // namespace

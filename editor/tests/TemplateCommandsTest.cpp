@@ -72,7 +72,7 @@ TEST(TemplateCommands, NewEditAndADroppedSlideGoThroughTheSlideEditor) {
   for (const char* left : {"made here", "from slide 1"})  // from an earlier run
     if (SlideTemplateExists(left)) DeleteSlideTemplate(left, nullptr, nullptr, false, "");
   TContentBrowsers& c = f.form->Browsers()->Content();
-  f.form->PageControl1->setCurrentIndex(PageTemplates);
+  f.form->Pages()->setCurrentIndex(PageTemplates);
   const std::size_t before = size_t(c.TemplatesBrowser->count());
 
   {

@@ -8,7 +8,7 @@
 
 #include "EditorTestKit.h"
 #include "core/ui/VXButton.h"
-#include "editor/mainwindow/VXControls.h"
+#include "editor/controls/VXControls.h"
 #include "editor/timeline/VideoLine.h"
 
 namespace lumetra {

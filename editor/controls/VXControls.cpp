@@ -1,4 +1,4 @@
-#include "editor/mainwindow/VXControls.h"
+#include "editor/controls/VXControls.h"
 
 #include <QPainter>
 #include <algorithm>
