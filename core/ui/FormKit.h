@@ -1,10 +1,11 @@
 // What the forms' code shares to build its controls: our UTF-8 texts as QStrings and back, file
-// names across into Qt and back, and controls made with the object name under which a language
-// file finds their texts. Every control helper takes its parent first, then its object name, then
-// what it shows.
+// names across into Qt and back, our colours as Qt's, and controls made with the object name under
+// which a language file finds their texts. Every control helper takes its parent first, then its
+// object name, then what it shows.
 #pragma once
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <initializer_list>
 #include <string>
+
+#include "platform/pixels/Colors.h"
 
 namespace lumetra {
 
@@ -32,6 +35,14 @@ inline QString QFileName(const std::string& file) {
 }
 inline std::string StdFileName(const QString& file) {
   return file.toUtf8().toStdString();
+}
+
+// Our colours (0x00BBGGRR, system colours resolved) as Qt's, and back.
+inline QColor ToQColor(TColor c) {
+  return QColor::fromRgb(Color32FromWin(c));
+}
+inline TColor FromQColor(const QColor& c) {
+  return WinColorFrom32(c.rgb());
 }
 
 // w, named name.

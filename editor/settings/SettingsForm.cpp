@@ -76,11 +76,6 @@ void SetValue(E* edit, V value) {
   if (edit->value() != value) edit->setValue(value);
 }
 
-QColor ToQColor(TColor c) {
-  const TColor32 argb = Color32FromWin(c);
-  return QColor::fromRgb(argb);
-}
-
 void SetSwatch(TVXShape* shape, TColor c) {
   shape->Brush = QBrush(ToQColor(c));
   shape->update();

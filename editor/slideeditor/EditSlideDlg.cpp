@@ -51,14 +51,6 @@ QString Filter(std::string text) {
   return Q(text);
 }
 
-QColor ToQColor(TColor c) {
-  const TColor32 argb = Color32FromWin(c);
-  return QColor(RedComponent(argb), GreenComponent(argb), BlueComponent(argb));
-}
-TColor FromQColor(const QColor& c) {
-  return WinColorFrom32(Color32(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())));
-}
-
 // The picture of an alignment button: lines flush left (0), right (1), centred (2), or a
 // cross of arrows for the free position (3).
 QIcon AlignIcon(int alignment) {

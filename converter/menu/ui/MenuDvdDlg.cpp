@@ -20,17 +20,10 @@ namespace lumetra {
 
 namespace {
 
-QColor FromWin(TColor c) {
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-TColor ToWin(const QColor& c) {
-  return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-}
-
 bool PickColour(QWidget* owner, TColor& colour) {
-  const QColor c = QColorDialog::getColor(FromWin(colour), owner);
+  const QColor c = QColorDialog::getColor(ToQColor(colour), owner);
   if (!c.isValid()) return false;
-  colour = ToWin(c);
+  colour = FromQColor(c);
   return true;
 }
 
@@ -106,7 +99,7 @@ bool TMenuDvdForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMenuDvdForm::ShowColour() {
   QPalette p = Shape->palette();
-  p.setColor(QPalette::Window, FromWin(colour_));
+  p.setColor(QPalette::Window, ToQColor(colour_));
   Shape->setPalette(p);
 }
 

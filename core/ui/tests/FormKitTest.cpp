@@ -84,3 +84,19 @@ TEST(FormKit, RowsPutEachCaptionBeforeItsField) {
   }
   EXPECT_EQ(grid->itemAtPosition(0, 0)->widget()->objectName(), QStringLiteral("Label4"));
 }
+
+TEST(FormKit, ColoursCrossIntoQtAndBack) {
+  const struct {
+    TColor Ours;
+    QColor Qt;
+  } cases[] = {{clBlack, QColor(0, 0, 0)},
+               {clRed, QColor(255, 0, 0)},
+               {clBlue, QColor(0, 0, 255)},
+               {TColor(0x00336699), QColor(0x99, 0x66, 0x33)},
+               {clBtnFace, QColor::fromRgb(Color32FromWin(clBtnFace))}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToQColor(c.Ours), c.Qt) << std::hex << c.Ours;
+    EXPECT_EQ(ToQColor(c.Ours).alpha(), 255);
+    EXPECT_EQ(FromQColor(c.Qt), c.Ours == clBtnFace ? ColorToRGB(clBtnFace) : c.Ours) << std::hex << c.Ours;
+  }
+}
