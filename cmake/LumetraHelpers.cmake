@@ -1,9 +1,10 @@
-# lumetra_add_tests(<name> LIBS <libs...>)
+# lumetra_add_tests(<name> [QT] LIBS <libs...>)
 # Builds every tests/*.cpp of the calling folder into one GoogleTest program, linked with the
-# shared test kit (lumetra_testkit), and registers its cases with CTest. Tests run headless:
+# shared test kit (lumetra_testkit), and registers its cases with CTest. QT: a widget test program,
+# linked with the Qt test kit (lumetra_qt_testkit: its QApplication and WaitFor). Tests run headless:
 # offscreen Qt, SDL's dummy audio driver, and a private HOME and XDG folders under the build tree.
 function(lumetra_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
   if(NOT LUMETRA_TESTS)
     return()
   endif()
@@ -14,6 +15,9 @@ function(lumetra_add_tests name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_testkit GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE lumetra_qt_testkit)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     LUMETRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

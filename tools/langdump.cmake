@@ -10,7 +10,4 @@ if(LUMETRA_TESTS)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
 endif()
 # The shipped language files against every registered form (tests/).
-lumetra_add_tests(language_tests LIBS lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui)
-if(TARGET language_tests)
-  target_sources(language_tests PRIVATE ${CMAKE_SOURCE_DIR}/core/ui/tests/QtApplication.cpp)
-endif()
+lumetra_add_tests(language_tests QT LIBS lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui)

@@ -181,14 +181,11 @@ TStretchForm::TStretchForm(QWidget* parent) : QDialog(parent) {
                      "индивидуально сможете выровнять фотографию для наилучшего вида, для этого щелкните "
                      "по слайду двойным щелчком."));
   Label1->setWordWrap(true);
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1 = Named(new QLabel(this), "Image1");
   Image1->setPixmap(QPixmap::fromImage(StretchDialogPicture(false)));
-  Image2 = new QLabel(this);
-  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2 = Named(new QLabel(this), "Image2");
   Image2->setPixmap(QPixmap::fromImage(StretchDialogPicture(true)));
-  auto* arrow = new QLabel(QStringLiteral("\u2192"), this);
-  arrow->setObjectName(QStringLiteral("ArrowLabel"));
+  auto* arrow = Label(this, "ArrowLabel", "\u2192");
   arrow->setProperty("untranslated", true);
   QFont big = arrow->font();
   big.setPointSize(big.pointSize() * 3);
@@ -223,8 +220,7 @@ void TStretchForm::SetFitMode() {
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PreviewForm"));
   setWindowTitle(QStringLiteral("Просмотр..."));
-  Image32 = new QLabel(this);
-  Image32->setObjectName(QStringLiteral("Image32"));
+  Image32 = Named(new QLabel(this), "Image32");
   Image32->setAlignment(Qt::AlignCenter);
   Image32->setStyleSheet(QStringLiteral("background: #363636"));
   Image32->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -284,12 +280,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   auto* group = Label(this, "GroupBox1", QStringLiteral("Избранное:"));
   v->addWidget(group);
   v->addWidget(Label(this, "Label1", QStringLiteral("Название:")));
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1 = Named(new QLineEdit(this), "Edit1");
   v->addWidget(Edit1);
   v->addWidget(Label(this, "Label2", QStringLiteral("Путь к папке:")));
-  Edit2 = new QLineEdit(this);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
+  Edit2 = Named(new QLineEdit(this), "Edit2");
   v->addWidget(Edit2);
   OkButton = Button(this, "OkButton", "OK");
   OkButton->setDefault(true);
@@ -308,7 +302,7 @@ void TEditForm::UpdateOk() {
 }
 
 void TEditForm::OkClick() {
-  const std::string name = Edit1->text().toStdString(), path = Edit2->text().toStdString();
+  const std::string name = Edit1->text().toStdString(), path = StdFileName(Edit2->text());
   bool ok;
   if (EditMode || !AddFavorite)
     ok = QDir(Edit2->text()).exists() && !path.empty();
@@ -330,11 +324,9 @@ TDragDropForm::TDragDropForm(QWidget* parent)
   resize(121, 121);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1 = Named(new QLabel(this), "Image1");
   Image1->setAlignment(Qt::AlignCenter);
-  Image2 = new QLabel(this);
-  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2 = Named(new QLabel(this), "Image2");
   Image2->setAlignment(Qt::AlignCenter);
   Image2->hide();
   v->addWidget(Image1);

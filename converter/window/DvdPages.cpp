@@ -35,21 +35,6 @@
 namespace lumetra {
 namespace {
 
-TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2) {
-  auto* b = Named(new TVXButton(parent), name);
-  b->setText(QString::fromUtf8(caption));
-  b->SetCaption2(QString::fromUtf8(caption2));
-  b->setMinimumHeight(56);
-  return b;
-}
-
-QPushButton* Link(QWidget* parent, const char* name, const char* caption) {
-  auto* b = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
-  b->setFlat(true);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 const char* MarkText(TStepMark mark) {
   switch (mark) {
     case TStepMark::smRunning:
@@ -116,8 +101,8 @@ TDvdPages::TDvdPages(TQpzForm& form)
     g->setContentsMargins(0, 0, 0, 0);
     DeviceDVDLabel = Label(DriveBox, "DeviceDVDLabel", "Устройство записи:");
     SpeedDvdLabel = Label(DriveBox, "SpeedDvdLabel", "Скорость записи:");
-    DeviceDvdBox = Named(new QComboBox(DriveBox), "DeviceDvdBox");
-    SpeedDvdBox = Named(new QComboBox(DriveBox), "SpeedDvdBox");
+    DeviceDvdBox = Combo(DriveBox, "DeviceDvdBox");
+    SpeedDvdBox = Combo(DriveBox, "SpeedDvdBox");
     DvdLabel = Label(DriveBox, "DvdLabel", "");
     DvdLabel->setStyleSheet(QStringLiteral("color: #b00000"));
     g->addWidget(DeviceDVDLabel, 0, 0);
@@ -133,13 +118,12 @@ TDvdPages::TDvdPages(TQpzForm& form)
   {
     auto* h = new QHBoxLayout(PathGroupBox);
     DvdTempPathEdit = Named(new QLineEdit(PathGroupBox), "DvdTempPathEdit");
-    DvdTempPathEditButton =
-        Named(new QPushButton(QStringLiteral("..."), PathGroupBox), "DvdTempPathEditButton");
+    DvdTempPathEditButton = Button(PathGroupBox, "DvdTempPathEditButton", "...");
     h->addWidget(DvdTempPathEdit, 1);
     h->addWidget(DvdTempPathEditButton);
     connect(DvdTempPathEditButton, &QPushButton::clicked, this, [this] {
-      const std::string chosen = SelectFolder(&form_, DvdTempPathEdit->text().toStdString());
-      if (!chosen.empty()) DvdTempPathEdit->setText(Q(chosen));
+      const std::string chosen = SelectFolder(&form_, StdFileName(DvdTempPathEdit->text()));
+      if (!chosen.empty()) DvdTempPathEdit->setText(QFileName(chosen));
     });
   }
   DriveBox->setVisible(false);
@@ -242,7 +226,7 @@ void TDvdPages::ApplyTargetView() {
 void TDvdPages::DestinationClick(int dvdTarget) {
   DvdUpdateTimer->stop();
   DvdTarget = dvdTarget;
-  DvdTempPathEdit->setText(Q(GetTempFolderLong()));
+  DvdTempPathEdit->setText(QFileName(GetTempFolderLong()));
   if (DvdTargetOf(dvdTarget) == TDvdTarget::dtDisc) {
     const TDiscButtonStep step = DiscButtonStep(drives_.size(), burner_->Available());
     if (!step.ShowSettings) {
@@ -296,7 +280,7 @@ TDvdChoice TDvdPages::MakeDvdChoice() const {
   c.MenuChosen = form_.MenuChosen;
   c.Menu = MenuChoice ? MenuChoice() : Menu;
   if (c.Menu.Title.empty()) c.Menu.Title = form_.Show.GetProjectName();
-  c.TempFolder = DvdTempPathEdit->text().toStdString();
+  c.TempFolder = StdFileName(DvdTempPathEdit->text());
   const int drive = DeviceDvdBox->currentIndex();
   if (drive >= 0 && std::size_t(drive) < drives_.size()) c.Drive = drives_[std::size_t(drive)];
   c.SpeedText = SpeedDvdBox->currentText().toStdString();

@@ -8,6 +8,7 @@
 
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/OpenUrl.h"
 
@@ -23,16 +24,10 @@ TInfoForm::TInfoForm(QWidget* parent, const std::string& helpFile) : QDialog(par
       this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setWordWrap(true);
-  // A link: flat, with the hand cursor.
-  Label2 = new QPushButton(QStringLiteral("Скачать кодеки"), this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setCursor(Qt::PointingHandCursor);
-  Label2->setFlat(true);
+  Label2 = Link(this, "Label2", "Скачать кодеки");
   auto* buttons = new QHBoxLayout;
-  Button2 = new QPushButton(QStringLiteral("Справка"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
+  Button2 = Button(this, "Button2", "Справка");
+  Button1 = Button(this, "Button1", "Закрыть");
   buttons->addStretch(1);
   buttons->addWidget(Button2);
   buttons->addWidget(Button1);

@@ -55,20 +55,20 @@ std::int64_t NowMs() {
 constexpr const char* kStepDone = "\u2714";
 constexpr const char* kStepRunning = "\u25BA";
 
-std::string DefaultSaveDialog(QWidget* owner, const TSaveRequest& r) {
-  // The name may still lack its extension here; the window asks about replacing once it has it.
-  return QFileDialog::getSaveFileName(owner, QString(), Q(r.FileName), Q(SaveDialogFilter(r.Filter)), nullptr,
-                                      QFileDialog::DontConfirmOverwrite)
-      .toStdString();
+// Where a frame of the video shows, as large as the page lets it.
+QLabel* PreviewLabel(QWidget* parent, const char* name) {
+  QLabel* view = Label(parent, name, "");
+  view->setAlignment(Qt::AlignCenter);
+  view->setMinimumSize(160, 120);
+  view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  return view;
 }
 
-TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2) {
-  auto* b = new TVXButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(QString::fromUtf8(caption));
-  b->SetCaption2(QString::fromUtf8(caption2));
-  b->setMinimumHeight(56);
-  return b;
+std::string DefaultSaveDialog(QWidget* owner, const TSaveRequest& r) {
+  // The name may still lack its extension here; the window asks about replacing once it has it.
+  return StdFileName(QFileDialog::getSaveFileName(owner, QString(), QFileName(r.FileName),
+                                                  Q(SaveDialogFilter(r.Filter)), nullptr,
+                                                  QFileDialog::DontConfirmOverwrite));
 }
 
 }  // namespace
@@ -105,6 +105,20 @@ TQpzForm::~TQpzForm() {
 }
 
 void TQpzForm::BuildPages() {
+  BuildFrame();
+  dvdPages_ = std::make_unique<TDvdPages>(*this);
+  BuildChoicePage();
+  BuildSettingsPage();
+  BuildConversionPage();
+  BuildEndPage();
+  BuildErrorPage();
+  BuildSitesPage();
+  BuildDevicesPage();
+  BuildDvdPages();
+}
+
+// The page stack over the wizard's three buttons.
+void TQpzForm::BuildFrame() {
   auto* root = new QVBoxLayout(this);
   PageControl1 = Named(new QStackedWidget(this), "PageControl1");
   root->addWidget(PageControl1, 1);
@@ -120,249 +134,267 @@ void TQpzForm::BuildPages() {
   connect(BackButton, &QPushButton::clicked, this, [this] { BackButtonClick(); });
   connect(ConvertButton, &QPushButton::clicked, this, [this] { ConvertButtonClick(); });
   connect(CloseButton, &QPushButton::clicked, this, [this] { CloseButtonClick(); });
+}
 
-  dvdPages_ = std::make_unique<TDvdPages>(*this);
-  auto page = [this](const char* name) {
-    auto* w = Named(new QWidget(PageControl1), name);
-    PageControl1->addWidget(w);
-    return w;
-  };
-  auto choose = [this](QPushButton* b, TOutputButton which) {
-    connect(b, &QPushButton::clicked, this, [this, which] { OutputButtonClick(which); });
-  };
+QWidget* TQpzForm::AddPage(const char* name) {
+  auto* w = Named(new QWidget(PageControl1), name);
+  PageControl1->addWidget(w);
+  return w;
+}
 
-  // 0: the choice of output.
-  {
-    QWidget* p = page("TabSheet1");
-    auto* l = new QVBoxLayout(p);
-    l->addWidget(Label(p, "Label1", "Выберите, что вы хотите создать:"));
-    VideoButton1 = BigButton(p, "VideoButton1", "Видео AVI", "Для компьютера, DVD-плеера с поддержкой DivX");
-    VideoButton2 =
-        BigButton(p, "VideoButton2", "Видео высокой четкости (HD)", "Для HD-телевизоров и компьютера");
-    VideoButton3 = BigButton(p, "VideoButton3", "Видео для устройств", "iPod, iPhone, iPad, PSP, телефоны");
-    VideoButton5 = BigButton(p, "VideoButton5", "Видео для сайтов", "YouTube, Facebook и другие");
-    VideoButton6 = BigButton(p, "VideoButton6", "DVD", "DVD-диск с меню");
-    VideoButton6->setVisible(false);
-    for (auto* b : {VideoButton1, VideoButton2, VideoButton3, VideoButton5, VideoButton6}) l->addWidget(b);
-    l->addStretch(1);
-    choose(VideoButton1, TOutputButton::Avi);
-    choose(VideoButton2, TOutputButton::HD);
-    choose(VideoButton3, TOutputButton::Devices);
-    choose(VideoButton5, TOutputButton::WebSites);
-    choose(VideoButton6, TOutputButton::Dvd);
+void TQpzForm::ChooseOutputOn(QPushButton* button, TOutputButton which) {
+  connect(button, &QPushButton::clicked, this, [this, which] { OutputButtonClick(which); });
+}
+
+// 0: the choice of output.
+void TQpzForm::BuildChoicePage() {
+  QWidget* p = AddPage("TabSheet1");
+  auto* l = new QVBoxLayout(p);
+  l->addWidget(Label(p, "Label1", "Выберите, что вы хотите создать:"));
+  VideoButton1 = BigButton(p, "VideoButton1", "Видео AVI", "Для компьютера, DVD-плеера с поддержкой DivX");
+  VideoButton2 =
+      BigButton(p, "VideoButton2", "Видео высокой четкости (HD)", "Для HD-телевизоров и компьютера");
+  VideoButton3 = BigButton(p, "VideoButton3", "Видео для устройств", "iPod, iPhone, iPad, PSP, телефоны");
+  VideoButton5 = BigButton(p, "VideoButton5", "Видео для сайтов", "YouTube, Facebook и другие");
+  VideoButton6 = BigButton(p, "VideoButton6", "DVD", "DVD-диск с меню");
+  VideoButton6->setVisible(false);
+  for (auto* b : {VideoButton1, VideoButton2, VideoButton3, VideoButton5, VideoButton6}) l->addWidget(b);
+  l->addStretch(1);
+  ChooseOutputOn(VideoButton1, TOutputButton::Avi);
+  ChooseOutputOn(VideoButton2, TOutputButton::HD);
+  ChooseOutputOn(VideoButton3, TOutputButton::Devices);
+  ChooseOutputOn(VideoButton5, TOutputButton::WebSites);
+  ChooseOutputOn(VideoButton6, TOutputButton::Dvd);
+}
+
+// 1: the settings.
+void TQpzForm::BuildSettingsPage() {
+  QWidget* p = AddPage("TabSheet2");
+  auto* l = new QVBoxLayout(p);
+  l->addWidget(BuildPresetBox(p));
+  l->addWidget(BuildDescriptionBox(p));
+  l->addWidget(dvdPages_->PathGroupBox);
+  auto* boxes = new QHBoxLayout;
+  boxes->addWidget(BuildVideoBox(p));
+  boxes->addWidget(BuildAudioBox(p));
+  l->addLayout(boxes);
+  l->addStretch(1);
+  ConnectSettings();
+}
+
+// The preset, its quality and the DVD drive.
+QGroupBox* TQpzForm::BuildPresetBox(QWidget* p) {
+  auto* params = Named(new QGroupBox(QStringLiteral("Параметры"), p), "VideoParamsBox");
+  auto* g = new QGridLayout(params);
+  PresetBox = Combo(params, "PresetBox");
+  Label2 = Label(params, "Label2", "Качество:");
+  QualityBox = Combo(params, "QualityBox", {"Высокое", "Среднее", "Низкое"});
+  InfoButton = Button(params, "InfoButton", "Дополнительно");
+  InfoButton->setCheckable(true);
+  g->addWidget(Label(params, "Label3", "Формат:"), 0, 0);
+  g->addWidget(PresetBox, 0, 1);
+  g->addWidget(Label2, 1, 0);
+  g->addWidget(QualityBox, 1, 1);
+  g->addWidget(InfoButton, 1, 2);
+  g->addWidget(dvdPages_->DriveBox, 2, 0, 1, 3);
+  return params;
+}
+
+QGroupBox* TQpzForm::BuildDescriptionBox(QWidget* p) {
+  auto* info = Named(new QGroupBox(QStringLiteral("Описание"), p), "InfoGroupBox");
+  auto* il = new QVBoxLayout(info);
+  Memo1 = Named(new QPlainTextEdit(info), "Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setMaximumHeight(70);
+  il->addWidget(Memo1);
+  return info;
+}
+
+QGroupBox* TQpzForm::BuildVideoBox(QWidget* p) {
+  VideoGroupBox = Named(new QGroupBox(QStringLiteral("Видео"), p), "VideoGroupBox");
+  auto* vg = new QGridLayout(VideoGroupBox);
+  VideoCodecBox = Combo(VideoGroupBox, "VideoCodecBox");
+  FrameRateBox = Combo(VideoGroupBox, "FrameRateBox");
+  BitrateEdit1 = Named(new QLineEdit(VideoGroupBox), "BitrateEdit1");
+  FrameEditW = Named(new QLineEdit(VideoGroupBox), "FrameEditW");
+  FrameEditH = Named(new QLineEdit(VideoGroupBox), "FrameEditH");
+  AddRows(*vg, VideoGroupBox,
+          {{"Label4", "Кодек:", VideoCodecBox},
+           {"Label5", "Частота кадров:", FrameRateBox},
+           {"Label6", "Битрейт (кбит/с):", BitrateEdit1},
+           {"Label7", "Ширина кадра:", FrameEditW},
+           {"Label8", "Высота кадра:", FrameEditH}});
+  return VideoGroupBox;
+}
+
+QGroupBox* TQpzForm::BuildAudioBox(QWidget* p) {
+  AudioGroupBox = Named(new QGroupBox(QStringLiteral("Аудио"), p), "AudioGroupBox");
+  auto* ag = new QGridLayout(AudioGroupBox);
+  BitrateEdit2 = Named(new QLineEdit(AudioGroupBox), "BitrateEdit2");
+  SampleRateEdit = Combo(AudioGroupBox, "SampleRateEdit");
+  AudioModeBox = Combo(AudioGroupBox, "AudioModeBox", {"Mono", "Stereo"});
+  AddRows(*ag, AudioGroupBox,
+          {{"Label9", "Битрейт (кбит/с):", BitrateEdit2},
+           {"Label11", "Частота (Гц):", SampleRateEdit},
+           {"Label12", "Каналы:", AudioModeBox}});
+  return AudioGroupBox;
+}
+
+void TQpzForm::ConnectSettings() {
+  // Digits only; the range is checked when the conversion starts.
+  for (QLineEdit* e : {BitrateEdit1, BitrateEdit2, FrameEditW, FrameEditH}) {
+    e->setValidator(new QIntValidator(0, 999999999, e));
+    connect(e, &QLineEdit::textEdited, this, [this] { VideoCodecBoxChange(); });
   }
-  // 1: the settings.
-  {
-    QWidget* p = page("TabSheet2");
-    auto* l = new QVBoxLayout(p);
-    auto* params = Named(new QGroupBox(QStringLiteral("Параметры"), p), "VideoParamsBox");
-    auto* g = new QGridLayout(params);
-    PresetBox = Named(new QComboBox(params), "PresetBox");
-    Label2 = Label(params, "Label2", "Качество:");
-    QualityBox = Named(new QComboBox(params), "QualityBox");
-    QualityBox->addItems({QStringLiteral("Высокое"), QStringLiteral("Среднее"), QStringLiteral("Низкое")});
-    InfoButton = Button(params, "InfoButton", "Дополнительно");
-    InfoButton->setCheckable(true);
-    g->addWidget(Label(params, "Label3", "Формат:"), 0, 0);
-    g->addWidget(PresetBox, 0, 1);
-    g->addWidget(Label2, 1, 0);
-    g->addWidget(QualityBox, 1, 1);
-    g->addWidget(InfoButton, 1, 2);
-    g->addWidget(dvdPages_->DriveBox, 2, 0, 1, 3);
-    l->addWidget(params);
-    auto* info = Named(new QGroupBox(QStringLiteral("Описание"), p), "InfoGroupBox");
-    auto* il = new QVBoxLayout(info);
-    Memo1 = Named(new QPlainTextEdit(info), "Memo1");
-    Memo1->setReadOnly(true);
-    Memo1->setMaximumHeight(70);
-    il->addWidget(Memo1);
-    l->addWidget(info);
-    l->addWidget(dvdPages_->PathGroupBox);
-    auto* boxes = new QHBoxLayout;
-    VideoGroupBox = Named(new QGroupBox(QStringLiteral("Видео"), p), "VideoGroupBox");
-    auto* vg = new QGridLayout(VideoGroupBox);
-    VideoCodecBox = Named(new QComboBox(VideoGroupBox), "VideoCodecBox");
-    FrameRateBox = Named(new QComboBox(VideoGroupBox), "FrameRateBox");
-    BitrateEdit1 = Named(new QLineEdit(VideoGroupBox), "BitrateEdit1");
-    FrameEditW = Named(new QLineEdit(VideoGroupBox), "FrameEditW");
-    FrameEditH = Named(new QLineEdit(VideoGroupBox), "FrameEditH");
-    vg->addWidget(Label(VideoGroupBox, "Label4", "Кодек:"), 0, 0);
-    vg->addWidget(VideoCodecBox, 0, 1);
-    vg->addWidget(Label(VideoGroupBox, "Label5", "Частота кадров:"), 1, 0);
-    vg->addWidget(FrameRateBox, 1, 1);
-    vg->addWidget(Label(VideoGroupBox, "Label6", "Битрейт (кбит/с):"), 2, 0);
-    vg->addWidget(BitrateEdit1, 2, 1);
-    vg->addWidget(Label(VideoGroupBox, "Label7", "Ширина кадра:"), 3, 0);
-    vg->addWidget(FrameEditW, 3, 1);
-    vg->addWidget(Label(VideoGroupBox, "Label8", "Высота кадра:"), 4, 0);
-    vg->addWidget(FrameEditH, 4, 1);
-    AudioGroupBox = Named(new QGroupBox(QStringLiteral("Аудио"), p), "AudioGroupBox");
-    auto* ag = new QGridLayout(AudioGroupBox);
-    BitrateEdit2 = Named(new QLineEdit(AudioGroupBox), "BitrateEdit2");
-    SampleRateEdit = Named(new QComboBox(AudioGroupBox), "SampleRateEdit");
-    AudioModeBox = Named(new QComboBox(AudioGroupBox), "AudioModeBox");
-    AudioModeBox->addItems({QStringLiteral("Mono"), QStringLiteral("Stereo")});
-    ag->addWidget(Label(AudioGroupBox, "Label9", "Битрейт (кбит/с):"), 0, 0);
-    ag->addWidget(BitrateEdit2, 0, 1);
-    ag->addWidget(Label(AudioGroupBox, "Label11", "Частота (Гц):"), 1, 0);
-    ag->addWidget(SampleRateEdit, 1, 1);
-    ag->addWidget(Label(AudioGroupBox, "Label12", "Каналы:"), 2, 0);
-    ag->addWidget(AudioModeBox, 2, 1);
-    boxes->addWidget(VideoGroupBox);
-    boxes->addWidget(AudioGroupBox);
-    l->addLayout(boxes);
-    l->addStretch(1);
-    // Digits only; the range is checked when the conversion starts.
-    for (QLineEdit* e : {BitrateEdit1, BitrateEdit2, FrameEditW, FrameEditH}) {
-      e->setValidator(new QIntValidator(0, 999999999, e));
-      connect(e, &QLineEdit::textEdited, this, [this] { VideoCodecBoxChange(); });
-    }
-    for (QComboBox* b : {VideoCodecBox, FrameRateBox, SampleRateEdit, AudioModeBox})
-      connect(b, &QComboBox::currentIndexChanged, this, [this] { VideoCodecBoxChange(); });
-    for (QComboBox* b : {PresetBox, QualityBox})
-      connect(b, &QComboBox::currentIndexChanged, this, [this] { QualityBoxChange(); });
-    connect(InfoButton, &QPushButton::clicked, this, [this] { InfoButtonClick(); });
-    InfoButtonClick();
+  for (QComboBox* b : {VideoCodecBox, FrameRateBox, SampleRateEdit, AudioModeBox})
+    connect(b, &QComboBox::currentIndexChanged, this, [this] { VideoCodecBoxChange(); });
+  for (QComboBox* b : {PresetBox, QualityBox})
+    connect(b, &QComboBox::currentIndexChanged, this, [this] { QualityBoxChange(); });
+  connect(InfoButton, &QPushButton::clicked, this, [this] { InfoButtonClick(); });
+  InfoButtonClick();
+}
+
+// 2: the conversion.
+void TQpzForm::BuildConversionPage() {
+  QWidget* p = AddPage("TabSheet3");
+  auto* l = new QVBoxLayout(p);
+  l->addWidget(BuildStepsBox(p));
+  Image32 = PreviewLabel(p, "Image32");
+  l->addWidget(Image32, 1);
+  TimeLabel1 = Label(p, "TimeLabel1", "");
+  TimeLabel2 = Label(p, "TimeLabel2", "");
+  FpsLabel = Label(p, "FpsLabel", "");
+  l->addWidget(TimeLabel1);
+  l->addWidget(TimeLabel2);
+  l->addWidget(FpsLabel);
+}
+
+// The four steps of a conversion, each with its caption, gauge and mark.
+QGroupBox* TQpzForm::BuildStepsBox(QWidget* p) {
+  auto* box = Named(new QGroupBox(p), "ProgressGroupBox1");
+  auto* g = new QGridLayout(box);
+  static constexpr const char* kSteps[] = {
+      "Подготовка файлов:", "Создание аудио-потока:", "Создание видео-потока:", "Создание DVD:"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i + 1);
+    auto* label = Label(box, ("ConvertLabel" + n).c_str(), kSteps[i]);
+    auto* gauge = Named(new QProgressBar(box), ("Gauge" + n).c_str());
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    auto* image = Label(box, ("Image" + n).c_str(), "");
+    image->setMinimumWidth(20);
+    g->addWidget(label, i, 0);
+    g->addWidget(gauge, i, 1);
+    g->addWidget(image, i, 2);
+    ConvertLabels.push_back(label);
+    Gauges.push_back(gauge);
+    StepImages.push_back(image);
   }
-  // 2: the conversion.
-  {
-    QWidget* p = page("TabSheet3");
-    auto* l = new QVBoxLayout(p);
-    auto* box = Named(new QGroupBox(p), "ProgressGroupBox1");
-    auto* g = new QGridLayout(box);
-    static constexpr const char* kSteps[] = {
-        "Подготовка файлов:", "Создание аудио-потока:", "Создание видео-потока:", "Создание DVD:"};
-    for (int i = 0; i < 4; ++i) {
-      const std::string n = std::to_string(i + 1);
-      auto* label = Label(box, ("ConvertLabel" + n).c_str(), kSteps[i]);
-      auto* gauge = Named(new QProgressBar(box), ("Gauge" + n).c_str());
-      gauge->setRange(0, 100);
-      gauge->setValue(0);
-      auto* image = Label(box, ("Image" + n).c_str(), "");
-      image->setMinimumWidth(20);
-      g->addWidget(label, i, 0);
-      g->addWidget(gauge, i, 1);
-      g->addWidget(image, i, 2);
-      ConvertLabels.push_back(label);
-      Gauges.push_back(gauge);
-      StepImages.push_back(image);
-    }
-    l->addWidget(box);
-    Image32 = Label(p, "Image32", "");
-    Image32->setAlignment(Qt::AlignCenter);
-    Image32->setMinimumSize(160, 120);
-    Image32->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    l->addWidget(Image32, 1);
-    TimeLabel1 = Label(p, "TimeLabel1", "");
-    TimeLabel2 = Label(p, "TimeLabel2", "");
-    FpsLabel = Label(p, "FpsLabel", "");
-    l->addWidget(TimeLabel1);
-    l->addWidget(TimeLabel2);
-    l->addWidget(FpsLabel);
+  return box;
+}
+
+// 3: the end.
+void TQpzForm::BuildEndPage() {
+  QWidget* p = AddPage("TabSheet4");
+  auto* l = new QVBoxLayout(p);
+  EndLabel = Label(p, "EndLabel", "");
+  EndLabel->setWordWrap(true);
+  l->addWidget(EndLabel);
+  ImgView321 = PreviewLabel(p, "ImgView321");
+  l->addWidget(ImgView321, 1);
+  OpenVideoButton = Button(p, "OpenVideoButton", "Открыть видео");
+  OpenFolderButton = Button(p, "OpenFolderButton", "Открыть папку с видео");
+  l->addWidget(OpenVideoButton);
+  l->addWidget(OpenFolderButton);
+  HelpLabel = Link(p, "HelpLabel", "Что делать, если файл не открывается?");
+  Label10 = Link(p, "Label10", "Как убрать черные полосы по краям видео?");
+  l->addWidget(HelpLabel);
+  l->addWidget(Label10);
+  connect(HelpLabel, &QPushButton::clicked, this, [this] {
+    TInfoForm info(this);
+    info.exec();
+  });
+  connect(Label10, &QPushButton::clicked, this, [this] {
+    TInfoForm info(this);
+    info.ShowBordersText();
+    info.exec();
+  });
+  connect(OpenVideoButton, &QPushButton::clicked, this, [this] { OpenVideoButtonClick(); });
+  connect(OpenFolderButton, &QPushButton::clicked, this, [this] { OpenFolderButtonClick(); });
+}
+
+// 4: the error.
+void TQpzForm::BuildErrorPage() {
+  QWidget* p = AddPage("TabSheet5");
+  auto* l = new QVBoxLayout(p);
+  Label14 = Label(p, "Label14", "");
+  Label14->setWordWrap(true);
+  Label14->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  l->addWidget(Label14);
+  l->addStretch(1);
+}
+
+// 5: web sites, each button with the marks of its sites before it.
+void TQpzForm::BuildSitesPage() {
+  QWidget* p = AddPage("TabSheet6");
+  auto* l = new QVBoxLayout(p);
+  BitBtn2 = Button(p, "BitBtn2", "YouTube");
+  BitBtn9 = Button(p, "BitBtn9", "Facebook");
+  BitBtn8 = Button(p, "BitBtn8", "MySpace");
+  BitBtn7 = Button(p, "BitBtn7", "Yahoo! Video");
+  BitBtn10 = Button(p, "BitBtn10", "Vimeo");
+  Image9 = SiteMark(p, "Image9", "Facebook.png", BitBtn9);
+  Image8 = SiteMark(p, "Image8", "MySpace.png", BitBtn8);
+  Image7 = SiteMark(p, "Image7", "Yahoo.png", BitBtn7);
+  ImageVKontakte = SiteMark(p, "ImageVKontakte", "VKontakte.png", BitBtn10);
+  ImageVimeo = SiteMark(p, "ImageVimeo", "Vimeo.png", BitBtn10);
+  const std::pair<QPushButton*, std::vector<QPushButton*>> rows[] = {
+      {BitBtn2, {}},
+      {BitBtn9, {Image9}},
+      {BitBtn8, {Image8}},
+      {BitBtn7, {Image7}},
+      {BitBtn10, {ImageVKontakte, ImageVimeo}}};
+  for (const auto& [button, marks] : rows) {
+    auto* row = new QHBoxLayout;
+    if (marks.empty()) row->addSpacing(54);  // where a mark and its gap would be
+    for (QPushButton* m : marks) row->addWidget(m);
+    row->addWidget(button, 1);
+    l->addLayout(row);
   }
-  // 3: the end.
-  {
-    QWidget* p = page("TabSheet4");
-    auto* l = new QVBoxLayout(p);
-    EndLabel = Label(p, "EndLabel", "");
-    EndLabel->setWordWrap(true);
-    l->addWidget(EndLabel);
-    ImgView321 = Label(p, "ImgView321", "");
-    ImgView321->setAlignment(Qt::AlignCenter);
-    ImgView321->setMinimumSize(160, 120);
-    ImgView321->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    l->addWidget(ImgView321, 1);
-    OpenVideoButton = Button(p, "OpenVideoButton", "Открыть видео");
-    OpenFolderButton = Button(p, "OpenFolderButton", "Открыть папку с видео");
-    l->addWidget(OpenVideoButton);
-    l->addWidget(OpenFolderButton);
-    HelpLabel = Button(p, "HelpLabel", "Что делать, если файл не открывается?");
-    Label10 = Button(p, "Label10", "Как убрать черные полосы по краям видео?");
-    for (QPushButton* link : {HelpLabel, Label10}) {
-      link->setFlat(true);
-      link->setCursor(Qt::PointingHandCursor);
-      l->addWidget(link);
-    }
-    connect(HelpLabel, &QPushButton::clicked, this, [this] {
-      TInfoForm info(this);
-      info.exec();
-    });
-    connect(Label10, &QPushButton::clicked, this, [this] {
-      TInfoForm info(this);
-      info.ShowBordersText();
-      info.exec();
-    });
-    connect(OpenVideoButton, &QPushButton::clicked, this, [this] { OpenVideoButtonClick(); });
-    connect(OpenFolderButton, &QPushButton::clicked, this, [this] { OpenFolderButtonClick(); });
-  }
-  // 4: the error.
-  {
-    QWidget* p = page("TabSheet5");
-    auto* l = new QVBoxLayout(p);
-    Label14 = Label(p, "Label14", "");
-    Label14->setWordWrap(true);
-    Label14->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(Label14);
-    l->addStretch(1);
-  }
-  // 5: web sites.
-  {
-    QWidget* p = page("TabSheet6");
-    auto* l = new QVBoxLayout(p);
-    BitBtn2 = Button(p, "BitBtn2", "YouTube");
-    BitBtn9 = Button(p, "BitBtn9", "Facebook");
-    BitBtn8 = Button(p, "BitBtn8", "MySpace");
-    BitBtn7 = Button(p, "BitBtn7", "Yahoo! Video");
-    BitBtn10 = Button(p, "BitBtn10", "Vimeo");
-    const auto mark = [&](const char* name, const char* file, QPushButton* button) {
-      auto* m = Named(new QPushButton(p), name);
-      m->setFlat(true);
-      m->setCursor(Qt::PointingHandCursor);
-      m->setIcon(QIcon(Q(ProgramDataDir() + "Resources/Sites/" + file)));
-      m->setIconSize(QSize(40, 40));
-      m->setFixedSize(48, 48);
-      connect(m, &QPushButton::clicked, button, &QPushButton::click);
-      return m;
-    };
-    Image9 = mark("Image9", "Facebook.png", BitBtn9);
-    Image8 = mark("Image8", "MySpace.png", BitBtn8);
-    Image7 = mark("Image7", "Yahoo.png", BitBtn7);
-    ImageVKontakte = mark("ImageVKontakte", "VKontakte.png", BitBtn10);
-    ImageVimeo = mark("ImageVimeo", "Vimeo.png", BitBtn10);
-    const std::pair<QPushButton*, std::vector<QPushButton*>> rows[] = {
-        {BitBtn2, {}},
-        {BitBtn9, {Image9}},
-        {BitBtn8, {Image8}},
-        {BitBtn7, {Image7}},
-        {BitBtn10, {ImageVKontakte, ImageVimeo}}};
-    for (const auto& [button, marks] : rows) {
-      auto* row = new QHBoxLayout;
-      if (marks.empty()) row->addSpacing(54);  // where a mark and its gap would be
-      for (QPushButton* m : marks) row->addWidget(m);
-      row->addWidget(button, 1);
-      l->addLayout(row);
-    }
-    l->addStretch(1);
-    choose(BitBtn2, TOutputButton::YouTube);
-    choose(BitBtn9, TOutputButton::Facebook);
-    choose(BitBtn8, TOutputButton::MySpace);
-    choose(BitBtn7, TOutputButton::Yahoo);
-    choose(BitBtn10, TOutputButton::SocialNet);
-  }
-  // 6: devices.
-  {
-    QWidget* p = page("TabSheet7");
-    auto* l = new QVBoxLayout(p);
-    VXButton6 = BigButton(p, "VXButton6", "PSP", "Видео для Sony PSP");
-    VXButton7 = BigButton(p, "VXButton7", "iPod, iPhone, iPad", "Видео для плееров Apple");
-    VXButton8 = BigButton(p, "VXButton8", "Мобильные телефоны", "Видео MP4 и 3GP");
-    for (auto* b : {VXButton6, VXButton7, VXButton8}) l->addWidget(b);
-    l->addStretch(1);
-    choose(VXButton6, TOutputButton::PSP);
-    choose(VXButton7, TOutputButton::Apple);
-    choose(VXButton8, TOutputButton::Mobile);
-  }
-  // 7, 8, 9: the DVD pages.
+  l->addStretch(1);
+  ChooseOutputOn(BitBtn2, TOutputButton::YouTube);
+  ChooseOutputOn(BitBtn9, TOutputButton::Facebook);
+  ChooseOutputOn(BitBtn8, TOutputButton::MySpace);
+  ChooseOutputOn(BitBtn7, TOutputButton::Yahoo);
+  ChooseOutputOn(BitBtn10, TOutputButton::SocialNet);
+}
+
+// A site's mark, the picture file of Resources/Sites; a click on it is button's.
+QPushButton* TQpzForm::SiteMark(QWidget* p, const char* name, const char* file, QPushButton* button) {
+  auto* m = Link(p, name, "");
+  m->setIcon(QIcon(QFileName(ProgramDataDir() + "Resources/Sites/" + file)));
+  m->setIconSize(QSize(40, 40));
+  m->setFixedSize(48, 48);
+  connect(m, &QPushButton::clicked, button, &QPushButton::click);
+  return m;
+}
+
+// 6: devices.
+void TQpzForm::BuildDevicesPage() {
+  QWidget* p = AddPage("TabSheet7");
+  auto* l = new QVBoxLayout(p);
+  VXButton6 = BigButton(p, "VXButton6", "PSP", "Видео для Sony PSP");
+  VXButton7 = BigButton(p, "VXButton7", "iPod, iPhone, iPad", "Видео для плееров Apple");
+  VXButton8 = BigButton(p, "VXButton8", "Мобильные телефоны", "Видео MP4 и 3GP");
+  for (auto* b : {VXButton6, VXButton7, VXButton8}) l->addWidget(b);
+  l->addStretch(1);
+  ChooseOutputOn(VXButton6, TOutputButton::PSP);
+  ChooseOutputOn(VXButton7, TOutputButton::Apple);
+  ChooseOutputOn(VXButton8, TOutputButton::Mobile);
+}
+
+// 7, 8, 9: the DVD pages.
+void TQpzForm::BuildDvdPages() {
   dvdPages_->AddPages(*PageControl1);
   menuPages_ =
       new TDvdMenuPages(*PageControl1->widget(qpDvdTemplates), *PageControl1->widget(qpDvdMenu), Show);
@@ -850,7 +882,7 @@ void ShowInFileManager(const std::string& path) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(Q(path)).toString()} << QString();
+  call << QStringList{QUrl::fromLocalFile(QFileName(path)).toString()} << QString();
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
   if (reply.type() != QDBusMessage::ReplyMessage)
     OpenUrl(std::filesystem::absolute(path, ec).parent_path().string());

@@ -131,6 +131,24 @@ class TQpzForm : public QWidget {
 
  private:
   void BuildPages();
+  void BuildFrame();
+  QWidget* AddPage(const char* name);
+  void ChooseOutputOn(QPushButton* button, TOutputButton which);
+  void BuildChoicePage();
+  void BuildSettingsPage();
+  QGroupBox* BuildPresetBox(QWidget* p);
+  QGroupBox* BuildDescriptionBox(QWidget* p);
+  QGroupBox* BuildVideoBox(QWidget* p);
+  QGroupBox* BuildAudioBox(QWidget* p);
+  void ConnectSettings();
+  void BuildConversionPage();
+  QGroupBox* BuildStepsBox(QWidget* p);
+  void BuildEndPage();
+  void BuildErrorPage();
+  void BuildSitesPage();
+  QPushButton* SiteMark(QWidget* p, const char* name, const char* file, QPushButton* button);
+  void BuildDevicesPage();
+  void BuildDvdPages();
   void SetItems(QComboBox* box, const std::vector<std::string>& items);
   std::vector<std::string> Items(const QComboBox* box) const;
   void StartConversion();

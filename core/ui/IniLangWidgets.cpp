@@ -22,10 +22,6 @@ namespace lumetra {
 
 namespace {
 
-std::string S(const QString& s) {
-  return s.toStdString();
-}
-
 // The tab widget and index of a tab page, if the widget is one.
 std::pair<QTabWidget*, int> TabOf(QObject* object) {
   auto* w = qobject_cast<QWidget*>(object);

@@ -200,4 +200,13 @@ bool TVXButton::event(QEvent* e) {
   return QPushButton::event(e);
 }
 
+TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2) {
+  auto* b = new TVXButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(QString::fromUtf8(caption));
+  b->SetCaption2(QString::fromUtf8(caption2));
+  b->setMinimumHeight(56);
+  return b;
+}
+
 }  // namespace lumetra

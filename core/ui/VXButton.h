@@ -70,4 +70,8 @@ class TVXButton : public QPushButton {
   bool hot_ = false;
 };
 
+// A command button of the converter's choice pages: named name, with its caption and second line,
+// at least 56 pixels high.
+TVXButton* BigButton(QWidget* parent, const char* name, const char* caption, const char* caption2);
+
 }  // namespace lumetra

@@ -76,36 +76,6 @@ void SetValue(E* edit, V value) {
   if (edit->value() != value) edit->setValue(value);
 }
 
-QSpinBox* IntEdit(const char* name, int min, int max, QWidget* parent) {
-  auto* e = new QSpinBox(parent);
-  e->setObjectName(QString::fromUtf8(name));
-  e->setRange(min, max);
-  return e;
-}
-
-QLabel* Label(const char* name, const char* text, QWidget* parent) {
-  return Named(new QLabel(QString::fromUtf8(text), parent), name);
-}
-
-QCheckBox* Check(const char* name, const char* text, QWidget* parent) {
-  return Named(new QCheckBox(QString::fromUtf8(text), parent), name);
-}
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  return Named(new QPushButton(QString::fromUtf8(text), parent), name);
-}
-
-QComboBox* Combo(const char* name, std::initializer_list<const char*> items, QWidget* parent) {
-  auto* c = Named(new QComboBox(parent), name);
-  for (const char* item : items) c->addItem(QString::fromUtf8(item));
-  return c;
-}
-
-QColor ToQColor(TColor c) {
-  const TColor32 argb = Color32FromWin(c);
-  return QColor::fromRgb(argb);
-}
-
 void SetSwatch(TVXShape* shape, TColor c) {
   shape->Brush = QBrush(ToQColor(c));
   shape->update();
@@ -125,7 +95,7 @@ QIcon GradientIcon(int preset) {
 }
 
 bool IconLoads(const std::string& file) {
-  return !file.empty() && !QIcon(Q(file)).pixmap(32, 32).isNull();
+  return !file.empty() && !QIcon(QFileName(file)).pixmap(32, 32).isNull();
 }
 
 const QStringList kMusicPatterns = {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac", "*.m4a",
@@ -225,9 +195,9 @@ TSettingsForm::TSettingsForm(TSlideShow& show, int page, QWidget* parent) : QDia
   PageControl->addTab(CreateProtectionPage(), QStringLiteral("Защита"));
   v->addWidget(PageControl, 1);
   auto* buttons = new QHBoxLayout;
-  DefaultsButton = Button("DefaultsButton", "Стандартные", this);
-  OkButton = Button("OkButton", "OK", this);
-  CancelButton = Button("CancelButton", "Отмена", this);
+  DefaultsButton = Button(this, "DefaultsButton", "Стандартные");
+  OkButton = Button(this, "OkButton", "OK");
+  CancelButton = Button(this, "CancelButton", "Отмена");
   OkButton->setDefault(true);
   buttons->addWidget(DefaultsButton);
   buttons->addStretch(1);
@@ -283,21 +253,21 @@ QWidget* TSettingsForm::CreateMainPage() {
   connect(fillGroup, &QButtonGroup::idClicked, this,
           [this](int id) { Edit([id](auto& v) { v.FillStyle = id; }); });
   Shape2 = Named(new TVXShape(BackgroundGroup), "Shape2");
-  ColorButton2 = Button("ColorButton2", "...", BackgroundGroup);
+  ColorButton2 = Button(BackgroundGroup, "ColorButton2", "...");
   Shape1 = Named(new TVXShape(BackgroundGroup), "Shape1");
   Shape1->setGeometry(160, 22, 57, 20);
-  ColorButton1 = Button("ColorButton1", "...", BackgroundGroup);
+  ColorButton1 = Button(BackgroundGroup, "ColorButton1", "...");
   ColorButton1->setGeometry(220, 22, 28, 20);
-  GradientStyleBox = Named(new QComboBox(BackgroundGroup), "GradientStyleBox");
+  GradientStyleBox = Combo(BackgroundGroup, "GradientStyleBox");
   for (const char* name : GradientStyleNames) GradientStyleBox->addItem(QString::fromUtf8(name));
   GradientStyleBox->setGeometry(160, 48, 182, 22);
   GradientPreview = Named(new TGradientControl(BackgroundGroup), "GradientPreview");
   GradientPreview->setGeometry(160, 74, 182, 20);
   FilenameEdit1 = new TFileNameEdit(QStringLiteral("FilenameEdit1"), BackgroundGroup);
   FilenameEdit1->setGeometry(10, 96, 350, 22);
-  TextureLabel = Label("TextureLabel", "Тип заполнения:", BackgroundGroup);
+  TextureLabel = Label(BackgroundGroup, "TextureLabel", "Тип заполнения:");
   TextureLabel->setGeometry(10, 120, 110, 20);
-  TextureBox = Combo("TextureBox", {"Растянуть на весь экран", "Текстура"}, BackgroundGroup);
+  TextureBox = Combo(BackgroundGroup, "TextureBox", {"Растянуть на весь экран", "Текстура"});
   TextureBox->setGeometry(125, 119, 235, 22);
   for (auto [shape, button, which] :
        {std::tuple{Shape1, ColorButton1, 2}, std::tuple{Shape2, ColorButton2, 1}}) {
@@ -313,26 +283,26 @@ QWidget* TSettingsForm::CreateMainPage() {
   FilenameEdit1->OnClick = [this] {
     const QString f = ChooseFile(DialogFilter(CAPTION_IMG_2_FILTER, kPicturePatterns),
                                  StartFolder(values_.PictureName, "Textures"));
-    if (!f.isEmpty()) Edit([&f](auto& v) { v.PictureName = f.toStdString(); });
+    if (!f.isEmpty()) Edit([&f](auto& v) { v.PictureName = StdFileName(f); });
   };
 
   BorderGroup = Named(new QGroupBox(QStringLiteral("Рамка для изображения:"), page), "BorderGroup");
   auto* bl = new QGridLayout(BorderGroup);
-  CheckBox4 = Check("CheckBox4", "Показывать рамку", BorderGroup);
+  CheckBox4 = Check(BorderGroup, "CheckBox4", "Показывать рамку");
   bl->addWidget(CheckBox4, 0, 0, 1, 3);
-  bl->addWidget(Label("BorderColorLabel", "Цвет рамки:", BorderGroup), 1, 0);
+  bl->addWidget(Label(BorderGroup, "BorderColorLabel", "Цвет рамки:"), 1, 0);
   Shape3 = Named(new TVXShape(BorderGroup), "Shape3");
   Shape3->setFixedSize(57, 20);
   Shape3->setProperty("pick", 3);
   Shape3->installEventFilter(this);
   bl->addWidget(Shape3, 1, 1);
-  ColorButton3 = Button("ColorButton3", "...", BorderGroup);
+  ColorButton3 = Button(BorderGroup, "ColorButton3", "...");
   bl->addWidget(ColorButton3, 1, 2);
-  bl->addWidget(Label("BorderWidthCaption", "Толщина рамки:", BorderGroup), 2, 0);
+  bl->addWidget(Label(BorderGroup, "BorderWidthCaption", "Толщина рамки:"), 2, 0);
   BorderWidthBar = Named(new QSlider(Qt::Horizontal, BorderGroup), "BorderWidthBar");
   BorderWidthBar->setRange(TSettingsLimits::MinBorderWidth, TSettingsLimits::MaxBorderWidth);
   bl->addWidget(BorderWidthBar, 2, 1);
-  BorderWidthLabel = Label("BorderWidthLabel", "10", BorderGroup);
+  BorderWidthLabel = Label(BorderGroup, "BorderWidthLabel", "10");
   BorderWidthLabel->setProperty("untranslated", true);
   bl->addWidget(BorderWidthLabel, 2, 2);
   connect(CheckBox4, &QCheckBox::toggled, this,
@@ -350,9 +320,9 @@ QWidget* TSettingsForm::CreateMainPage() {
 
   SlidesGroup = Named(new QGroupBox(QStringLiteral("Слайды:"), page), "SlidesGroup");
   auto* sl = new QGridLayout(SlidesGroup);
-  RandomSlidesBox = Check("RandomSlidesBox", "Показывать слайды в случайном порядке", SlidesGroup);
-  ManualModeBox = Check("ManualModeBox", "Ручной режим переключения слайдов", SlidesGroup);
-  ShowPlayerBox = Check("ShowPlayerBox", "Показывать панель плеера", SlidesGroup);
+  RandomSlidesBox = Check(SlidesGroup, "RandomSlidesBox", "Показывать слайды в случайном порядке");
+  ManualModeBox = Check(SlidesGroup, "ManualModeBox", "Ручной режим переключения слайдов");
+  ShowPlayerBox = Check(SlidesGroup, "ShowPlayerBox", "Показывать панель плеера");
   sl->addWidget(RandomSlidesBox, 0, 0, 1, 3);
   sl->addWidget(ManualModeBox, 1, 0, 1, 3);
   sl->addWidget(ShowPlayerBox, 2, 0, 1, 3);
@@ -360,12 +330,12 @@ QWidget* TSettingsForm::CreateMainPage() {
   SlideIntervalEdit = new TSecondsEdit("SlideIntervalEdit", L::MinInterval, L::MaxInterval, 0.5, SlidesGroup);
   EffectIntervalEdit =
       new TSecondsEdit("EffectIntervalEdit", L::MinInterval, L::MaxInterval, 0.5, SlidesGroup);
-  ApplySlideButton = Button("ApplySlideButton", "Применить ко всем", SlidesGroup);
-  ApplyEffectButton = Button("ApplyEffectButton", "Применить ко всем", SlidesGroup);
-  sl->addWidget(Label("SlideIntervalLabel", "Длительность показа слайдов:", SlidesGroup), 3, 0);
+  ApplySlideButton = Button(SlidesGroup, "ApplySlideButton", "Применить ко всем");
+  ApplyEffectButton = Button(SlidesGroup, "ApplyEffectButton", "Применить ко всем");
+  sl->addWidget(Label(SlidesGroup, "SlideIntervalLabel", "Длительность показа слайдов:"), 3, 0);
   sl->addWidget(SlideIntervalEdit, 3, 1);
   sl->addWidget(ApplySlideButton, 3, 2);
-  sl->addWidget(Label("EffectIntervalLabel", "Длительность показа эффектов:", SlidesGroup), 4, 0);
+  sl->addWidget(Label(SlidesGroup, "EffectIntervalLabel", "Длительность показа эффектов:"), 4, 0);
   sl->addWidget(EffectIntervalEdit, 4, 1);
   sl->addWidget(ApplyEffectButton, 4, 2);
   connect(RandomSlidesBox, &QCheckBox::toggled, this,
@@ -409,40 +379,40 @@ QWidget* TSettingsForm::CreateScreenPage() {
   auto* page = Named(new QWidget, "ScreenPage");
   auto* g = new QGridLayout(page);
   int row = 0;
-  g->addWidget(Label("CursorLabel", "Курсор мыши:", page), row, 0);
-  CursorBox = Combo("CursorBox", {"Скрывать курсор через:", "Всегда показывать", "Всегда скрывать"}, page);
+  g->addWidget(Label(page, "CursorLabel", "Курсор мыши:"), row, 0);
+  CursorBox = Combo(page, "CursorBox", {"Скрывать курсор через:", "Всегда показывать", "Всегда скрывать"});
   g->addWidget(CursorBox, row, 1);
   CursorSecondsEdit = new TSecondsEdit("CursorSecondsEdit", L::MinCursor, L::MaxCursor, 1, page);
   g->addWidget(CursorSecondsEdit, row, 2);
-  CursorSecLabel = Label("CursorSecLabel", "сек.", page);
+  CursorSecLabel = Label(page, "CursorSecLabel", "сек.");
   g->addWidget(CursorSecLabel, row++, 3);
-  g->addWidget(Label("ScreenModeLabel", "Режим просмотра:", page), row, 0);
-  ScreenModeBox = Combo("ScreenModeBox", {"Полноэкранный режим", "Оконный режим"}, page);
+  g->addWidget(Label(page, "ScreenModeLabel", "Режим просмотра:"), row, 0);
+  ScreenModeBox = Combo(page, "ScreenModeBox", {"Полноэкранный режим", "Оконный режим"});
   g->addWidget(ScreenModeBox, row++, 1);
-  g->addWidget(Label("WindowSizeLabel", "Размер окна (в пикселях):", page), row, 0);
-  WindowWidthEdit = IntEdit("WindowWidthEdit", L::MinWindow, L::MaxWindow, page);
-  WindowXLabel = Label("WindowXLabel", "x", page);
-  WindowHeightEdit = IntEdit("WindowHeightEdit", L::MinWindow, L::MaxWindow, page);
+  g->addWidget(Label(page, "WindowSizeLabel", "Размер окна (в пикселях):"), row, 0);
+  WindowWidthEdit = SpinBox(page, "WindowWidthEdit", L::MinWindow, L::MaxWindow);
+  WindowXLabel = Label(page, "WindowXLabel", "x");
+  WindowHeightEdit = SpinBox(page, "WindowHeightEdit", L::MinWindow, L::MaxWindow);
   auto* size = new QHBoxLayout;
   size->addWidget(WindowWidthEdit);
   size->addWidget(WindowXLabel);
   size->addWidget(WindowHeightEdit);
   g->addLayout(size, row++, 1);
-  g->addWidget(Label("ProportionLabel", "Пропорции экрана:", page), row, 0);
-  ProportionModeBox = Combo("ProportionModeBox", {"4:3", "5:4", "16:9", "16:10", "15:9", "15:10"}, page);
+  g->addWidget(Label(page, "ProportionLabel", "Пропорции экрана:"), row, 0);
+  ProportionModeBox = Combo(page, "ProportionModeBox", {"4:3", "5:4", "16:9", "16:10", "15:9", "15:10"});
   ProportionModeBox->setProperty("untranslated", true);  // ratios; the own one gets a caption
   g->addWidget(ProportionModeBox, row++, 1, 1, 3);
-  g->addWidget(Label("WindowTitleLabel", "Заголовок окна:", page), row, 0);
+  g->addWidget(Label(page, "WindowTitleLabel", "Заголовок окна:"), row, 0);
   WindowTitleEdit = Named(new QLineEdit(page), "WindowTitleEdit");
   g->addWidget(WindowTitleEdit, row++, 1, 1, 3);
-  g->addWidget(Label("MarginsLabel", "Границы (отступы от краёв):", page), row, 0);
-  BorderWidthEdit = IntEdit("BorderWidthEdit", L::MinMargin, L::MaxMargin, page);
-  BorderHeightEdit = IntEdit("BorderHeightEdit", L::MinMargin, L::MaxMargin, page);
+  g->addWidget(Label(page, "MarginsLabel", "Границы (отступы от краёв):"), row, 0);
+  BorderWidthEdit = SpinBox(page, "BorderWidthEdit", L::MinMargin, L::MaxMargin);
+  BorderHeightEdit = SpinBox(page, "BorderHeightEdit", L::MinMargin, L::MaxMargin);
   auto* margins = new QHBoxLayout;
   margins->addWidget(BorderWidthEdit);
   margins->addWidget(BorderHeightEdit);
   g->addLayout(margins, row++, 1);
-  g->addWidget(Label("IconLabel", "Иконка слайд-шоу:", page), row, 0);
+  g->addWidget(Label(page, "IconLabel", "Иконка слайд-шоу:"), row, 0);
   IconEdit = new TFileNameEdit(QStringLiteral("IconEdit"), page);
   g->addWidget(IconEdit, row, 1, 1, 2);
   IconImage = Named(new QLabel(page), "IconImage");
@@ -477,7 +447,7 @@ QWidget* TSettingsForm::CreateMusicPage() {
   using L = TSettingsLimits;
   auto* page = Named(new QWidget, "MusicPage");
   auto* g = new QGridLayout(page);
-  g->addWidget(Label("PlayListLabel", "Плейлист:", page), 0, 0, 1, 2);
+  g->addWidget(Label(page, "PlayListLabel", "Плейлист:"), 0, 0, 1, 2);
   PlayList = Named(new TPlaylistView(page), "PlayList");
   PlayList->setColumnCount(2);
   PlayList->setRootIsDecorated(false);
@@ -505,16 +475,16 @@ QWidget* TSettingsForm::CreateMusicPage() {
   ShowTotalLabel = Named(new QLabel(page), "ShowTotalLabel");
   MusicTotalLabel->setProperty("untranslated", true);  // filled from the captions
   ShowTotalLabel->setProperty("untranslated", true);
-  SyncButton = Button("SyncButton", "Синхронизировать", page);
+  SyncButton = Button(page, "SyncButton", "Синхронизировать");
   auto* totals = new QGridLayout;
   totals->addWidget(MusicTotalLabel, 0, 0);
   totals->addWidget(ShowTotalLabel, 1, 0);
   totals->addWidget(SyncButton, 0, 1, 2, 1);
   g->addLayout(totals, 2, 0, 1, 2);
-  RandomMusicBox = Check("RandomMusicBox", "Случайный порядок", page);
-  RepeatMusicBox = Check("RepeatMusicBox", "Повтор музыки", page);
-  BeginPlayMusicBox = Check("BeginPlayMusicBox", "Воспроизводить музыку сначала при повторном показе", page);
-  FaderBox = Check("FaderBox", "Использовать эффекты появления/затухания", page);
+  RandomMusicBox = Check(page, "RandomMusicBox", "Случайный порядок");
+  RepeatMusicBox = Check(page, "RepeatMusicBox", "Повтор музыки");
+  BeginPlayMusicBox = Check(page, "BeginPlayMusicBox", "Воспроизводить музыку сначала при повторном показе");
+  FaderBox = Check(page, "FaderBox", "Использовать эффекты появления/затухания");
   g->addWidget(RandomMusicBox, 3, 0, 1, 2);
   g->addWidget(RepeatMusicBox, 4, 0, 1, 2);
   g->addWidget(BeginPlayMusicBox, 5, 0, 1, 2);
@@ -522,9 +492,9 @@ QWidget* TSettingsForm::CreateMusicPage() {
   FadeInEdit = new TSecondsEdit("FadeInEdit", L::MinFade, L::MaxFade, 0.5, page);
   FadeOutEdit = new TSecondsEdit("FadeOutEdit", L::MinFade, L::MaxFade, 0.5, page);
   auto* fades = new QHBoxLayout;
-  fades->addWidget(Label("FadeInLabel", "Время появления:", page));
+  fades->addWidget(Label(page, "FadeInLabel", "Время появления:"));
   fades->addWidget(FadeInEdit);
-  fades->addWidget(Label("FadeOutLabel", "Время затухания:", page));
+  fades->addWidget(Label(page, "FadeOutLabel", "Время затухания:"));
   fades->addWidget(FadeOutEdit);
   fades->addStretch(1);
   g->addLayout(fades, 7, 0, 1, 2);
@@ -564,35 +534,44 @@ QWidget* TSettingsForm::CreateMusicPage() {
 }
 
 QWidget* TSettingsForm::CreateAutoTextPage() {
-  using L = TSettingsLimits;
   auto* page = Named(new QWidget, "AutoTextPage");
   if (TextFieldKeys.empty()) InitTextFields();
   auto* v = new QVBoxLayout(page);
-  AutoTextButton = Button("AutoTextButton", "", page);
+  AutoTextButton = Button(page, "AutoTextButton", "");
   AutoTextButton->setCheckable(false);
   v->addWidget(AutoTextButton, 0, Qt::AlignLeft);
   AutoTextControls = Named(new QWidget(page), "AutoTextControls");
   auto* g = new QGridLayout(AutoTextControls);
   g->setContentsMargins(0, 0, 0, 0);
   int row = 0;
-  g->addWidget(Label("AutoTextPosLabel", "Положение:", AutoTextControls), row, 0);
-  AutoTextBox1 = Combo("AutoTextBox1",
+  AddAutoTextFontRows(*g, row);
+  g->addWidget(CreateAutoTextFillGroup(), row++, 0, 1, 4);
+  g->addWidget(CreateAutoTextOutlineGroup(), row++, 0, 1, 4);
+  AddAutoTextTextRows(*g, row);
+  v->addWidget(AutoTextControls, 1);
+  ConnectAutoText();
+  return page;
+}
+
+// The position, the font, its height, styles and rotation, and the shadow, from row on.
+void TSettingsForm::AddAutoTextFontRows(QGridLayout& g, int& row) {
+  using L = TSettingsLimits;
+  g.addWidget(Label(AutoTextControls, "AutoTextPosLabel", "Положение:"), row, 0);
+  AutoTextBox1 = Combo(AutoTextControls, "AutoTextBox1",
                        {"Сверху по центру", "Сверху слева", "Сверху справа", "Снизу по центру", "Снизу слева",
-                        "Снизу справа", "По центру слайда", "По центру слева", "По центру справа"},
-                       AutoTextControls);
-  g->addWidget(AutoTextBox1, row++, 1, 1, 3);
-  g->addWidget(Label("FontLabel", "Шрифт:", AutoTextControls), row, 0);
-  FontBox = Named(new QComboBox(AutoTextControls), "FontBox");
+                        "Снизу справа", "По центру слайда", "По центру слева", "По центру справа"});
+  g.addWidget(AutoTextBox1, row++, 1, 1, 3);
+  g.addWidget(Label(AutoTextControls, "FontLabel", "Шрифт:"), row, 0);
+  FontBox = Combo(AutoTextControls, "FontBox");
   FontBox->setProperty("untranslated", true);  // the fonts of this machine
   FontBox->addItems(QFontDatabase::families());
-  g->addWidget(FontBox, row++, 1, 1, 3);
-  g->addWidget(Label("FontHeightLabel", "Высота текста:", AutoTextControls), row, 0);
-  FontHeightEdit = IntEdit("FontHeightEdit", L::MinTextHeight, L::MaxTextHeight, AutoTextControls);
-  g->addWidget(FontHeightEdit, row, 1);
+  g.addWidget(FontBox, row++, 1, 1, 3);
+  g.addWidget(Label(AutoTextControls, "FontHeightLabel", "Высота текста:"), row, 0);
+  FontHeightEdit = SpinBox(AutoTextControls, "FontHeightEdit", L::MinTextHeight, L::MaxTextHeight);
+  g.addWidget(FontHeightEdit, row, 1);
   auto* styles = new QHBoxLayout;
   auto styleButton = [this, styles](const char* name, const char* text) {
-    auto* b = Named(new QToolButton(AutoTextControls), name);
-    b->setText(QString::fromUtf8(text));
+    auto* b = ToolButton(AutoTextControls, name, QString::fromUtf8(text));
     b->setCheckable(true);
     styles->addWidget(b);
     return b;
@@ -601,17 +580,20 @@ QWidget* TSettingsForm::CreateAutoTextPage() {
   ItalicButton = styleButton("ItalicButton", "К");
   UnderlineButton = styleButton("UnderlineButton", "Ч");
   UnderlineButton->setVisible(false);
-  g->addLayout(styles, row++, 2, 1, 2);
-  g->addWidget(Label("AngleCaption", "Поворот:", AutoTextControls), row, 0);
+  g.addLayout(styles, row++, 2, 1, 2);
+  g.addWidget(Label(AutoTextControls, "AngleCaption", "Поворот:"), row, 0);
   AngleBar = Named(new QSlider(Qt::Horizontal, AutoTextControls), "AngleBar");
   AngleBar->setRange(-L::MaxAngle, L::MaxAngle);
-  g->addWidget(AngleBar, row, 1, 1, 2);
-  AngleLabel = Label("AngleLabel", "0", AutoTextControls);
+  g.addWidget(AngleBar, row, 1, 1, 2);
+  AngleLabel = Label(AutoTextControls, "AngleLabel", "0");
   AngleLabel->setProperty("untranslated", true);
-  g->addWidget(AngleLabel, row++, 3);
-  ShadowBox = Check("ShadowBox", "Показывать тень", AutoTextControls);
-  g->addWidget(ShadowBox, row++, 0, 1, 4);
+  g.addWidget(AngleLabel, row++, 3);
+  ShadowBox = Check(AutoTextControls, "ShadowBox", "Показывать тень");
+  g.addWidget(ShadowBox, row++, 0, 1, 4);
+}
 
+// The text's fill: a colour, a gradient or a picture.
+QGroupBox* TSettingsForm::CreateAutoTextFillGroup() {
   auto* fillGroup = Named(new QGroupBox(QStringLiteral("Заливка:"), AutoTextControls), "TextFillGroup");
   auto* fg = new QGridLayout(fillGroup);
   auto* fillButtons = new QButtonGroup(this);
@@ -626,45 +608,53 @@ QWidget* TSettingsForm::CreateAutoTextPage() {
   TextColorShape->setFixedSize(57, 20);
   TextColorShape->setProperty("pick", 4);
   TextColorShape->installEventFilter(this);
-  TextColorButton = Button("TextColorButton", "...", fillGroup);
+  TextColorButton = Button(fillGroup, "TextColorButton", "...");
   auto* colorRow = new QHBoxLayout;
   colorRow->addWidget(TextColorShape);
   colorRow->addWidget(TextColorButton);
   colorRow->addStretch(1);
   fg->addLayout(colorRow, 0, 1);
-  TextGradientBox = Named(new QComboBox(fillGroup), "TextGradientBox");
+  TextGradientBox = Combo(fillGroup, "TextGradientBox");
   TextGradientBox->setIconSize(QSize(120, 14));
   for (int i = 0; i < GradientPresetCount; ++i) TextGradientBox->addItem(GradientIcon(i), QString());
   fg->addWidget(TextGradientBox, 1, 1);
   TextTextureEdit = new TFileNameEdit(QStringLiteral("TextTextureEdit"), fillGroup);
   fg->addWidget(TextTextureEdit, 2, 1);
-  g->addWidget(fillGroup, row++, 0, 1, 4);
+  connect(fillButtons, &QButtonGroup::idClicked, this,
+          [this](int id) { EditAutoText([id](auto& v) { v.TextFill = id; }); });
+  return fillGroup;
+}
 
+QGroupBox* TSettingsForm::CreateAutoTextOutlineGroup() {
+  using L = TSettingsLimits;
   auto* outlineGroup =
       Named(new QGroupBox(QStringLiteral("Контур текста:"), AutoTextControls), "OutlineGroup");
   auto* og = new QHBoxLayout(outlineGroup);
-  OutlineBox = Check("OutlineBox", "Рисовать контур", outlineGroup);
+  OutlineBox = Check(outlineGroup, "OutlineBox", "Рисовать контур");
   og->addWidget(OutlineBox);
-  og->addWidget(Label("OutlineColorLabel", "Цвет:", outlineGroup));
+  og->addWidget(Label(outlineGroup, "OutlineColorLabel", "Цвет:"));
   OutlineShape = Named(new TVXShape(outlineGroup), "OutlineShape");
   OutlineShape->setFixedSize(40, 20);
   OutlineShape->setProperty("pick", 5);
   OutlineShape->installEventFilter(this);
   og->addWidget(OutlineShape);
-  OutlineColorButton = Button("OutlineColorButton", "...", outlineGroup);
+  OutlineColorButton = Button(outlineGroup, "OutlineColorButton", "...");
   og->addWidget(OutlineColorButton);
-  og->addWidget(Label("OutlineWidthLabel", "Толщина линии:", outlineGroup));
+  og->addWidget(Label(outlineGroup, "OutlineWidthLabel", "Толщина линии:"));
   OutlineBar = Named(new QSlider(Qt::Horizontal, outlineGroup), "OutlineBar");
   OutlineBar->setRange(L::MinOutline, L::MaxOutline);
   og->addWidget(OutlineBar);
-  g->addWidget(outlineGroup, row++, 0, 1, 4);
+  return outlineGroup;
+}
 
-  g->addWidget(Label("AutoTextTextLabel", "Текст:", AutoTextControls), row, 0);
+// The text with its menu of text fields, and the sample, from row on.
+void TSettingsForm::AddAutoTextTextRows(QGridLayout& g, int& row) {
+  g.addWidget(Label(AutoTextControls, "AutoTextTextLabel", "Текст:"), row, 0);
   AutoTextEdit = Named(new QLineEdit(AutoTextControls), "AutoTextEdit");
   AutoTextEdit->setText(Q(DefaultAutoText()));
-  g->addWidget(AutoTextEdit, row, 1, 1, 2);
-  AutoTextPasteButton = Button("AutoTextPasteButton", "Спец. вставка", AutoTextControls);
-  g->addWidget(AutoTextPasteButton, row++, 3);
+  g.addWidget(AutoTextEdit, row, 1, 1, 2);
+  AutoTextPasteButton = Button(AutoTextControls, "AutoTextPasteButton", "Спец. вставка");
+  g.addWidget(AutoTextPasteButton, row++, 3);
   TextFieldsMenu = Named(new QMenu(this), "TextFieldsMenu");
   for (int i = 0; i < int(TextFieldCaptions.size()); ++i) {
     QAction* a = TextFieldsMenu->addAction(Q(TextFieldCaptions[std::size_t(i)]));
@@ -674,62 +664,66 @@ QWidget* TSettingsForm::CreateAutoTextPage() {
   connect(AutoTextPasteButton, &QPushButton::clicked, this, [this] {
     TextFieldsMenu->popup(AutoTextPasteButton->mapToGlobal(QPoint(0, AutoTextPasteButton->height())));
   });
-  g->addWidget(Label("SampleLabel", "Пример текста:", AutoTextControls), row++, 0, 1, 4);
+  g.addWidget(Label(AutoTextControls, "SampleLabel", "Пример текста:"), row++, 0, 1, 4);
   SampleView = Named(new QLabel(AutoTextControls), "SampleView");
   SampleView->setMinimumSize(300, 80);
   SampleView->setAlignment(Qt::AlignCenter);
   SampleView->setStyleSheet(QStringLiteral("background: #404040;"));
-  g->addWidget(SampleView, row++, 0, 1, 4);
-  v->addWidget(AutoTextControls, 1);
+  g.addWidget(SampleView, row++, 0, 1, 4);
+}
 
+// Each control of the page changes its value of the auto text.
+void TSettingsForm::ConnectAutoText() {
   connect(AutoTextButton, &QPushButton::clicked, this, [this] { AutoTextButtonClick(); });
-  auto text = [this](const std::function<void(TSettingsValues&)>& change) {
-    Edit([&change](auto& v) {
-      change(v);
-      v.AutoTextChanged = true;
-    });
-  };
   connect(AutoTextBox1, &QComboBox::currentIndexChanged, this,
-          [text](int i) { text([i](auto& v) { v.AutoTextPos = i; }); });
+          [this](int i) { EditAutoText([i](auto& v) { v.AutoTextPos = i; }); });
   connect(FontBox, &QComboBox::currentTextChanged, this,
-          [text](const QString& f) { text([&f](auto& v) { v.FontName = f.toStdString(); }); });
+          [this](const QString& f) { EditAutoText([&f](auto& v) { v.FontName = f.toStdString(); }); });
   connect(FontHeightEdit, &QSpinBox::valueChanged, this,
-          [text](int h) { text([h](auto& v) { v.FontHeight = h; }); });
-  connect(BoldButton, &QToolButton::toggled, this, [text](bool on) { text([on](auto& v) { v.Bold = on; }); });
+          [this](int h) { EditAutoText([h](auto& v) { v.FontHeight = h; }); });
+  connect(BoldButton, &QToolButton::toggled, this,
+          [this](bool on) { EditAutoText([on](auto& v) { v.Bold = on; }); });
   connect(ItalicButton, &QToolButton::toggled, this,
-          [text](bool on) { text([on](auto& v) { v.Italic = on; }); });
+          [this](bool on) { EditAutoText([on](auto& v) { v.Italic = on; }); });
   connect(UnderlineButton, &QToolButton::toggled, this,
-          [text](bool on) { text([on](auto& v) { v.Underline = on; }); });
-  connect(AngleBar, &QSlider::valueChanged, this, [text](int p) { text([p](auto& v) { v.Angle = -p; }); });
-  connect(ShadowBox, &QCheckBox::toggled, this, [text](bool on) { text([on](auto& v) { v.Shadow = on; }); });
-  connect(fillButtons, &QButtonGroup::idClicked, this,
-          [text](int id) { text([id](auto& v) { v.TextFill = id; }); });
+          [this](bool on) { EditAutoText([on](auto& v) { v.Underline = on; }); });
+  connect(AngleBar, &QSlider::valueChanged, this,
+          [this](int p) { EditAutoText([p](auto& v) { v.Angle = -p; }); });
+  connect(ShadowBox, &QCheckBox::toggled, this,
+          [this](bool on) { EditAutoText([on](auto& v) { v.Shadow = on; }); });
   connect(TextGradientBox, &QComboBox::currentIndexChanged, this,
-          [text](int i) { text([i](auto& v) { v.GradIndex = i; }); });
+          [this](int i) { EditAutoText([i](auto& v) { v.GradIndex = i; }); });
   connect(TextColorButton, &QPushButton::clicked, this, [this] { PickColor(values_.TextColor); });
   connect(OutlineColorButton, &QPushButton::clicked, this, [this] { PickColor(values_.OutlineColor); });
   connect(OutlineBox, &QCheckBox::toggled, this,
-          [text](bool on) { text([on](auto& v) { v.Outline = on; }); });
-  connect(OutlineBar, &QSlider::valueChanged, this, [text](int w) {
-    text([w](auto& v) {
+          [this](bool on) { EditAutoText([on](auto& v) { v.Outline = on; }); });
+  connect(OutlineBar, &QSlider::valueChanged, this, [this](int w) {
+    EditAutoText([w](auto& v) {
       v.OutlineWidth = w;
       v.Outline = true;
     });
   });
   connect(AutoTextEdit, &QLineEdit::textChanged, this,
-          [text](const QString& t) { text([&t](auto& v) { v.Text = t.toStdString(); }); });
-  TextTextureEdit->OnClick = [this, text] {
+          [this](const QString& t) { EditAutoText([&t](auto& v) { v.Text = t.toStdString(); }); });
+  TextTextureEdit->OnClick = [this] {
     const QString f = ChooseFile(DialogFilter(CAPTION_IMG_2_FILTER, kPicturePatterns),
                                  StartFolder(values_.TextureName, "Textures"));
-    if (!f.isEmpty()) text([&f](auto& v) { v.TextureName = f.toStdString(); });
+    if (!f.isEmpty()) EditAutoText([&f](auto& v) { v.TextureName = StdFileName(f); });
   };
-  return page;
+}
+
+// A change of the auto text, marked as one.
+void TSettingsForm::EditAutoText(const std::function<void(TSettingsValues&)>& change) {
+  Edit([&change](auto& v) {
+    change(v);
+    v.AutoTextChanged = true;
+  });
 }
 
 QWidget* TSettingsForm::CreateProtectionPage() {
   auto* page = Named(new QWidget, "ProtectionPage");
   auto* v = new QVBoxLayout(page);
-  PasswordBox = Check("PasswordBox", "Запрашивать пароль при показе:", page);
+  PasswordBox = Check(page, "PasswordBox", "Запрашивать пароль при показе:");
   PasswordEdit = Named(new QLineEdit(page), "PasswordEdit");
   // The stored password is a hash: it is never shown, only replaced.
   PasswordEdit->setEchoMode(QLineEdit::Password);
@@ -771,7 +765,7 @@ void TSettingsForm::FillControls() {
   SetSwatch(Shape2, v.FillColor1);
   SetSwatch(Shape1, v.FillColor2);
   GradientStyleBox->setCurrentIndex(v.GradientStyle);
-  FilenameEdit1->Edit->setText(Q(v.PictureName));
+  FilenameEdit1->Edit->setText(QFileName(v.PictureName));
   TextureBox->setCurrentIndex(v.PictureStyle);
   BorderWidthBar->setValue(v.ImageBorderWidth);
   CheckBox4->setChecked(v.ImageBorder);
@@ -791,8 +785,8 @@ void TSettingsForm::FillControls() {
     IconEdit->Edit->setText(Q(CAPTION_DEFAULT_ICON));
     IconImage->setPixmap(QApplication::windowIcon().pixmap(32, 32));
   } else {
-    IconEdit->Edit->setText(Q(v.IconFile));
-    IconImage->setPixmap(QIcon(Q(v.IconFile)).pixmap(32, 32));
+    IconEdit->Edit->setText(QFileName(v.IconFile));
+    IconImage->setPixmap(QIcon(QFileName(v.IconFile)).pixmap(32, 32));
   }
 
   FillPlaylist();
@@ -821,7 +815,7 @@ void TSettingsForm::FillControls() {
   TextFillRadio[std::size_t(std::clamp(v.TextFill, 0, 2))]->setChecked(true);
   SetSwatch(TextColorShape, v.TextColor);
   TextGradientBox->setCurrentIndex(v.GradIndex);
-  TextTextureEdit->Edit->setText(Q(v.TextureName));
+  TextTextureEdit->Edit->setText(QFileName(v.TextureName));
   OutlineBar->setValue(v.OutlineWidth);
   OutlineBox->setChecked(v.Outline);
   SetSwatch(OutlineShape, v.OutlineColor);
@@ -847,7 +841,7 @@ void TSettingsForm::FillPlaylist() {
   PlayList->clear();
   for (const TPlaylistRow& row : values_.Playlist) {
     auto* item = new QTreeWidgetItem(PlayList);
-    item->setText(0, Q(row.FileName));
+    item->setText(0, QFileName(row.FileName));
     item->setText(1, row.Duration >= 0 ? Q(FormatDuration(row.Duration)) : QStringLiteral("?"));
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
   }
@@ -909,8 +903,9 @@ void TSettingsForm::UpdateMusicTotals() {
 
 QString TSettingsForm::StartFolder(const std::string& file, const char* dataFolder) const {
   std::error_code ec;
-  if (!file.empty() && std::filesystem::is_regular_file(file, ec)) return QFileInfo(Q(file)).absolutePath();
-  return Q(ProgramDataDir() + dataFolder + "/");
+  if (!file.empty() && std::filesystem::is_regular_file(file, ec))
+    return QFileInfo(QFileName(file)).absolutePath();
+  return QFileName(ProgramDataDir() + dataFolder + "/");
 }
 
 void TSettingsForm::PickColor(TColor& target) {
@@ -928,20 +923,21 @@ void TSettingsForm::ChooseIcon() {
   const QString f =
       ChooseFile(DialogFilter(CAPTION_ICO_FILTER, kIconPatterns), StartFolder(values_.IconFile, "Icons"));
   if (f.isEmpty()) return;
-  if (!IconLoads(f.toStdString())) {
+  if (!IconLoads(StdFileName(f))) {
     ShowMessageBox(MSG_ICON_NOT_FOUND, MB_ICONERROR);
     return;
   }
-  Edit([&f](auto& v) { v.IconFile = f.toStdString(); });
+  Edit([&f](auto& v) { v.IconFile = StdFileName(f); });
 }
 
 void TSettingsForm::AddMusicClick() {
   if (!ChooseMusicFiles) return;
   const std::string last = values_.Playlist.empty() ? std::string() : values_.Playlist.back().FileName;
-  const QStringList files = ChooseMusicFiles(DialogFilter(CAPTION_MUS_FILTER, kMusicPatterns),
-                                             last.empty() ? QString() : QFileInfo(Q(last)).absolutePath());
+  const QStringList files =
+      ChooseMusicFiles(DialogFilter(CAPTION_MUS_FILTER, kMusicPatterns),
+                       last.empty() ? QString() : QFileInfo(QFileName(last)).absolutePath());
   for (const QString& f : files) {
-    const std::string name = f.toStdString();
+    const std::string name = StdFileName(f);
     const std::int64_t length = TrackLength ? TrackLength(name) : -1;
     // A file the decoder cannot read, or that does not tell its length, is left out quietly.
     if (length < 0) continue;

@@ -17,6 +17,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -163,6 +164,12 @@ class TSettingsForm : public QDialog {
   QWidget* CreateScreenPage();
   QWidget* CreateMusicPage();
   QWidget* CreateAutoTextPage();
+  void AddAutoTextFontRows(QGridLayout& g, int& row);
+  QGroupBox* CreateAutoTextFillGroup();
+  QGroupBox* CreateAutoTextOutlineGroup();
+  void AddAutoTextTextRows(QGridLayout& g, int& row);
+  void ConnectAutoText();
+  void EditAutoText(const std::function<void(TSettingsValues&)>& change);
   QWidget* CreateProtectionPage();
   // Writes values_ into every control, with the change handlers quiet.
   void FillControls();

@@ -45,28 +45,10 @@ namespace lumetra {
 
 namespace {
 
-std::string S(const QString& s) {
-  return s.toStdString();
-}
-
 // A filter of the language file ("Title (*.a;*.b)") as a file dialog takes it.
 QString Filter(std::string text) {
   std::replace(text.begin(), text.end(), ';', ' ');
   return Q(text);
-}
-
-QColor ToQColor(TColor c) {
-  const TColor32 argb = Color32FromWin(c);
-  return QColor(RedComponent(argb), GreenComponent(argb), BlueComponent(argb));
-}
-TColor FromQColor(const QColor& c) {
-  return WinColorFrom32(Color32(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())));
-}
-
-QToolButton* ToolButton(const char* name, const QString& text, QWidget* parent) {
-  auto* b = Named(new QToolButton(parent), name);
-  b->setText(text);
-  return b;
 }
 
 // The picture of an alignment button: lines flush left (0), right (1), centred (2), or a
@@ -169,10 +151,10 @@ TEditSlideForm::TEditSlideForm(TSlideShow& show, QWidget* parent) : QDialog(pare
   auto* right = new QVBoxLayout;
   middle->addLayout(right, 1);
   auto* top = new QHBoxLayout;
-  PrevButton = Named(new QPushButton(QStringLiteral("Предыдущий слайд"), this), "PrevButton");
-  NextButton = Named(new QPushButton(QStringLiteral("Следующий слайд"), this), "NextButton");
-  auto* zoomLabel = Named(new QLabel(QStringLiteral("Масштаб:"), this), "ZoomLabel");
-  ZoomBox = Named(new QComboBox(this), "ZoomBox");
+  PrevButton = Button(this, "PrevButton", "Предыдущий слайд");
+  NextButton = Button(this, "NextButton", "Следующий слайд");
+  auto* zoomLabel = Label(this, "ZoomLabel", "Масштаб:");
+  ZoomBox = Combo(this, "ZoomBox");
   ZoomBox->setEditable(true);
   for (const char* e : kZoomEntries) ZoomBox->addItem(QString::fromUtf8(e));
   ZoomBox->setInsertPolicy(QComboBox::NoInsert);
@@ -195,10 +177,9 @@ TEditSlideForm::TEditSlideForm(TSlideShow& show, QWidget* parent) : QDialog(pare
   right->addLayout(status);
 
   auto* bottom = new QHBoxLayout;
-  AddTemplateButton =
-      Named(new QPushButton(QStringLiteral(" Добавить в шаблоны"), this), "AddTemplateButton");
-  SaveButton = Named(new QPushButton(QStringLiteral("Сохранить"), this), "SaveButton");
-  CancelButton = Named(new QPushButton(QStringLiteral("Отмена"), this), "CancelButton");
+  AddTemplateButton = Button(this, "AddTemplateButton", " Добавить в шаблоны");
+  SaveButton = Button(this, "SaveButton", "Сохранить");
+  CancelButton = Button(this, "CancelButton", "Отмена");
   SaveButton->setDefault(true);
   bottom->addWidget(AddTemplateButton);
   bottom->addStretch(1);
@@ -279,11 +260,11 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
   };
   SlideIntervalEdit = spin("SlideIntervalEdit");
   EffectInvervalEdit = spin("EffectInvervalEdit");
-  g1->addWidget(Named(new QLabel(QStringLiteral("Длительность показа:"), SlideGroup), "SlideLabel"), 0, 0);
+  g1->addWidget(Label(SlideGroup, "SlideLabel", "Длительность показа:"), 0, 0);
   g1->addWidget(SlideIntervalEdit, 0, 1);
-  g1->addWidget(Named(new QLabel(QStringLiteral("сек."), SlideGroup), "SlideUnitLabel"), 0, 2);
-  EffectLabel = Named(new QLabel(QStringLiteral("Длительность эффекта:"), SlideGroup), "EffectLabel");
-  EffectUnitLabel = Named(new QLabel(QStringLiteral("сек."), SlideGroup), "EffectUnitLabel");
+  g1->addWidget(Label(SlideGroup, "SlideUnitLabel", "сек."), 0, 2);
+  EffectLabel = Label(SlideGroup, "EffectLabel", "Длительность эффекта:");
+  EffectUnitLabel = Label(SlideGroup, "EffectUnitLabel", "сек.");
   g1->addWidget(EffectLabel, 1, 0);
   g1->addWidget(EffectInvervalEdit, 1, 1);
   g1->addWidget(EffectUnitLabel, 1, 2);
@@ -303,12 +284,12 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
   RadioButton2 = Named(new QRadioButton(QStringLiteral("Градиент"), BackgroundGroup), "RadioButton2");
   RadioButton3 =
       Named(new QRadioButton(QStringLiteral("Фоновое изображение"), BackgroundGroup), "RadioButton3");
-  Shape2 = ToolButton("Shape2", QString(), BackgroundGroup);
-  Shape1 = ToolButton("Shape1", QString(), BackgroundGroup);
-  GradientStyleBox = Named(new QComboBox(BackgroundGroup), "GradientStyleBox");
+  Shape2 = ToolButton(BackgroundGroup, "Shape2");
+  Shape1 = ToolButton(BackgroundGroup, "Shape1");
+  GradientStyleBox = Combo(BackgroundGroup, "GradientStyleBox");
   for (const char* s : GradientStyleNames) GradientStyleBox->addItem(QString::fromUtf8(s));
-  TextureLabel = Named(new QLabel(QStringLiteral("Тип заполнения:"), BackgroundGroup), "TextureLabel");
-  TextureBox = Named(new QComboBox(BackgroundGroup), "TextureBox");
+  TextureLabel = Label(BackgroundGroup, "TextureLabel", "Тип заполнения:");
+  TextureBox = Combo(BackgroundGroup, "TextureBox");
   TextureBox->addItems({QStringLiteral("Растянуть на весь экран"), QStringLiteral("Текстура")});
   PictureFilenameEdit = Named(new QLineEdit(BackgroundGroup), "PictureFilenameEdit");
   PictureFilenameEdit->setReadOnly(true);
@@ -343,10 +324,9 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
   connect(TextureBox, &QComboBox::currentIndexChanged, this, [this] { BackgroundControlChanged(); });
   PictureFilenameEdit->installEventFilter(this);
 
-  StretchButton = Named(new QPushButton(QStringLiteral("Растянуть фотографию"), page), "StretchButton");
-  CenterButton = Named(new QPushButton(QStringLiteral("Разместить по центру "), page), "CenterButton");
-  DeletePictureButton =
-      Named(new QPushButton(QStringLiteral("Удалить фото из слайда"), page), "DeletePictureButton");
+  StretchButton = Button(page, "StretchButton", "Растянуть фотографию");
+  CenterButton = Button(page, "CenterButton", "Разместить по центру ");
+  DeletePictureButton = Button(page, "DeletePictureButton", "Удалить фото из слайда");
   v->addWidget(StretchButton);
   v->addWidget(CenterButton);
   v->addWidget(DeletePictureButton);
@@ -370,8 +350,7 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
   PreviewImage->setFixedSize(300, 150);
   PreviewImage->setAlignment(Qt::AlignCenter);
   PreviewImage->setContextMenuPolicy(Qt::CustomContextMenu);
-  PreviewBox =
-      Named(new QCheckBox(QStringLiteral("Применить оформление к слайду"), ThemeGroup), "PreviewBox");
+  PreviewBox = Check(ThemeGroup, "PreviewBox", "Применить оформление к слайду");
   g3->addWidget(PreviewImage);
   g3->addWidget(PreviewBox);
   v->addWidget(ThemeGroup);
@@ -386,110 +365,22 @@ QWidget* TEditSlideForm::CreatePropertiesPage() {
 QWidget* TEditSlideForm::CreateTextPage() {
   auto* page = Named(new QWidget, "TabSheet2");
   auto* v = new QVBoxLayout(page);
+  v->addLayout(CreateCaptionButtons(page));
+  v->addWidget(CreateFontGroup(page));
+  v->addWidget(CreateTextFillGroup(page));
+  v->addWidget(CreateOutlineGroup(page));
+  v->addWidget(CreateCaptionTextGroup(page));
+  v->addStretch(1);
+  return page;
+}
+
+// Adding and deleting captions.
+QHBoxLayout* TEditSlideForm::CreateCaptionButtons(QWidget* page) {
   auto* buttons = new QHBoxLayout;
-  AddTextButton = Named(new QPushButton(QStringLiteral("Добавить текст"), page), "AddTextButton");
-  DeleteTextButton = Named(new QPushButton(QStringLiteral("Удалить текст"), page), "DeleteTextButton");
+  AddTextButton = Button(page, "AddTextButton", "Добавить текст");
+  DeleteTextButton = Button(page, "DeleteTextButton", "Удалить текст");
   buttons->addWidget(AddTextButton);
   buttons->addWidget(DeleteTextButton);
-  v->addLayout(buttons);
-
-  auto* main = Named(new QGroupBox(QStringLiteral("Основные параметры:"), page), "GroupBox4");
-  auto* g = new QGridLayout(main);
-  g->addWidget(Named(new QLabel(QStringLiteral("Шрифт:"), main), "FontLabel"), 0, 0);
-  FontBox = Named(new QComboBox(main), "FontBox");
-  FontBox->setProperty("untranslated", true);  // the fonts of this machine
-  // The families fontconfig knows; a caption's font that is missing here still draws
-  // through fontconfig's fallback.
-  FontBox->addItems(QFontDatabase::families());
-  g->addWidget(FontBox, 0, 1, 1, 5);
-  Align1Btn = ToolButton("Align1Btn", QString(), main);
-  Align2Btn = ToolButton("Align2Btn", QString(), main);
-  Align3Btn = ToolButton("Align3Btn", QString(), main);
-  Align4Btn = ToolButton("Align4Btn", QString(), main);
-  Align1Btn->setIcon(AlignIcon(0));
-  Align2Btn->setIcon(AlignIcon(2));
-  Align3Btn->setIcon(AlignIcon(1));
-  Align4Btn->setIcon(AlignIcon(3));
-  auto* alignGroup = new QButtonGroup(this);
-  int col = 0;
-  for (QToolButton* b : {Align1Btn, Align2Btn, Align3Btn, Align4Btn}) {
-    b->setCheckable(true);
-    alignGroup->addButton(b);
-    g->addWidget(b, 1, col++);
-  }
-  TextButton1 = ToolButton("TextButton1", QStringLiteral("A+"), main);
-  TextButton1->setToolTip(QStringLiteral("Увеличить размер текста"));
-  TextButton2 = ToolButton("TextButton2", QStringLiteral("A-"), main);
-  TextButton2->setToolTip(QStringLiteral("Уменьшить размер текста"));
-  BoldBtn = ToolButton("BoldBtn", QStringLiteral("Ж"), main);
-  ItalicBtn = ToolButton("ItalicBtn", QStringLiteral("К"), main);
-  UnderLineBtn = ToolButton("UnderLineBtn", QStringLiteral("Ч"), main);
-  UnderLineBtn->setVisible(false);
-  for (QToolButton* b : {BoldBtn, ItalicBtn, UnderLineBtn}) b->setCheckable(true);
-  g->addWidget(TextButton1, 2, 0);
-  g->addWidget(TextButton2, 2, 1);
-  g->addWidget(BoldBtn, 2, 2);
-  g->addWidget(ItalicBtn, 2, 3);
-  g->addWidget(UnderLineBtn, 2, 4);
-  ShadowBox = Named(new QCheckBox(QStringLiteral("Показывать тень"), main), "ShadowBox");
-  g->addWidget(ShadowBox, 3, 0, 1, 5);
-  v->addWidget(main);
-
-  auto* fill = Named(new QGroupBox(QStringLiteral("Заливка текста:"), page), "GroupBox5");
-  auto* f = new QGridLayout(fill);
-  RadioButton4 = Named(new QRadioButton(QStringLiteral("Заливка цветом"), fill), "RadioButton4");
-  RadioButton5 = Named(new QRadioButton(QStringLiteral("Градиент"), fill), "RadioButton5");
-  RadioButton6 = Named(new QRadioButton(QStringLiteral("Фоновое изображение"), fill), "RadioButton6");
-  TextShape = ToolButton("TextShape", QString(), fill);
-  TextShape->setToolTip(QStringLiteral("Выбрать цвет..."));
-  GradientBox = Named(new QComboBox(fill), "GradientBox");
-  GradientBox->setIconSize(QSize(64, 14));
-  for (int p = 0; p < GradientPresetCount; ++p) GradientBox->addItem(GradientIcon(p), QString::number(p + 1));
-  PictureFilenameEdit2 = Named(new QLineEdit(fill), "PictureFilenameEdit2");
-  PictureFilenameEdit2->setReadOnly(true);
-  auto* textureButton = Named(new QToolButton(fill), "TextureButton");
-  textureButton->setText(QStringLiteral("..."));
-  f->addWidget(RadioButton4, 0, 0);
-  f->addWidget(TextShape, 0, 1);
-  f->addWidget(RadioButton5, 1, 0);
-  f->addWidget(GradientBox, 1, 1);
-  f->addWidget(RadioButton6, 2, 0);
-  f->addWidget(PictureFilenameEdit2, 3, 0);
-  f->addWidget(textureButton, 3, 1);
-  v->addWidget(fill);
-
-  auto* more = Named(new QGroupBox(QStringLiteral("Дополнительные параметры:"), page), "GroupBox6");
-  auto* m = new QGridLayout(more);
-  ConturCheckBox = Named(new QCheckBox(QStringLiteral("Рисовать контур"), more), "ConturCheckBox");
-  ConturShape = ToolButton("ConturShape", QString(), more);
-  ConturBar = Named(new QSlider(Qt::Horizontal, more), "ConturBar");
-  ConturBar->setRange(1, 6);
-  AngleBar = Named(new QSlider(Qt::Horizontal, more), "AngleBar");
-  AngleBar->setRange(-180, 180);
-  AngleLabel = Named(new QLabel(QStringLiteral("0"), more), "AngleLabel");
-  AngleLabel->setProperty("untranslated", true);
-  AngleButton = Named(new QPushButton(QStringLiteral("Сброс"), more), "AngleButton");
-  m->addWidget(ConturCheckBox, 0, 0);
-  m->addWidget(Named(new QLabel(QStringLiteral("Цвет:"), more), "ConturColorLabel"), 0, 1);
-  m->addWidget(ConturShape, 0, 2);
-  m->addWidget(Named(new QLabel(QStringLiteral("Толщина линии:"), more), "ConturWidthLabel"), 1, 0);
-  m->addWidget(ConturBar, 1, 1, 1, 2);
-  m->addWidget(Named(new QLabel(QStringLiteral("Поворот:"), more), "AngleCaptionLabel"), 2, 0);
-  m->addWidget(AngleBar, 2, 1);
-  m->addWidget(AngleLabel, 2, 2);
-  m->addWidget(AngleButton, 3, 2);
-  v->addWidget(more);
-
-  auto* textGroup = Named(new QGroupBox(QStringLiteral("Текст:"), page), "GroupBox7");
-  auto* t = new QHBoxLayout(textGroup);
-  Edit1 = Named(new QLineEdit(textGroup), "Edit1");
-  AutoTextPasteButton =
-      Named(new QPushButton(QStringLiteral("Спец. вставка"), textGroup), "AutoTextPasteButton");
-  t->addWidget(Edit1, 1);
-  t->addWidget(AutoTextPasteButton);
-  v->addWidget(textGroup);
-  v->addStretch(1);
-
   connect(AddTextButton, &QPushButton::clicked, this, [this] {
     TstrLayer* c = editor_.AddCaption(S(FontBox->currentText()));
     if (c) SelectLayer(c);
@@ -501,20 +392,42 @@ QWidget* TEditSlideForm::CreateTextPage() {
     UpdateTextControls();
     CanvasChanged();
   });
+  return buttons;
+}
+
+// The font, the alignment, the size steps, the styles and the shadow.
+QGroupBox* TEditSlideForm::CreateFontGroup(QWidget* page) {
+  auto* main = Named(new QGroupBox(QStringLiteral("Основные параметры:"), page), "GroupBox4");
+  auto* g = new QGridLayout(main);
+  g->addWidget(Label(main, "FontLabel", "Шрифт:"), 0, 0);
+  FontBox = Combo(main, "FontBox");
+  FontBox->setProperty("untranslated", true);  // the fonts of this machine
+  // The families fontconfig knows; a caption's font that is missing here still draws
+  // through fontconfig's fallback.
+  FontBox->addItems(QFontDatabase::families());
+  g->addWidget(FontBox, 0, 1, 1, 5);
+  CreateAlignButtons(main, *g);
+  TextButton1 = ToolButton(main, "TextButton1", QStringLiteral("A+"));
+  TextButton1->setToolTip(QStringLiteral("Увеличить размер текста"));
+  TextButton2 = ToolButton(main, "TextButton2", QStringLiteral("A-"));
+  TextButton2->setToolTip(QStringLiteral("Уменьшить размер текста"));
+  BoldBtn = ToolButton(main, "BoldBtn", QStringLiteral("Ж"));
+  ItalicBtn = ToolButton(main, "ItalicBtn", QStringLiteral("К"));
+  UnderLineBtn = ToolButton(main, "UnderLineBtn", QStringLiteral("Ч"));
+  UnderLineBtn->setVisible(false);
+  for (QToolButton* b : {BoldBtn, ItalicBtn, UnderLineBtn}) b->setCheckable(true);
+  g->addWidget(TextButton1, 2, 0);
+  g->addWidget(TextButton2, 2, 1);
+  g->addWidget(BoldBtn, 2, 2);
+  g->addWidget(ItalicBtn, 2, 3);
+  g->addWidget(UnderLineBtn, 2, 4);
+  ShadowBox = Check(main, "ShadowBox", "Показывать тень");
+  g->addWidget(ShadowBox, 3, 0, 1, 5);
+
   connect(FontBox, &QComboBox::currentIndexChanged, this, [this] {
     const std::string name = FontBox->currentIndex() >= 0 ? S(FontBox->currentText()) : "Arial";
-    if (editor_.ChangeCaption([&](TstrLayer& c) { c.FontName = name; }))
-      CaptionChanged();
-    else
-      UpdateTextControls();
+    EditCaption([&](TstrLayer& c) { c.FontName = name; });
   });
-  const std::pair<QToolButton*, int> aligns[] = {
-      {Align1Btn, 0}, {Align2Btn, 2}, {Align3Btn, 1}, {Align4Btn, 3}};
-  for (const auto& [b, a] : aligns)
-    connect(b, &QToolButton::clicked, this, [this, a = a] {
-      editor_.AlignCaption(a);
-      CaptionChanged();
-    });
   connect(TextButton1, &QToolButton::clicked, this, [this] {
     if (editor_.StepFontSize(true)) CaptionChanged();
   });
@@ -524,34 +437,94 @@ QWidget* TEditSlideForm::CreateTextPage() {
   const std::pair<QToolButton*, int> styles[] = {{BoldBtn, 1}, {ItalicBtn, 2}, {UnderLineBtn, 4}};
   for (const auto& [b, bit] : styles)
     connect(b, &QToolButton::clicked, this, [this, bit = bit] {
-      if (editor_.ChangeCaption([&](TstrLayer& c) { c.FontStyle = std::uint8_t(c.FontStyle ^ bit); }))
-        CaptionChanged();
-      else
-        UpdateTextControls();
+      EditCaption([&](TstrLayer& c) { c.FontStyle = std::uint8_t(c.FontStyle ^ bit); });
     });
-  connect(ShadowBox, &QCheckBox::clicked, this, [this](bool on) {
-    if (editor_.ChangeCaption([&](TstrLayer& c) { c.Shadow = on; }))
+  connect(ShadowBox, &QCheckBox::clicked, this,
+          [this](bool on) { EditCaption([&](TstrLayer& c) { c.Shadow = on; }); });
+  return main;
+}
+
+// The four alignments (left, centre, right, free) in row 1 of the font group, one checked at a time.
+void TEditSlideForm::CreateAlignButtons(QWidget* main, QGridLayout& g) {
+  Align1Btn = ToolButton(main, "Align1Btn");
+  Align2Btn = ToolButton(main, "Align2Btn");
+  Align3Btn = ToolButton(main, "Align3Btn");
+  Align4Btn = ToolButton(main, "Align4Btn");
+  const std::pair<QToolButton*, int> aligns[] = {
+      {Align1Btn, 0}, {Align2Btn, 2}, {Align3Btn, 1}, {Align4Btn, 3}};
+  auto* alignGroup = new QButtonGroup(this);
+  int col = 0;
+  for (const auto& [b, a] : aligns) {
+    b->setIcon(AlignIcon(a));
+    b->setCheckable(true);
+    alignGroup->addButton(b);
+    g.addWidget(b, 1, col++);
+  }
+  for (const auto& [b, a] : aligns)
+    connect(b, &QToolButton::clicked, this, [this, a = a] {
+      editor_.AlignCaption(a);
       CaptionChanged();
-    else
-      UpdateTextControls();
-  });
+    });
+}
+
+// The caption's fill: a colour, a gradient or a picture.
+QGroupBox* TEditSlideForm::CreateTextFillGroup(QWidget* page) {
+  auto* fill = Named(new QGroupBox(QStringLiteral("Заливка текста:"), page), "GroupBox5");
+  auto* f = new QGridLayout(fill);
+  RadioButton4 = Named(new QRadioButton(QStringLiteral("Заливка цветом"), fill), "RadioButton4");
+  RadioButton5 = Named(new QRadioButton(QStringLiteral("Градиент"), fill), "RadioButton5");
+  RadioButton6 = Named(new QRadioButton(QStringLiteral("Фоновое изображение"), fill), "RadioButton6");
+  TextShape = ToolButton(fill, "TextShape");
+  TextShape->setToolTip(QStringLiteral("Выбрать цвет..."));
+  GradientBox = Combo(fill, "GradientBox");
+  GradientBox->setIconSize(QSize(64, 14));
+  for (int p = 0; p < GradientPresetCount; ++p) GradientBox->addItem(GradientIcon(p), QString::number(p + 1));
+  PictureFilenameEdit2 = Named(new QLineEdit(fill), "PictureFilenameEdit2");
+  PictureFilenameEdit2->setReadOnly(true);
+  auto* textureButton = ToolButton(fill, "TextureButton", QStringLiteral("..."));
+  f->addWidget(RadioButton4, 0, 0);
+  f->addWidget(TextShape, 0, 1);
+  f->addWidget(RadioButton5, 1, 0);
+  f->addWidget(GradientBox, 1, 1);
+  f->addWidget(RadioButton6, 2, 0);
+  f->addWidget(PictureFilenameEdit2, 3, 0);
+  f->addWidget(textureButton, 3, 1);
+
   connect(RadioButton4, &QRadioButton::clicked, this, [this] { FillRadioClicked(0); });
   connect(RadioButton5, &QRadioButton::clicked, this, [this] { FillRadioClicked(1); });
   connect(RadioButton6, &QRadioButton::clicked, this, [this] { FillRadioClicked(2); });
   connect(TextShape, &QToolButton::clicked, this, [this] { ChooseTextColor(); });
-  connect(GradientBox, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (editor_.ChangeCaption([&](TstrLayer& c) { c.GradientIndex = i; }))
-      CaptionChanged();
-    else
-      UpdateTextControls();
-  });
+  connect(GradientBox, &QComboBox::currentIndexChanged, this,
+          [this](int i) { EditCaption([&](TstrLayer& c) { c.GradientIndex = i; }); });
   connect(textureButton, &QToolButton::clicked, this, [this] { ChooseTexture(); });
-  connect(ConturCheckBox, &QCheckBox::clicked, this, [this](bool on) {
-    if (editor_.ChangeCaption([&](TstrLayer& c) { c.Outline = on; }))
-      CaptionChanged();
-    else
-      UpdateTextControls();
-  });
+  return fill;
+}
+
+// The outline and the rotation.
+QGroupBox* TEditSlideForm::CreateOutlineGroup(QWidget* page) {
+  auto* more = Named(new QGroupBox(QStringLiteral("Дополнительные параметры:"), page), "GroupBox6");
+  auto* m = new QGridLayout(more);
+  ConturCheckBox = Check(more, "ConturCheckBox", "Рисовать контур");
+  ConturShape = ToolButton(more, "ConturShape");
+  ConturBar = Named(new QSlider(Qt::Horizontal, more), "ConturBar");
+  ConturBar->setRange(1, 6);
+  AngleBar = Named(new QSlider(Qt::Horizontal, more), "AngleBar");
+  AngleBar->setRange(-180, 180);
+  AngleLabel = Label(more, "AngleLabel", "0");
+  AngleLabel->setProperty("untranslated", true);
+  AngleButton = Button(more, "AngleButton", "Сброс");
+  m->addWidget(ConturCheckBox, 0, 0);
+  m->addWidget(Label(more, "ConturColorLabel", "Цвет:"), 0, 1);
+  m->addWidget(ConturShape, 0, 2);
+  m->addWidget(Label(more, "ConturWidthLabel", "Толщина линии:"), 1, 0);
+  m->addWidget(ConturBar, 1, 1, 1, 2);
+  m->addWidget(Label(more, "AngleCaptionLabel", "Поворот:"), 2, 0);
+  m->addWidget(AngleBar, 2, 1);
+  m->addWidget(AngleLabel, 2, 2);
+  m->addWidget(AngleButton, 3, 2);
+
+  connect(ConturCheckBox, &QCheckBox::clicked, this,
+          [this](bool on) { EditCaption([&](TstrLayer& c) { c.Outline = on; }); });
   connect(ConturShape, &QToolButton::clicked, this, [this] { ChooseOutlineColor(); });
   connect(ConturBar, &QSlider::valueChanged, this, [this] {
     if (reentryGuard_ || editor_.UpdatingControls) return;
@@ -566,6 +539,18 @@ QWidget* TEditSlideForm::CreateTextPage() {
     RotationTimer->start();
   });
   connect(AngleButton, &QPushButton::clicked, this, [this] { AngleBar->setValue(0); });
+  return more;
+}
+
+// The caption's text, retyped as it is edited.
+QGroupBox* TEditSlideForm::CreateCaptionTextGroup(QWidget* page) {
+  auto* textGroup = Named(new QGroupBox(QStringLiteral("Текст:"), page), "GroupBox7");
+  auto* t = new QHBoxLayout(textGroup);
+  Edit1 = Named(new QLineEdit(textGroup), "Edit1");
+  AutoTextPasteButton = Button(textGroup, "AutoTextPasteButton", "Спец. вставка");
+  t->addWidget(Edit1, 1);
+  t->addWidget(AutoTextPasteButton);
+
   connect(Edit1, &QLineEdit::textEdited, this, [this] {
     TstrLayer* c = editor_.SelectedCaption();
     if (!c) return;
@@ -583,7 +568,15 @@ QWidget* TEditSlideForm::CreateTextPage() {
       RetypeTimerFired();
     }
   });
-  return page;
+  return textGroup;
+}
+
+// Changes the selected caption and redraws it; the controls go back when the change is refused.
+void TEditSlideForm::EditCaption(const std::function<void(TstrLayer&)>& change) {
+  if (editor_.ChangeCaption(change))
+    CaptionChanged();
+  else
+    UpdateTextControls();
 }
 
 void TEditSlideForm::CreateMenus() {
@@ -699,7 +692,7 @@ void TEditSlideForm::LoadControls() {
     SetSwatch(Shape2, shape2Color_);
     GradientStyleBox->setCurrentIndex(std::min<int>(b.GradientStyle, GradientStyleCount - 1));
     TextureBox->setCurrentIndex(b.PictureStyle == 1 ? 1 : 0);
-    PictureFilenameEdit->setText(Q(b.PictureName));
+    PictureFilenameEdit->setText(QFileName(b.PictureName));
     (b.FillStyle == 1 ? RadioButton2 : b.FillStyle == 2 ? RadioButton3 : RadioButton1)->setChecked(true);
     ShowBackgroundGradient(GradientPreview->Gradient(), b.FillColor1, b.FillColor2, b.GradientStyle);
     GradientPreview->Changed();
@@ -802,7 +795,7 @@ void TEditSlideForm::BackgroundControlChanged() {
   b.FillColor1 = shape2Color_;
   b.FillColor2 = shape1Color_;
   b.GradientStyle = std::uint8_t(std::max(0, GradientStyleBox->currentIndex()));
-  b.PictureName = S(PictureFilenameEdit->text());
+  b.PictureName = StdFileName(PictureFilenameEdit->text());
   b.PictureStyle = std::uint8_t(std::max(0, TextureBox->currentIndex()));
   editor_.SetBackground(b);
   ShowBackgroundGradient(GradientPreview->Gradient(), b.FillColor1, b.FillColor2, b.GradientStyle);
@@ -841,9 +834,9 @@ void TEditSlideForm::UpdateStatusBar() {
 
 void TEditSlideForm::PictureReplaceClick() {
   const QString file = QFileDialog::getOpenFileName(
-      this, QString(), QFileInfo(Q(editor_.PictureFile)).absolutePath(), Filter(CAPTION_IMG_FILTER));
+      this, QString(), QFileInfo(QFileName(editor_.PictureFile)).absolutePath(), Filter(CAPTION_IMG_FILTER));
   if (file.isEmpty()) return;
-  const std::string error = editor_.ReplacePicture(S(file));
+  const std::string error = editor_.ReplacePicture(StdFileName(file));
   if (!error.empty()) {
     ShowMessageBox(error, MB_ICONWARNING);
     return;
@@ -916,7 +909,7 @@ void TEditSlideForm::UpdateTextControls() {
   textColor_ = WinColorFrom32(c->TextColor);
   SetSwatch(TextShape, textColor_);
   GradientBox->setCurrentIndex(std::clamp(c->GradientIndex, 0, GradientPresetCount - 1));
-  PictureFilenameEdit2->setText(Q(c->TextureFileName));
+  PictureFilenameEdit2->setText(QFileName(c->TextureFileName));
   outlineColor_ = WinColorFrom32(c->OutlineColor);
   SetSwatch(ConturShape, outlineColor_);
   ConturBar->setValue(std::clamp(int(std::lround(c->OutlineWidth)), 1, 6));
@@ -938,11 +931,11 @@ void TEditSlideForm::CaptionChanged() {
 void TEditSlideForm::FillRadioClicked(int mode) {
   TstrLayer* c = editor_.SelectedCaption();
   if (!c) return;
-  const std::string file = S(PictureFilenameEdit2->text());
+  const std::string file = StdFileName(PictureFilenameEdit2->text());
   TBitmap32 texture;
   bool textureFailed = false;
   if (mode == 2) {
-    if (QFileInfo(Q(file)).isFile()) {
+    if (QFileInfo(QFileName(file)).isFile()) {
       try {
         texture = LoadPicture(file);
       } catch (const std::exception&) {
@@ -997,7 +990,7 @@ void TEditSlideForm::ChooseTexture() {
   const QString file = QFileDialog::getOpenFileName(
       this, QString(), QFileInfo(PictureFilenameEdit2->text()).absolutePath(), Filter(CAPTION_IMG_2_FILTER));
   if (file.isEmpty()) return;
-  if (editor_.SetCaptionTexture(S(file))) {
+  if (editor_.SetCaptionTexture(StdFileName(file))) {
     PictureFilenameEdit2->setText(file);
     CaptionChanged();
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
+#include "core/ui/testkit/WaitFor.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {
@@ -47,14 +47,6 @@ inline std::string WriteProject(const std::filesystem::path& folder, const std::
   const std::string path = (folder / name).string();
   show.SaveToFile(path);
   return path;
-}
-
-// Runs events until done() or the time is up; returns done().
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 // Adds n slides of 300 ms with 200 ms wipes to show.

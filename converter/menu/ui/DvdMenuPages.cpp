@@ -56,8 +56,7 @@ TDvdTemplatesPage::TDvdTemplatesPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("DvdTemplatesPage"));
   auto* l = new QVBoxLayout(this);
   TemplatesLabel = Label(this, "TemplatesLabel", "Выберите шаблон меню DVD:");
-  TemplatesBrowser = new QListWidget(this);
-  TemplatesBrowser->setObjectName(QStringLiteral("TemplatesBrowser"));
+  TemplatesBrowser = Named(new QListWidget(this), "TemplatesBrowser");
   TemplatesBrowser->setViewMode(QListView::IconMode);
   TemplatesBrowser->setIconSize(QSize(190, 142));
   TemplatesBrowser->setResizeMode(QListView::Adjust);
@@ -83,11 +82,9 @@ TDvdMenuPage::TDvdMenuPage(QWidget* parent) : QWidget(parent) {
   l->addWidget(MenuEdit32, 1);
   auto* g = new QGridLayout;
   MenuTitleLabel = Label(this, "MenuTitleLabel", "Заголовок меню:");
-  MenuTitleEdit = new QLineEdit(this);
-  MenuTitleEdit->setObjectName(QStringLiteral("MenuTitleEdit"));
+  MenuTitleEdit = Named(new QLineEdit(this), "MenuTitleEdit");
   ChapterTitleLabel = Label(this, "ChapterTitleLabel", "Надпись на кнопке:");
-  ChapterTitleEdit = new QLineEdit(this);
-  ChapterTitleEdit->setObjectName(QStringLiteral("ChapterTitleEdit"));
+  ChapterTitleEdit = Named(new QLineEdit(this), "ChapterTitleEdit");
   g->addWidget(MenuTitleLabel, 0, 0);
   g->addWidget(MenuTitleEdit, 0, 1);
   g->addWidget(ChapterTitleLabel, 1, 0);
@@ -114,15 +111,12 @@ TDvdMenuPages::TDvdMenuPages(QWidget& templatesHost, QWidget& menuHost, TSlideSh
   QWidget* owner = &menuHost;
 
   AskPictureFile = [owner] {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                        QString::fromStdString(MenuPictureFilter()))
-        .toStdString();
+    return StdFileName(QFileDialog::getOpenFileName(owner, QString(), QString(), Q(MenuPictureFilter())));
   };
   AskMusicFile = [owner](const std::string& current) {
-    return QFileDialog::getOpenFileName(
-               owner, QString(), Q(current),
-               Q(CAPTION_MUS_FILTER) + QStringLiteral(" (*.mp3 *.wma *.wav *.wave *.ogg *.flac)"))
-        .toStdString();
+    return StdFileName(QFileDialog::getOpenFileName(
+        owner, QString(), QFileName(current),
+        Q(CAPTION_MUS_FILTER) + QStringLiteral(" (*.mp3 *.wma *.wav *.wave *.ogg *.flac)")));
   };
   AskTemplateName = [owner] {
     TEditNameForm form(owner);
@@ -183,7 +177,7 @@ void TDvdMenuPages::FillDvdTemplates() {
   const QSignalBlocker block(browser);
   browser->clear();
   for (const auto& [picture, caption] : DvdTemplateBrowserItems()) {
-    QPixmap p(Q(picture));
+    QPixmap p(QFileName(picture));
     auto* item = new QListWidgetItem(
         p.isNull() ? QIcon() : QIcon(p.scaled(190, 142, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
         Q(caption), browser);

@@ -13,23 +13,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {
 
 namespace {
 
-QColor FromWin(TColor c) {
-  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-TColor ToWin(const QColor& c) {
-  return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-}
-
 bool PickColour(QWidget* owner, TColor& colour) {
-  const QColor c = QColorDialog::getColor(FromWin(colour), owner);
+  const QColor c = QColorDialog::getColor(ToQColor(colour), owner);
   if (!c.isValid()) return false;
-  colour = ToWin(c);
+  colour = FromQColor(c);
   return true;
 }
 
@@ -41,34 +35,25 @@ TMenuDvdForm::TMenuDvdForm(const TMenuSettings& settings, int maxDuration, QWidg
   setWindowTitle(QString::fromUtf8("Настройки меню"));
   ChooseColor = [this](TColor& c) { return PickColour(this, c); };
 
-  DurationLabel = new QLabel(QString::fromUtf8("Длительность показа меню:"), this);
-  DurationLabel->setObjectName(QStringLiteral("DurationLabel"));
-  DurationEdit = new QSpinBox(this);
-  DurationEdit->setObjectName(QStringLiteral("DurationEdit"));
-  DurationEdit->setRange(1, std::max(maxDuration, 1));
+  DurationLabel = Label(this, "DurationLabel", "Длительность показа меню:");
+  DurationEdit = SpinBox(this, "DurationEdit", 1, std::max(maxDuration, 1));
   DurationEdit->setValue(std::clamp(settings.Duration, 1, std::max(maxDuration, 1)));
-  Shape = new QFrame(this);
-  Shape->setObjectName(QStringLiteral("Shape"));
+  Shape = Named(new QFrame(this), "Shape");
   Shape->setFixedSize(40, 22);
   Shape->setFrameShape(QFrame::Box);
   Shape->setAutoFillBackground(true);
   Shape->installEventFilter(this);
-  ColorButton = new QPushButton(QString::fromUtf8("Цвет рамки..."), this);
-  ColorButton->setObjectName(QStringLiteral("ColorButton"));
-  BorderLabel = new QLabel(QString::fromUtf8("Толщина рамки:"), this);
-  BorderLabel->setObjectName(QStringLiteral("BorderLabel"));
+  ColorButton = Button(this, "ColorButton", "Цвет рамки...");
+  BorderLabel = Label(this, "BorderLabel", "Толщина рамки:");
   BorderBar = new QSlider(Qt::Horizontal, this);
   BorderBar->setObjectName(QStringLiteral("BorderBar"));
   BorderBar->setRange(1, 100);
   BorderBar->setValue(std::clamp(settings.FrameWidth, 1, 100));
-  BorderCheckBox = new QCheckBox(QString::fromUtf8("Показывать рамку"), this);
-  BorderCheckBox->setObjectName(QStringLiteral("BorderCheckBox"));
+  BorderCheckBox = Check(this, "BorderCheckBox", "Показывать рамку");
   BorderCheckBox->setChecked(settings.FrameShown);
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
+  OkButton = Button(this, "OkButton", "OK");
   OkButton->setDefault(true);
-  CancelButton = new QPushButton(QString::fromUtf8("Отмена"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  CancelButton = Button(this, "CancelButton", "Отмена");
 
   auto* colourRow = new QHBoxLayout;
   colourRow->addWidget(Shape);
@@ -114,7 +99,7 @@ bool TMenuDvdForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMenuDvdForm::ShowColour() {
   QPalette p = Shape->palette();
-  p.setColor(QPalette::Window, FromWin(colour_));
+  p.setColor(QPalette::Window, ToQColor(colour_));
   Shape->setPalette(p);
 }
 

@@ -13,6 +13,7 @@
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "transitions/qt/teRenderWidget.h"
 
@@ -52,27 +53,18 @@ TSelectSlideForm::TSelectSlideForm(const TSlideShow& show, TMenuPictureChoice ch
   setObjectName(QStringLiteral("SelectSlideForm"));
   setWindowTitle(QString::fromUtf8("Выбор картинки"));
   AskPictureFile = [this] {
-    return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                        QString::fromStdString(MenuPictureFilter()))
-        .toStdString();
+    return StdFileName(QFileDialog::getOpenFileName(this, QString(), QString(), Q(MenuPictureFilter())));
   };
-  Image32 = new QLabel(this);
-  Image32->setObjectName(QStringLiteral("Image32"));
+  Image32 = Named(new QLabel(this), "Image32");
   Image32->setMinimumSize(480, 360);
   Image32->setAlignment(Qt::AlignCenter);
-  SlideLabel = new QLabel(this);
-  SlideLabel->setObjectName(QStringLiteral("SlideLabel"));
-  BackButton = new QPushButton(QString::fromUtf8("Предыдущий слайд"), this);
-  BackButton->setObjectName(QStringLiteral("BackButton"));
-  NextButton = new QPushButton(QString::fromUtf8("Следующий слайд"), this);
-  NextButton->setObjectName(QStringLiteral("NextButton"));
-  OpenButton = new QPushButton(QString::fromUtf8("Открыть..."), this);
-  OpenButton->setObjectName(QStringLiteral("OpenButton"));
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
+  SlideLabel = Named(new QLabel(this), "SlideLabel");
+  BackButton = Button(this, "BackButton", "Предыдущий слайд");
+  NextButton = Button(this, "NextButton", "Следующий слайд");
+  OpenButton = Button(this, "OpenButton", "Открыть...");
+  OkButton = Button(this, "OkButton", "OK");
   OkButton->setDefault(true);
-  CancelButton = new QPushButton(QString::fromUtf8("Отмена"), this);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  CancelButton = Button(this, "CancelButton", "Отмена");
 
   auto* nav = new QHBoxLayout;
   nav->addWidget(BackButton);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
+#include "core/ui/testkit/WaitFor.h"
 
 namespace lumetra {
 namespace {
@@ -43,12 +43,9 @@ class TRecordingNotifier : public INotifier {
   std::function<void(const std::string&)> OnMessage;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+using test::WaitFor;
+// How long a test waits for a conversion to end.
+constexpr int kConversionWaitMs = 120000;
 
 class QpzForm : public ::testing::Test {
  protected:
@@ -104,7 +101,7 @@ class QpzForm : public ::testing::Test {
   }
 
   bool WaitEnd(TQpzForm& f) {
-    return WaitFor([&] { return ended && !f.Converting(); });
+    return WaitFor([&] { return ended && !f.Converting(); }, kConversionWaitMs);
   }
 
   bool TempLeft() const { return !test::ListFolder(tmp).empty(); }

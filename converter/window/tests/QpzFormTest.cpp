@@ -441,7 +441,7 @@ TEST_F(QpzForm, ClosingDuringTheConversionWaitsForItsEnd) {
   EXPECT_FALSE(f->close());  // asks twice: the window's question, then the stop's
   EXPECT_EQ(notifier.Count(MSG_STOP_VIDEO), 2);
   EXPECT_TRUE(f->isVisible());  // still there while the conversion unwinds
-  ASSERT_TRUE(WaitFor([&] { return !f->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return !f->isVisible(); }, kConversionWaitMs));
   EXPECT_EQ(result, TPipelineResult::prStopped);
   EXPECT_TRUE(test::ListFolder(out).empty());
   EXPECT_FALSE(TempLeft());

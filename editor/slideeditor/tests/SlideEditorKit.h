@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
+#include "core/ui/testkit/WaitFor.h"
 #include "editor/slideeditor/SlideEditor.h"
 #include "platform/PictureWriter.h"
 #include "platform/testkit/ScratchDir.h"
@@ -117,14 +117,6 @@ inline TBitmap32 RenderAtCanvasSize(TSlideShow& show, int index) {
   const int h = ProportionHeight(show.ScreenProportion);
   show.RenderSlide(out, index, DesignCanvasWidth, h, false);
   return out;
-}
-
-// Runs events until done() or the time is up; returns done().
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 }  // namespace lumetra::test

@@ -1,0 +1,102 @@
+// The forms' shared helpers: file names cross into Qt and back unchanged, and the controls carry
+// the object name a language file finds them by, under their parent, with their text.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QWidget>
+#include <string>
+
+#include "core/ui/FormKit.h"
+#include "platform/testkit/ScratchDir.h"
+
+using namespace lumetra;
+
+TEST(FormKit, FileNamesCrossIntoQtAndBackUnchanged) {
+  test::TScratchDir dir;
+  const std::string names[] = {"plain.jpg", "с пробелом и кириллицей.jpg", "Fotos für Oma ✨.png",
+                               "多字节.jpeg", "a'quote\"and;semicolon.mp3"};
+  for (const std::string& name : names) {
+    const std::string file = dir.File(name);
+    test::WriteFileBytes(file, "x");
+    const QString q = QFileName(file);
+    // What Qt itself makes of the file system's bytes is the same name.
+    EXPECT_EQ(q, QFile::decodeName(QByteArray::fromStdString(file))) << name;
+    EXPECT_TRUE(QFileInfo(q).isFile()) << name;
+    EXPECT_EQ(QFileInfo(q).fileName().toStdString(), name);
+    EXPECT_EQ(StdFileName(q), file) << name;
+  }
+  EXPECT_TRUE(QFileName("").isEmpty());
+  EXPECT_EQ(StdFileName(QString()), "");
+}
+
+TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
+  QWidget parent;
+  struct TCase {
+    QWidget* Control;
+    const char* Name;
+    QString Text;
+  };
+  QPushButton* link = Link(&parent, "HelpLink", "Справка");
+  const TCase cases[] = {
+      {Button(&parent, "OkButton", "OK"), "OkButton", QStringLiteral("OK")},
+      {Label(&parent, "Label1", "Шрифт:"), "Label1", QStringLiteral("Шрифт:")},
+      {Check(&parent, "ShadowBox", "Показывать тень"), "ShadowBox", QStringLiteral("Показывать тень")},
+      {ToolButton(&parent, "BoldBtn", QStringLiteral("Ж")), "BoldBtn", QStringLiteral("Ж")},
+      {link, "HelpLink", QStringLiteral("Справка")},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.Control->objectName().toStdString(), c.Name);
+    EXPECT_EQ(c.Control->parentWidget(), &parent) << c.Name;
+    EXPECT_EQ(c.Control->property("text").toString(), c.Text) << c.Name;
+  }
+  EXPECT_TRUE(link->isFlat());
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+
+  QComboBox* combo = Combo(&parent, "QualityBox", {"Высокое", "Среднее"});
+  EXPECT_EQ(combo->objectName(), QStringLiteral("QualityBox"));
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("Среднее"));
+  QSpinBox* spin = SpinBox(&parent, "HeightEdit", 8, 200);
+  EXPECT_EQ(spin->objectName(), QStringLiteral("HeightEdit"));
+  EXPECT_EQ(spin->minimum(), 8);
+  EXPECT_EQ(spin->maximum(), 200);
+}
+
+TEST(FormKit, RowsPutEachCaptionBeforeItsField) {
+  QWidget parent;
+  auto* grid = new QGridLayout(&parent);
+  QComboBox* codec = Combo(&parent, "CodecBox");
+  QComboBox* rate = Combo(&parent, "RateBox");
+  AddRows(*grid, &parent, {{"Label4", "Кодек:", codec}, {"Label5", "Частота кадров:", rate}});
+  ASSERT_EQ(grid->rowCount(), 2);
+  const struct {
+    int Row;
+    const char* Caption;
+    QWidget* Field;
+  } rows[] = {{0, "Кодек:", codec}, {1, "Частота кадров:", rate}};
+  for (const auto& r : rows) {
+    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(r.Row, 0)->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8(r.Caption));
+    EXPECT_EQ(grid->itemAtPosition(r.Row, 1)->widget(), r.Field);
+  }
+  EXPECT_EQ(grid->itemAtPosition(0, 0)->widget()->objectName(), QStringLiteral("Label4"));
+}
+
+TEST(FormKit, ColoursCrossIntoQtAndBack) {
+  const struct {
+    TColor Ours;
+    QColor Qt;
+  } cases[] = {{clBlack, QColor(0, 0, 0)},
+               {clRed, QColor(255, 0, 0)},
+               {clBlue, QColor(0, 0, 255)},
+               {TColor(0x00336699), QColor(0x99, 0x66, 0x33)},
+               {clBtnFace, QColor::fromRgb(Color32FromWin(clBtnFace))}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToQColor(c.Ours), c.Qt) << std::hex << c.Ours;
+    EXPECT_EQ(ToQColor(c.Ours).alpha(), 255);
+    EXPECT_EQ(FromQColor(c.Qt), c.Ours == clBtnFace ? ColorToRGB(clBtnFace) : c.Ours) << std::hex << c.Ours;
+  }
+}
