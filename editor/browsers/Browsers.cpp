@@ -17,6 +17,7 @@
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ProgressDlg.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
@@ -352,7 +353,7 @@ void TBrowsers::AddImagesDialog() {
     progress.SetPosition(Round(double(i) / double(files.size()) * 100.0));
     progress.ProcessEvents();
     if (progress.Cancelled()) break;
-    host_.Show().AddImageFile(files[i].toLocal8Bit().toStdString());
+    host_.Show().AddImageFile(StdFileName(files[i]));
   }
   progress.hide();
   host_.UpdateControls();

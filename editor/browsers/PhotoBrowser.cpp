@@ -36,6 +36,7 @@
 #include "core/files/vx_filesystem.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/commands/EditorHost.h"
@@ -55,10 +56,6 @@ namespace fs = std::filesystem;
 constexpr int kThumbW = 140, kThumbH = 110;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString Q(const std::string& s) {
-  return QString::fromLocal8Bit(s.data(), qsizetype(s.size()));
-}
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -380,7 +377,7 @@ void TPhotoBrowser::Start() {
 
 std::string TPhotoBrowser::TreePath() const {
   const QModelIndex i = Tree->currentIndex();
-  return i.isValid() ? treeModel_->filePath(i).toLocal8Bit().toStdString() : std::string();
+  return i.isValid() ? StdFileName(treeModel_->filePath(i)) : std::string();
 }
 
 void TPhotoBrowser::SetTreePath(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/ExceptonDlg.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
@@ -50,10 +51,6 @@ namespace lumetra {
 
 namespace {
 using C = TCommand;
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool FileExists(const std::string& path) {
   std::error_code ec;

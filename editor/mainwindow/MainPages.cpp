@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "core/lang/vx_localization.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/controls/VXControls.h"
@@ -34,9 +35,6 @@ namespace lumetra {
 namespace {
 using C = TCommand;
 
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
