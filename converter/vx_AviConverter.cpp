@@ -10,6 +10,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Resample.h"
@@ -94,15 +95,6 @@ void FitSlideToFrame(const TBitmap32& view, TBitmap32& frame) {
                 TResamplerKind::Draft, TDrawMode::Opaque);
 }
 
-std::vector<int> BuildSlideOrder(int count, bool randomSlides, IRandom& random) {
-  std::vector<int> order(std::size_t(std::max(count, 0)));
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  if (randomSlides)
-    for (std::size_t i = 0; i < order.size(); ++i)
-      std::swap(order[i], order[std::size_t(random.Random(count))]);
-  return order;
-}
-
 std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& tracks, bool repeat,
                                         bool randomMusic, std::int64_t showLengthMs, IRandom& random) {
   std::vector<std::string> list;
@@ -129,11 +121,8 @@ std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& trac
       if (done) break;
     }
   }
-  if (randomMusic && list.size() > 1) {
-    const int count = int(list.size());
-    for (int i = 0; i <= count / 2; ++i)
-      std::swap(list[std::size_t(i)], list[std::size_t(random.Random(count))]);
-  }
+  if (randomMusic)
+    list = InPlayOrder(list, BuildPlayOrder(int(list.size()), true, random, TShuffle::FirstHalf));
   return list;
 }
 
@@ -142,7 +131,7 @@ std::vector<std::string> BuildMusicList(const std::vector<TMusicTrackInfo>& trac
 namespace lumetra {
 
 TAviConverter::TAviConverter(TSlideShow& Show, TTransitionList& Transitions)
-    : MasksFolder(ProgramDataDir() + "Resources/Masks"),
+    : MasksFolder(MasksFolderIn(ProgramDataDir())),
       show_(Show),
       exporter_(std::make_unique<TTransitionExportFrames>(Transitions)) {}
 
@@ -207,28 +196,25 @@ TSlidePlan TAviConverter::PrepareSlide(int Position) {
   if (Position < 0 || Position >= int(SlideOrder.size())) return plan;
   const TSlide* slide = show_.GetSlide(SlideOrder[std::size_t(Position)]);
   if (!slide) return plan;
-  const int count = exporter_->Count();
-  const int cut = CutEffectIndex, mask = MaskEffectIndex;
-  plan.SlideDuration = slide->TimeInterval > 0 ? slide->TimeInterval : std::max(show_.DefaultInterval, 0);
   const bool last = Position + 1 == int(SlideOrder.size());
   const TSlide* next = last ? nullptr : show_.GetSlide(SlideOrder[std::size_t(Position) + 1]);
   plan.FullFrameTransition = !haveTheme_ || !slide->Enabled || last || !next || !next->Enabled;
-  plan.TransitionIndex = slide->Effect == -1 ? RandomTransitionIndex(Rand(), count) : slide->Effect;
-  plan.TransitionDuration =
-      slide->EffectInterval > 0 ? slide->EffectInterval : std::max(show_.DefaultEffectInterval, 0);
-  plan.TwoPassTransition = slide->TwoPasses;
-  bool isCut = plan.TransitionIndex == cut || plan.TransitionIndex < 0 || plan.TransitionIndex >= count;
-  if (!isCut && plan.TransitionIndex == mask) {
-    // The mask transition without its mask plays a cut.
-    isCut = slide->EffectMask < 0 ||
-            !(OnPrepareMask ? OnPrepareMask(*exporter_->Entry(mask), slide->EffectMask)
-                            : exporter_->PrepareMask(mask, slide->EffectMask, MasksFolder));
+  // A number outside the table (a damaged project) plays the cut; the video counts its frames from
+  // the times, so a negative default of a damaged project counts as 0.
+  TSlidePlay play = PlanSlidePlay(*slide, show_, Rand(), VideoPlayRules);
+  if (!play.Cut && play.Effect == MaskEffectIndex) {
+    // The mask transition without its mask (none stored, or its picture cannot be read) plays a cut.
+    TTransitionEffect* entry = exporter_->Entry(MaskEffectIndex);
+    const bool ready = play.Mask >= 0 && entry &&
+                       (OnPrepareMask ? OnPrepareMask(*entry, play.Mask)
+                                      : exporter_->PrepareMask(MaskEffectIndex, play.Mask, MasksFolder));
+    if (!ready) PlayAsCut(play);
   }
-  if (isCut) {
-    plan.Cut = true;
-    plan.SlideDuration += plan.TransitionDuration;
-    plan.TransitionDuration = 0;
-  }
+  plan.SlideDuration = play.DisplayMs;
+  plan.TransitionIndex = play.Effect;
+  plan.TransitionDuration = play.TransitionMs;
+  plan.TwoPassTransition = play.TwoPasses;
+  plan.Cut = play.Cut;
   return plan;
 }
 
@@ -263,7 +249,7 @@ TFramePipeline TAviConverter::MakePipeline(const TVideoOutputOptions& Preset) {
   const double rate = double(rational.Numerator) / rational.Denominator;
   TotalVideoFrames = Round64(double(length) / 1000.0 * rate);
   TotalMenuFrames = Round64(MenuDuration * rate);
-  SlideOrder = BuildSlideOrder(show_.GetSlideCount(), show_.RandomSlides, Rand());
+  SlideOrder = BuildPlayOrder(show_.GetSlideCount(), show_.RandomSlides, Rand());
 
   const int w = Preset.FrameWidth, h = Preset.FrameHeight;
   TFloatRect opening;

@@ -22,10 +22,6 @@ class TSlideShow;
 class TTransitionEffect;
 class TTransitionList;
 
-// Play position -> slide index: 0, 1, ..., count - 1, shuffled when randomSlides by swapping
-// each position with a random one.
-std::vector<int> BuildSlideOrder(int count, bool randomSlides, IRandom& random);
-
 // A music track as the pipeline sees it.
 struct TMusicTrackInfo {
   std::string FileName;

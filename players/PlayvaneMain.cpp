@@ -16,7 +16,6 @@ constexpr int kCursorHideAtOnceMs = 55;
 constexpr int kScreensaverSlack = 2;  // pointer moves of up to this many pixels keep the screensaver
 constexpr int kPanelButtonW = 32, kPanelButtonH = 46, kPanelButtonTop = 3;
 constexpr int kPanelButtonLeft[] = {22, 72, 122, 172, 222};
-constexpr int kMaskWithoutSmoothing = 43;
 
 // The control panel: a dark plate with five buttons, drawn here so the program carries no files.
 TBitmap32 MakePanel() {
@@ -168,15 +167,8 @@ void TPlayvaneForm::ApplyShowSettings() {
 }
 
 void TPlayvaneForm::BuildPlayOrders() {
-  slideOrder_.resize(std::size_t(show_.GetSlideCount()));
-  musicOrder_.resize(std::size_t(show_.GetMusicCount()));
-  for (std::size_t i = 0; i < slideOrder_.size(); ++i) slideOrder_[i] = int(i);
-  for (std::size_t i = 0; i < musicOrder_.size(); ++i) musicOrder_[i] = int(i);
-  auto shuffle = [&](std::vector<int>& v) {
-    for (std::size_t i = 0; i < v.size(); ++i) std::swap(v[i], v[std::size_t(random_.Random(int(v.size())))]);
-  };
-  if (show_.RandomSlides) shuffle(slideOrder_);
-  if (show_.RandomMusic) shuffle(musicOrder_);
+  slideOrder_ = BuildPlayOrder(show_.GetSlideCount(), show_.RandomSlides, random_);
+  musicOrder_ = BuildPlayOrder(show_.GetMusicCount(), show_.RandomMusic, random_);
 }
 
 TRect TPlayvaneForm::PanelRect() const {
@@ -283,35 +275,31 @@ bool TPlayvaneForm::PrepareTransition() {
   const TSlide* s = show_.GetSlide(slideOrder_[std::size_t(currentSlide_)]);
   if (!s) return false;
   const bool last = currentSlide_ == int(slideOrder_.size()) - 1;
-  slideTime_ = show_.SlideTime(*s);
   wholeArea_ = !s->Enabled || (last && show_.EventEndShow != 1);
   if (!last) {
     const TSlide* next = show_.GetSlide(slideOrder_[std::size_t(currentSlide_ + 1)]);
     if (next && !next->Enabled) wholeArea_ = true;
   }
-  const int count = transitions_.GetTransitionCount();
-  transitionIndex_ = s->Effect >= 0 && s->Effect < count ? s->Effect : random_.Random(count - 1);
+  // A number outside the table is drawn at random like -1 (the reader has already replaced
+  // those of a damaged show).
+  const TSlidePlay play = PlanSlidePlay(*s, show_, random_, ShowPlayRules);
+  slideTime_ = play.DisplayMs;
+  transitionIndex_ = play.Effect;
   TTransitionEffect& t = transitions_.GetTransition(transitionIndex_);
-  t.Milliseconds = show_.EffectTime(*s);
-  transitionTime_ = t.Milliseconds;
-  t.PassSetting = s->TwoPasses ? teTwoPasses : teOnePass;
-  if (transitionIndex_ == count - 2) {
-    slideTime_ += transitionTime_;
-    transitionTime_ = 0;
-  } else if (transitionIndex_ == count - 1 && s->EffectMask != -1) {
-    LoadTransitionMask(*s);
-  }
+  // The cut keeps the slide's transition time: it plays no frames.
+  t.Milliseconds = play.EffectMs;
+  transitionTime_ = play.TransitionMs;
+  t.PassSetting = play.TwoPasses ? teTwoPasses : teOnePass;
+  if (play.Mask != -1) LoadTransitionMask(*s, play);
   return true;
 }
 
-void TPlayvaneForm::LoadTransitionMask(const TSlide& s) {
-  auto* mask =
-      dynamic_cast<TBmpMaskTransition*>(&transitions_.GetTransition(transitions_.GetTransitionCount() - 1));
+void TPlayvaneForm::LoadTransitionMask(const TSlide& s, const TSlidePlay& play) {
+  auto* mask = dynamic_cast<TBmpMaskTransition*>(&transitions_.GetTransition(MaskEffectIndex));
   if (!mask) return;
   TGreyBitmap grey;
   if (LoadMaskFromContainer(container_, s.Mask, grey)) mask->SetMask(std::move(grey));
-  // The same smoothing as the editor's preview and the converter.
-  mask->SetSmoothingLevel(s.EffectMask == kMaskWithoutSmoothing ? 0 : 5);
+  mask->SetSmoothingLevel(std::uint16_t(play.Smoothing));
 }
 
 void TPlayvaneForm::Present(const TRect& r) {

@@ -105,7 +105,7 @@ class TPlayvaneForm {
   bool PrepareTransition();
   void NextSlide();
   void SlideTimerTick(std::int64_t now);
-  void LoadTransitionMask(const TSlide& s);
+  void LoadTransitionMask(const TSlide& s, const TSlidePlay& play);
   bool OpenTrack();
   void PlayerNotify(bool sender);
   void PlayMusic();

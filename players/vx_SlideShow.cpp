@@ -21,9 +21,6 @@ TByteRange ReadRange(const TElementDocXML& e, const char* start, const char* end
   return {ReadXmlInt64(&e, start, def), ReadXmlInt64(&e, end, def)};
 }
 
-constexpr int kTransitionCount = 47;
-constexpr int kCutIndex = kTransitionCount - 2;
-
 }  // namespace
 
 TPlayerTexts& PlayerTexts() {
@@ -122,10 +119,10 @@ void TSlideShow::LoadFromText(std::string_view text) {
       s.EffectMask = ReadInt(e, "EffectMask", -1);
       s.TwoPasses = ReadXmlBool(&e, "2Passes", false);
       s.EffectInterval = ReadInt(e, "EffectInterval", 4000);
-      const int def = random.Random(kCutIndex);
+      const int def = RandomStoredTransition(random);
       s.Effect = ReadInt(e, "Effect", def);
       // An index outside the table would play nothing sensible: it reads as the default.
-      if (s.Effect < -1 || s.Effect >= kTransitionCount) s.Effect = def;
+      if (s.Effect < -1 || s.Effect >= TransitionTableCount) s.Effect = def;
       s.Enabled = ReadXmlBool(&e, "Enabled", true);
       s.Picture = ReadRange(e, "StartPos", "EndPos", -1);
       s.Mask = ReadRange(e, "MaskStartPos", "MaskEndPos", -1);

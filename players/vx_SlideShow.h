@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/play/SlidePlay.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/Clock.h"
 #include "players/ShowContainer.h"
@@ -152,9 +153,9 @@ class TSlideShow {
   }
 
   // A slide's display and transition time with the show's defaults applied.
-  int SlideTime(const TSlide& s) const { return s.TimeInterval > 0 ? s.TimeInterval : DefaultInterval; }
+  int SlideTime(const TSlide& s) const { return SlideTimeOrDefault(s.TimeInterval, DefaultInterval); }
   int EffectTime(const TSlide& s) const {
-    return s.EffectInterval > 0 ? s.EffectInterval : DefaultEffectInterval;
+    return SlideTimeOrDefault(s.EffectInterval, DefaultEffectInterval);
   }
   // Sum of the display and transition times of the first n slides (all when n < 0).
   std::int64_t GetSlideStartTime(int n) const;

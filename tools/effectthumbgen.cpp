@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
       TGreyBitmap picture = ReadGreyJpeg(res + "/Masks/" + std::to_string(m) + ".jpg");
       if (picture.Empty()) gen::Fail("mask " + std::to_string(m) + " missing");
       mask->Tag = m;
-      mask->SetSmoothingLevel(m == 43 ? 0 : 5);
+      mask->SetSmoothingLevel(std::uint16_t(MaskSmoothingLevel(m)));
       mask->SetMask(std::move(picture));
       t->Milliseconds = 0;
       WritePngBitmap(res + "/Effects/Gradient/" + std::to_string(m + 1) + ".png",

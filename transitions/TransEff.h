@@ -287,11 +287,6 @@ class TTransitionList {
   std::vector<std::unique_ptr<TTransitionEffect>> items_;
 };
 
-// A slide's random transition: 0 to Count - 2, so the cut can be drawn and the mask transition never.
-inline int RandomTransitionIndex(IRandom& Random, int Count = TransitionTableCount) {
-  return Random.Random(Count - 1);
-}
-
 // Class registry. Only transition classes can be registered, so a name read from a file can
 // only ever create a transition.
 using TTransitionFactory = std::unique_ptr<TTransitionEffect> (*)();

@@ -360,7 +360,7 @@ std::string MaskFileName(const std::string& MasksFolder, int MaskNumber) {
 void LoadSlideMask(TBmpMaskTransition& Transition, int MaskNumber, const std::string& MasksFolder,
                    const TMaskLoader& Loader) {
   Transition.Tag = MaskNumber;
-  Transition.SetSmoothingLevel(MaskNumber == 43 ? 0 : 5);
+  Transition.SetSmoothingLevel(std::uint16_t(MaskSmoothingLevel(MaskNumber)));
   TGreyBitmap mask;
   if (Loader && MaskNumber >= 0) Loader(MaskFileName(MasksFolder, MaskNumber), mask);
   Transition.SetMask(std::move(mask));

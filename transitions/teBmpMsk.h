@@ -143,7 +143,7 @@ class TBmpMaskTransition : public TTimedTransitionEffect {
 // The mask file of a slide's mask number in the masks folder ("<folder>/<number>.jpg").
 std::string MaskFileName(const std::string& MasksFolder, int MaskNumber);
 // Readies the mask transition for a slide (the editor and the converter): Tag := MaskNumber,
-// SmoothingLevel 0 for mask 43 (a hard-edge design) and 5 otherwise, and the mask loaded with
+// SmoothingLevel by MaskSmoothingLevel (TransitionTableIndexes.h), and the mask loaded with
 // Loader (the picture utilities' LoadMaskBitmap, which leaves the bitmap alone on failure). The
 // mask is loaded into an empty bitmap, so a file that is missing or cannot be decoded gives a
 // plain cut, never the previous slide's mask.

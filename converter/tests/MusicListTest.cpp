@@ -4,18 +4,19 @@
 
 #include "TestMedia.h"
 #include "converter/vx_AviConverter.h"
+#include "core/play/SlidePlay.h"
 
 namespace lumetra {
 namespace {
 
-TEST(BuildSlideOrder, InOrderOrAPermutation) {
+TEST(BuildPlayOrder, TheVideosSlideOrderIsInOrderOrAPermutation) {
   TRandom random(7);
-  EXPECT_EQ(BuildSlideOrder(4, false, random), (std::vector<int>{0, 1, 2, 3}));
-  auto order = BuildSlideOrder(30, true, random);
-  EXPECT_NE(order, BuildSlideOrder(30, false, random));
+  EXPECT_EQ(BuildPlayOrder(4, false, random), (std::vector<int>{0, 1, 2, 3}));
+  auto order = BuildPlayOrder(30, true, random);
+  EXPECT_NE(order, BuildPlayOrder(30, false, random));
   std::sort(order.begin(), order.end());
-  EXPECT_EQ(order, BuildSlideOrder(30, false, random));
-  EXPECT_TRUE(BuildSlideOrder(0, true, random).empty());
+  EXPECT_EQ(order, BuildPlayOrder(30, false, random));
+  EXPECT_TRUE(BuildPlayOrder(0, true, random).empty());
 }
 
 TEST(BuildMusicList, SkipsMissingAndMidiAndRepeatsToTheShowLength) {

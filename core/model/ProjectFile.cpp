@@ -16,6 +16,7 @@
 #include "core/lang/vx_textutils.h"
 #include "core/model/PasswordHash.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
 #include "platform/SafeFile.h"
@@ -382,7 +383,7 @@ bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode, IRandom* random
     EffectMask = CheckedTableValue(ReadXmlInt32(&e, "EffectMask", -1), -1, MaskCount - 1, -1);
     TwoPasses = ReadXmlBool(&e, "2Passes", false);
     EffectInterval = ReadXmlInt32(&e, "EffectInterval", 4000);
-    const int def = (random ? *random : ModelRandom()).Random(CutEffectIndex);
+    const int def = RandomStoredTransition(random ? *random : ModelRandom());
     // -1 stands for a random transition; anything outside the table reads as the default.
     SetEffect(CheckedTableValue(ReadXmlInt32(&e, "Effect", def), -1, TransitionTableCount - 1, def));
   }

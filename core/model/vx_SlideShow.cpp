@@ -12,6 +12,7 @@
 
 #include "core/lang/vx_localization.h"
 #include "core/lang/vx_textutils.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/vx_utils.h"
 #include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
@@ -443,11 +444,11 @@ TBitmap32 TSlideShow::RenderThumbnail(int index) {
 }
 
 int TSlideShow::SlideDisplayTime(const TSlide& s) const {
-  return s.TimeInterval > 0 ? s.TimeInterval : DefaultInterval;
+  return SlideTimeOrDefault(s.TimeInterval, DefaultInterval);
 }
 
 int TSlideShow::SlideEffectTime(const TSlide& s) const {
-  return s.EffectInterval > 0 ? s.EffectInterval : DefaultEffectInterval;
+  return SlideTimeOrDefault(s.EffectInterval, DefaultEffectInterval);
 }
 
 std::int64_t TSlideShow::GetSlideStartTime(int n) const {

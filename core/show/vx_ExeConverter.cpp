@@ -8,6 +8,7 @@
 
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "core/show/IconModifyUnit.h"
 #include "platform/ProgramPaths.h"
@@ -156,8 +157,8 @@ std::string WriteSlideMask(TSlideShow& show, int index, TShowFileOutput& out, co
   TSlide* slide = show.GetSlide(index);
   if (slide == nullptr) return "Invalid parameter while maintaining the mask effect!";
   if (slide->EffectMask < 0) return {};
-  const std::string path = SlashEnded(dataFolder.empty() ? ProgramDataDir() : dataFolder) +
-                           "Resources/Masks/" + std::to_string(slide->EffectMask) + ".jpg";
+  const std::string path =
+      MaskPictureFile(dataFolder.empty() ? ProgramDataDir() : dataFolder, slide->EffectMask);
   std::int64_t start = -1, end = -1;
   std::string error = CopyPiece(path, out, start, end);
   show.SetMaskPositions(index, start, end);

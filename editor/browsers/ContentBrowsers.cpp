@@ -18,6 +18,7 @@
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"
@@ -254,9 +255,9 @@ void TContentBrowsers::Demonstrate(int browser) {
   t->PassSetting = setting->TwoPasses ? teTwoPasses : teOnePass;
   if (auto* mask = dynamic_cast<TBmpMaskTransition*>(t.get())) {
     TGreyBitmap grey;
-    LoadMaskBitmap(ProgramDataDir() + "Resources/Masks/" + std::to_string(setting->Mask) + ".jpg", grey);
+    LoadMaskBitmap(MaskPictureFile(ProgramDataDir(), setting->Mask), grey);
     mask->SetMask(grey);
-    mask->SetSmoothingLevel(setting->Mask == 43 ? 0 : 5);
+    mask->SetSmoothingLevel(std::uint16_t(MaskSmoothingLevel(setting->Mask)));
   }
   QLabel* preview = host_.PreviewPicture();
   if (!demo_) {

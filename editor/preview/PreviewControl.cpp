@@ -14,6 +14,7 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/QtUiPoster.h"
@@ -196,7 +197,7 @@ class TPreviewControl::TScreen final : public IPreviewScreen {
       // The mask transition without a mask plays the cut.
       auto* mask = dynamic_cast<TBmpMaskTransition*>(&transitions_.GetTransition(effect));
       if (mask && plan.Mask >= 0)
-        LoadSlideMask(*mask, plan.Mask, ProgramDataDir() + "Resources/Masks", &LoadMaskBitmap);
+        LoadSlideMask(*mask, plan.Mask, MasksFolderIn(ProgramDataDir()), &LoadMaskBitmap);
       if (!mask || plan.Mask < 0 || mask->Mask().Empty()) effect = CutEffectIndex;
     }
     TTransitionEffect& t = transitions_.GetTransition(effect);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <numeric>
 
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
 #include "players/vx_threadtimer.h"
@@ -25,15 +25,6 @@ bool DefaultFileExists(const std::string& path) {
 }
 
 }  // namespace
-
-std::vector<int> BuildPlayOrder(int count, bool randomSlides, IRandom& random) {
-  std::vector<int> order(std::size_t(std::max(count, 0)));
-  std::iota(order.begin(), order.end(), 0);
-  if (randomSlides)
-    for (int i = 0; i < count; ++i)
-      std::swap(order[std::size_t(i)], order[std::size_t(random.Random(count))]);
-  return order;
-}
 
 TPreviewMusicList BuildPreviewMusicList(const TSlideShow& show,
                                         const std::function<bool(const std::string&)>& fileExists,
@@ -54,12 +45,9 @@ TPreviewMusicList BuildPreviewMusicList(const TSlideShow& show,
     } while (sum > 0 && sum <= total && show.RepeatMusic && list.Files.size() < kMaxMusicEntries);
   }
   if (show.RandomMusic) {
-    const int n = int(list.Files.size());
-    for (int i = 0; i < n; ++i) {
-      const std::size_t j = std::size_t(random.Random(n));
-      std::swap(list.Files[std::size_t(i)], list.Files[j]);
-      std::swap(list.Tracks[std::size_t(i)], list.Tracks[j]);
-    }
+    const std::vector<int> order = BuildPlayOrder(int(list.Files.size()), true, random);
+    list.Files = InPlayOrder(list.Files, order);
+    list.Tracks = InPlayOrder(list.Tracks, order);
   }
   return list;
 }
@@ -71,8 +59,7 @@ TMusicSeek SeekPreviewMusic(const TSlideShow& show, const TPreviewMusicList& mus
   for (int i = 0; i < position && i < int(order.size()); ++i) {
     const TSlide* s = show.GetSlide(order[std::size_t(i)]);
     if (!s) continue;
-    c += s->TimeInterval <= 0 ? show.DefaultInterval : s->TimeInterval;
-    c += s->EffectInterval <= 0 ? show.DefaultEffectInterval : s->EffectInterval;
+    c += std::int64_t(show.SlideDisplayTime(*s)) + show.SlideEffectTime(*s);
   }
   seek.Elapsed = c;
   if (music.Files.empty()) return seek;
@@ -111,23 +98,17 @@ bool PlanPreviewSlide(const TSlideShow& show, const std::vector<int>& order, int
   if (position < 0 || position >= int(order.size()) || position >= show.GetSlideCount()) return false;
   const TSlide* s = show.GetSlide(order[std::size_t(position)]);
   if (!s) return false;
+  // A number outside the table (a damaged project) plays the cut.
+  const TSlidePlay play = PlanSlidePlay(*s, show, random, PreviewPlayRules);
   plan = TPreviewSlidePlan{};
   plan.Slide = order[std::size_t(position)];
-  plan.Duration = s->TimeInterval == -1 ? show.DefaultInterval : s->TimeInterval;
-  plan.Effect = s->Effect == -1 ? RandomTransitionIndex(random) : s->Effect;
-  // A number outside the table (a damaged project) plays the cut.
-  if (plan.Effect < 0 || plan.Effect >= TransitionTableCount) plan.Effect = CutEffectIndex;
-  const int t = s->EffectInterval == -1 ? show.DefaultEffectInterval : s->EffectInterval;
-  plan.EffectDuration = t;
+  plan.Duration = play.DisplayMs;
+  plan.Effect = play.Effect;
+  plan.EffectDuration = play.TransitionMs;
   // The transition plays a fifth longer than the clock reserves for it.
-  plan.TransitionMs = Round(t * 1.2);
-  plan.TwoPasses = s->TwoPasses;
-  if (plan.Effect == CutEffectIndex) {
-    plan.Duration += plan.EffectDuration;
-    plan.EffectDuration = 0;
-  } else if (plan.Effect == MaskEffectIndex && s->EffectMask != -1) {
-    plan.Mask = s->EffectMask;
-  }
+  plan.TransitionMs = Round(play.EffectMs * 1.2);
+  plan.TwoPasses = play.TwoPasses;
+  plan.Mask = play.Mask;
   return true;
 }
 

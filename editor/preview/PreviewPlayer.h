@@ -23,9 +23,6 @@ class TMyThread;
 
 // --- the rules, as plain functions
 
-// Slide indices in play order: 0 .. count - 1, shuffled when randomSlides.
-std::vector<int> BuildPlayOrder(int count, bool randomSlides, IRandom& random);
-
 struct TPreviewMusicList {
   std::vector<std::string> Files;  // in the order they are played
   std::vector<int> Tracks;         // the project's track index of each file

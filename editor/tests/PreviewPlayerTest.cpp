@@ -11,6 +11,7 @@
 
 #include "EditorTestKit.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "editor/preview/PreviewPlayer.h"
 #include "platform/pixels/Rounding.h"
 
@@ -398,6 +399,29 @@ TEST(PreviewPlayer, CutStaysForItsTransitionTimeAndRandomOrderIsAPermutation) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, BuildPlayOrder(20, false, random));
   EXPECT_NE(order, sorted);
+}
+
+// A stored time of 0 or below -1 (a damaged project) takes the show's default, as the preview's own
+// play clock, the video and the players count it: the slide does not flash by while the clock
+// and the music wait its default time.
+TEST(PreviewPlayer, TimesOfZeroOrBelowTakeTheDefaults) {
+  TSlideShow show;
+  for (const int stored : {0, -5}) {
+    auto s = std::make_unique<TSlide>();
+    s->TimeInterval = stored;
+    s->EffectInterval = stored;
+    s->Effect = 3;
+    show.AddSlide(std::move(s));
+  }
+  TRandom random(3);
+  TPreviewSlidePlan plan;
+  for (const int position : {0, 1}) {
+    ASSERT_TRUE(PlanPreviewSlide(show, {0, 1}, position, random, plan));
+    EXPECT_EQ(plan.Duration, show.DefaultInterval);
+    EXPECT_EQ(plan.EffectDuration, show.DefaultEffectInterval);
+    EXPECT_EQ(plan.TransitionMs, Round(show.DefaultEffectInterval * 1.2));
+  }
+  EXPECT_EQ(show.GetSlideStartTime(1), std::int64_t(plan.Duration) + plan.EffectDuration);
 }
 
 // The cut waits 300 ms on the play clock before it shows the next slide, without holding up the

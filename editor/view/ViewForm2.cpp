@@ -17,6 +17,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/QtUiPoster.h"
@@ -252,7 +253,7 @@ TViewForm2::TViewForm2(TSlideShow& show, QWidget* parent, std::unique_ptr<IViewF
   connect(MainTimer, &QTimer::timeout, this, [this] { MainTimerTimeout(); });
 
   scheduler_ = std::make_unique<TViewScheduler>(show_, *this, *music_, TransitionList1, clock_, random);
-  scheduler_->MasksFolder = ProgramDataDir() + "Resources/Masks";
+  scheduler_->MasksFolder = MasksFolderIn(ProgramDataDir());
   // Rethrown on the window's thread, where the application's handler reports it.
   scheduler_->OnClockFailure = [post = QtUiPoster(this)](std::exception_ptr e) {
     post([e] { std::rethrow_exception(e); });

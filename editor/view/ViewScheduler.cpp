@@ -6,6 +6,7 @@
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/teBmpMsk.h"
@@ -50,13 +51,10 @@ TViewPlaylist BuildViewPlaylist(const TSlideShow& show, std::int64_t showLength,
     ++passes;
   } while (sum > 0 && sum <= showLength && show.RepeatMusic && passes < kMaxPlaylistPasses);
   if (show.RandomMusic) {
-    const int n = int(list.Files.size());
-    for (int i = 0; i < n; ++i) {
-      const int j = random.Random(n);
-      std::swap(list.Files[std::size_t(i)], list.Files[std::size_t(j)]);
-      std::swap(list.Tracks[std::size_t(i)], list.Tracks[std::size_t(j)]);
-      std::swap(list.Lengths[std::size_t(i)], list.Lengths[std::size_t(j)]);
-    }
+    const std::vector<int> order = BuildPlayOrder(int(list.Files.size()), true, random);
+    list.Files = InPlayOrder(list.Files, order);
+    list.Tracks = InPlayOrder(list.Tracks, order);
+    list.Lengths = InPlayOrder(list.Lengths, order);
   }
   return list;
 }
@@ -147,11 +145,7 @@ int TViewScheduler::SlideCount() const {
 }
 
 void TViewScheduler::BuildOrder() {
-  const int n = SlideCount();
-  order_.resize(std::size_t(n));
-  for (int i = 0; i < n; ++i) order_[std::size_t(i)] = i;
-  if (show_.RandomSlides)
-    for (int i = 0; i < n; ++i) std::swap(order_[std::size_t(i)], order_[std::size_t(random_.Random(n))]);
+  order_ = BuildPlayOrder(SlideCount(), show_.RandomSlides, random_);
 }
 
 void TViewScheduler::Start(int slideIndex) {
@@ -200,29 +194,24 @@ bool TViewScheduler::PrepareTransition() {
   if (position_ < 0 || position_ >= count || position_ >= int(order_.size())) return false;
   const TSlide* s = show_.GetSlide(order_[std::size_t(position_)]);
   if (!s) return false;
-  displayTime_ = show_.SlideDisplayTime(*s);
   if (position_ < count - 1) {
     const TSlide* next = show_.GetSlide(order_[std::size_t(position_ + 1)]);
     wholeView_ = !(s->Enabled && next && next->Enabled);
   } else {
     wholeView_ = !s->Enabled || show_.EventEndShow != 1;
   }
-  const int n = transitions_.GetTransitionCount();
   // -1 is any entry but the mask transition; a number from a damaged project is taken the same way.
-  transitionIndex_ = s->Effect >= 0 && s->Effect < n ? s->Effect : random_.Random(n - 1);
+  const TSlidePlay play = PlanSlidePlay(*s, show_, random_, ShowPlayRules);
+  displayTime_ = play.DisplayMs;
+  transitionIndex_ = play.Effect;
   TTransitionEffect& t = transitions_.GetTransition(transitionIndex_);
-  transitionTime_ = show_.SlideEffectTime(*s);
+  // The cut: its time is shown as part of the slide.
+  transitionTime_ = play.TransitionMs;
   t.Milliseconds = transitionTime_;
-  t.PassSetting = s->TwoPasses ? teTwoPasses : teOnePass;
-  if (transitionIndex_ == n - 2) {
-    // The cut: its time is shown as part of the slide.
-    displayTime_ += transitionTime_;
-    transitionTime_ = 0;
-    t.Milliseconds = 0;
-  } else if (transitionIndex_ == n - 1 && s->EffectMask != -1) {
+  t.PassSetting = play.TwoPasses ? teTwoPasses : teOnePass;
+  if (play.Mask != -1)
     if (auto* mask = dynamic_cast<TBmpMaskTransition*>(&t))
-      LoadSlideMask(*mask, s->EffectMask, MasksFolder, &LoadMaskBitmap);
-  }
+      LoadSlideMask(*mask, play.Mask, MasksFolder, &LoadMaskBitmap);
   return true;
 }
 

@@ -209,15 +209,7 @@ TEST(TransEff, IndexRules) {
   EXPECT_EQ(TransitionTableCount, 47);
   EXPECT_EQ(CutEffectIndex, 45);
   EXPECT_EQ(MaskEffectIndex, 46);
-  TRandom r(7);
-  bool sawCut = false;
-  for (int i = 0; i < 20000; ++i) {
-    const int k = RandomTransitionIndex(r);
-    ASSERT_GE(k, 0);
-    ASSERT_LE(k, 45);
-    sawCut |= k == CutEffectIndex;
-  }
-  EXPECT_TRUE(sawCut);
+  // The random transition's range moved with it to core/play (SlidePlayTest).
 }
 
 TEST(TransEff, StrToInt) {
