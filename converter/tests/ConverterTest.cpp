@@ -31,7 +31,7 @@ class TFakeRenderer : public ISlideRenderer {
     target.Clear(Color32(std::uint8_t(40 * (index + 1)), 100, 200));
     sizes.emplace_back(width, height);
   }
-  void LoadTheme(TThemeObject&) override {}
+  bool LoadTheme(TThemeObject&) override { return true; }
   bool GetFrameRect(const TThemeObject&, int w, int h, TFloatRect& rect) override {
     if (!theme) return false;
     rect = {w * 0.1, h * 0.1, w * 0.9, h * 0.9};

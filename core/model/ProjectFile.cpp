@@ -512,7 +512,7 @@ bool TSlideShow::SaveToFile(const std::string& fileName) {
     // killed save leaves the old file intact and nothing else behind.
     WriteFileSafely(fileName, text);
   } catch (const std::exception& e) {
-    ShowMessageBox(MSG_ERROR_WRITE + "\r\n" + e.what(), MB_ICONERROR);
+    ShowMessageBox(Reporter(), MSG_ERROR_WRITE + "\r\n" + e.what(), MB_ICONERROR);
     return false;
   }
   FileName = fileName;

@@ -44,13 +44,10 @@ std::string SlideTemplateFolder(const std::string& name) {
   return user.empty() ? std::string() : user + name + "/";
 }
 
-void InitSlideTemplates() {
+std::string InitSlideTemplates() {
   const std::string data = GetSpecialFolder(CSIDL_APPDATA);
-  if (data.empty()) {
-    ShowMessageBox(MSG_NOT_FIND_APP_DATA, MB_ICONINFORMATION);
-    return;
-  }
-  SeedTemplateFolder(data, ProgramTemplateFolder(), UserTemplateFolder());
+  if (data.empty()) return MSG_NOT_FIND_APP_DATA;
+  return SeedTemplateFolder(data, ProgramTemplateFolder(), UserTemplateFolder());
 }
 
 void ListSlideTemplates() {

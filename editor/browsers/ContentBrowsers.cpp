@@ -155,7 +155,8 @@ TContentBrowsers::TContentBrowsers(TMainForm& form) : QObject(&form), form_(form
   connect(cutTimer_, &QTimer::timeout, this, [this] {
     if (demo_ && demo_->IsPrepared()) demo_->Execute(false);
   });
-  InitSlideTemplates();
+  if (const std::string error = InitSlideTemplates(); !error.empty())
+    ShowMessageBox(error, MB_ICONINFORMATION);
 }
 
 TContentBrowsers::~TContentBrowsers() {

@@ -463,6 +463,10 @@ bool TViewForm2::AskReplay() {
   return ShowMessageBox(MSG_REPLAY_SHOW, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+void TViewForm2::ReportError(const std::string& text) {
+  ShowMessageBox(text, MB_ICONERROR);
+}
+
 void TViewForm2::CloseView() {
   close();
 }

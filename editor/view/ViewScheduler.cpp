@@ -6,7 +6,6 @@
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
-#include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/teBmpMsk.h"
 
@@ -342,7 +341,7 @@ void TViewScheduler::NextTrack() {
     opened = false;
     error = e.what();
   }
-  if (!opened) ShowMessageBox(MSG_NOT_OPEN_MUSIC + "\r\n(" + error + ")", MB_ICONERROR);
+  if (!opened) host_.ReportError(MSG_NOT_OPEN_MUSIC + "\r\n(" + error + ")");
 }
 
 // ---- timing

@@ -385,7 +385,7 @@ void TStorageImages::ReportLost(const std::string& error) {
   std::fprintf(stderr, "lumetra: slide server lost: %s\n", error.c_str());
   StopServer(false);
   lost_ = true;
-  ShowMessageBox(MSG_NOT_FOUND_IMAGE_1 + "\r\n" + kServerLost, MB_OK | MB_ICONWARNING);
+  ShowMessageBox(show_.Reporter(), MSG_NOT_FOUND_IMAGE_1 + "\r\n" + kServerLost, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace lumetra

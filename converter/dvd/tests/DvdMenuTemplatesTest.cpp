@@ -41,7 +41,7 @@ class DvdMenuTemplatesTest : public ::testing::Test {
     ASSERT_EQ(show.LoadFromFile(test::WriteSmallProject(media.Path(), 1, 400, 0, false)), "");
     show.Renderer = &renderer;
     CreateTransitionTable(table, TTransitionTableKind::Editor);
-    InitDvdTemplates();
+    EXPECT_EQ(InitDvdTemplates(), "");
     ListDvdTemplates();
   }
   void TearDown() override { DvdTemplateList.clear(); }

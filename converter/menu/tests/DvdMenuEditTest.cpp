@@ -39,7 +39,7 @@ class DvdMenuEditTest : public ::testing::Test {
   void SetUp() override {
     folders.emplace(dir.Path());
     ::unsetenv("LUMETRA_DATA_DIR");
-    InitDvdTemplates();
+    EXPECT_EQ(InitDvdTemplates(), "");
     ListDvdTemplates();
   }
   void TearDown() override {

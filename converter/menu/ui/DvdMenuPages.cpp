@@ -177,7 +177,7 @@ TDvdMenuPages::TDvdMenuPages(QWidget& templatesHost, QWidget& menuHost, TSlideSh
 }
 
 void TDvdMenuPages::FillDvdTemplates() {
-  InitDvdTemplates();
+  if (const std::string error = InitDvdTemplates(); !error.empty()) ShowMessageBox(error, MB_ICONINFORMATION);
   ListDvdTemplates();
   QListWidget* browser = Templates->TemplatesBrowser;
   const QSignalBlocker block(browser);
