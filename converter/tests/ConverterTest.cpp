@@ -8,7 +8,7 @@
 #include "TestTransitions.h"
 #include "converter/vx_AviConverter.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "platform/jpeg/JpegCodec.h"

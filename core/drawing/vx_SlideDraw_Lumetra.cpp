@@ -10,7 +10,7 @@
 #include "core/drawing/Gradient.h"
 #include "core/drawing/OutlineRaster.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureLoader.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "core/model/PasswordHash.h"
 #include "core/model/vx_SlideShow.h"

@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/xml/SimploXML.h"
 #include "core/xml/XmlValues.h"
 #include "platform/PictureWriter.h"

@@ -9,7 +9,7 @@
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
 

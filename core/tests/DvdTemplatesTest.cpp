@@ -10,7 +10,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_DVDTemplates.h"
 
 using namespace lumetra;

@@ -5,7 +5,7 @@
 
 #include "TestUtil.h"
 #include "TimelineMirror.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 
 using namespace lumetra;

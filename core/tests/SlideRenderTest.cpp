@@ -9,7 +9,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/Gradient.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureWriter.h"

@@ -8,7 +8,7 @@
 #include "TestUtil.h"
 #include "TimelineMirror.h"
 #include "core/drawing/GR32_TextLayers.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_Templates.h"
 #include "platform/PictureLoader.h"
 

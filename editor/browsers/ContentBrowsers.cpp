@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "core/files/vx_ImageUtils.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"

@@ -33,7 +33,7 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/mainwindow/Main.h"

@@ -31,6 +31,7 @@
 #include <filesystem>
 
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/ExceptonDlg.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"

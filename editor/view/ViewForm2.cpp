@@ -15,7 +15,7 @@
 #include <climits>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/ui/IniLangWidgets.h"

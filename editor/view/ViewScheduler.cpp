@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/files/vx_ImageUtils.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/teBmpMsk.h"

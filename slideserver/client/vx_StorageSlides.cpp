@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"

@@ -12,7 +12,7 @@
 #include "converter/dvd/vx_DvdCreator.h"
 #include "converter/menu/DvdMenuEdit.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/pixels/Resample.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "transitions/TransEff.h"

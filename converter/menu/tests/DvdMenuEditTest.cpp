@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "converter/menu/DvdMenuEdit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 
 namespace lumetra {

@@ -17,7 +17,7 @@
 
 #include "converter/menu/ui/MenuDvdDlg.h"
 #include "converter/menu/ui/SelectSlideDlg.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"

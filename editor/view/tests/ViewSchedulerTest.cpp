@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "ViewTestKit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "transitions/TransitionTable.h"
 
 namespace lumetra {
