@@ -7,7 +7,7 @@
 #include "converter/MusicTrack.h"
 #include "converter/VideoEncoder.h"
 #include "converter/wavefader.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "platform/SafeFile.h"
 

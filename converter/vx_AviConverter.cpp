@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/pixels/Rounding.h"
 

@@ -14,7 +14,7 @@
 
 #include "converter/dvd/DvdCreator.h"
 #include "converter/dvd/DvdServices.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/ChildProcess.h"
 #include "platform/SafeFile.h"
 

@@ -15,7 +15,7 @@
 #include "converter/dvd/DvdCreator.h"
 #include "converter/dvd/DvdMenu.h"
 #include "converter/vx_AviConverter.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_DVDTemplates.h"
 #include "platform/SafeFile.h"
 #include "platform/pixels/Rounding.h"

@@ -6,7 +6,7 @@
 #include "converter/vx_video.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 
 namespace lumetra {

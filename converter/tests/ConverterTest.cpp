@@ -8,7 +8,7 @@
 #include "TestTransitions.h"
 #include "converter/vx_AviConverter.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "platform/jpeg/JpegCodec.h"
@@ -31,7 +31,7 @@ class TFakeRenderer : public ISlideRenderer {
     target.Clear(Color32(std::uint8_t(40 * (index + 1)), 100, 200));
     sizes.emplace_back(width, height);
   }
-  void LoadTheme(TThemeObject&) override {}
+  bool LoadTheme(TThemeObject&) override { return true; }
   bool GetFrameRect(const TThemeObject&, int w, int h, TFloatRect& rect) override {
     if (!theme) return false;
     rect = {w * 0.1, h * 0.1, w * 0.9, h * 0.9};

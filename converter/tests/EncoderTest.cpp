@@ -10,7 +10,7 @@
 #include "converter/ImageToAvi.h"
 #include "converter/MusicTrack.h"
 #include "converter/vx_video.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 
 namespace lumetra {
 namespace {

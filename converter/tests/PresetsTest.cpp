@@ -2,7 +2,7 @@
 
 #include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 
 namespace lumetra {
 namespace {
@@ -263,10 +263,10 @@ TEST(EncoderSetup, ProfilesEvenSizesAndSubstitutes) {
 }
 
 TEST(Presets, DescriptionsFollowTheLanguage) {
-  const std::string before = CAPTION_MEMO_IPOD;
-  CAPTION_MEMO_IPOD = "iPod video";
+  TLocalizedTexts texts = Texts();
+  texts.Set("CAPTION_MEMO_IPOD", "iPod video");
+  const TScopedLocalizedTexts use(texts);
   EXPECT_EQ(TVideo().GetPreset(okApple, 0).Description, "iPod video");
-  CAPTION_MEMO_IPOD = before;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "converter/ImageToAvi.h"
 #include "converter/vx_AviConverter.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
 

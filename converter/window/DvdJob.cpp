@@ -6,7 +6,7 @@
 #include <future>
 #include <new>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 
 namespace lumetra {
 

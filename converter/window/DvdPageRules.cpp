@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "converter/window/QpzRules.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
 

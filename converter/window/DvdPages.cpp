@@ -25,6 +25,7 @@
 #include "converter/service/vx_ConverterService.h"
 #include "converter/vx_AviConverter.h"
 #include "converter/window/QpzConvert.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"

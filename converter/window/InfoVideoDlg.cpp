@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/FormKit.h"

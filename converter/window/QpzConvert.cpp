@@ -32,6 +32,7 @@
 #include "converter/window/InfoVideoDlg.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/FormKit.h"

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/vx_utils.h"
 #include "platform/pixels/Rounding.h"
 

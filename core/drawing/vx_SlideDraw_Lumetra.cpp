@@ -10,7 +10,7 @@
 #include "core/drawing/Gradient.h"
 #include "core/drawing/OutlineRaster.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureLoader.h"
@@ -424,31 +424,23 @@ void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, T
 // ---------------------------------------------------------------------------------------
 // Frame themes
 
-namespace {
-
-void ReportTheme(const std::string& file) {
-  ShowMessageBox(MSG_NOT_LOAD_THEME + "\r\n" + file, MB_ICONWARNING);
-}
-
-}  // namespace
-
-void LoadThemeFiles(TThemeObject& theme) {
+bool LoadThemeFiles(TThemeObject& theme) {
   const std::string& file = theme.FileName;
   const std::string iniPath = ThemeIniPath(file), maskPath = ThemeMaskPath(file);
   // Whatever happens below, the previous frame is gone: a slide never shows a frame of
   // another theme than the one the project names.
   theme.Clear();
-  if (!FileExists(file) || !FileExists(iniPath) || !FileExists(maskPath)) return ReportTheme(file);
+  if (!FileExists(file) || !FileExists(iniPath) || !FileExists(maskPath)) return false;
   try {
     // Full size: the frame is laid over the whole canvas at any output size.
     auto frame = std::make_unique<TBitmap32>(LoadPicture(file));
     TBitmap32 mask = LoadPicture(maskPath);
-    if (frame->Empty() || mask.Empty()) return ReportTheme(file);
+    if (frame->Empty() || mask.Empty()) return false;
     if (mask.Width() != frame->Width() || mask.Height() != frame->Height())
       mask = Resize(mask, frame->Width(), frame->Height());
     const auto values = ReadThemeIniFile(iniPath);
     const auto opening = values ? ThemeOpening(*values, frame->Width(), frame->Height()) : std::nullopt;
-    if (!opening) return ReportTheme(file);
+    if (!opening) return false;
     TColor32* f = frame->Bits();
     const TColor32* m = mask.Bits();
     for (std::size_t i = 0, n = frame->PixelCount(); i < n; ++i) {
@@ -462,8 +454,9 @@ void LoadThemeFiles(TThemeObject& theme) {
     theme.E = values->E;
   } catch (const std::exception&) {
     theme.Clear();
-    ReportTheme(file);
+    return false;
   }
+  return true;
 }
 
 void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
@@ -572,8 +565,8 @@ void TSlideRenderer::RenderSlide(TSlideShow& show, int index, TBitmap32& target,
   RenderSlideToBitmap(show, index, target, width, height, withTheme, decodeForCanvas_, &buffers_);
 }
 
-void TSlideRenderer::LoadTheme(TThemeObject& theme) {
-  LoadThemeFiles(theme);
+bool TSlideRenderer::LoadTheme(TThemeObject& theme) {
+  return LoadThemeFiles(theme);
 }
 
 bool TSlideRenderer::GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) {

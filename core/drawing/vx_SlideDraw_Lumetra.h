@@ -88,9 +88,9 @@ void DrawSlideObjects(TSlideView& view, const TSlideShow* show, TSlide* slide, T
 // --- frame themes of the model's theme object
 
 // Loads theme.FileName with its INI and mask (all at full size). Anything missing,
-// unreadable or hostile leaves the theme without a frame and is reported through the
-// notifier (MSG_NOT_LOAD_THEME and the file's name).
-void LoadThemeFiles(TThemeObject& theme);
+// unreadable or hostile leaves the theme without a frame and returns false (the show reports it:
+// MSG_NOT_LOAD_THEME and the file's name).
+bool LoadThemeFiles(TThemeObject& theme);
 
 // Shrinks the composed slide into the frame's opening and lays the frame over the canvas.
 void ApplyThemeToView(const TThemeObject& theme, TSlideView& view);
@@ -117,7 +117,7 @@ class TSlideRenderer : public ISlideRenderer {
   explicit TSlideRenderer(bool decodeForCanvas = false) : decodeForCanvas_(decodeForCanvas) {}
   void RenderSlide(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                    bool withTheme) override;
-  void LoadTheme(TThemeObject& theme) override;
+  bool LoadTheme(TThemeObject& theme) override;
   bool GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) override;
   int ThemeCompatibleEffect(int effect, IRandom& random) override;
 

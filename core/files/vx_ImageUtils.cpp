@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"

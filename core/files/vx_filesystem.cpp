@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"

@@ -10,6 +10,7 @@
 
 #include "core/lang/IniLangReader.h"
 #include "core/lang/MemIniFile.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "core/xml/TextEncoding.h"
 
@@ -26,9 +27,22 @@ const TLocalizedTexts& TLocalizedTexts::Builtin() {
   return BuiltinStore();
 }
 
+// The texts in force; only this unit changes them.
 TLocalizedTexts& LocalizedTexts() {
   static TLocalizedTexts inForce;
   return inForce;
+}
+
+const TLocalizedTexts& Texts() {
+  return LocalizedTexts();
+}
+
+TScopedLocalizedTexts::TScopedLocalizedTexts(const TLocalizedTexts& texts) : saved_(LocalizedTexts()) {
+  LocalizedTexts().AssignFrom(texts);
+}
+
+TScopedLocalizedTexts::~TScopedLocalizedTexts() {
+  LocalizedTexts().AssignFrom(saved_);
 }
 
 std::string& RegisterNamedText(const char* builtin) {
@@ -40,316 +54,321 @@ std::string& RegisterNamedText(const char* builtin) {
 
 // ---- The named texts with their built-in texts.
 
-std::string& SHELL_VIDEO = RegisterNamedText("Видео");
-std::string& SHELL_DOC = RegisterNamedText("Документы");
-std::string& SHELL_IMAGES = RegisterNamedText("Изображения");
-std::string& SHELL_MUSIC = RegisterNamedText("Музыка");
+const std::string& SHELL_VIDEO = RegisterNamedText("Видео");
+const std::string& SHELL_DOC = RegisterNamedText("Документы");
+const std::string& SHELL_IMAGES = RegisterNamedText("Изображения");
+const std::string& SHELL_MUSIC = RegisterNamedText("Музыка");
 
-std::string& CAPTION_CLOSE = RegisterNamedText("Закрыть");
-std::string& CAPTION_CANCEL = RegisterNamedText("Отмена");
-std::string& CAPTION_BUTTON_HELP = RegisterNamedText("Справка");
-std::string& CAPTION_BUTTON_ALL = RegisterNamedText("Все");
-std::string& CAPTION_SLIDE_NUM = RegisterNamedText("Слайд №");
-std::string& CAPTION_STATUS_SLIDE = RegisterNamedText("Слайд: %d из %d");
-std::string& CAPTION_DEF_PROJECT_NAME = RegisterNamedText("Проект1");
-std::string& CAPTION_FAVORITES_NAME = RegisterNamedText("Имя");
-std::string& CAPTION_FAVORITES_PATH = RegisterNamedText("Расположение");
-std::string& CAPTION_QPZ_FILTER = RegisterNamedText("Файлы проектов (*.qpz)");
-std::string& CAPTION_MAIN = RegisterNamedText("Lumetra");
-std::string& CAPTION_LABEL_CAPTION1 = RegisterNamedText("Номер слайда");
-std::string& CAPTION_LABEL_CAPTION2 = RegisterNamedText("Количество слайдов");
-std::string& CAPTION_LABEL_CAPTION3 = RegisterNamedText("Имя слайда");
-std::string& CAPTION_LABEL_CAPTION4 = RegisterNamedText("Путь к файлу картинки");
-std::string& CAPTION_LABEL_CAPTION5 = RegisterNamedText("Имя файла картинки");
-std::string& CAPTION_LABEL_CAPTION6 = RegisterNamedText("Размер картинки в пикселях");
-std::string& CAPTION_LABEL_CAPTION7 = RegisterNamedText("Время снимка (данные из Exif)");
-std::string& CAPTION_LABEL_CAPTION8 = RegisterNamedText("Дата снимка (данные из Exif)");
-std::string& CAPTION_LABEL_CAPTION9 = RegisterNamedText("Комментарий к снимку (данные из Exif)");
-std::string& CAPTION_LABEL_CAPTION10 = RegisterNamedText("Описание снимка (данные из Exif)");
+const std::string& CAPTION_CLOSE = RegisterNamedText("Закрыть");
+const std::string& CAPTION_CANCEL = RegisterNamedText("Отмена");
+const std::string& CAPTION_BUTTON_HELP = RegisterNamedText("Справка");
+const std::string& CAPTION_BUTTON_ALL = RegisterNamedText("Все");
+const std::string& CAPTION_SLIDE_NUM = RegisterNamedText("Слайд №");
+const std::string& CAPTION_STATUS_SLIDE = RegisterNamedText("Слайд: %d из %d");
+const std::string& CAPTION_DEF_PROJECT_NAME = RegisterNamedText("Проект1");
+const std::string& CAPTION_FAVORITES_NAME = RegisterNamedText("Имя");
+const std::string& CAPTION_FAVORITES_PATH = RegisterNamedText("Расположение");
+const std::string& CAPTION_QPZ_FILTER = RegisterNamedText("Файлы проектов (*.qpz)");
+const std::string& CAPTION_MAIN = RegisterNamedText("Lumetra");
+const std::string& CAPTION_LABEL_CAPTION1 = RegisterNamedText("Номер слайда");
+const std::string& CAPTION_LABEL_CAPTION2 = RegisterNamedText("Количество слайдов");
+const std::string& CAPTION_LABEL_CAPTION3 = RegisterNamedText("Имя слайда");
+const std::string& CAPTION_LABEL_CAPTION4 = RegisterNamedText("Путь к файлу картинки");
+const std::string& CAPTION_LABEL_CAPTION5 = RegisterNamedText("Имя файла картинки");
+const std::string& CAPTION_LABEL_CAPTION6 = RegisterNamedText("Размер картинки в пикселях");
+const std::string& CAPTION_LABEL_CAPTION7 = RegisterNamedText("Время снимка (данные из Exif)");
+const std::string& CAPTION_LABEL_CAPTION8 = RegisterNamedText("Дата снимка (данные из Exif)");
+const std::string& CAPTION_LABEL_CAPTION9 = RegisterNamedText("Комментарий к снимку (данные из Exif)");
+const std::string& CAPTION_LABEL_CAPTION10 = RegisterNamedText("Описание снимка (данные из Exif)");
 
-std::string& MSG_NOT_CHECK_UPDATES = RegisterNamedText("Не удалось проверить обновления...");
-std::string& MSG_NONE_NEW_VERSION = RegisterNamedText("Вы используете самую последнюю версию.");
-std::string& MSG_REPLAY_SHOW = RegisterNamedText("Начать просмотр заново?");
-std::string& MSG_FILE_NOT_FOUND = RegisterNamedText("Файл не найден или не может быть открыт!");
-std::string& MSG_BAD_PROJECT_FORMAT = RegisterNamedText("Файл проекта имеет неверный формат.");
-std::string& MSG_ABORT_LOAD_PROJECT = RegisterNamedText("Загрузка проекта отменена.");
-std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при записи файла.");
-std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
-std::string& MSG_TEMP_NO_LOAD1 = RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
-std::string& MSG_NOT_CREATE_TEMP = RegisterNamedText("Не удалось создать папку для списка шаблонов.");
-std::string& MSG_NOT_FIND_APP_DATA =
+const std::string& MSG_NOT_CHECK_UPDATES = RegisterNamedText("Не удалось проверить обновления...");
+const std::string& MSG_NONE_NEW_VERSION = RegisterNamedText("Вы используете самую последнюю версию.");
+const std::string& MSG_REPLAY_SHOW = RegisterNamedText("Начать просмотр заново?");
+const std::string& MSG_FILE_NOT_FOUND = RegisterNamedText("Файл не найден или не может быть открыт!");
+const std::string& MSG_BAD_PROJECT_FORMAT = RegisterNamedText("Файл проекта имеет неверный формат.");
+const std::string& MSG_ABORT_LOAD_PROJECT = RegisterNamedText("Загрузка проекта отменена.");
+const std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при записи файла.");
+const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
+const std::string& MSG_TEMP_NO_LOAD1 =
+    RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
+const std::string& MSG_NOT_CREATE_TEMP = RegisterNamedText("Не удалось создать папку для списка шаблонов.");
+const std::string& MSG_NOT_FIND_APP_DATA =
     RegisterNamedText("Не удалось найти папку Application Data для создания списка шаблонов.");
-std::string& MSG_NOT_READ_TEMP = RegisterNamedText("Невозможно прочитать файл шаблона.");
-std::string& MSG_NOT_FILE_TEMP = RegisterNamedText("Не удается создать файл шаблона.");
-std::string& MSG_NOT_THUMB_TEMP = RegisterNamedText("Не удается создать папку шаблона.");
-std::string& MSG_NOT_WRITE_FAVORITES = RegisterNamedText("Не удается сохранить список избранных папок!");
-std::string& MSG_NOT_READ_FAVORITES = RegisterNamedText("Не удается прочитать список избранных папок!");
-std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
-std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
-std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
-std::string& MSG_NOT_FOUND_IMAGE_4 = RegisterNamedText("перемещен или удален.");
-std::string& MSG_LOAD_IN_PROGRESS = RegisterNamedText("Проект уже загружается.");
+const std::string& MSG_NOT_READ_TEMP = RegisterNamedText("Невозможно прочитать файл шаблона.");
+const std::string& MSG_NOT_FILE_TEMP = RegisterNamedText("Не удается создать файл шаблона.");
+const std::string& MSG_NOT_THUMB_TEMP = RegisterNamedText("Не удается создать папку шаблона.");
+const std::string& MSG_NOT_WRITE_FAVORITES =
+    RegisterNamedText("Не удается сохранить список избранных папок!");
+const std::string& MSG_NOT_READ_FAVORITES = RegisterNamedText("Не удается прочитать список избранных папок!");
+const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
+const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
+const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
+const std::string& MSG_NOT_FOUND_IMAGE_4 = RegisterNamedText("перемещен или удален.");
+const std::string& MSG_LOAD_IN_PROGRESS = RegisterNamedText("Проект уже загружается.");
 
 // ---- The remaining named texts.
 
 // Section "Captions"
-std::string& CAPTION_DURATION_MUSIC = RegisterNamedText("Общая длительность музыки: ");
-std::string& CAPTION_DURATION_SHOW = RegisterNamedText("Длительность слайд-шоу: ");
-std::string& CAPTION_DEFAULT_ICON = RegisterNamedText("(Иконка по умолчанию)");
-std::string& CAPTION_HIDE_AUTOTEXT = RegisterNamedText("Скрыть авто-текст");
-std::string& CAPTION_SHOW_AUTOTEXT = RegisterNamedText("Показывать авто-текст");
-std::string& CAPTION_SCREEN_PROPORTION = RegisterNamedText("  (пропорции экрана Вашего ПК)");
-std::string& CAPTION_MUSIC_FILE = RegisterNamedText("Музыкальный файл");
-std::string& CAPTION_DURATION = RegisterNamedText("Длительность");
-std::string& CAPTION_COUNT_NULL = RegisterNamedText("Добавьте слайды в проект...");
-std::string& CAPTION_DELAY_EFFECT = RegisterNamedText("Длительность эффекта:");
-std::string& CAPTION_DELAY_SLIDE = RegisterNamedText("Длительность слайда:");
-std::string& CAPTION_EDIT_EFFECT = RegisterNamedText("Редактировать эффект");
-std::string& CAPTION_EDIT_SLIDE = RegisterNamedText("Редактировать слайд");
-std::string& CAPTION_SCREENS = RegisterNamedText("Экраны");
-std::string& CAPTION_FIT_TEXT =
+const std::string& CAPTION_DURATION_MUSIC = RegisterNamedText("Общая длительность музыки: ");
+const std::string& CAPTION_DURATION_SHOW = RegisterNamedText("Длительность слайд-шоу: ");
+const std::string& CAPTION_DEFAULT_ICON = RegisterNamedText("(Иконка по умолчанию)");
+const std::string& CAPTION_HIDE_AUTOTEXT = RegisterNamedText("Скрыть авто-текст");
+const std::string& CAPTION_SHOW_AUTOTEXT = RegisterNamedText("Показывать авто-текст");
+const std::string& CAPTION_SCREEN_PROPORTION = RegisterNamedText("  (пропорции экрана Вашего ПК)");
+const std::string& CAPTION_MUSIC_FILE = RegisterNamedText("Музыкальный файл");
+const std::string& CAPTION_DURATION = RegisterNamedText("Длительность");
+const std::string& CAPTION_COUNT_NULL = RegisterNamedText("Добавьте слайды в проект...");
+const std::string& CAPTION_DELAY_EFFECT = RegisterNamedText("Длительность эффекта:");
+const std::string& CAPTION_DELAY_SLIDE = RegisterNamedText("Длительность слайда:");
+const std::string& CAPTION_EDIT_EFFECT = RegisterNamedText("Редактировать эффект");
+const std::string& CAPTION_EDIT_SLIDE = RegisterNamedText("Редактировать слайд");
+const std::string& CAPTION_SCREENS = RegisterNamedText("Экраны");
+const std::string& CAPTION_FIT_TEXT =
     RegisterNamedText("Данная функция позволяет уместить изображения на слайдах в экран.");
-std::string& CAPTION_BUTTON_FIT = RegisterNamedText("Уместить");
-std::string& CAPTION_TEMP_MY = RegisterNamedText("Мой шаблон");
-std::string& CAPTION_TEXT_DEF = RegisterNamedText("Текст надписи");
-std::string& CAPTION_EDIT_TEMP = RegisterNamedText("Редактирование шаблона");
-std::string& CAPTION_SET_THEMES = RegisterNamedText("Применять оформление после добавления в проект");
-std::string& CAPTION_SIZE = RegisterNamedText("Размер");
-std::string& CAPTION_QUALITY = RegisterNamedText("Качество");
-std::string& CAPTION_NO_DVD_QUALITY = RegisterNamedText("Недостаточно для DVD");
-std::string& CAPTION_NOMENU = RegisterNamedText("Без меню");
-std::string& CAPTION_MEMO_XVID_1 = RegisterNamedText("Видео в формате AVI со сжатием XviD.");
-std::string& CAPTION_MEMO_XVID_2 =
+const std::string& CAPTION_BUTTON_FIT = RegisterNamedText("Уместить");
+const std::string& CAPTION_TEMP_MY = RegisterNamedText("Мой шаблон");
+const std::string& CAPTION_TEXT_DEF = RegisterNamedText("Текст надписи");
+const std::string& CAPTION_EDIT_TEMP = RegisterNamedText("Редактирование шаблона");
+const std::string& CAPTION_SET_THEMES = RegisterNamedText("Применять оформление после добавления в проект");
+const std::string& CAPTION_SIZE = RegisterNamedText("Размер");
+const std::string& CAPTION_QUALITY = RegisterNamedText("Качество");
+const std::string& CAPTION_NO_DVD_QUALITY = RegisterNamedText("Недостаточно для DVD");
+const std::string& CAPTION_NOMENU = RegisterNamedText("Без меню");
+const std::string& CAPTION_MEMO_XVID_1 = RegisterNamedText("Видео в формате AVI со сжатием XviD.");
+const std::string& CAPTION_MEMO_XVID_2 =
     RegisterNamedText("\u00A0Подходит для просмотра на компьютере и на DVD-плеерах с поддержкой XviD.");
-std::string& CAPTION_MEMO_DIVX_1 = RegisterNamedText("Видео в формате AVI со сжатием DivX.");
-std::string& CAPTION_MEMO_DIVX_2 =
+const std::string& CAPTION_MEMO_DIVX_1 = RegisterNamedText("Видео в формате AVI со сжатием DivX.");
+const std::string& CAPTION_MEMO_DIVX_2 =
     RegisterNamedText("\u00A0Подходит для DVD-плееров и телевизоров с поддержкой DivX.");
-std::string& CAPTION_MEMO_X264_1 = RegisterNamedText("Видео в формате AVI со сжатием H.264.");
-std::string& CAPTION_MEMO_X264_2 =
+const std::string& CAPTION_MEMO_X264_1 = RegisterNamedText("Видео в формате AVI со сжатием H.264.");
+const std::string& CAPTION_MEMO_X264_2 =
     RegisterNamedText("\u00A0Лучшее качество при небольшом размере файла; для просмотра на компьютере.");
-std::string& CAPTION_MEMO_HD_1080 =
+const std::string& CAPTION_MEMO_HD_1080 =
     RegisterNamedText("Видео высокой четкости Full HD размером 1920x1080 точек. Соотношение сторон 16:9.");
-std::string& CAPTION_MEMO_HD_7201 =
+const std::string& CAPTION_MEMO_HD_7201 =
     RegisterNamedText("Видео высокой четкости HD Ready размером 1280x720 точек. Соотношение сторон 16:9.");
-std::string& CAPTION_MEMO_HD_7202 =
+const std::string& CAPTION_MEMO_HD_7202 =
     RegisterNamedText("Видео высокой четкости размером 1080x720 точек. Соотношение сторон 3:2.");
-std::string& CAPTION_MEMO_YOU_TUBE_1 =
+const std::string& CAPTION_MEMO_YOU_TUBE_1 =
     RegisterNamedText("Видео размером 320x240 точек для YouTube. Быстрая загрузка на сайт.");
-std::string& CAPTION_MEMO_YOU_TUBE_2 =
+const std::string& CAPTION_MEMO_YOU_TUBE_2 =
     RegisterNamedText("Видео размером 640x480 точек для YouTube. Стандартное качество.");
-std::string& CAPTION_MEMO_YOU_TUBE_3 =
+const std::string& CAPTION_MEMO_YOU_TUBE_3 =
     RegisterNamedText("Видео размером 1280x720 точек для YouTube. Высокое качество (HD).");
-std::string& CAPTION_DELETE_BORDERS = RegisterNamedText(
+const std::string& CAPTION_DELETE_BORDERS = RegisterNamedText(
     "Черные полосы по краям видео появляются, когда пропорции слайдов проекта не совпадают с пропорциями "
     "экрана. Чтобы убрать их, выберите в настройках проекта пропорции экрана, на котором будет показано "
     "видео (например, 16:9 для широкоэкранного телевизора), и создайте видео заново.");
-std::string& CAPTION_MEMO_USER_VIDEO_1 = RegisterNamedText("Пользовательские настройки видео.");
-std::string& CAPTION_MEMO_IPOD =
+const std::string& CAPTION_MEMO_USER_VIDEO_1 = RegisterNamedText("Пользовательские настройки видео.");
+const std::string& CAPTION_MEMO_IPOD =
     RegisterNamedText("Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.");
-std::string& CAPTION_MEMO_IPHONE =
+const std::string& CAPTION_MEMO_IPHONE =
     RegisterNamedText("Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.");
-std::string& CAPTION_MEMO_PHONE_176 =
+const std::string& CAPTION_MEMO_PHONE_176 =
     RegisterNamedText("Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.");
-std::string& CAPTION_MEMO_PHONE_320 =
+const std::string& CAPTION_MEMO_PHONE_320 =
     RegisterNamedText("Видео размером 320x240 точек для мобильных телефонов, 15 кадров в секунду.");
-std::string& CAPTION_MEMO_PHONE_320_2 = RegisterNamedText(
+const std::string& CAPTION_MEMO_PHONE_320_2 = RegisterNamedText(
     "Видео размером 320x240 точек для мобильных телефонов с поддержкой H.264, 25 кадров в секунду.");
-std::string& CAPTION_MEMO_PHONE_640 = RegisterNamedText(
+const std::string& CAPTION_MEMO_PHONE_640 = RegisterNamedText(
     "Видео размером 640x360 точек для смартфонов с широким экраном. Соотношение сторон 16:9.");
-std::string& CAPTION_MEMO_USER_VIDEO_2 =
+const std::string& CAPTION_MEMO_USER_VIDEO_2 =
     RegisterNamedText("Измените кодек, размер кадра и битрейт по своему усмотрению.");
-std::string& CAPTION_MEMO_DVD_1 =
+const std::string& CAPTION_MEMO_DVD_1 =
     RegisterNamedText("DVD высокого качества. На диск DVD-5 помещается около 60 минут видео.");
-std::string& CAPTION_MEMO_DVD_2 =
+const std::string& CAPTION_MEMO_DVD_2 =
     RegisterNamedText("DVD хорошего качества. На диск DVD-5 помещается около 90 минут видео.");
-std::string& CAPTION_MEMO_DVD_3 =
+const std::string& CAPTION_MEMO_DVD_3 =
     RegisterNamedText("DVD стандартного качества. На диск DVD-5 помещается около 120 минут видео.");
-std::string& CAPTION_NEXT = RegisterNamedText("Далее >>");
-std::string& CAPTION_BACK = RegisterNamedText("<< Назад");
-std::string& CAPTION_STOP = RegisterNamedText("Остановить");
-std::string& CAPTION_CONVERT = RegisterNamedText("Конвертировать");
-std::string& CAPTION_WRITEDVD = RegisterNamedText("Создать DVD");
-std::string& CAPTION_DVD_NOT_SUPPORT = RegisterNamedText("Устройство не поддерживает запись DVD");
-std::string& CAPTION_DVD_BAD_DISC = RegisterNamedText("Запись на данный диск невозможна");
-std::string& CAPTION_DVD_NONE_DISC = RegisterNamedText("Вставьте диск в устройство");
-std::string& CAPTION_DVD_OPEN_DISC = RegisterNamedText("Открыть созданный DVD");
-std::string& CAPTION_DVD_OPEN_PATHS = RegisterNamedText("Открыть созданные DVD папки");
-std::string& CAPTION_DVD_OPEN_ISO = RegisterNamedText("Открыть папку с созданным ISO образом");
-std::string& CAPTION_STOPED = RegisterNamedText("Остановка...");
-std::string& CAPTION_ITEM_AVI_1 = RegisterNamedText("Видео AVI (XviD)");
-std::string& CAPTION_ITEM_AVI_2 = RegisterNamedText("Видео AVI (DivX)");
-std::string& CAPTION_ITEM_AVI_3 = RegisterNamedText("Видео AVI (H.264)");
-std::string& CAPTION_ITEM_USER = RegisterNamedText("Пользовательские настройки");
-std::string& CAPTION_ELAPS_TIME = RegisterNamedText("Прошло времени:");
-std::string& CAPTION_AVI_FILTER = RegisterNamedText("Видео AVI (*.avi)");
-std::string& CAPTION_MP4_FILTER = RegisterNamedText("Видео MP4 (*.mp4)");
-std::string& CAPTION_ITEM_HD_1 = RegisterNamedText("Full HD (1920x1080)");
-std::string& CAPTION_ITEM_HD_2 = RegisterNamedText("HD Ready (1280x720)");
-std::string& CAPTION_ITEM_HD_3 = RegisterNamedText("HD (1080x720)");
-std::string& CAPTION_ITEM_YT_1 = RegisterNamedText("YouTube - быстрая загрузка (320x240)");
-std::string& CAPTION_ITEM_YT_2 = RegisterNamedText("YouTube - стандартное качество (640x480)");
-std::string& CAPTION_ITEM_YT_3 = RegisterNamedText("YouTube - высокое качество (1280x720)");
-std::string& CAPTION_ITEM_APPLE_1 = RegisterNamedText("iPod (320x240)");
-std::string& CAPTION_ITEM_APPLE_2 = RegisterNamedText("iPhone, iPod touch (480x320)");
-std::string& CAPTION_ITEM_APPLE_3 = RegisterNamedText("iPhone 4 (960x640)");
-std::string& CAPTION_ITEM_APPLE_4 = RegisterNamedText("iPad (1280x720)");
-std::string& CAPTION_ITEM_PHONE_1 = RegisterNamedText("MPEG4 - небольшой экран (176x144)");
-std::string& CAPTION_ITEM_PHONE_2 = RegisterNamedText("MPEG4 - стандартный экран (320x240)");
-std::string& CAPTION_ITEM_PHONE_3 = RegisterNamedText("H.264 - стандартный экран (320x240)");
-std::string& CAPTION_ITEM_PHONE_4 = RegisterNamedText("MPEG4 - широкий экран (640x360)");
-std::string& CAPTION_ITEM_DVD_1 = RegisterNamedText("DVD PAL (Европа, Россия)");
-std::string& CAPTION_ITEM_DVD_2 = RegisterNamedText("DVD NTSC (США, Япония)");
-std::string& CAPTION_MY_TEMP_DVD = RegisterNamedText("Мой Шаблон DVD");
-std::string& CAPTION_FILTER_ISO = RegisterNamedText("Образ диска ISO (*.iso)");
-std::string& CAPTION_EXIF_COMMENT_DEF = RegisterNamedText("Комментарий Exif");
-std::string& CAPTION_EXIF_DESCRIP_DEF = RegisterNamedText("Описание Exif");
-std::string& CAPTION_ITEM_PHONE_5 = RegisterNamedText("3GP - простые телефоны (128x96)");
-std::string& CAPTION_ITEM_PHONE_6 = RegisterNamedText("3GP - небольшой экран (176x144)");
-std::string& CAPTION_ITEM_PHONE_7 = RegisterNamedText("3GP - стандартный экран (352x288)");
-std::string& CAPTION_3GP_FILTER = RegisterNamedText("Видео 3GP (*.3gp)");
-std::string& CAPTION_MEMO_3GP_128 =
+const std::string& CAPTION_NEXT = RegisterNamedText("Далее >>");
+const std::string& CAPTION_BACK = RegisterNamedText("<< Назад");
+const std::string& CAPTION_STOP = RegisterNamedText("Остановить");
+const std::string& CAPTION_CONVERT = RegisterNamedText("Конвертировать");
+const std::string& CAPTION_WRITEDVD = RegisterNamedText("Создать DVD");
+const std::string& CAPTION_DVD_NOT_SUPPORT = RegisterNamedText("Устройство не поддерживает запись DVD");
+const std::string& CAPTION_DVD_BAD_DISC = RegisterNamedText("Запись на данный диск невозможна");
+const std::string& CAPTION_DVD_NONE_DISC = RegisterNamedText("Вставьте диск в устройство");
+const std::string& CAPTION_DVD_OPEN_DISC = RegisterNamedText("Открыть созданный DVD");
+const std::string& CAPTION_DVD_OPEN_PATHS = RegisterNamedText("Открыть созданные DVD папки");
+const std::string& CAPTION_DVD_OPEN_ISO = RegisterNamedText("Открыть папку с созданным ISO образом");
+const std::string& CAPTION_STOPED = RegisterNamedText("Остановка...");
+const std::string& CAPTION_ITEM_AVI_1 = RegisterNamedText("Видео AVI (XviD)");
+const std::string& CAPTION_ITEM_AVI_2 = RegisterNamedText("Видео AVI (DivX)");
+const std::string& CAPTION_ITEM_AVI_3 = RegisterNamedText("Видео AVI (H.264)");
+const std::string& CAPTION_ITEM_USER = RegisterNamedText("Пользовательские настройки");
+const std::string& CAPTION_ELAPS_TIME = RegisterNamedText("Прошло времени:");
+const std::string& CAPTION_AVI_FILTER = RegisterNamedText("Видео AVI (*.avi)");
+const std::string& CAPTION_MP4_FILTER = RegisterNamedText("Видео MP4 (*.mp4)");
+const std::string& CAPTION_ITEM_HD_1 = RegisterNamedText("Full HD (1920x1080)");
+const std::string& CAPTION_ITEM_HD_2 = RegisterNamedText("HD Ready (1280x720)");
+const std::string& CAPTION_ITEM_HD_3 = RegisterNamedText("HD (1080x720)");
+const std::string& CAPTION_ITEM_YT_1 = RegisterNamedText("YouTube - быстрая загрузка (320x240)");
+const std::string& CAPTION_ITEM_YT_2 = RegisterNamedText("YouTube - стандартное качество (640x480)");
+const std::string& CAPTION_ITEM_YT_3 = RegisterNamedText("YouTube - высокое качество (1280x720)");
+const std::string& CAPTION_ITEM_APPLE_1 = RegisterNamedText("iPod (320x240)");
+const std::string& CAPTION_ITEM_APPLE_2 = RegisterNamedText("iPhone, iPod touch (480x320)");
+const std::string& CAPTION_ITEM_APPLE_3 = RegisterNamedText("iPhone 4 (960x640)");
+const std::string& CAPTION_ITEM_APPLE_4 = RegisterNamedText("iPad (1280x720)");
+const std::string& CAPTION_ITEM_PHONE_1 = RegisterNamedText("MPEG4 - небольшой экран (176x144)");
+const std::string& CAPTION_ITEM_PHONE_2 = RegisterNamedText("MPEG4 - стандартный экран (320x240)");
+const std::string& CAPTION_ITEM_PHONE_3 = RegisterNamedText("H.264 - стандартный экран (320x240)");
+const std::string& CAPTION_ITEM_PHONE_4 = RegisterNamedText("MPEG4 - широкий экран (640x360)");
+const std::string& CAPTION_ITEM_DVD_1 = RegisterNamedText("DVD PAL (Европа, Россия)");
+const std::string& CAPTION_ITEM_DVD_2 = RegisterNamedText("DVD NTSC (США, Япония)");
+const std::string& CAPTION_MY_TEMP_DVD = RegisterNamedText("Мой Шаблон DVD");
+const std::string& CAPTION_FILTER_ISO = RegisterNamedText("Образ диска ISO (*.iso)");
+const std::string& CAPTION_EXIF_COMMENT_DEF = RegisterNamedText("Комментарий Exif");
+const std::string& CAPTION_EXIF_DESCRIP_DEF = RegisterNamedText("Описание Exif");
+const std::string& CAPTION_ITEM_PHONE_5 = RegisterNamedText("3GP - простые телефоны (128x96)");
+const std::string& CAPTION_ITEM_PHONE_6 = RegisterNamedText("3GP - небольшой экран (176x144)");
+const std::string& CAPTION_ITEM_PHONE_7 = RegisterNamedText("3GP - стандартный экран (352x288)");
+const std::string& CAPTION_3GP_FILTER = RegisterNamedText("Видео 3GP (*.3gp)");
+const std::string& CAPTION_MEMO_3GP_128 =
     RegisterNamedText("Видео 3GP размером 128x96 точек для простых мобильных телефонов.");
-std::string& CAPTION_MEMO_3GP_176 =
+const std::string& CAPTION_MEMO_3GP_176 =
     RegisterNamedText("Видео 3GP размером 176x144 точек для мобильных телефонов.");
-std::string& CAPTION_MEMO_3GP_352 =
+const std::string& CAPTION_MEMO_3GP_352 =
     RegisterNamedText("Видео 3GP размером 352x288 точек для мобильных телефонов.");
-std::string& CAPTION_ALL_FILTER = RegisterNamedText("Все файлы (*.*)");
-std::string& CAPTION_EXE_FILTER = RegisterNamedText("Исполняемый файл (*.exe)");
-std::string& CAPTION_SCR_FILTER = RegisterNamedText("Экранная заставка (*.scr)");
-std::string& CAPTION_IMG_FILTER = RegisterNamedText(
+const std::string& CAPTION_ALL_FILTER = RegisterNamedText("Все файлы (*.*)");
+const std::string& CAPTION_EXE_FILTER = RegisterNamedText("Исполняемый файл (*.exe)");
+const std::string& CAPTION_SCR_FILTER = RegisterNamedText("Экранная заставка (*.scr)");
+const std::string& CAPTION_IMG_FILTER = RegisterNamedText(
     "Все изображения и фото "
     "(*.jpg;*.jpeg;*.tif;*.gif;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*."
     "j2k;*.dcx;*.crw;*.psd;*.iev;*.lyr;*.all)");
-std::string& CAPTION_MUS_FILTER = RegisterNamedText("Музыкальные файлы (*.mp3;*.wma;*.wav;*.wave)");
-std::string& CAPTION_IMG_2_FILTER = RegisterNamedText("Изображения (*.jpg;*.jpeg;*.gif;*.png;*.bmp)");
-std::string& CAPTION_ICO_FILTER = RegisterNamedText("Иконки (*.ico)");
-std::string& CAPTION_INFO_1 =
+const std::string& CAPTION_MUS_FILTER = RegisterNamedText("Музыкальные файлы (*.mp3;*.wma;*.wav;*.wave)");
+const std::string& CAPTION_IMG_2_FILTER = RegisterNamedText("Изображения (*.jpg;*.jpeg;*.gif;*.png;*.bmp)");
+const std::string& CAPTION_ICO_FILTER = RegisterNamedText("Иконки (*.ico)");
+const std::string& CAPTION_INFO_1 =
     RegisterNamedText("Данная экранная заставка создана с помощью программы Lumetra.");
-std::string& CAPTION_ITEM_VIMEO_1 = RegisterNamedText("Vimeo - стандартное качество (640x480)");
-std::string& CAPTION_ITEM_VIMEO_2 = RegisterNamedText("Vimeo - широкий экран (854x480)");
-std::string& CAPTION_ITEM_VIMEO_3 = RegisterNamedText("Vimeo - высокое качество (1280x720)");
-std::string& CAPTION_VIDEO_KONTAKT = RegisterNamedText("Видео для ВКонтакте");
-std::string& CAPTION_VIDEO_VIMEO = RegisterNamedText("Видео для Vimeo");
-std::string& CAPTION_MEMO_YOU_VIMEO_1 =
+const std::string& CAPTION_ITEM_VIMEO_1 = RegisterNamedText("Vimeo - стандартное качество (640x480)");
+const std::string& CAPTION_ITEM_VIMEO_2 = RegisterNamedText("Vimeo - широкий экран (854x480)");
+const std::string& CAPTION_ITEM_VIMEO_3 = RegisterNamedText("Vimeo - высокое качество (1280x720)");
+const std::string& CAPTION_VIDEO_KONTAKT = RegisterNamedText("Видео для ВКонтакте");
+const std::string& CAPTION_VIDEO_VIMEO = RegisterNamedText("Видео для Vimeo");
+const std::string& CAPTION_MEMO_YOU_VIMEO_1 =
     RegisterNamedText("Видео размером 640x480 точек для Vimeo. Стандартное качество.");
-std::string& CAPTION_MEMO_YOU_VIMEO_2 =
+const std::string& CAPTION_MEMO_YOU_VIMEO_2 =
     RegisterNamedText("Видео размером 854x480 точек для Vimeo. Соотношение сторон 16:9.");
-std::string& CAPTION_MEMO_YOU_VIMEO_3 =
+const std::string& CAPTION_MEMO_YOU_VIMEO_3 =
     RegisterNamedText("Видео размером 1280x720 точек для Vimeo. Высокое качество (HD).");
 
 // Section "PasswordForm"
-std::string& PasswordForm_Caption = RegisterNamedText("Запрос пароля");
-std::string& PasswordForm_Label1_Caption = RegisterNamedText("Введите пароль:");
+const std::string& PasswordForm_Caption = RegisterNamedText("Запрос пароля");
+const std::string& PasswordForm_Label1_Caption = RegisterNamedText("Введите пароль:");
 
 // Section "AboutForm"
-std::string& AboutForm_Caption = RegisterNamedText("О программе...");
-std::string& AboutForm_Label8_Caption = RegisterNamedText("Сайт программы");
-std::string& AboutForm_Label9_Caption = RegisterNamedText("Техническая поддержка");
-std::string& AboutForm_Label4_Caption = RegisterNamedText(
+const std::string& AboutForm_Caption = RegisterNamedText("О программе...");
+const std::string& AboutForm_Label8_Caption = RegisterNamedText("Сайт программы");
+const std::string& AboutForm_Label9_Caption = RegisterNamedText("Техническая поддержка");
+const std::string& AboutForm_Label4_Caption = RegisterNamedText(
     "Lumetra - программа для создания слайд-шоу из Ваших фотографий. Добавьте снимки, выберите эффекты "
     "переходов, оформление и музыку, а затем сохраните слайд-шоу как программу для просмотра, экранную "
     "заставку, видео или DVD.");
 
 // Section "VERSION235"
-std::string& CAPTION_EXCEPTION_1 = RegisterNamedText(
+const std::string& CAPTION_EXCEPTION_1 = RegisterNamedText(
     "В процессе работы программы обнаружена ошибка. Просьба сообщить о ней в службу поддержки.");
-std::string& CAPTION_EXCEPTION_2 = RegisterNamedText("Пожалуйста, скопируйте и отправьте сообщение:");
-std::string& CAPTION_TIME_LEFT = RegisterNamedText("Осталось времени:");
+const std::string& CAPTION_EXCEPTION_2 = RegisterNamedText("Пожалуйста, скопируйте и отправьте сообщение:");
+const std::string& CAPTION_TIME_LEFT = RegisterNamedText("Осталось времени:");
 
 // Section "Messages"
-std::string& MSG_NOT_OPEN_MUSIC = RegisterNamedText("Невозможно открыть музыкальный файл!");
-std::string& MSG_ICON_NOT_FOUND = RegisterNamedText("Указанную иконку не удается открыть!");
-std::string& MSG_CLEAR_MUSIC = RegisterNamedText("Очистить список музыки?");
-std::string& MSG_MUSIC_SYNC_TEXT_1 = RegisterNamedText(
+const std::string& MSG_NOT_OPEN_MUSIC = RegisterNamedText("Невозможно открыть музыкальный файл!");
+const std::string& MSG_ICON_NOT_FOUND = RegisterNamedText("Указанную иконку не удается открыть!");
+const std::string& MSG_CLEAR_MUSIC = RegisterNamedText("Очистить список музыки?");
+const std::string& MSG_MUSIC_SYNC_TEXT_1 = RegisterNamedText(
     "Данная функция позволяет синхронизировать Ваше слайд-шоу с музыкой. В результате длительность каждого "
     "слайда будет выставлена в соответствии с продолжительностью музыки.");
-std::string& MSG_MUSIC_SYNC_TEXT_2 = RegisterNamedText("Продолжить?");
-std::string& MSG_PATH_NOT_FOUND = RegisterNamedText("Указанная папка не найдена.");
-std::string& MSG_PROJECT_CHANGE = RegisterNamedText("Файл проекта был изменен. Сохранить его?");
-std::string& MSG_DEL_ALL_SLIDES = RegisterNamedText("Вы уверены, что хотите удалить все слайды?");
-std::string& MSG_APPLY_THEME = RegisterNamedText(
+const std::string& MSG_MUSIC_SYNC_TEXT_2 = RegisterNamedText("Продолжить?");
+const std::string& MSG_PATH_NOT_FOUND = RegisterNamedText("Указанная папка не найдена.");
+const std::string& MSG_PROJECT_CHANGE = RegisterNamedText("Файл проекта был изменен. Сохранить его?");
+const std::string& MSG_DEL_ALL_SLIDES = RegisterNamedText("Вы уверены, что хотите удалить все слайды?");
+const std::string& MSG_APPLY_THEME = RegisterNamedText(
     "Данная тема оформления поддерживает не все эффекты перехода, при применении они будут заменены. "
     "Продолжить?");
-std::string& MSG_DELETE_TEMPLATE_1 =
+const std::string& MSG_DELETE_TEMPLATE_1 =
     RegisterNamedText("Вы действительно хотите удалить данный шаблон из коллекции?");
-std::string& MSG_DELETE_TEMPLATE_2 = RegisterNamedText(
+const std::string& MSG_DELETE_TEMPLATE_2 = RegisterNamedText(
     "После удаления, данный шаблон не будет корректно отображаться в ранее сохраненных проектах.");
-std::string& MSG_NOT_FOUND_QPZEXE =
+const std::string& MSG_NOT_FOUND_QPZEXE =
     RegisterNamedText("Не найден файл для создания видео! Требуется переустановка программы!");
-std::string& MSG_SAVE_PROJECT =
+const std::string& MSG_SAVE_PROJECT =
     RegisterNamedText("Проект необходимо сохранить перед созданием видео. Сохранить его сейчас?");
-std::string& MSG_FILE_INVALIDE_CHAR =
+const std::string& MSG_FILE_INVALIDE_CHAR =
     RegisterNamedText("Имя не может содержать следующие знаки:\r\n\" * / : < > ? \\ |");
-std::string& MSG_TEMP_REPLACE = RegisterNamedText("Шаблон с таким именем уже существует, заменить его?");
-std::string& MSG_TEMP_DEFAULT =
+const std::string& MSG_TEMP_REPLACE =
+    RegisterNamedText("Шаблон с таким именем уже существует, заменить его?");
+const std::string& MSG_TEMP_DEFAULT =
     RegisterNamedText("Данный шаблон используется программой, введите другое имя шаблона.");
-std::string& MSG_EDIT_AUTOTEXT_1 =
+const std::string& MSG_EDIT_AUTOTEXT_1 =
     RegisterNamedText("Выделенный текст является авто-текстом, преобразовать его в обычный?");
-std::string& MSG_EDIT_AUTOTEXT_2 =
+const std::string& MSG_EDIT_AUTOTEXT_2 =
     RegisterNamedText("(Редактирование авто-текста: Меню > Проект > Авто-текст)");
-std::string& MSG_DEL_IMG_SLIDE =
+const std::string& MSG_DEL_IMG_SLIDE =
     RegisterNamedText("Вы действительно хотите удалить изображение из данного слайда?");
-std::string& MSG_SLIDE_CHANGE = RegisterNamedText("Сохранить изменения?");
-std::string& MSG_TEXTURE_NO_LOAD = RegisterNamedText("Невозможно открыть файл изображения текстуры!");
-std::string& MSG_TEMP_SAVE = RegisterNamedText("Шаблон успешно сохранен.");
-std::string& MSG_TEMP_NO_LOAD2 =
+const std::string& MSG_SLIDE_CHANGE = RegisterNamedText("Сохранить изменения?");
+const std::string& MSG_TEXTURE_NO_LOAD = RegisterNamedText("Невозможно открыть файл изображения текстуры!");
+const std::string& MSG_TEMP_SAVE = RegisterNamedText("Шаблон успешно сохранен.");
+const std::string& MSG_TEMP_NO_LOAD2 =
     RegisterNamedText("Не удалось загрузить пустой шаблон, создание невозможно.");
-std::string& MSG_NOT_ALL_FILES = RegisterNamedText("Некоторые файлы проекта не были найдены.");
-std::string& MSG_DVD_NOT_ADD = RegisterNamedText("Невозможно сохранить. Файл проекта пуст.");
-std::string& MSG_DVD_COMPLETE = RegisterNamedText("Создание DVD завершено.");
-std::string& MSG_DVD_ERROR = RegisterNamedText("Ошибка при создании DVD.");
-std::string& MSG_DVD_NOT_REC = RegisterNamedText("Запись DVD невозможна, пожалуйста вставьте другой диск.");
-std::string& MSG_UPDATE_ICON = RegisterNamedText("Невозможно сменить иконку.");
-std::string& MSG_NOT_SAVE_FILE = RegisterNamedText("Невозможно сохранить в указанный файл.");
-std::string& MSG_NOT_REPLACE_FILE = RegisterNamedText("Невозможно заменить указанный файл.");
-std::string& MSG_ERROR_READ = RegisterNamedText("Ошибка при чтении файла.");
-std::string& MSG_BAD_SETTINGS_1 = RegisterNamedText("Неверные параметры видеокодека.");
-std::string& MSG_BAD_SETTINGS_2 = RegisterNamedText("Неверные параметры битрейта видео-потока.");
-std::string& MSG_BAD_SETTINGS_3 = RegisterNamedText("Неверные параметры битрейта аудио-потока.");
-std::string& MSG_BAD_SETTINGS_4 = RegisterNamedText("Неверная ширина кадра.");
-std::string& MSG_BAD_SETTINGS_5 = RegisterNamedText("Неверная высота кадра.");
-std::string& MSG_STOP_VIDEO = RegisterNamedText("Прервать создание видео?");
-std::string& MSG_NONE_DEVICES =
+const std::string& MSG_NOT_ALL_FILES = RegisterNamedText("Некоторые файлы проекта не были найдены.");
+const std::string& MSG_DVD_NOT_ADD = RegisterNamedText("Невозможно сохранить. Файл проекта пуст.");
+const std::string& MSG_DVD_COMPLETE = RegisterNamedText("Создание DVD завершено.");
+const std::string& MSG_DVD_ERROR = RegisterNamedText("Ошибка при создании DVD.");
+const std::string& MSG_DVD_NOT_REC =
+    RegisterNamedText("Запись DVD невозможна, пожалуйста вставьте другой диск.");
+const std::string& MSG_UPDATE_ICON = RegisterNamedText("Невозможно сменить иконку.");
+const std::string& MSG_NOT_SAVE_FILE = RegisterNamedText("Невозможно сохранить в указанный файл.");
+const std::string& MSG_NOT_REPLACE_FILE = RegisterNamedText("Невозможно заменить указанный файл.");
+const std::string& MSG_ERROR_READ = RegisterNamedText("Ошибка при чтении файла.");
+const std::string& MSG_BAD_SETTINGS_1 = RegisterNamedText("Неверные параметры видеокодека.");
+const std::string& MSG_BAD_SETTINGS_2 = RegisterNamedText("Неверные параметры битрейта видео-потока.");
+const std::string& MSG_BAD_SETTINGS_3 = RegisterNamedText("Неверные параметры битрейта аудио-потока.");
+const std::string& MSG_BAD_SETTINGS_4 = RegisterNamedText("Неверная ширина кадра.");
+const std::string& MSG_BAD_SETTINGS_5 = RegisterNamedText("Неверная высота кадра.");
+const std::string& MSG_STOP_VIDEO = RegisterNamedText("Прервать создание видео?");
+const std::string& MSG_NONE_DEVICES =
     RegisterNamedText("На Вашем компьютере не найдено устройств для записи на DVD");
-std::string& MSG_TEMP_ADD = RegisterNamedText("Шаблон меню DVD успешно добавлен в коллекцию.");
-std::string& MSG_TEMP_DVD_DEL = RegisterNamedText("Шаблон меню успешно удален.");
-std::string& MSG_TEMP_DVD_NOT_DEL = RegisterNamedText("Выделенный шаблон нельзя удалить.");
-std::string& MSG_VID_CONVERT_FINAL = RegisterNamedText("Создание видео успешно завершено.");
-std::string& MSG_DVD_OCX_NONE =
+const std::string& MSG_TEMP_ADD = RegisterNamedText("Шаблон меню DVD успешно добавлен в коллекцию.");
+const std::string& MSG_TEMP_DVD_DEL = RegisterNamedText("Шаблон меню успешно удален.");
+const std::string& MSG_TEMP_DVD_NOT_DEL = RegisterNamedText("Выделенный шаблон нельзя удалить.");
+const std::string& MSG_VID_CONVERT_FINAL = RegisterNamedText("Создание видео успешно завершено.");
+const std::string& MSG_DVD_OCX_NONE =
     RegisterNamedText("Не удалось загрузить модуль ActivX, создание DVD к сожалению невозможно.");
-std::string& MSG_DVD_NOT_INIT = RegisterNamedText("Запись на диск невозможна.");
+const std::string& MSG_DVD_NOT_INIT = RegisterNamedText("Запись на диск невозможна.");
 
 // Section "VERSION245"
-std::string& MSG_OUT_OF_RESOURCES =
+const std::string& MSG_OUT_OF_RESOURCES =
     RegisterNamedText("Конвертирование было остановлено. Недостаточно ресурсов для создания видео.");
 
 // Section "VERSION255"
-std::string& MSG_DVD_NOT_FOUND = RegisterNamedText("Не удалось открыть DVD, возможно диск был извлечен.");
+const std::string& MSG_DVD_NOT_FOUND =
+    RegisterNamedText("Не удалось открыть DVD, возможно диск был извлечен.");
 
 // Section "Messages"
-std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER = RegisterNamedText("Не удается создать папку шаблона!");
-std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прервано.");
-std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
-std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
-std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
-std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
-std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
+const std::string& MSG_NOT_CREATE_TEMPLATE_FOLDER = RegisterNamedText("Не удается создать папку шаблона!");
+const std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD прервано.");
+const std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
+const std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
+const std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
+const std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
+const std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
 
 // The photo browser's trash question and properties window.
-std::string& CAPTION_PROPERTIES = RegisterNamedText("Свойства");
-std::string& CAPTION_PROP_NAME = RegisterNamedText("Имя:");
-std::string& CAPTION_PROP_FOLDER = RegisterNamedText("Папка:");
-std::string& CAPTION_PROP_SIZE = RegisterNamedText("Размер:");
-std::string& CAPTION_PROP_BYTES = RegisterNamedText("байт");
-std::string& CAPTION_PROP_DIMENSIONS = RegisterNamedText("Размеры:");
-std::string& CAPTION_PROP_TAKEN = RegisterNamedText("Дата съемки:");
-std::string& CAPTION_PROP_MODIFIED = RegisterNamedText("Изменен:");
-std::string& MSG_MOVE_TO_TRASH = RegisterNamedText("Переместить в корзину?");
-std::string& MSG_TRASH_UNAVAILABLE = RegisterNamedText("Корзина недоступна, ничего не удалено.");
+const std::string& CAPTION_PROPERTIES = RegisterNamedText("Свойства");
+const std::string& CAPTION_PROP_NAME = RegisterNamedText("Имя:");
+const std::string& CAPTION_PROP_FOLDER = RegisterNamedText("Папка:");
+const std::string& CAPTION_PROP_SIZE = RegisterNamedText("Размер:");
+const std::string& CAPTION_PROP_BYTES = RegisterNamedText("байт");
+const std::string& CAPTION_PROP_DIMENSIONS = RegisterNamedText("Размеры:");
+const std::string& CAPTION_PROP_TAKEN = RegisterNamedText("Дата съемки:");
+const std::string& CAPTION_PROP_MODIFIED = RegisterNamedText("Изменен:");
+const std::string& MSG_MOVE_TO_TRASH = RegisterNamedText("Переместить в корзину?");
+const std::string& MSG_TRASH_UNAVAILABLE = RegisterNamedText("Корзина недоступна, ничего не удалено.");
 
 // Section "SHELL": the special places above the editor's folder tree.
-std::string& SHELL_DESKTOP = RegisterNamedText("Рабочий стол");
-std::string& SHELL_HOME = RegisterNamedText("Домашняя папка");
+const std::string& SHELL_DESKTOP = RegisterNamedText("Рабочий стол");
+const std::string& SHELL_HOME = RegisterNamedText("Домашняя папка");
 
 // ---- Web addresses (built-in: the Russian site).
 
@@ -653,6 +672,12 @@ int TLocalizedTexts::IndexOfKey(std::string_view key) {
   return -1;
 }
 
+const std::string& TLocalizedTexts::Text(std::string_view key) const {
+  static const std::string none;
+  const std::string* text = Find(key);
+  return text ? *text : none;
+}
+
 const std::string* TLocalizedTexts::Find(std::string_view key) const {
   const int i = IndexOfKey(key);
   return i < 0 || static_cast<std::size_t>(i) >= values_.size() ? nullptr
@@ -773,7 +798,8 @@ void LoadLanguage(int number) {
 
 void LoadLanguageStrings() {
   ResetNamedTexts();
-  for (const TNamedText& t : NamedTexts()) *t.Value = ReadLangString(t.Section, t.Key, *t.Value);
+  TLocalizedTexts& texts = LocalizedTexts();
+  for (const TNamedText& t : NamedTexts()) texts.Set(t.Key, ReadLangString(t.Section, t.Key, *t.Value));
   SetWebAddresses(SiteVariantOf(g_loadedLanguage));
   InitTextFields();
   if (g_initTextFields) g_initTextFields();

@@ -1,6 +1,6 @@
 #include "core/lang/vx_textutils.h"
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/vx_utils.h"
 
 namespace lumetra {

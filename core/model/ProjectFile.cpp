@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "core/model/PasswordHash.h"
 #include "core/model/vx_SlideShow.h"
@@ -513,7 +513,7 @@ bool TSlideShow::SaveToFile(const std::string& fileName) {
     // killed save leaves the old file intact and nothing else behind.
     WriteFileSafely(fileName, text);
   } catch (const std::exception& e) {
-    ShowMessageBox(MSG_ERROR_WRITE + "\r\n" + e.what(), MB_ICONERROR);
+    ShowMessageBox(Reporter(), MSG_ERROR_WRITE + "\r\n" + e.what(), MB_ICONERROR);
     return false;
   }
   FileName = fileName;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_utils.h"
@@ -32,7 +32,7 @@ void TSlideShow::FitSlideToTheme(TSlide& s) {
 
 int TSlideShow::AddSlide(std::unique_ptr<TSlide> slide) {
   if (!slide) {
-    ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
+    ShowMessageBox(Reporter(), MSG_FILE_NOT_FOUND, MB_ICONERROR);
     return -1;
   }
   TSlide& s = *slide;
@@ -69,7 +69,7 @@ std::unique_ptr<TSlide> NewImageSlide(const std::string& fileName, bool stretch,
 
 int TSlideShow::AddImageFile(const std::string& fileName) {
   if (!IsExistingFile(fileName)) {
-    ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
+    ShowMessageBox(Reporter(), MSG_FILE_NOT_FOUND, MB_ICONERROR);
     return -1;
   }
   auto slide = NewImageSlide(fileName, !GetThemeName().empty(), RandomSource());
@@ -211,7 +211,7 @@ void TSlideShow::ResetEffectDurations() {
 
 int TSlideShow::AddMusicFile(const std::string& fileName, std::int64_t duration) {
   if (!IsExistingFile(fileName)) {
-    ShowMessageBox(MSG_FILE_NOT_FOUND + "\r\n" + fileName, MB_ICONERROR);
+    ShowMessageBox(Reporter(), MSG_FILE_NOT_FOUND + "\r\n" + fileName, MB_ICONERROR);
     return -1;
   }
   auto m = std::make_unique<TSoundObject>();

@@ -18,8 +18,9 @@ class ISlideRenderer {
   // model keeps whatever was drawn.
   virtual void RenderSlide(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                            bool withTheme) = 0;
-  // Loads the picture, mask and settings of theme.FileName into theme (FrameBitmap, FrameRect, E).
-  virtual void LoadTheme(TThemeObject& theme) = 0;
+  // Loads the picture, mask and settings of theme.FileName into theme (FrameBitmap, FrameRect, E);
+  // false when they cannot be loaded (theme is then cleared; the model reports it).
+  virtual bool LoadTheme(TThemeObject& theme) = 0;
   // The frame opening of a loaded theme scaled to a canvas of width x height; false without a theme.
   virtual bool GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) = 0;
   // The effect itself when it suits a frame theme, else one of those that do.

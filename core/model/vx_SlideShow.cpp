@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/lang/vx_textutils.h"
 #include "core/play/SlidePlay.h"
@@ -167,11 +168,10 @@ TThemeObject& TThemeObject::operator=(const TThemeObject& o) {
   return *this;
 }
 
-void TThemeObject::Update(ISlideRenderer* renderer) {
-  if (!FileName.empty() && renderer)
-    renderer->LoadTheme(*this);
-  else
-    Clear();
+bool TThemeObject::Update(ISlideRenderer* renderer) {
+  if (!FileName.empty() && renderer) return renderer->LoadTheme(*this);
+  Clear();
+  return true;
 }
 
 void TLocalizationObject::LoadCurrentTexts() {
@@ -324,7 +324,7 @@ std::unique_ptr<TBackgroundObject> TSlideShow::NewBackgroundObject() const {
 void TSlideShow::SetThemeName(const std::string& name) {
   if (name == Theme.FileName) return;
   Theme.FileName = name;
-  Theme.Update(Renderer);
+  if (!Theme.Update(Renderer)) ShowMessageBox(Reporter(), MSG_NOT_LOAD_THEME + "\r\n" + name, MB_ICONWARNING);
   Modified = true;
 }
 

@@ -173,8 +173,9 @@ class TThemeObject : public TSlideObject {
   bool E = false;  // the theme suits every transition
   std::unique_ptr<TBitmap32> FrameBitmap;
 
-  // LoadTheme through renderer when FileName is set, else Clear.
-  void Update(ISlideRenderer* renderer);
+  // LoadTheme through renderer when FileName is set, else Clear; false when the set theme could
+  // not be loaded (no frame then).
+  bool Update(ISlideRenderer* renderer);
   void Clear() { FrameBitmap.reset(); }
   std::unique_ptr<TSlideObject> Clone() const override { return std::make_unique<TThemeObject>(*this); }
 };
@@ -311,6 +312,10 @@ class TSlideShow {
   // one, password salts); nullptr takes ModelRandom(). Not owned.
   IRandom* Random = nullptr;
   IRandom& RandomSource() const { return Random ? *Random : ModelRandom(); }
+  // Where the show reports what it could not do (a file it cannot add or write, a frame theme
+  // it cannot load); nullptr reports to the program's notifier. Not owned.
+  INotifier* Notifier = nullptr;
+  INotifier* Reporter() const { return Notifier ? Notifier : CurrentNotifier(); }
 
   int GetSlideCount() const { return static_cast<int>(Slides.size()); }
   int GetMusicCount() const { return static_cast<int>(Music.size()); }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"

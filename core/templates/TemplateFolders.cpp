@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/xml/SimploXML.h"
 #include "core/xml/XmlValues.h"
 #include "platform/PictureWriter.h"
@@ -184,10 +184,11 @@ void ReadTemplateFolder(const std::string& folder, int& canvasH, std::unique_ptr
   }
 }
 
-void SeedTemplateFolder(const std::string& data, const std::string& program, const std::string& user) {
+std::string SeedTemplateFolder(const std::string& data, const std::string& program, const std::string& user) {
   // The private folders of saves that were killed.
   RemoveStaleTemporaries(user);
-  if (IsTemplateFolderPresent(user)) return;
+  if (IsTemplateFolderPresent(user)) return {};
+  std::string error;
   try {
     // Each level from the data folder down, made only when missing.
     std::vector<std::string> levels;
@@ -200,13 +201,14 @@ void SeedTemplateFolder(const std::string& data, const std::string& program, con
         throw std::system_error(errno, std::generic_category(), sub);
     }
   } catch (const std::exception& e) {
-    ShowMessageBox(MSG_NOT_CREATE_TEMP + "\r\n" + e.what(), MB_ICONINFORMATION);
+    error = MSG_NOT_CREATE_TEMP + "\r\n" + e.what();
   }
   if (IsTemplateFolderPresent(program) && IsTemplateFolderPresent(user)) {
     ShellCopy(program + "*", user.substr(0, user.size() - 1));
     // Installed data is read-only; the user's copies must be editable and deletable.
     MakeOwnerWritable(user);
   }
+  return error;
 }
 
 std::vector<std::string> ListTemplateFolders(const std::string& user, bool skipDefault) {

@@ -35,7 +35,10 @@ void ReadTemplateFolder(const std::string& folder, int& canvasH, std::unique_ptr
                         std::string& error);
 // First start: creates user (ending in '/') and the folders above it up to data, and copies
 // the program's templates into it (made writable for the user). Nothing once user exists.
-void SeedTemplateFolder(const std::string& data, const std::string& program, const std::string& user);
+// Returns the message for the user when a folder could not be made (the copy is still tried),
+// else "".
+[[nodiscard]] std::string SeedTemplateFolder(const std::string& data, const std::string& program,
+                                             const std::string& user);
 // The template folders below user (full paths ending in '/') that hold both a template file
 // and a preview, sorted without regard to case; saves under way are left out, and so is
 // "default" when skipDefault.

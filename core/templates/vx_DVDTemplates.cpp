@@ -9,7 +9,7 @@
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
 
@@ -54,13 +54,10 @@ int MaxDvdMenuSeconds(int bitRateKbps) {
   return int(std::max(1.0, std::min(kBudgetBits / rate, 65535.0)));
 }
 
-void InitDvdTemplates() {
+std::string InitDvdTemplates() {
   const std::string data = GetSpecialFolder(CSIDL_APPDATA);
-  if (data.empty()) {
-    ShowMessageBox(MSG_NOT_FIND_APP_DATA, MB_ICONINFORMATION);
-    return;
-  }
-  SeedTemplateFolder(data, ProgramDvdTemplateFolder(), UserDvdTemplateFolder());
+  if (data.empty()) return MSG_NOT_FIND_APP_DATA;
+  return SeedTemplateFolder(data, ProgramDvdTemplateFolder(), UserDvdTemplateFolder());
 }
 
 void ListDvdTemplates() {

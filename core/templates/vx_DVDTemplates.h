@@ -29,8 +29,10 @@ std::string DvdTemplateFolder(const std::string& name);
 int MaxDvdMenuSeconds(int bitRateKbps);
 
 // First use: creates the user's DVD template folder and copies the program's templates into it.
-// Nothing once the folder exists, even when the user has deleted templates since.
-void InitDvdTemplates();
+// Nothing once the folder exists, even when the user has deleted templates since. Returns the
+// message the program shows (MB_ICONINFORMATION) when there is no data folder or a folder could
+// not be made, else "".
+[[nodiscard]] std::string InitDvdTemplates();
 void ListDvdTemplates();
 // The template browser's items: position 0 is "no menu" (the program's Resources/NoMenu.png),
 // position k > 0 is DvdTemplateList[k - 1]. Each item: picture file and caption.

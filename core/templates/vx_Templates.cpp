@@ -16,7 +16,7 @@
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/xml/SimploXML.h"
 #include "core/xml/XmlValues.h"
 #include "platform/PictureWriter.h"
@@ -44,13 +44,10 @@ std::string SlideTemplateFolder(const std::string& name) {
   return user.empty() ? std::string() : user + name + "/";
 }
 
-void InitSlideTemplates() {
+std::string InitSlideTemplates() {
   const std::string data = GetSpecialFolder(CSIDL_APPDATA);
-  if (data.empty()) {
-    ShowMessageBox(MSG_NOT_FIND_APP_DATA, MB_ICONINFORMATION);
-    return;
-  }
-  SeedTemplateFolder(data, ProgramTemplateFolder(), UserTemplateFolder());
+  if (data.empty()) return MSG_NOT_FIND_APP_DATA;
+  return SeedTemplateFolder(data, ProgramTemplateFolder(), UserTemplateFolder());
 }
 
 void ListSlideTemplates() {

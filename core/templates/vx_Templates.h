@@ -30,8 +30,9 @@ std::string ProgramTemplateFolder();
 std::string SlideTemplateFolder(const std::string& name);
 
 // First start: creates the user template folder and copies the program's templates into it
-// (made writable for the user). Nothing once the folder exists.
-void InitSlideTemplates();
+// (made writable for the user). Nothing once the folder exists. Returns the message the program
+// shows (MB_ICONINFORMATION) when there is no data folder or a folder could not be made, else "".
+[[nodiscard]] std::string InitSlideTemplates();
 void ListSlideTemplates();
 // The listed previews for the template browser: picture file and caption (the folder's name).
 std::vector<std::pair<std::string, std::string>> SlideTemplateBrowserItems();

@@ -10,7 +10,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_DVDTemplates.h"
 
 using namespace lumetra;
@@ -103,11 +103,10 @@ class DvdTemplates : public ::testing::Test {
 TEST_F(DvdTemplates, FirstUseSeedsTheCollectionOnce) {
   WriteTemplate(dir.File("program/DVD/Blue"), "");
   ASSERT_FALSE(fs::exists(dir.File("data/Velk Software")));
-  InitDvdTemplates();
-  EXPECT_TRUE(notifier.messages.empty());
+  EXPECT_EQ(InitDvdTemplates(), "");
   EXPECT_TRUE(fs::exists(User() + "Blue/Template.vqtm"));
   fs::remove_all(User() + "Blue");
-  InitDvdTemplates();
+  EXPECT_EQ(InitDvdTemplates(), "");
   EXPECT_FALSE(fs::exists(User() + "Blue"));
 }
 
@@ -265,7 +264,7 @@ TEST_F(DvdTemplates, ShippedTemplatesSeedLoadAndDraw) {
   TBitmap32 noMenu;
   ASSERT_TRUE(LoadPictureFile(ProgramDvdTemplateFolder() + "../Resources/NoMenu.png", 0, 0, noMenu));
   EXPECT_EQ(noMenu.Width(), 190);
-  InitDvdTemplates();
+  EXPECT_EQ(InitDvdTemplates(), "");
   ListDvdTemplates();
   ASSERT_GE(DvdTemplateList.size(), 6u);
   int wide = 0;

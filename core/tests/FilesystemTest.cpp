@@ -5,7 +5,7 @@
 
 #include "TestUtil.h"
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"

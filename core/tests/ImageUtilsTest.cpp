@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "core/files/vx_ImageUtils.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/Orientation.h"

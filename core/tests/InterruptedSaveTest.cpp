@@ -238,7 +238,7 @@ TEST(InterruptedTemplateSave, SlideTemplate) {
       files[e.path().filename().string()] = ReadFileBytes(e.path().string());
     return files;
   };
-  InitSlideTemplates();
+  EXPECT_EQ(InitSlideTemplates(), "");
   const std::string user = UserTemplateFolder();
   std::map<std::string, std::string> variants[2];
   for (int v = 0; v < 2; ++v) {
@@ -266,7 +266,7 @@ TEST(InterruptedTemplateSave, SlideTemplate) {
   EXPECT_EQ(std::count_if(SlideTemplateList.begin(), SlideTemplateList.end(),
                           [](const std::string& f) { return f.find(".lumetra-") != std::string::npos; }),
             0);
-  InitSlideTemplates();
+  EXPECT_EQ(InitSlideTemplates(), "");
   EXPECT_EQ(Temporaries(user).first, 0);
 
   SetModelRandom(nullptr);

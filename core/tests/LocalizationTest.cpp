@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
@@ -157,15 +158,13 @@ TEST(WebAddresses, HostsFromSettingsMustBeWebAddresses) {
 }
 
 TEST(NamedTexts, EveryDeclaredTextIsInTheTableOnce) {
-  const std::string header =
-      test::ReadFileBytes(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/vx_localization.h");
-  // Every identifier in the "extern std::string" (and "std::string&") declarations, except the
-  // web addresses.
+  const std::string header = test::ReadFileBytes(std::string(LUMETRA_SOURCE_DIR) + "/core/lang/NamedTexts.h");
+  // Every identifier in the "extern const std::string" (and "std::string&") declarations.
+  const std::string decl = "extern const std::string";
   std::set<std::string> declared;
-  for (std::size_t pos = header.find("extern std::string"); pos != std::string::npos;
-       pos = header.find("extern std::string", pos)) {
+  for (std::size_t pos = header.find(decl); pos != std::string::npos; pos = header.find(decl, pos)) {
     const std::size_t end = header.find(';', pos);
-    const std::string list = header.substr(pos + 18, end - pos - 18);
+    const std::string list = header.substr(pos + decl.size(), end - pos - decl.size());
     std::string word;
     for (char c : list + ",") {
       if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
@@ -231,7 +230,9 @@ TEST(NamedTexts, TextsOfATestAreInForceForItsScope) {
     TScopedLocalizedTexts use(mine);
     EXPECT_EQ(MSG_FILE_NOT_FOUND, "missing");
     EXPECT_EQ(PasswordForm_Caption, "Password");
-    EXPECT_EQ(*LocalizedTexts().Find("MSG_FILE_NOT_FOUND"), "missing");
+    EXPECT_EQ(*Texts().Find("MSG_FILE_NOT_FOUND"), "missing");
+    EXPECT_EQ(Texts().Text("MSG_FILE_NOT_FOUND"), "missing");
+    EXPECT_EQ(Texts().Text("NO_SUCH_TEXT"), "");
     EXPECT_EQ(&MSG_FILE_NOT_FOUND, address);
   }
   EXPECT_EQ(MSG_FILE_NOT_FOUND, "Файл не найден или не может быть открыт!");

@@ -18,10 +18,11 @@ class TFakeRenderer : public ISlideRenderer {
     target.Clear(0xFF000000u | static_cast<TColor32>(index + 1));
     if (throwAfterDrawing) throw std::runtime_error("drawing failed");
   }
-  void LoadTheme(TThemeObject& theme) override {
+  bool LoadTheme(TThemeObject& theme) override {
     themesLoaded.push_back(theme.FileName);
     theme.FrameBitmap = std::make_unique<TBitmap32>(4, 3);
     theme.FrameRect = TFloatRect{10, 20, 390, 280};
+    return true;
   }
   bool GetFrameRect(const TThemeObject& theme, int width, int height, TFloatRect& rect) override {
     if (!theme.FrameBitmap) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ModelFakes.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/xml/SimploXML.h"
@@ -272,19 +273,21 @@ TEST(Model, PlayerTexts) {
   EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Неверный пароль!");
 
   // The player texts follow the interface texts of the moment.
-  const std::string saved = PasswordForm_Caption;
-  PasswordForm_Caption = "Password request";
-  o.LoadCurrentTexts();
-  EXPECT_EQ(o.CAPTION_DLG_PASS, "Password request");
-  EXPECT_EQ(o.CAPTION_INFO_2, AboutForm_Label4_Caption);
-  EXPECT_EQ(o.WWW_SUPPORT, URL_SUPPORT);
-  PasswordForm_Caption = saved;
+  {
+    TLocalizedTexts texts = Texts();
+    texts.Set("PasswordForm.Caption", "Password request");
+    const TScopedLocalizedTexts use(texts);
+    o.LoadCurrentTexts();
+    EXPECT_EQ(o.CAPTION_DLG_PASS, "Password request");
+    EXPECT_EQ(o.CAPTION_INFO_2, AboutForm_Label4_Caption);
+    EXPECT_EQ(o.WWW_SUPPORT, URL_SUPPORT);
+  }
   // The wrong-password text too.
-  const std::string savedPassword = MSG_ERROR_PASSWORD;
-  MSG_ERROR_PASSWORD = "Wrong password!";
+  TLocalizedTexts texts = Texts();
+  texts.Set("MSG_ERROR_PASSWORD", "Wrong password!");
+  const TScopedLocalizedTexts use(texts);
   o.LoadCurrentTexts();
   EXPECT_EQ(o.MSG_ERROR_PASSWORD, "Wrong password!");
-  MSG_ERROR_PASSWORD = savedPassword;
 }
 
 // A show draws its random choices from its own source, not from the process-wide one: two

@@ -9,7 +9,7 @@
 
 #include "ModelFakes.h"
 #include "TestUtil.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "platform/pixels/Rounding.h"
 

@@ -11,7 +11,7 @@
 
 #include "ModelFakes.h"
 #include "TestUtil.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/show/IconModifyUnit.h"
 #include "core/show/ShowFileOutput.h"

@@ -5,7 +5,7 @@
 
 #include "TestUtil.h"
 #include "TimelineMirror.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 
 using namespace lumetra;
@@ -288,6 +288,32 @@ TEST_F(SlideList, StartTimesAndMusicFit) {
   ASSERT_EQ(notifier.messages.size(), 1u);
   EXPECT_EQ(notifier.messages[0], MSG_FILE_NOT_FOUND + "\r\n" + dir.File("none.mp3"));
   EXPECT_EQ(show.GetMusicCount(), 2);
+}
+
+// A show handed a notifier reports there, and nothing reaches the program's notifier.
+TEST_F(SlideList, HandedNotifierGetsTheReports) {
+  class TOwnNotifier : public INotifier {
+   public:
+    int ShowMessageBox(const std::string& text, int flags) override {
+      messages.push_back(text);
+      this->flags.push_back(flags);
+      return IDOK;
+    }
+    std::vector<std::string> messages;
+    std::vector<int> flags;
+  } own;
+  show.Notifier = &own;
+  EXPECT_EQ(show.AddImageFile(dir.File("missing.jpg")), -1);
+  EXPECT_EQ(show.AddSlide(nullptr), -1);
+  EXPECT_EQ(show.AddMusicFile(dir.File("none.mp3"), 5), -1);
+  EXPECT_FALSE(show.SaveToFile(dir.File("no/such/folder/p.qpz")));
+  ASSERT_EQ(own.messages.size(), 4u);
+  EXPECT_EQ(own.messages[0], MSG_FILE_NOT_FOUND);
+  EXPECT_EQ(own.messages[1], MSG_FILE_NOT_FOUND);
+  EXPECT_EQ(own.messages[2], MSG_FILE_NOT_FOUND + "\r\n" + dir.File("none.mp3"));
+  EXPECT_EQ(own.messages[3].rfind(MSG_ERROR_WRITE + "\r\n", 0), 0u);
+  EXPECT_EQ(own.flags, std::vector<int>(4, MB_ICONERROR));
+  EXPECT_TRUE(notifier.messages.empty());
 }
 
 TEST_F(SlideList, AutomaticTextPositions) {

@@ -9,7 +9,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/Gradient.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureWriter.h"
@@ -412,10 +412,14 @@ TEST(SlideRender, BrokenThemesGiveNoFrameAndAreReported) {
 
   // A hostile INI: no frame (the previous one is gone), one message.
   t.WriteIni("[Frame]\r\nL=999999\r\nR=-5\r\n");
-  LoadThemeFiles(f.show.Theme);
+  EXPECT_FALSE(LoadThemeFiles(f.show.Theme));
+  EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
+  f.show.SetThemeName("");
+  f.show.SetThemeName(t.file);
   EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
   ASSERT_EQ(notes.messages.size(), 1u);
-  EXPECT_NE(notes.messages[0].find(MSG_NOT_LOAD_THEME), std::string::npos);
+  EXPECT_EQ(notes.messages[0], MSG_NOT_LOAD_THEME + "\r\n" + t.file);
+  EXPECT_EQ(notes.flags[0], MB_ICONWARNING);
   TBitmap32 out;
   f.show.RenderSlide(out, 0, 320, 240, true);
   EXPECT_EQ(out.Pixel(2, 2), 0xFFFF0000u);
@@ -424,16 +428,16 @@ TEST(SlideRender, BrokenThemesGiveNoFrameAndAreReported) {
 
   // A missing mask or a missing theme: the same.
   t.WriteIni("[Frame]\r\nE=1\r\n");
-  LoadThemeFiles(f.show.Theme);
+  EXPECT_TRUE(LoadThemeFiles(f.show.Theme));
   ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
   EXPECT_TRUE(f.show.Theme.E);
   EXPECT_EQ(f.show.Theme.FrameRect, (TFloatRect{0, 0, 160, 120}));  // only E: the whole picture
   fs::remove(ThemeMaskPath(t.file));
-  LoadThemeFiles(f.show.Theme);
+  EXPECT_FALSE(LoadThemeFiles(f.show.Theme));
   EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
   f.show.SetThemeName(t.dir / "Nothing.png");
   EXPECT_EQ(f.show.Theme.FrameBitmap, nullptr);
-  EXPECT_EQ(notes.messages.size(), 3u);
+  EXPECT_EQ(notes.messages.size(), 2u);
 }
 
 TEST(SlideRender, ShippedThemeOverASlide) {

@@ -8,7 +8,7 @@
 #include "TestUtil.h"
 #include "TimelineMirror.h"
 #include "core/drawing/GR32_TextLayers.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_Templates.h"
 #include "platform/PictureLoader.h"
 
@@ -109,8 +109,7 @@ TEST_F(Templates, FirstStartCopiesTheProgramTemplatesOnce) {
   // Installed data is read-only.
   ::chmod(dir.File("program/Templates/Sample/Template.vqtm").c_str(), 0444);
   ::chmod(dir.File("program/Templates/Sample").c_str(), 0555);
-  InitSlideTemplates();
-  EXPECT_TRUE(notifier.messages.empty());
+  EXPECT_EQ(InitSlideTemplates(), "");
   ASSERT_TRUE(fs::exists(User() + "Sample/Template.vqtm"));
   EXPECT_TRUE(fs::exists(User() + "default/Template.jpg"));
   struct stat st {};
@@ -121,7 +120,7 @@ TEST_F(Templates, FirstStartCopiesTheProgramTemplatesOnce) {
 
   // The user deleted a template: the next start does not bring it back.
   fs::remove_all(User() + "Sample");
-  InitSlideTemplates();
+  EXPECT_EQ(InitSlideTemplates(), "");
   EXPECT_FALSE(fs::exists(User() + "Sample"));
   ::chmod(dir.File("program/Templates/Sample").c_str(), 0755);
 }
@@ -395,7 +394,7 @@ TEST_F(Templates, ShippedTemplatesInstallAndLoad) {
   ASSERT_EQ(slide->GetObjectCount(), 1);  // a background and nothing else
   EXPECT_EQ(slide->GetObject(0)->Type, otBackground);
 
-  InitSlideTemplates();
+  EXPECT_EQ(InitSlideTemplates(), "");
   ListSlideTemplates();
   ASSERT_EQ(SlideTemplateList.size(), 3u);
   for (const auto& [preview, name] : SlideTemplateBrowserItems()) {

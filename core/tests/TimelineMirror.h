@@ -23,7 +23,10 @@ class TNameRenderer : public ISlideRenderer {
     target.SetSize(width, height);
     target.Clear(NameColor(show.GetSlide(index)->Name));
   }
-  void LoadTheme(TThemeObject& theme) override { theme.FrameBitmap = std::make_unique<TBitmap32>(2, 2); }
+  bool LoadTheme(TThemeObject& theme) override {
+    theme.FrameBitmap = std::make_unique<TBitmap32>(2, 2);
+    return true;
+  }
   bool GetFrameRect(const TThemeObject&, int, int, TFloatRect&) override { return false; }
   // Even effects suit a theme; odd ones become the mask transition.
   int ThemeCompatibleEffect(int effect, IRandom&) override {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_utils.h"

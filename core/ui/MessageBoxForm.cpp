@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
 
 namespace lumetra {

@@ -8,7 +8,7 @@
 #include <QStylePainter>
 
 #include "core/lang/IniLangReader.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/OpenUrl.h"
 
 namespace lumetra {

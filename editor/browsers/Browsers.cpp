@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/files/vx_filesystem.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/FormKit.h"

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "core/files/vx_ImageUtils.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
@@ -160,7 +161,8 @@ TContentBrowsers::TContentBrowsers(IBrowserHost& host) : QObject(host.Window()),
   connect(cutTimer_, &QTimer::timeout, this, [this] {
     if (demo_ && demo_->IsPrepared()) demo_->Execute(false);
   });
-  InitSlideTemplates();
+  if (const std::string error = InitSlideTemplates(); !error.empty())
+    ShowMessageBox(error, MB_ICONINFORMATION);
 }
 
 TContentBrowsers::~TContentBrowsers() {

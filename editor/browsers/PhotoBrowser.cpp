@@ -34,6 +34,7 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/files/vx_filesystem.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/FormKit.h"

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <filesystem>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/show/vx_ExeConverter.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
 #include "widgets/SmallDialogs.h"
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"

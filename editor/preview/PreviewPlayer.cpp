@@ -4,7 +4,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"

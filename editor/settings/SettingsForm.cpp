@@ -34,6 +34,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/Gradient.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/lang/vx_textutils.h"
 #include "core/services/vx_utils.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/pixels/Rounding.h"

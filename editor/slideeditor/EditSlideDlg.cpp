@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 #include "core/drawing/Gradient.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/services/vx_utils.h"
 #include "core/templates/vx_Templates.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/templates/vx_Templates.h"
 #include "platform/PictureLoader.h"

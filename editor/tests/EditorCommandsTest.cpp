@@ -24,7 +24,7 @@
 
 #include "EditorTestKit.h"
 #include "FormFixture.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"

@@ -25,6 +25,7 @@
 #include "EditorTestKit.h"
 #include "FormFixture.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/IniLangWidgets.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <sstream>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/ExceptonDlg.h"
 #include "platform/audio/BassPlayer.h"
@@ -49,15 +49,15 @@ TEST(ExceptionForm, SaveAsIsOfferedWhenTheProgramCanSave) {
 }
 
 TEST(ExceptionForm, TheMusicPlayersErrorIsReportedInTheInterfaceLanguage) {
-  const std::string saved = MSG_AUDIO_NOT_FOUND;
-  MSG_AUDIO_NOT_FOUND = "No component was found to play audio.";
+  TLocalizedTexts texts = Texts();
+  texts.Set("MSG_AUDIO_NOT_FOUND", "No component was found to play audio.");
+  const TScopedLocalizedTexts use(texts);
   TExceptionForm form;
   form.FillReport("lumetra::EBassPlayerError", TBassPlayer::kNotLoadedText, {});
   EXPECT_TRUE(
       form.MessageMemo->toPlainText().contains(QStringLiteral("Msg: No component was found to play audio.")))
       << form.MessageMemo->toPlainText().toStdString();
   EXPECT_EQ(LocalizedErrorMessage("other"), "other");
-  MSG_AUDIO_NOT_FOUND = saved;
 }
 
 }  // namespace

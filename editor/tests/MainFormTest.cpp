@@ -13,6 +13,7 @@
 #include "EditorTestKit.h"
 #include "FormFixture.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/IniLangWidgets.h"

@@ -14,7 +14,7 @@
 #include "EditorTestKit.h"
 #include "FakeEditorHost.h"
 #include "FormFixture.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "editor/commands/ProjectCommands.h"
 #include "editor/mainwindow/Main.h"

@@ -10,7 +10,7 @@
 #include "EditorTestKit.h"
 #include "FakeEditorHost.h"
 #include "FormFixture.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "core/xml/SimploXML.h"
 #include "editor/commands/SlideClipboard.h"

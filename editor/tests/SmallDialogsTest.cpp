@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "EditorTestKit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "editor/mainwindow/FavoritesDlg.h"
 #include "widgets/SmallDialogs.h"

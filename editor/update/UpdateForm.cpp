@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"

@@ -15,7 +15,7 @@
 #include <climits>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
@@ -462,6 +462,10 @@ void TViewForm2::CancelTimer() {
 
 bool TViewForm2::AskReplay() {
   return ShowMessageBox(MSG_REPLAY_SHOW, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TViewForm2::ReportError(const std::string& text) {
+  ShowMessageBox(text, MB_ICONERROR);
 }
 
 void TViewForm2::CloseView() {

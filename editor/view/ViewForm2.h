@@ -113,6 +113,7 @@ class TViewForm2 : public QDialog, public IViewHost {
   void ArmTimer(std::int64_t ms) override;
   void CancelTimer() override;
   bool AskReplay() override;
+  void ReportError(const std::string& text) override;
   void CloseView() override;
 
   QToolButton* PanelButton(const char* name, TPanelGlyph glyph, void (TViewScheduler::*click)());

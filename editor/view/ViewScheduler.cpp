@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/files/vx_ImageUtils.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
@@ -331,7 +331,7 @@ void TViewScheduler::NextTrack() {
     opened = false;
     error = e.what();
   }
-  if (!opened) ShowMessageBox(MSG_NOT_OPEN_MUSIC + "\r\n(" + error + ")", MB_ICONERROR);
+  if (!opened) host_.ReportError(MSG_NOT_OPEN_MUSIC + "\r\n(" + error + ")");
 }
 
 // ---- timing

@@ -39,6 +39,8 @@ class IViewHost {
   virtual void CancelTimer() = 0;
   // "Play the show again?"; true for yes.
   virtual bool AskReplay() = 0;
+  // Shows an error the show goes on after (a music track that cannot be played).
+  virtual void ReportError(const std::string& text) = 0;
   // Closes the window (later, from the event loop).
   virtual void CloseView() = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "players/AboutDlg.h"

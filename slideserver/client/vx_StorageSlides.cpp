@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
@@ -385,7 +386,7 @@ void TStorageImages::ReportLost(const std::string& error) {
   std::fprintf(stderr, "lumetra: slide server lost: %s\n", error.c_str());
   StopServer(false);
   lost_ = true;
-  ShowMessageBox(MSG_NOT_FOUND_IMAGE_1 + "\r\n" + kServerLost, MB_OK | MB_ICONWARNING);
+  ShowMessageBox(show_.Reporter(), MSG_NOT_FOUND_IMAGE_1 + "\r\n" + kServerLost, MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace lumetra

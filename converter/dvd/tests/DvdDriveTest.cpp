@@ -7,7 +7,7 @@
 #include "TestMedia.h"
 #include "converter/dvd/DvdCreator.h"
 #include "converter/dvd/DvdDrive.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 
 namespace lumetra {
 namespace {

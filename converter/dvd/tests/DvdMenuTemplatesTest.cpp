@@ -12,7 +12,7 @@
 #include "converter/dvd/vx_DvdCreator.h"
 #include "converter/menu/DvdMenuEdit.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "platform/pixels/Resample.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "transitions/TransEff.h"
@@ -41,7 +41,7 @@ class DvdMenuTemplatesTest : public ::testing::Test {
     ASSERT_EQ(show.LoadFromFile(test::WriteSmallProject(media.Path(), 1, 400, 0, false)), "");
     show.Renderer = &renderer;
     CreateTransitionTable(table, TTransitionTableKind::Editor);
-    InitDvdTemplates();
+    EXPECT_EQ(InitDvdTemplates(), "");
     ListDvdTemplates();
   }
   void TearDown() override { DvdTemplateList.clear(); }

@@ -12,7 +12,7 @@
 #include "converter/dvd/DvdMenu.h"
 #include "converter/dvd/vx_DvdCreator.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"

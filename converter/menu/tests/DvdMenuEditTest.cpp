@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "converter/menu/DvdMenuEdit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 
 namespace lumetra {
@@ -39,7 +39,7 @@ class DvdMenuEditTest : public ::testing::Test {
   void SetUp() override {
     folders.emplace(dir.Path());
     ::unsetenv("LUMETRA_DATA_DIR");
-    InitDvdTemplates();
+    EXPECT_EQ(InitDvdTemplates(), "");
     ListDvdTemplates();
   }
   void TearDown() override {

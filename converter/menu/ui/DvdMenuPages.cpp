@@ -17,7 +17,7 @@
 
 #include "converter/menu/ui/MenuDvdDlg.h"
 #include "converter/menu/ui/SelectSlideDlg.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
@@ -171,7 +171,7 @@ TDvdMenuPages::TDvdMenuPages(QWidget& templatesHost, QWidget& menuHost, TSlideSh
 }
 
 void TDvdMenuPages::FillDvdTemplates() {
-  InitDvdTemplates();
+  if (const std::string error = InitDvdTemplates(); !error.empty()) ShowMessageBox(error, MB_ICONINFORMATION);
   ListDvdTemplates();
   QListWidget* browser = Templates->TemplatesBrowser;
   const QSignalBlocker block(browser);

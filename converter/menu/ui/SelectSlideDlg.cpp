@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "core/files/vx_filesystem.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"

@@ -6,7 +6,7 @@
 
 #include "converter/window/DvdPageRules.h"
 #include "converter/window/QpzRules.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 
 namespace lumetra {

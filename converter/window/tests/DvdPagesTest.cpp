@@ -21,6 +21,7 @@
 #include "converter/dvd/DvdServices.h"
 #include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/window/DvdPages.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/VXButton.h"
 #include "platform/ChildProcess.h"
 

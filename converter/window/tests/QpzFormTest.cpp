@@ -31,7 +31,7 @@
 #include "converter/window/InfoVideoDlg.h"
 #include "converter/window/QpzConvert.h"
 #include "core/lang/IniLangReader.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"

@@ -8,7 +8,7 @@
 
 #include "TestMedia.h"
 #include "converter/window/QpzRules.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/ExceptonDlg.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/LanguageDump.h"

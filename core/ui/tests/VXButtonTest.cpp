@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 

@@ -21,7 +21,7 @@
 #include <QToolButton>
 
 #include "EditorTestKit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "core/services/vx_utils.h"
 #include "core/ui/IniLangWidgets.h"

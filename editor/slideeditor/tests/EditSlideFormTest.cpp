@@ -14,7 +14,7 @@
 #include <QWheelEvent>
 
 #include "SlideEditorKit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/slideeditor/EditSlideDlg.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "SlideEditorKit.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/templates/vx_Templates.h"
 #include "platform/testkit/ScratchDir.h"
 

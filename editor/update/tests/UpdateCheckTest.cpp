@@ -9,7 +9,7 @@
 #include <map>
 
 #include "MemorySettings.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "editor/update/ScheduledUpdateCheck.h"
 #include "editor/update/UpdateDownloader.h"
 #include "editor/update/UpdateForm.h"

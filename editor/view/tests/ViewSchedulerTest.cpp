@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ViewTestKit.h"
+#include "core/lang/NamedTexts.h"
 #include "transitions/TransitionTable.h"
 
 namespace lumetra {
@@ -18,6 +19,7 @@ class TLogHost : public IViewHost {
  public:
   explicit TLogHost(TManualClock& clock) : clock_(clock) {}
   std::vector<std::string> Log;
+  std::vector<std::string> Errors;  // what ReportError was given
   bool ReplayAnswer = true;
   std::int64_t AskTakesMs = 0;
   int FramesLeft = 1 << 30;
@@ -59,6 +61,7 @@ class TLogHost : public IViewHost {
     clock_.Advance(AskTakesMs * 1000);
     return ReplayAnswer;
   }
+  void ReportError(const std::string& text) override { Errors.push_back(text); }
   void CloseView() override {
     Closed = true;
     Log.push_back("close");
@@ -404,11 +407,9 @@ TEST(ViewScheduler, MusicPlaysFadesAndMovesToTheNextTrack) {
   // With repeat it wraps; a track that cannot be opened is reported and the show goes on.
   f.show.RepeatMusic = true;
   f.music.FailOpen = true;
-  TAnswerNotifier n;
-  TScopedNotifier scoped(&n);
   f.view->NextTrack();
-  ASSERT_EQ(n.Texts.size(), 1u);
-  EXPECT_NE(n.Texts[0].find("(cannot decode)"), std::string::npos);
+  ASSERT_EQ(f.host.Errors.size(), 1u);
+  EXPECT_EQ(f.host.Errors[0], MSG_NOT_OPEN_MUSIC + "\r\n(cannot decode)");
   EXPECT_FALSE(f.view->Closed());
 }
 

@@ -18,7 +18,7 @@
 #include "converter/menu/ui/DvdMenuPages.h"
 #include "converter/menu/ui/MenuDvdDlg.h"
 #include "converter/menu/ui/SelectSlideDlg.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 #include "widgets/LayerView.h"
 

@@ -12,7 +12,7 @@
 #include "converter/menu/ui/DvdMenuForms.h"
 #include "converter/menu/ui/MenuDvdDlg.h"
 #include "converter/menu/ui/SelectSlideDlg.h"
-#include "core/lang/vx_localization.h"
+#include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/IniLangWidgets.h"
 #include "platform/PictureWriter.h"
