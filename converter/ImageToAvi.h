@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "converter/FrameQueue.h"
 #include "converter/TempFolder.h"
 #include "converter/VideoEncoder.h"
 #include "converter/vx_video.h"
+#include "platform/BoundedQueue.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {

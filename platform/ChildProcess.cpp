@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 extern char** environ;
 
@@ -58,6 +60,24 @@ std::vector<char*> CStrings(std::vector<std::string>& list) {
   for (auto& s : list) out.push_back(s.data());
   out.push_back(nullptr);
   return out;
+}
+
+// No signal blocked and the ones we handle at their defaults, as a fresh program expects them;
+// ownGroup: in a process group of its own.
+void InitSpawnAttributes(posix_spawnattr_t& attr, bool ownGroup) {
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 }
 
 }  // namespace
@@ -131,16 +151,8 @@ TChildResult RunChild(const TChildOptions& o) {
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!o.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, o.WorkingDir.c_str());
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
   // Its own process group, so that a stop reaches whatever the tool starts.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  InitSpawnAttributes(attr, true);
 
   std::vector<std::string> args = o.Args;
   std::vector<std::string> env = ChildEnvironment(o.Env);
@@ -240,6 +252,72 @@ TChildResult RunChild(const TChildOptions& o) {
     result.Error = args[0] + " ended by signal " + std::to_string(result.ExitCode - 128);
   }
   return result;
+}
+
+pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassedFd>& passed,
+                 std::string& error) {
+  if (args.empty() || args[0].empty()) {
+    error = "no program";
+    return -1;
+  }
+  int top = 2;
+  for (const TPassedFd& p : passed) {
+    if (p.Fd < 0 || p.ChildFd < 3) {
+      error = "bad descriptor for the child";
+      return -1;
+    }
+    top = std::max(top, p.ChildFd);
+  }
+  // Each one is copied above every number the child gets first: a dup2 onto its own number
+  // would leave close-on-exec set, and one hand-over must not overwrite another's source.
+  std::deque<TFd> copies;
+  for (const TPassedFd& p : passed) {
+    copies.emplace_back(::fcntl(p.Fd, F_DUPFD_CLOEXEC, top + 1));
+    if (copies.back().Get() < 0) {
+      error = SystemError("fcntl", errno);
+      return -1;
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::vector<bool> given(std::size_t(top) + 1, false);
+  for (std::size_t i = 0; i < passed.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, copies[i].Get(), passed[i].ChildFd);
+    given[std::size_t(passed[i].ChildFd)] = true;
+  }
+  for (int n = 3; n <= top; ++n)
+    if (!given[std::size_t(n)]) posix_spawn_file_actions_addclose(&actions, n);
+  posix_spawn_file_actions_addclosefrom_np(&actions, top + 1);
+  posix_spawnattr_t attr;
+  InitSpawnAttributes(attr, false);
+  std::vector<std::string> argList = args;
+  std::vector<char*> argv = CStrings(argList);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argList[0].c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    error = SystemError(args[0], rc);
+    return -1;
+  }
+  return pid;
+}
+
+void EndChild(pid_t pid, int waitMs) {
+  if (pid <= 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return;
+    }
+    ::usleep(2000);
+  }
 }
 
 }  // namespace lumetra

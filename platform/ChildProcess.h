@@ -2,6 +2,8 @@
 // line by line, a time limit and the user's stop.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -47,6 +49,23 @@ struct TChildResult {
 // Runs the tool and waits for it on the caller's thread. A stopped or timed-out tool gets
 // SIGTERM, then SIGKILL after two seconds; so do the processes it started in its group.
 TChildResult RunChild(const TChildOptions& options);
+
+// A descriptor of ours handed to a child under a number of its own (3 or more).
+struct TPassedFd {
+  int Fd = -1;
+  int ChildFd = -1;
+};
+
+// Starts a long-lived child (a server of ours) without waiting for it: its process id, or -1
+// with the reason in error. args[0] is the program's path. The child keeps our standard
+// descriptors, environment and process group, and gets the descriptors of passed under their
+// numbers, nothing else of ours (close-on-exec or not). The caller ends it with EndChild.
+pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassedFd>& passed,
+                 std::string& error);
+
+// Waits up to waitMs for a child started by StartChild to end on its own, then kills it; either
+// way it is reaped. One that was reaped already is left alone.
+void EndChild(pid_t pid, int waitMs);
 
 // The absolute path of an executable program name in the folders of searchPath (a PATH-like
 // list; empty: $PATH, else /usr/bin:/bin); empty when there is none. A name with '/' is

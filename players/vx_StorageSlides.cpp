@@ -40,6 +40,7 @@ TDecodedSlide DecodeSlidePicture(const TShowContainer& container, const TByteRan
 
 TStorageImages::TStorageImages(const TShowContainer& container, const TSlideShow& show)
     : container_(container), show_(show) {
+  ready_.Close();  // nothing to decode yet
   worker_ = std::thread([this] { Run(); });
 }
 
@@ -49,13 +50,12 @@ TStorageImages::~TStorageImages() {
     stop_ = true;
   }
   changed_.notify_all();
+  ready_.Abort();
   worker_.join();
 }
 
 void TStorageImages::SetBufferSize(int n) {
-  std::lock_guard g(lock_);
-  bufferSize_ = std::max(1, n);
-  changed_.notify_all();
+  ready_.SetCapacity(std::size_t(std::max(1, n)));
 }
 
 void TStorageImages::SetTargetSize(int w, int h) {
@@ -73,56 +73,52 @@ bool TStorageImages::HasMoreLocked() const {
 void TStorageImages::Start(std::vector<int> order, int startIndex, bool wrap) {
   std::lock_guard g(lock_);
   ++generation_;
-  ready_.clear();
-  busy_ = false;
   order_ = std::move(order);
   position_ = startIndex;
   wrap_ = wrap;
+  ready_.Reset();
+  if (!HasMoreLocked()) ready_.Close();
   changed_.notify_all();
 }
 
 void TStorageImages::Clear() {
   std::lock_guard g(lock_);
   ++generation_;
-  ready_.clear();
-  busy_ = false;
   order_.clear();
   position_ = -1;
+  ready_.Reset();
+  ready_.Close();
   changed_.notify_all();
 }
 
 int TStorageImages::FinishedCount() const {
-  std::lock_guard g(lock_);
-  return int(ready_.size());
+  return int(ready_.Size());
 }
 
 int TStorageImages::WaitReady(int want, std::chrono::milliseconds timeout, bool& done) {
-  std::unique_lock g(lock_);
   // The worker stops when its queue is full, so more than the buffer never comes.
-  auto enough = [&] {
-    const int n = int(ready_.size());
-    return n >= want || n >= bufferSize_ || (!busy_ && !HasMoreLocked());
-  };
-  changed_.wait_for(g, timeout, enough);
-  done = enough();
-  return int(ready_.size());
+  return int(ready_.WaitForItems(std::size_t(std::max(0, want)), timeout, done));
 }
 
 std::unique_ptr<TDecodedSlide> TStorageImages::NextSlide() {
-  std::unique_lock g(lock_);
-  changed_.wait(g, [&] { return !ready_.empty() || (!busy_ && !HasMoreLocked()); });
-  if (ready_.empty()) return nullptr;
-  std::unique_ptr<TDecodedSlide> s = std::move(ready_.front());
-  ready_.pop_front();
-  changed_.notify_all();
+  std::unique_ptr<TDecodedSlide> s;
+  ready_.Pop(s);
   return s;
 }
 
 void TStorageImages::Run() {
-  std::unique_lock g(lock_);
   for (;;) {
-    changed_.wait(g, [&] { return stop_ || (int(ready_.size()) < bufferSize_ && HasMoreLocked()); });
+    {
+      std::unique_lock g(lock_);
+      changed_.wait(g, [&] { return stop_ || HasMoreLocked(); });
+      if (stop_) return;
+    }
+    // The worker decodes no further ahead than the buffer.
+    ready_.WaitForRoom();
+    std::unique_lock g(lock_);
     if (stop_) return;
+    // A new order or a smaller buffer meanwhile: look again.
+    if (!HasMoreLocked() || !ready_.HasRoom()) continue;
     if (position_ >= int(order_.size())) position_ = 0;  // wrap
     const int slideIndex = order_[std::size_t(position_)];
     ++position_;
@@ -130,16 +126,14 @@ void TStorageImages::Run() {
     const TSlide* slide = show_.GetSlide(slideIndex);
     const TByteRange range = slide ? slide->Picture : TByteRange{};
     const int w = width_, h = height_;
-    busy_ = true;
     g.unlock();
     auto decoded = std::make_unique<TDecodedSlide>(DecodeSlidePicture(container_, range, w, h));
     decoded->Slide = slideIndex;
     g.lock();
     if (generation == generation_) {
-      busy_ = false;
-      ready_.push_back(std::move(decoded));
+      ready_.Add(decoded);
+      if (!HasMoreLocked()) ready_.Close();
     }
-    changed_.notify_all();
   }
 }
 

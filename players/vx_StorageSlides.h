@@ -5,12 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/BoundedQueue.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/GreyBitmap.h"
 #include "players/ShowContainer.h"
@@ -68,14 +68,15 @@ class TStorageImages {
   bool HasMoreLocked() const;
   const TShowContainer& container_;
   const TSlideShow& show_;
+  // The decoded pictures, as many as the buffer size. It is closed when no more are to come:
+  // the last picture of the order is in, or there is no order.
+  TBoundedQueue<std::unique_ptr<TDecodedSlide>> ready_{kDefaultBufferSize};
+  // What to decode, under lock_; lock_ is taken before ready_'s own.
   mutable std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<TDecodedSlide>> ready_;
   std::vector<int> order_;
   int position_ = -1;  // next place in order_ to decode
   bool wrap_ = false;
-  bool busy_ = false;  // the worker is decoding a picture of this generation
-  int bufferSize_ = kDefaultBufferSize;
   int width_ = 0, height_ = 0;
   std::uint64_t generation_ = 0;
   bool stop_ = false;

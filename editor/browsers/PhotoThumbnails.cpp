@@ -47,13 +47,8 @@ TPhotoThumbnailLoader::TPhotoThumbnailLoader(UiPoster poster, TDone done, int th
 }
 
 TPhotoThumbnailLoader::~TPhotoThumbnailLoader() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    queue_.clear();
-  }
+  queue_.Abort();
   generation_.store(UINT64_MAX);
-  wake_.notify_all();
   for (auto& t : threads_) t.join();
   std::lock_guard lock(shared_->Mutex);
   shared_->Done = nullptr;
@@ -87,21 +82,21 @@ void TPhotoThumbnailLoader::Turn(const std::shared_ptr<TShared>& s) {
 }
 
 std::uint64_t TPhotoThumbnailLoader::Start(std::vector<TRequest> requests) {
-  std::uint64_t g;
-  {
-    std::lock_guard lock(mutex_);
-    g = ++queueGeneration_;
-    generation_.store(g);
-    queue_.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
-  }
-  wake_.notify_all();
+  std::lock_guard lock(mutex_);
+  const std::uint64_t g = ++queueGeneration_;
+  std::vector<TJob> jobs;
+  jobs.reserve(requests.size());
+  for (TRequest& r : requests) jobs.push_back({std::move(r), g});
+  // The generation first: a request of the old one taken meanwhile is dropped when it is done.
+  generation_.store(g);
+  queue_.Replace(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
   return g;
 }
 
 void TPhotoThumbnailLoader::Cancel() {
   std::lock_guard lock(mutex_);
   generation_.store(++queueGeneration_);
-  queue_.clear();
+  queue_.Clear();
 }
 
 QImage TPhotoThumbnailLoader::Load(const TRequest& r) const {
@@ -119,16 +114,10 @@ QImage TPhotoThumbnailLoader::Load(const TRequest& r) const {
 
 void TPhotoThumbnailLoader::Run() {
   for (;;) {
-    TRequest r;
-    std::uint64_t g;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      if (stop_) return;
-      r = std::move(queue_.front());
-      queue_.pop_front();
-      g = queueGeneration_;
-    }
+    TJob job;
+    if (!queue_.Pop(job)) return;
+    const TRequest& r = job.Request;
+    const std::uint64_t g = job.Generation;
     // Nothing leaves the thread: a picture that fails in any way shows as unreadable.
     QImage picture;
     try {

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/BoundedQueue.h"
 #include "platform/audio/UiEventQueue.h"
 #include "platform/pixels/Bitmap32.h"
 
@@ -68,14 +68,18 @@ class TPhotoThumbnailLoader {
   void Run();
   QImage Load(const TRequest& r) const;
 
+  // A queued request with the generation it was queued for.
+  struct TJob {
+    TRequest Request;
+    std::uint64_t Generation = 0;
+  };
+
   std::shared_ptr<TShared> shared_;
   int width_, height_;
   TBitmap32 folderSymbol_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<TRequest> queue_;
-  std::uint64_t queueGeneration_ = 0;
-  bool stop_ = false;
+  std::mutex mutex_;                   // serialises Start and Cancel
+  std::uint64_t queueGeneration_ = 0;  // under mutex_
+  TBoundedQueue<TJob> queue_{TBoundedQueue<TJob>::kUnbounded};
   std::atomic<std::uint64_t> generation_{0};
   std::vector<std::thread> threads_;
 };

@@ -44,38 +44,22 @@ TThumbnailWorker::TThumbnailWorker(UiPoster poster, TDone done)
 }
 
 TThumbnailWorker::~TThumbnailWorker() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    jobs_.clear();
-  }
+  jobs_.Abort();
   current_.store(UINT64_MAX);
-  wake_.notify_all();
   thread_.join();
 }
 
 void TThumbnailWorker::Submit(std::shared_ptr<TSlideShow> show, std::uint64_t generation,
                               std::vector<int> order, int width, int height) {
   current_.store(generation);
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.clear();
-    jobs_.push_back({std::move(show), generation, std::move(order), width, height});
-  }
-  wake_.notify_one();
+  jobs_.Replace({std::move(show), generation, std::move(order), width, height});
 }
 
 void TThumbnailWorker::Run() {
   TSlideRenderer renderer;
   for (;;) {
     TJob job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-      if (stop_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
+    if (!jobs_.Pop(job)) return;
     job.Show->Renderer = &renderer;
     for (int index : job.Order) {
       if (current_.load() != job.Generation) break;

@@ -4,16 +4,14 @@
 
 #include <QImage>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/model/vx_SlideShow.h"
+#include "platform/BoundedQueue.h"
 #include "platform/audio/UiEventQueue.h"
 #include "platform/pixels/Bitmap32.h"
 
@@ -53,10 +51,8 @@ class TThumbnailWorker {
 
   UiPoster poster_;
   std::shared_ptr<TDone> done_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<TJob> jobs_;
-  bool stop_ = false;
+  // The job to do next: a newer one replaces it.
+  TBoundedQueue<TJob> jobs_{TBoundedQueue<TJob>::kUnbounded};
   std::atomic<std::uint64_t> current_{0};
   std::thread thread_;
 };

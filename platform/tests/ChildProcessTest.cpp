@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +118,76 @@ TEST(RunChild, ProgramsAreRunOnlyByAbsolutePath) {
   EXPECT_NE(r.Error.find("/no/such/program"), std::string::npos);
   o.Args = {Sh(), "-c", "kill -9 $$"};
   EXPECT_EQ(RunChild(o).State, TChildState::csSignalled);
+}
+
+// A server of ours keeps our standard descriptors and gets the ones it is handed under their
+// numbers (one under its own number too), and none of ours besides, close-on-exec or not.
+TEST(StartChild, AServerGetsItsDescriptorsUnderTheirNumbersAndNoOtherOfOurs) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const int leaky = ::dup(2);  // dup never sets close-on-exec
+  ASSERT_GE(leaky, 3);
+  const int same = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 40);
+  ASSERT_GE(same, 40);
+  // The shell prints where its standard output goes, then lists its descriptors into the pipe.
+  const std::string script =
+      std::string("o=$(readlink /proc/$$/fd/1); exec >&3; echo \"$o\"; ") + kListDescriptors;
+  std::string error;
+  const pid_t pid = StartChild({Sh(), "-c", script}, {{fds[1], 3}, {same, same}}, error);
+  ::close(fds[1]);
+  ::close(same);
+  ::close(leaky);
+  ASSERT_GT(pid, 0) << error;
+  std::string out;
+  char buf[256];
+  for (ssize_t got; (got = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(got));
+  ::close(fds[0]);
+  EndChild(pid, 5000);
+  EXPECT_EQ(out, fs::read_symlink("/proc/self/fd/1").string() + "\n3\n" + std::to_string(same) + "\n");
+}
+
+TEST(StartChild, EndChildWaitsThenForcesAndReaps) {
+  struct TCase {
+    const char* name;
+    const char* script;
+    bool reapFirst;  // the caller has reaped it already
+    int waitMs;
+    std::chrono::milliseconds atLeast, below;
+  };
+  using std::chrono::milliseconds;
+  const TCase cases[] = {
+      {"ends on its own", "exit 0", false, 20000, milliseconds(0), milliseconds(10000)},
+      {"does not end: killed after the wait", "exec sleep 60", false, 300, milliseconds(300),
+       milliseconds(10000)},
+      {"reaped by the caller", "exit 0", true, 20000, milliseconds(0), milliseconds(10000)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const pid_t pid = StartChild({Sh(), "-c", c.script}, {}, error);
+    ASSERT_GT(pid, 0) << error;
+    if (c.reapFirst) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EndChild(pid, c.waitMs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.below);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1) << "not reaped";
+  }
+}
+
+TEST(StartChild, WhatCannotBeStartedSaysWhy) {
+  std::string error;
+  EXPECT_EQ(StartChild({"/no/such/program"}, {}, error), -1);
+  EXPECT_NE(error.find("/no/such/program"), std::string::npos);
+  error.clear();
+  EXPECT_EQ(StartChild({Sh(), "-c", "exit 0"}, {{2, 2}}, error), -1) << "a standard descriptor is ours";
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(StartChild({}, {}, error), -1);
 }
 
 TEST(FindProgram, SearchesOnlyAbsoluteFoldersOfThePath) {

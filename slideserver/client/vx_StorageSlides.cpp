@@ -1,29 +1,23 @@
 #include "slideserver/client/vx_StorageSlides.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
 #include "slideserver/protocol/SlideProtocol.h"
-
-extern char** environ;
 
 namespace lumetra {
 
@@ -101,42 +95,12 @@ int TChildServerLauncher::Launch(std::string& error) {
     error = std::string("socketpair: ") + std::strerror(errno);
     return -1;
   }
-  int childEnd = sv[1];
-  if (childEnd == 3) {
-    // dup2 onto itself would leave close-on-exec set; move it out of the way first.
-    childEnd = ::fcntl(sv[1], F_DUPFD_CLOEXEC, 4);
-    ::close(sv[1]);
-    if (childEnd < 0) {
-      error = std::string("fcntl: ") + std::strerror(errno);
-      ::close(sv[0]);
-      return -1;
-    }
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
-  // The server gets its socket and the standard descriptors, nothing else of the editor's.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  // The server draws its texts (the missing-picture placeholder) in the editor's language.
-  std::string a0 = program_, a1 = "/start", a2 = "--fd", a3 = "3", a4 = "--lang",
-              a5 = std::to_string(LoadedLanguage());
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program_.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(childEnd);
-  if (rc != 0) {
-    error = program_ + ": " + std::strerror(rc);
+  // The server gets its socket on descriptor 3 and the standard descriptors, nothing else of the
+  // editor's. It draws its texts (the missing-picture placeholder) in the editor's language.
+  const pid_t pid = StartChild({program_, "/start", "--fd", "3", "--lang", std::to_string(LoadedLanguage())},
+                               {{sv[1], 3}}, error);
+  ::close(sv[1]);
+  if (pid < 0) {
     ::close(sv[0]);
     return -1;
   }
@@ -145,20 +109,7 @@ int TChildServerLauncher::Launch(std::string& error) {
 }
 
 void TChildServerLauncher::Reap() {
-  if (pid_ <= 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ExitWaitMs);
-  for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EndChild(pid_, ExitWaitMs);
   pid_ = -1;
 }
 
@@ -249,28 +200,18 @@ bool TStorageImages::Restart(std::string& error) {
 }
 
 void TStorageImages::StartReader() {
-  {
-    std::lock_guard lock(mutex_);
-    ready_.clear();
-    stopReader_ = false;
-    readerFailed_ = false;
-    readerError_.clear();
-  }
+  ready_.Reset();
+  readerError_.clear();
   reader_ = std::thread(&TStorageImages::ReaderLoop, this, fd_, TimeoutMs);
 }
 
 void TStorageImages::StopReader() {
   if (!reader_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopReader_ = true;
-  }
-  changed_.notify_all();
+  // Drops the frames fetched ahead; the reader ends at its next look at the queue.
+  ready_.Abort();
   // Wakes a read that waits for the server; the write side stays open for the close message.
   ::shutdown(fd_, SHUT_RD);
   reader_.join();
-  std::lock_guard lock(mutex_);
-  ready_.clear();
 }
 
 void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
@@ -281,19 +222,11 @@ void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
   std::string error;
   try {
     for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopReader_ || ready_.size() < kFramesAhead; });
-        if (stopReader_) return;
-      }
+      // No frame is fetched before there is room for it: the server draws no further ahead.
+      if (!ready_.WaitForRoom()) return;
       TBitmap32 frame;
       if (!FetchSlideFrame(fd, timeoutMs, frame, error)) break;
-      {
-        std::lock_guard lock(mutex_);
-        if (stopReader_) return;
-        ready_.push_back(std::move(frame));
-      }
-      changed_.notify_all();
+      if (!ready_.Add(frame)) return;
       if (OnFrameReady) OnFrameReady();
     }
   } catch (const std::exception& e) {
@@ -301,32 +234,28 @@ void TStorageImages::ReaderLoop(int fd, int timeoutMs) {
   } catch (...) {
     error = "unknown error";
   }
-  {
-    std::lock_guard lock(mutex_);
-    readerFailed_ = true;
-    readerError_ = error;
-  }
-  changed_.notify_all();
+  readerError_ = error;
+  ready_.Close();
   try {
     if (OnFrameReady) OnFrameReady();
   } catch (...) {
-    // The waiting caller still sees readerFailed_ when it looks.
+    // The waiting caller still sees the closed queue when it looks.
   }
 }
 
 bool TStorageImages::TakeFrame(TBitmap32& frame, std::string& error) {
-  std::unique_lock lock(mutex_);
   // The reader has its own timeout per frame; this one only guards against a stuck write.
-  const bool woken = changed_.wait_for(lock, std::chrono::milliseconds(TimeoutMs) + std::chrono::seconds(1),
-                                       [&] { return !ready_.empty() || readerFailed_; });
-  if (!ready_.empty()) {
-    frame = std::move(ready_.front());
-    ready_.pop_front();
-    lock.unlock();
-    changed_.notify_all();
-    return true;
+  switch (ready_.PopFor(frame, std::chrono::milliseconds(TimeoutMs) + std::chrono::seconds(1))) {
+    case TQueueTake::Item:
+      return true;
+    case TQueueTake::TimedOut:
+      error = "the server did not answer in time";
+      return false;
+    case TQueueTake::Closed:
+    case TQueueTake::Empty:
+      break;
   }
-  error = woken ? readerError_ : "the server did not answer in time";
+  error = readerError_;
   return false;
 }
 
@@ -349,27 +278,21 @@ bool TStorageImages::NextSlide(TBitmap32& frame) {
 
 bool TStorageImages::FrameReady() {
   if (lost_ || fd_ < 0) return true;
-  std::lock_guard lock(mutex_);
-  return !ready_.empty() || readerFailed_;
+  return ready_.Ready();
 }
 
 TStorageImages::TTake TStorageImages::TryNextSlide(TBitmap32& frame) {
   if (lost_) return TTake::Failed;
   std::string error = "no server";
   if (fd_ >= 0) {
-    std::unique_lock lock(mutex_);
-    if (!ready_.empty()) {
-      frame = std::move(ready_.front());
-      ready_.pop_front();
-      lock.unlock();
-      changed_.notify_all();
+    const TQueueTake r = ready_.TryTake(frame);
+    if (r == TQueueTake::Item) {
       ++handedOut_;
       retried_ = false;
       return TTake::Ready;
     }
-    if (!readerFailed_) return TTake::Pending;
+    if (r == TQueueTake::Empty) return TTake::Pending;
     error = readerError_;
-    lock.unlock();
     std::fprintf(stderr, "lumetra: slide server: %s; starting it again\n", error.c_str());
   }
   // The server died or misbehaved: one new server, at the frame that was due; its reader tells

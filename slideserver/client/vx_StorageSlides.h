@@ -5,16 +5,14 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/BoundedQueue.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {
@@ -131,12 +129,10 @@ class TStorageImages {
   bool lost_ = false;
   bool retried_ = false;  // TryNextSlide has restarted the server for the frame now due
 
-  // Shared with the reader thread, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<TBitmap32> ready_;
-  bool stopReader_ = false;
-  bool readerFailed_ = false;
+  // The frames the reader fetched ahead; it closes the queue when it fails, aborted when it
+  // is stopped.
+  TBoundedQueue<TBitmap32> ready_{kFramesAhead};
+  // Why the reader failed: written before it closes ready_, read after ready_ said so.
   std::string readerError_;
   std::thread reader_;
 };
