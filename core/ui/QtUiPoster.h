@@ -16,7 +16,8 @@ UiPoster QtUiPoster(QObject* context);
 
 // Queues task to run in the thread of context, from any thread (dropped when context goes
 // first). Everything the posting thread did before is visible to the task: Qt's queue hands it
-// over, and ThreadSanitizer, which cannot see the locks inside Qt, is told so.
+// over, and under ThreadSanitizer, which cannot see the locks inside Qt, the hand-off is also
+// made visible to it.
 void PostToContext(QObject* context, std::function<void()> task);
 
 }  // namespace lumetra
