@@ -1,10 +1,13 @@
-# lumetra_add_tests(<name> [QT] LIBS <libs...>)
+# lumetra_add_tests(<name> [QT] [LABELS <labels...> [LABEL_TESTS <regex>]] LIBS <libs...>)
 # Builds every tests/*.cpp of the calling folder into one GoogleTest program, linked with the
 # shared test kit (lumetra_testkit), and registers its cases with CTest. QT: a widget test program,
 # linked with the Qt test kit (lumetra_qt_testkit: its QApplication and WaitFor). Tests run headless:
 # offscreen Qt, SDL's dummy audio driver, and a private HOME and XDG folders under the build tree.
+# LABELS gives the program's cases CTest labels (ctest -L <label>), or with LABEL_TESTS only the
+# cases whose names (Suite.Case) match the regex; the target <label>_tests builds every program
+# that carries the label.
 function(lumetra_add_tests name)
-  cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "LABEL_TESTS" "LIBS;LABELS" ${ARGN})
   if(NOT LUMETRA_TESTS)
     return()
   endif()
@@ -31,10 +34,24 @@ function(lumetra_add_tests name)
     PROPERTIES TIMEOUT 600)
   # The environment is a list, which gtest_discover_tests would flatten into separate
   # properties; it is set on the discovered tests by a script CTest runs after discovery.
-  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;XDG_RUNTIME_DIR=${_home}/run;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;XDG_RUNTIME_DIR=${_home}/run;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
   set(_env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${_env_script}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==])\nendif()\n")
+  if(ARG_LABELS)
+    file(APPEND ${_env_script}
+      "foreach(_t IN LISTS ${name}_TESTS)\n"
+      "  if(_t MATCHES [==[${ARG_LABEL_TESTS}]==])\n"
+      "    set_tests_properties(\"\${_t}\" PROPERTIES LABELS [==[${ARG_LABELS}]==])\n"
+      "  endif()\n"
+      "endforeach()\n")
+    foreach(_label ${ARG_LABELS})
+      if(NOT TARGET ${_label}_tests)
+        add_custom_target(${_label}_tests)
+      endif()
+      add_dependencies(${_label}_tests ${name})
+    endforeach()
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_script})
 endfunction()
 

@@ -1,12 +1,13 @@
 #include "converter/window/DvdJob.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <exception>
 #include <future>
 #include <new>
 
 #include "core/lang/NamedTexts.h"
+#include "core/lang/vx_localization.h"
+#include "core/ui/QtUiPoster.h"
 
 namespace lumetra {
 
@@ -88,9 +89,9 @@ bool AskOnOwnerThread(QObject* context, std::function<bool()> ask, const std::at
   std::future<bool> future = answer->get_future();
   // The promise lives only in the queued call: when the call is dropped (context gone), the
   // promise breaks and the wait ends.
-  QMetaObject::invokeMethod(
-      context, [answer = std::move(answer), ask = std::move(ask)] { answer->set_value(ask ? ask() : false); },
-      Qt::QueuedConnection);
+  PostToContext(context, [answer = std::move(answer), ask = std::move(ask)] {
+    answer->set_value(ask ? ask() : false);
+  });
   while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
     if (stop.load()) return fallback;
   try {

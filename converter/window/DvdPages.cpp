@@ -31,6 +31,7 @@
 #include "core/services/vx_utils.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/OpenUrl.h"
+#include "core/ui/QtUiPoster.h"
 #include "core/ui/VXButton.h"
 
 namespace lumetra {
@@ -140,10 +141,7 @@ TDvdPages::TDvdPages(TQpzForm& form)
   LogMemo->setReadOnly(true);
   LogMemo->setVisible(false);
 
-  job_.OnFinished = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { Ended(); }, Qt::QueuedConnection);
-  };
+  job_.OnFinished = [this] { PostToContext(this, [this] { Ended(); }); };
   job_.OnRetryDisc = [this] {
     return AskOnOwnerThread(
         this, [] { return ShowMessageBox(MSG_DVD_NOT_REC, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY; },

@@ -39,6 +39,7 @@
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
+#include "core/ui/QtUiPoster.h"
 #include "core/ui/VXButton.h"
 #include "platform/ProgramPaths.h"
 #include "transitions/TransitionTable.h"
@@ -88,10 +89,7 @@ TQpzForm::TQpzForm(std::string projectPath, bool dvd, QWidget* parent)
   ProgressTimer->setInterval(500);
   connect(ProgressTimer, &QTimer::timeout, this, [this] { ProgressTimerTimer(); });
   // The job ends on its own thread; the window hears of it on its own.
-  job_.OnFinished = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { ConversionEnded(); }, Qt::QueuedConnection);
-  };
+  job_.OnFinished = [this] { PostToContext(this, [this] { ConversionEnded(); }); };
   AskSaveFile = [this](const TSaveRequest& r) { return DefaultSaveDialog(this, r); };
   TimeLabel1->clear();
   TimeLabel2->clear();
