@@ -19,7 +19,7 @@
 
 #include "BenchPhoto.h"
 #include "core/ui/QtUiPoster.h"
-#include "editor/browsers/PhotoThumbnails.h"
+#include "editor/thumbnails/PhotoThumbnails.h"
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
 #include "platform/jpeg/JpegCodec.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "editor/browsers/BrowserRules.h"
 #include "editor/commands/CommandRules.h"
+#include "editor/timeline/BrowserRules.h"
 
 class QMouseEvent;
 class QWidget;

@@ -26,7 +26,7 @@
 #include "editor/commands/EditorHost.h"
 #include "editor/commands/SlideEditorCommand.h"
 #include "editor/preview/PreviewPlayer.h"
-#include "editor/timeline/ThumbnailWorker.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
 #include "editor/timeline/VideoLine.h"
 #include "platform/ProgramPaths.h"
 #include "transitions/TransitionTable.h"

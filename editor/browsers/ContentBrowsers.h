@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/model/TimelineSink.h"
-#include "editor/browsers/BrowserRules.h"
 #include "editor/commands/CommandRules.h"
+#include "editor/timeline/BrowserRules.h"
 
 class QComboBox;
 class QListWidget;

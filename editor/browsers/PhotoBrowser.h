@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/browsers/BrowserRules.h"
-#include "editor/browsers/PhotoThumbnails.h"
 #include "editor/commands/CommandRules.h"
+#include "editor/thumbnails/PhotoThumbnails.h"
+#include "editor/timeline/BrowserRules.h"
 
 class QFileSystemModel;
 class QListWidget;

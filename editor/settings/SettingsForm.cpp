@@ -42,7 +42,7 @@
 #include "core/ui/IniLangWidgets.h"
 #include "editor/controls/VXControls.h"
 #include "editor/slideeditor/GradientControl.h"
-#include "editor/timeline/ThumbnailWorker.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 

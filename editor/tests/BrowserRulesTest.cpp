@@ -3,7 +3,7 @@
 // selection of frames.
 #include <gtest/gtest.h>
 
-#include "editor/browsers/BrowserRules.h"
+#include "editor/timeline/BrowserRules.h"
 #include "transitions/TransitionTableIndexes.h"
 
 namespace lumetra {

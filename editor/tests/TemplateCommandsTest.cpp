@@ -14,12 +14,12 @@
 #include "EditorTestKit.h"
 #include "FormFixture.h"
 #include "core/templates/vx_Templates.h"
-#include "editor/browsers/BrowserRules.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/mainwindow/Main.h"
 #include "editor/preview/PreviewControl.h"
 #include "editor/slideeditor/EditSlideDlg.h"
+#include "editor/timeline/BrowserRules.h"
 #include "widgets/SmallDialogs.h"
 
 namespace lumetra {

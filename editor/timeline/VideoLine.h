@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/model/TimelineSink.h"
-#include "editor/timeline/ThumbnailWorker.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
 #include "editor/timeline/VideoLineModel.h"
 
 namespace lumetra {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/browsers/BrowserRules.h"
+#include "editor/timeline/BrowserRules.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "editor/timeline/ThumbnailWorker.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
 
 #include <exception>
 

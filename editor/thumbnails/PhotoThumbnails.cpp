@@ -1,4 +1,4 @@
-#include "editor/browsers/PhotoThumbnails.h"
+#include "editor/thumbnails/PhotoThumbnails.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "core/files/vx_filesystem.h"
-#include "editor/timeline/ThumbnailWorker.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
 

@@ -1,4 +1,4 @@
-#include "editor/browsers/BrowserRules.h"
+#include "editor/timeline/BrowserRules.h"
 
 #include <algorithm>
 #include <cstdlib>
