@@ -551,12 +551,14 @@ TEST(SlideClient, TakingWithoutWaitingFollowsTheReadersNews) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ClientFixture f(3, 0);
-    f.launcher->FramesBeforeDeath = c.framesBeforeDeath;
-    f.launcher->FailFrom = c.failFrom;
+    // Declared before the client, so that they outlive its reader thread, which reports news
+    // until the client ends.
     std::mutex m;
     std::condition_variable cv;
     int news = 0;
+    ClientFixture f(3, 0);
+    f.launcher->FramesBeforeDeath = c.framesBeforeDeath;
+    f.launcher->FailFrom = c.failFrom;
     f.client->OnFrameReady = [&] {
       std::lock_guard g(m);
       ++news;
