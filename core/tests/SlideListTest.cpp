@@ -292,16 +292,7 @@ TEST_F(SlideList, StartTimesAndMusicFit) {
 
 // A show handed a notifier reports there, and nothing reaches the program's notifier.
 TEST_F(SlideList, HandedNotifierGetsTheReports) {
-  class TOwnNotifier : public INotifier {
-   public:
-    int ShowMessageBox(const std::string& text, int flags) override {
-      messages.push_back(text);
-      this->flags.push_back(flags);
-      return IDOK;
-    }
-    std::vector<std::string> messages;
-    std::vector<int> flags;
-  } own;
+  test::TMessageRecorder own;
   show.Notifier = &own;
   EXPECT_EQ(show.AddImageFile(dir.File("missing.jpg")), -1);
   EXPECT_EQ(show.AddSlide(nullptr), -1);

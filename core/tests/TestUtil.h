@@ -37,10 +37,9 @@ class TScopedDataFolders {
   TScopedEnvironment environment_;
 };
 
-class TRecordingNotifier : public INotifier {
+// Records the messages it is handed.
+class TMessageRecorder : public INotifier {
  public:
-  TRecordingNotifier() { SetNotifier(this); }
-  ~TRecordingNotifier() override { SetNotifier(nullptr); }
   int ShowMessageBox(const std::string& text, int flags) override {
     messages.push_back(text);
     this->flags.push_back(flags);
@@ -48,6 +47,13 @@ class TRecordingNotifier : public INotifier {
   }
   std::vector<std::string> messages;
   std::vector<int> flags;
+};
+
+// A recorder that is the program's notifier while it lives.
+class TRecordingNotifier : public TMessageRecorder {
+ public:
+  TRecordingNotifier() { SetNotifier(this); }
+  ~TRecordingNotifier() override { SetNotifier(nullptr); }
 };
 
 }  // namespace lumetra::test
