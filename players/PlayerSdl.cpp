@@ -213,8 +213,10 @@ void TSdlPlayerHost::ShowPointer(bool visible) {
 }
 
 bool TSdlPlayerHost::PointerPosition(int& x, int& y) {
-  // The screen's coordinates: the same before the window has the pointer's focus as after.
+  // The screen's coordinates: the same before the window has the pointer's focus as after. On
+  // X11 the server's own answer: SDL's may be stale (TX11Pointer).
   x = y = 0;
+  if (xPointer_.Position(window_, x, y)) return true;
   SDL_GetGlobalMouseState(&x, &y);
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "players/ForeignWindow.h"
 #include "players/PlayerHost.h"
+#include "players/X11Pointer.h"
 
 namespace lumetra::player {
 
@@ -71,6 +72,7 @@ class TSdlPlayerHost final : public IPlayerHost {
   SDL_Window* loadWindow_ = nullptr;
   TForeignWindowWatch watch_;
   TMessageBoxRunner showBox_ = SDL_ShowMessageBox;
+  TX11Pointer xPointer_;
 };
 
 // SDL's message boxes draw their texts (UTF-8) in the character set of the locale they take from
