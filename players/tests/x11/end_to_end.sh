@@ -235,7 +235,8 @@ fi
 box=$(pgrep -P "$pid" || true) # the process SDL shows the box in
 kill -TERM "$pid"
 if ! wait_for_end "$pid" 10; then
-  kill -9 "$pid" $box
+  kill -9 "$pid"
+  [ -z "$box" ] || kill -9 "$box"
   fail "damaged show: still runs 10 s after the request to end, behind its box"
 fi
 [ "$rc" -eq 1 ] || fail "damaged show: ended with $rc"
