@@ -36,9 +36,9 @@ class IPlayerHost {
   virtual void ShowPointer(bool visible) = 0;
   // Where the pointer is now, in screen coordinates; false when the host cannot tell.
   virtual bool PointerPosition(int& /*x*/, int& /*y*/) { return false; }
-  // Yes/No question with the question icon; true for Yes.
+  // Yes/No question with the question icon; true for Yes (No closes the window).
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-  // Information message box.
+  // Information message box: the show cannot be played, the program ends with 1 after it.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
   // The loading window: plate shown centred on the screen (again with each new look); null
   // hides it for good.

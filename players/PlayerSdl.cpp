@@ -2,8 +2,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +16,27 @@
 #include "players/PlayvaneMain.h"
 
 namespace lumetra::player {
+
+namespace {
+
+// While a message box is up: the status a request to end leaves with, and the program that shows
+// the box (SDL shows it on X11 in a process it forks).
+volatile sig_atomic_t gBoxUp = 0;
+volatile sig_atomic_t gStatusOnQuit = 0;
+volatile pid_t gBoxOwner = 0;
+
+extern "C" void EndDuringBox(int) {
+  _exit(gStatusOnQuit);
+}
+
+// A process forked while a box is up is the box: it ends with the program.
+extern "C" void BoxForked() {
+  if (!gBoxUp) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != gBoxOwner) _exit(0);  // the program ended before the line above
+}
+
+}  // namespace
 
 TSdlPlayerHost::TSdlPlayerHost() = default;
 
@@ -188,8 +213,10 @@ void TSdlPlayerHost::ShowPointer(bool visible) {
 }
 
 bool TSdlPlayerHost::PointerPosition(int& x, int& y) {
-  // The screen's coordinates: the same before the window has the pointer's focus as after.
+  // The screen's coordinates: the same before the window has the pointer's focus as after. On
+  // X11 the server's own answer: SDL's may be stale (TX11Pointer).
   x = y = 0;
+  if (xPointer_.Position(window_, x, y)) return true;
   SDL_GetGlobalMouseState(&x, &y);
   return true;
 }
@@ -216,8 +243,32 @@ bool UseUtf8ForMessageBoxes() {
   return ok;
 }
 
+int TSdlPlayerHost::RunMessageBox(const SDL_MessageBoxData& data, int statusOnQuit) {
+  static const bool forkWatched = pthread_atfork(nullptr, nullptr, BoxForked) == 0;
+  (void)forkWatched;
+  gStatusOnQuit = statusOnQuit;
+  gBoxOwner = getpid();
+  struct sigaction endAtOnce = {}, term = {}, interrupt = {};
+  endAtOnce.sa_handler = EndDuringBox;
+  sigemptyset(&endAtOnce.sa_mask);
+  sigaction(SIGTERM, &endAtOnce, &term);
+  sigaction(SIGINT, &endAtOnce, &interrupt);
+  gBoxUp = 1;
+  // A request SDL noted before is in its queue once it is pumped.
+  SDL_PumpEvents();
+  SDL_Event e;
+  int button = -1;
+  if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) < 1) {
+    UseUtf8ForMessageBoxes();
+    if (showBox_(&data, &button) != 0) button = -1;  // no box can be shown
+  }
+  gBoxUp = 0;
+  sigaction(SIGTERM, &term, nullptr);
+  sigaction(SIGINT, &interrupt, nullptr);
+  return button;
+}
+
 bool TSdlPlayerHost::AskYesNo(const std::string& text, const std::string& caption) {
-  UseUtf8ForMessageBoxes();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -229,15 +280,17 @@ bool TSdlPlayerHost::AskYesNo(const std::string& text, const std::string& captio
                                 2,
                                 buttons,
                                 nullptr};
-  int answer = 0;
-  if (SDL_ShowMessageBox(&data, &answer) != 0) return false;  // no box can be shown: No
-  return answer == 1;
+  return RunMessageBox(data, 0) == 1;
 }
 
 void TSdlPlayerHost::ShowMessage(const std::string& text, const std::string& caption) {
+  // On the error output too, before the box.
   std::fprintf(stderr, "%s\n", text.c_str());
-  UseUtf8ForMessageBoxes();
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr);
+  const SDL_MessageBoxButtonData ok{
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  const SDL_MessageBoxData data{
+      SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), text.c_str(), 1, &ok, nullptr};
+  RunMessageBox(data, 1);
 }
 
 void TSdlPlayerHost::ShowLoadWindow(const TBitmap32* plate) {

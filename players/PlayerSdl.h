@@ -9,6 +9,7 @@
 
 #include "players/ForeignWindow.h"
 #include "players/PlayerHost.h"
+#include "players/X11Pointer.h"
 
 namespace lumetra::player {
 
@@ -38,18 +39,27 @@ class TSdlPlayerHost final : public IPlayerHost {
   void ShowWindow() override;
   void ShowPointer(bool visible) override;
   bool PointerPosition(int& x, int& y) override;
+  // The boxes are SDL's, which run a loop of their own: the system's request to end (SIGTERM,
+  // SIGINT) that comes while one is up ends the program at once, box and all, with the status it
+  // would end with after the box (0 after the question, as No; 1 after the message). One that came
+  // before is not kept waiting: the box is not shown (No).
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void ShowLoadWindow(const TBitmap32* plate) override;
   void ProcessMessages() override;
 
   SDL_Window* Window() const { return window_; }
+  // What shows the message boxes (SDL_ShowMessageBox; tests give their own).
+  using TMessageBoxRunner = int (*)(const SDL_MessageBoxData*, int*);
+  void SetMessageBoxRunner(TMessageBoxRunner runner) { showBox_ = runner; }
   // Hands one SDL event to the form; false when it asks the program to end.
   void Dispatch(const SDL_Event& e, TPlayvaneForm& form);
 
  private:
   bool EnsureWindow(int width, int height, Uint32 flags);
   bool EnsureTexture(int width, int height);
+  // Shows data and returns the button chosen, -1 when none was.
+  int RunMessageBox(const SDL_MessageBoxData& data, int statusOnQuit);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -61,6 +71,8 @@ class TSdlPlayerHost final : public IPlayerHost {
   std::string title_;
   SDL_Window* loadWindow_ = nullptr;
   TForeignWindowWatch watch_;
+  TMessageBoxRunner showBox_ = SDL_ShowMessageBox;
+  TX11Pointer xPointer_;
 };
 
 // SDL's message boxes draw their texts (UTF-8) in the character set of the locale they take from

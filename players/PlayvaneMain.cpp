@@ -1,6 +1,7 @@
 #include "players/PlayvaneMain.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/pixels/Resample.h"
 #include "players/IconPiece.h"
@@ -13,7 +14,6 @@ namespace lumetra::player {
 namespace {
 
 constexpr int kCursorHideAtOnceMs = 55;
-constexpr int kScreensaverSlack = 2;  // pointer moves of up to this many pixels keep the screensaver
 constexpr int kPanelButtonW = 32, kPanelButtonH = 46, kPanelButtonTop = 3;
 constexpr int kPanelButtonLeft[] = {22, 72, 122, 172, 222};
 
@@ -59,6 +59,19 @@ TBitmap32 MakePanel() {
 }
 
 }  // namespace
+
+void TSaverPointerRule::TakeReference(bool known, TPoint at) {
+  haveReference_ = known;
+  reference_ = at;
+}
+
+bool TSaverPointerRule::Closes(TPoint p) {
+  if (!haveReference_) {
+    TakeReference(true, p);
+    return false;
+  }
+  return std::abs(p.X - reference_.X) > kSlack || std::abs(p.Y - reference_.Y) > kSlack;
+}
 
 TPlayvaneForm::TPlayvaneForm(IPlayerHost& host, TPlayerKind kind, IClock& clock, IRandom* random)
     : host_(host),
@@ -451,26 +464,17 @@ void TPlayvaneForm::FormClose() {
 }
 
 void TPlayvaneForm::TakeReferencePosition() {
-  int x = 0, y = 0;
-  referenceFromHost_ = host_.PointerPosition(x, y);
-  haveReference_ = referenceFromHost_;
-  refX_ = x;
-  refY_ = y;
+  TPoint p;
+  referenceFromHost_ = host_.PointerPosition(p.X, p.Y);
+  saverPointer_.TakeReference(referenceFromHost_, p);
 }
 
 void TPlayvaneForm::CheckMouseMove(bool force, int x, int y) {
   if (kind_ == TPlayerKind::Screensaver) {
     // Measured where the reference was taken: on the screen when the host told us.
-    int px = x, py = y;
-    if (referenceFromHost_ && !host_.PointerPosition(px, py)) {
-      px = refX_;
-      py = refY_;
-    }
-    if (!haveReference_) {
-      haveReference_ = true;
-      refX_ = px;
-      refY_ = py;
-    } else if (std::abs(px - refX_) > kScreensaverSlack || std::abs(py - refY_) > kScreensaverSlack) {
+    TPoint p{x, y};
+    const bool known = !referenceFromHost_ || host_.PointerPosition(p.X, p.Y);
+    if (known && saverPointer_.Closes(p)) {
       Close();
       return;
     }

@@ -33,6 +33,23 @@ inline constexpr const char* kMsgProgramFileNotOpened =
 // Keys the window reacts to (the host maps its own codes).
 enum : int { kKeyEnter = 13, kKeyEscape = 27, kKeySpace = 32 };
 
+// The screensaver's pointer rule: it closes once the pointer is more than kSlack pixels away,
+// horizontally or vertically, from the reference position, taken when the window is made and again
+// when it is activated; checked on every pointer move and click.
+class TSaverPointerRule {
+ public:
+  static constexpr int kSlack = 2;
+  // Where the pointer is now; known false when the host cannot tell: the next move or click then
+  // gives the reference.
+  void TakeReference(bool known, TPoint at);
+  // A pointer move or click at p (where the reference was taken): true when the screensaver closes.
+  bool Closes(TPoint p);
+
+ private:
+  bool haveReference_ = false;
+  TPoint reference_;
+};
+
 class TPlayvaneForm {
  public:
   static constexpr int kPanelWidth = 281;
@@ -153,10 +170,10 @@ class TPlayvaneForm {
   int cursorInterval_ = 2000;
   bool havePointer_ = false;
   int lastX_ = 0, lastY_ = 0;
-  // The reference is taken from the host when the window is made and when it is activated; a
-  // host that cannot tell the pointer's position gives it with the first pointer event.
-  bool haveReference_ = false, referenceFromHost_ = false;
-  int refX_ = 0, refY_ = 0;
+  // The screensaver's reference, taken from the host when the window is made and when it is
+  // activated; a host that cannot tell the pointer's position gives it with the first pointer event.
+  TSaverPointerRule saverPointer_;
+  bool referenceFromHost_ = false;
 };
 
 }  // namespace lumetra::player

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -275,6 +279,152 @@ TEST(PlayerWindowPlacement, FirstSlideIsPlacedInTheWindowsFinalSize) {
   EXPECT_EQ(form.ImageRect(), (TRect{160, 0, 1120, 720}));
   EXPECT_TRUE(test::Near(host.firstCentre, 0xFFFF0000u));
   EXPECT_TRUE(test::Near(host.firstTop, 0xFFFF0000u));
+}
+
+// SDL's message boxes run a loop of their own, on X11 in a process SDL forks for them while the
+// program waits: this one does the same and stays up until it is ended. It tells on the output that
+// it is up, and which process holds it.
+int BoxThatStaysUp(const SDL_MessageBoxData*, int*) {
+  const pid_t box = fork();
+  if (box == 0)
+    for (;;) pause();
+  if (box < 0) return -1;
+  std::printf("box up %d\n", int(box));
+  std::fflush(stdout);
+  int status = 0;
+  while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+// The child process of the test below: the show player up to its box, which stays up.
+[[noreturn]] void PlayUpToTheBox(const std::string& which, const std::string& show) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(90);
+  player::TSdlPlayerHost host;
+  host.SetMessageBoxRunner(BoxThatStaysUp);
+  TManualClock clock;
+  TPlayvaneForm form(host, player::TPlayerKind::Show, clock);
+  // SDL notes the request, to be acted on at its next look at its events.
+  if (which == "before") raise(SIGTERM);
+  if (!form.Open(show)) std::_Exit(1);
+  form.FormActivate();
+  for (int i = 0; i < 10000 && !form.Closed(); ++i) {
+    clock.Advance(10'000);
+    form.Tick();
+  }
+  std::_Exit(form.Closed() ? 0 : 91);
+}
+
+// A process that has ended, or that has only its exit status left for a parent to take.
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The system's request to end (SIGTERM) while a box is up ends the program at once, and the box with
+// it: the status is the one the program ends with after the box (1 after the message of a show that
+// cannot be played, 0 after the question at the end, as No). A request that came before the box is
+// not kept waiting behind it.
+TEST(PlayerMessageBox, TheSystemsRequestToEndEndsTheProgramWhileABoxIsUp) {
+  const char* child = getenv("LUMETRA_BOX_CHILD");
+  if (child) PlayUpToTheBox(child, getenv("LUMETRA_BOX_SHOW"));
+  TTempDir dir;
+  test::TTestShow asking;
+  asking.Slides = {{0x0000FF, CutEffectIndex, -1, 200, 0}, {0x00FF00, CutEffectIndex, -1, 200, 0}};
+  asking.Settings = [](TSlideShow& s) {
+    s.FullScreen = false;
+    s.WindowWidth = 320;
+    s.WindowHeight = 240;
+    s.EventEndShow = 2;
+  };
+  const std::string question = test::WriteTestShow(dir, asking, "asking");
+  const std::string bytes = test::ReadFileBytes(question);
+  const std::string damaged = dir.File("damaged");
+  test::WriteFileBytes(damaged, bytes.substr(0, bytes.size() - 100));
+  struct Case {
+    const char* what;
+    const char* child;
+    std::string show;
+    bool boxComes;
+    int status;
+  };
+  const Case cases[] = {
+      {"the message of a damaged show", "message", damaged, true, 1},
+      {"the question at the show's end", "question", question, true, 0},
+      {"a request that came before the message", "before", damaged, false, 1},
+  };
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filter = std::string("--gtest_filter=") +
+                             testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (const Case& k : cases) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string("LUMETRA_BOX_CHILD=") + k.child);
+    env.push_back("LUMETRA_BOX_SHOW=" + k.show);
+    std::vector<char*> envp,
+        argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0) << k.what;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    // Its output, up to the line that tells the box is up or to its end.
+    pid_t box = 0;
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (box == 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[512];
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, std::size_t(n));
+      if (const std::size_t at = text.find("box up ");
+          at != std::string::npos && text.find('\n', at) != std::string::npos)
+        box = pid_t(std::stoi(text.substr(at + 7)));
+    }
+    EXPECT_EQ(box != 0, k.boxComes) << k.what << "\n" << text;
+    if (box != 0 && k.boxComes) kill(pid, SIGTERM);
+    // A program that ends at once ends well within this; one that waits for the box never does.
+    bool timedOut = false;
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (std::chrono::steady_clock::now() > end) {
+        timedOut = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(out[0]);
+    EXPECT_FALSE(timedOut) << k.what << ": still running behind its box";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == k.status)
+        << k.what << ": status " << status << "\n"
+        << text;
+    if (box != 0) {
+      bool gone = false;
+      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+           !(gone = ProcessGone(box)) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(gone) << k.what << ": the box stays";
+      if (!gone) kill(box, SIGKILL);
+    }
+  }
 }
 
 // The message boxes take their locale from the environment; whatever it is, they draw UTF-8.

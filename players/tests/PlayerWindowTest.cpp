@@ -588,6 +588,64 @@ TEST(PlayerWindow, ScreensaverTakesItsReferencePointerWhenMadeAndActivated) {
   }
 }
 
+// The screensaver's rule on its own: the pointer's screen positions as the host reports them when
+// the window is made, when it is activated, and at each move or click, one at a time.
+TEST(ScreensaverPointer, ClosesOnceThePointerIsMoreThanTwoPixelsFromTheReference) {
+  enum TStep { Made, Activated, Move, Click };
+  struct Step {
+    TStep what;
+    int x, y;
+    bool known = true;  // whether the host can tell the position (made and activated only)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int closesAt;  // the step that closes it, -1 for none
+  };
+  const Case cases[] = {
+      {"a move of 1 pixel", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 301, 200}}, -1},
+      {"a move of 2 pixels", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 302, 200}}, -1},
+      {"2 pixels both ways", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 298, 198}}, -1},
+      {"a move of 3 pixels", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 303, 200}}, 2},
+      {"3 pixels down", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 300, 203}}, 2},
+      {"one jump of 10 pixels", {{Made, 300, 200}, {Activated, 300, 200}, {Move, 310, 200}}, 2},
+      {"slow moves of 1 pixel: the third is 3 from the reference",
+       {{Made, 300, 200}, {Activated, 300, 200}, {Move, 301, 200}, {Move, 302, 200}, {Move, 303, 200}},
+       4},
+      {"slow moves of 4 pixels: the first",
+       {{Made, 300, 200}, {Activated, 300, 200}, {Move, 304, 200}, {Move, 308, 200}, {Move, 312, 200}},
+       2},
+      {"to and fro within 2 pixels",
+       {{Made, 300, 200}, {Activated, 300, 200}, {Move, 302, 200}, {Move, 298, 200}, {Move, 302, 202}},
+       -1},
+      {"a click 1 pixel away, then one 3 pixels away",
+       {{Made, 300, 200}, {Activated, 300, 200}, {Click, 301, 200}, {Click, 297, 200}},
+       3},
+      {"taken again at activation", {{Made, 300, 200}, {Activated, 340, 200}, {Move, 341, 201}}, -1},
+      {"taken again at activation, then 3 pixels",
+       {{Made, 300, 200}, {Activated, 340, 200}, {Move, 341, 200}, {Move, 337, 200}},
+       3},
+      {"moved before activation: not measured from where it was made",
+       {{Made, 300, 200}, {Move, 301, 200}, {Activated, 340, 200}, {Move, 302, 200}},
+       3},
+      {"a host that cannot tell: the first move gives the reference",
+       {{Made, 0, 0, false}, {Activated, 0, 0, false}, {Move, 50, 50}, {Move, 52, 50}, {Move, 53, 50}},
+       4},
+  };
+  for (const Case& k : cases) {
+    player::TSaverPointerRule rule;
+    int closedAt = -1;
+    for (int i = 0; i < int(k.steps.size()) && closedAt < 0; ++i) {
+      const Step& s = k.steps[std::size_t(i)];
+      if (s.what == Made || s.what == Activated)
+        rule.TakeReference(s.known, {s.x, s.y});
+      else if (rule.Closes({s.x, s.y}))
+        closedAt = i;
+    }
+    EXPECT_EQ(closedAt, k.closesAt) << k.what;
+  }
+}
+
 // A show of four slides, the third without the theme's frame, under a theme whose opening is the
 // middle half of the picture.
 test::TTestShow FramedShow() {

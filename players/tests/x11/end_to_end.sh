@@ -3,7 +3,11 @@
 # made (the settings dialog's preview, /p ID, and the daemon's window, -window-id ID), the
 # screensaver runs while that window lives and ends at once when it goes: exit code 0, nothing on
 # its error output (no X error). Full screen and as the about box it runs until asked to end. The
-# show player opens with its loading window and plays a show to its end. Run under xvfb-run.
+# show player opens with its loading window and plays a show to its end. Then under a window
+# manager (openbox): full screen, one pointer move of 10 px or a slow series of small ones ends the
+# screensaver, whether the move comes through XTest (xdotool) or as a warp by another program; and
+# the system's request to end ends the show player at once while it shows the message box of a
+# damaged show, the box with it. Run under xvfb-run.
 set -euo pipefail
 saver=$1      # Playvane2.dat
 player=$2     # Playvane1.dat
@@ -11,6 +15,7 @@ helper=$3     # host_window
 make_show=$4  # make_test_show
 work=$5
 grab=$6       # grab_points
+move=$7       # move_pointer
 rm -rf "$work"
 mkdir -p "$work"
 export SDL_AUDIODRIVER=dummy
@@ -125,3 +130,115 @@ rc=0
 timeout 60 "$work/show" 2>"$work/err" || rc=$?
 [ "$rc" -eq 0 ] || fail "the show ended with $rc"
 echo "ok: show"
+
+# until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false after SECONDS, or once PID
+# (when one is given) has ended.
+until_true() {
+  local tries=$(($1 * 20)) pid=$2
+  shift 2
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# Under a window manager, as on a desktop: it makes the windows full screen, reparents and focuses
+# them. Up once it has announced itself on the root window.
+openbox >"$work/wm.log" 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null || true' EXIT
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+until_true 10 "$wm" wm_up || fail "openbox did not come up: $(cat "$work/wm.log")"
+
+# wait_for_end PID SECONDS: true once PID has ended (its status in $rc), false when it still runs.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+wait_for_end() {
+  local pid=$1
+  until_true "$2" "" ended "$pid" || return 1
+  rc=0
+  wait "$pid" || rc=$?
+  return 0
+}
+
+# slide_shown: a slide (red, green or blue, as its JPEG picture gives them) in a corner of the
+# screen, where neither the loading window nor the root's pattern is.
+slide_shown() {
+  local p
+  p=$("$grab" 3,3)
+  [ "${#p}" -eq 6 ] || return 1
+  local high=0 low=0 c
+  for c in $((16#${p:0:2})) $((16#${p:2:2})) $((16#${p:4:2})); do
+    if [ "$c" -ge 224 ]; then high=$((high + 1)); elif [ "$c" -le 32 ]; then low=$((low + 1)); fi
+  done
+  [ "$high" -eq 1 ] && [ "$low" -eq 2 ]
+}
+
+# saver_closes_on WHAT COMMAND...: the screensaver full screen; once its first slide is on screen
+# (the reference position is taken before it is drawn) COMMAND moves the pointer, and the
+# screensaver must then end by itself, with 0 and quietly.
+saver_closes_on() {
+  local what=$1
+  shift
+  rm -f "$work/err"
+  xdotool mousemove 500 400
+  "$work/saver" /s 2>"$work/err" &
+  local pid=$!
+  if ! until_true 30 "$pid" slide_shown; then
+    kill -9 "$pid" 2>/dev/null || true
+    fail "$what: the screensaver showed no slide"
+  fi
+  "$@"
+  if ! wait_for_end "$pid" 20; then
+    kill -9 "$pid"
+    fail "$what: the screensaver still runs 20 s after the pointer moved"
+  fi
+  [ "$rc" -eq 0 ] || fail "$what: the screensaver ended with $rc"
+  [ ! -s "$work/err" ] || fail "$what: the screensaver wrote to its error output"
+  echo "ok: $what ends the screensaver"
+}
+slowly() { # slowly DELAY COMMAND...: runs COMMAND five times, DELAY seconds apart
+  local delay=$1
+  shift
+  for i in 1 2 3 4 5; do
+    "$@"
+    [ "$i" -eq 5 ] || sleep "$delay"
+  done
+}
+saver_closes_on "one XTest move of 10 px" xdotool mousemove_relative -- 10 0
+saver_closes_on "one warp of 10 px" "$move" 10 0
+saver_closes_on "five XTest moves of 4 px, 300 ms apart" slowly 0.3 xdotool mousemove_relative -- 4 0
+saver_closes_on "five warps of 4 px, 300 ms apart" slowly 0.3 "$move" 4 0
+saver_closes_on "warps of 1 px, 300 ms apart (the third is 3 px away)" slowly 0.3 "$move" 1 0
+
+# A damaged show: the show player tells it on its error output and in a message box. The system's
+# request to end, while the box is up, ends it at once with 1 (as OK would), and the box goes too.
+dialog_up() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && return 0
+  done
+  return 1
+}
+box_up() { [ -s "$work/err" ] && dialog_up; }
+no_box() { ! dialog_up; }
+head -c -100 "$work/show" >"$work/damaged"
+chmod +x "$work/damaged"
+rm -f "$work/err"
+"$work/damaged" 2>"$work/err" &
+pid=$!
+if ! until_true 30 "$pid" box_up; then
+  kill -9 "$pid" 2>/dev/null || true
+  fail "damaged show: no message box"
+fi
+box=$(pgrep -P "$pid" || true) # the process SDL shows the box in
+kill -TERM "$pid"
+if ! wait_for_end "$pid" 10; then
+  kill -9 "$pid"
+  [ -z "$box" ] || kill -9 "$box"
+  fail "damaged show: still runs 10 s after the request to end, behind its box"
+fi
+[ "$rc" -eq 1 ] || fail "damaged show: ended with $rc"
+until_true 10 "" no_box || fail "damaged show: the message box stays after the player ended"
+echo "ok: the request to end ends the show player behind its message box"
