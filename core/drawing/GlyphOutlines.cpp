@@ -149,22 +149,29 @@ FT_Face OpenFaceLocked(const TFontFace& f) {
   return face;
 }
 
-// The face that draws c for the family and style of key where the family's own face (primary)
-// lacks it: the first of the fonts fontconfig sorts for that family and style whose character
-// set has c. nullptr when no installed font has c. Both lookups are cached, per family and
-// style and per character.
-const TFontFace* FallbackLocked(const TFontKey& key, const TFontFace& primary, char32_t c) {
-  const auto& [family, bold, italic] = key;
-  FallbackList& list = State().fallbacks[key];
-  if (!list.sorted) {
+// The fallback list of a family and style, sorted by fontconfig on first use.
+FallbackList& FallbackListLocked(const TFontKey& key) {
+  const auto [it, made] = State().fallbacks.try_emplace(key);
+  FallbackList& list = it->second;
+  if (made) {
+    const auto& [family, bold, italic] = key;
     if (FcPattern* pat = WantedPattern(family, bold, italic)) {
       FcResult result = FcResultNoMatch;
       list.sorted.reset(FcFontSort(nullptr, pat, FcTrue, nullptr, &result));
       FcPatternDestroy(pat);
     }
-    if (!list.sorted) return nullptr;
-    list.faces.resize(std::size_t(std::max(list.sorted->nfont, 0)));
+    if (list.sorted) list.faces.resize(std::size_t(std::max(list.sorted->nfont, 0)));
   }
+  return list;
+}
+
+// The face that draws c for the family and style of key where the family's own face (primary)
+// lacks it: the first of the fonts fontconfig sorts for that family and style whose character
+// set has c. nullptr when no installed font has c. The answer is cached per character.
+const TFontFace* FallbackLocked(FallbackList& list, const TFontKey& key, const TFontFace& primary,
+                                char32_t c) {
+  if (!list.sorted) return nullptr;
+  const auto& [family, bold, italic] = key;
   const auto [slot, fresh] = list.forChar.try_emplace(c, -1);
   if (fresh) {
     for (int i = 0; i < list.sorted->nfont; ++i) {
@@ -331,22 +338,29 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   const std::vector<std::u32string> lines = SplitLines(utf8);
   std::vector<TGlyphFace> used{GlyphFaceOf(f, face, emPixels, em)};
   std::vector<const TFontFace*> usedFonts{&f};
-  std::vector<std::vector<std::size_t>> faceOf(lines.size());
+  struct TCharGlyph {
+    std::size_t face = 0;  // in used
+    FT_UInt index = 0;     // the glyph in that face
+  };
+  std::vector<std::vector<TCharGlyph>> glyphs(lines.size());
+  FallbackList* fallbacks = nullptr;
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    faceOf[li].reserve(lines[li].size());
+    glyphs[li].reserve(lines[li].size());
     for (char32_t c : lines[li]) {
-      std::size_t slot = 0;
-      const TFontFace* fallback =
-          (c < U' ' || FT_Get_Char_Index(face, FT_ULong(c)) != 0) ? nullptr : FallbackLocked(key, f, c);
-      if (fallback) {
-        const auto at = std::find(usedFonts.begin(), usedFonts.end(), fallback);
-        slot = std::size_t(at - usedFonts.begin());
-        if (at == usedFonts.end()) {
-          usedFonts.push_back(fallback);
-          used.push_back(GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, em));
+      TCharGlyph g{0, FT_Get_Char_Index(face, FT_ULong(c))};
+      if (g.index == 0 && c >= U' ') {
+        if (!fallbacks) fallbacks = &FallbackListLocked(key);
+        if (const TFontFace* fallback = FallbackLocked(*fallbacks, key, f, c)) {
+          const auto at = std::find(usedFonts.begin(), usedFonts.end(), fallback);
+          g.face = std::size_t(at - usedFonts.begin());
+          if (at == usedFonts.end()) {
+            usedFonts.push_back(fallback);
+            used.push_back(GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, em));
+          }
+          g.index = FT_Get_Char_Index(used[g.face].face, FT_ULong(c));
         }
       }
-      faceOf[li].push_back(slot);
+      glyphs[li].push_back(g);
     }
   }
 
@@ -370,16 +384,16 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   for (std::size_t li = 0; li < lines.size(); ++li) {
     double pen = 0;  // units of the family's own face
     FT_UInt prev = 0;
-    std::size_t prevSlot = 0;
-    for (std::size_t ci = 0; ci < lines[li].size(); ++ci) {
-      const TGlyphFace& g = used[faceOf[li][ci]];
-      const FT_UInt gi = FT_Get_Char_Index(g.face, FT_ULong(lines[li][ci]));
-      if (prev && gi && prevSlot == faceOf[li][ci] && FT_HAS_KERNING(g.face)) {
+    std::size_t prevFace = 0;
+    for (const TCharGlyph& cg : glyphs[li]) {
+      const TGlyphFace& g = used[cg.face];
+      const FT_UInt gi = cg.index;
+      if (prev && gi && prevFace == cg.face && FT_HAS_KERNING(g.face)) {
         FT_Vector k{};
         if (FT_Get_Kerning(g.face, prev, gi, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
       }
       prev = gi;
-      prevSlot = faceOf[li][ci];
+      prevFace = cg.face;
       if (FT_Load_Glyph(
               g.face, gi,
               FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
