@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace lumetra {
@@ -28,14 +30,31 @@ struct FaceCloser {
   void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
 
+struct FontSetCloser {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+
+using TFontKey = std::tuple<std::string, bool, bool>;
+
+// The fonts fontconfig sorts for a family and style, best first, and which of them draws
+// each character the family's own face lacks (-1: none has it).
+struct FallbackList {
+  std::unique_ptr<FcFontSet, FontSetCloser> sorted;
+  std::vector<std::optional<TFontFace>> faces;  // resolved on first use, by position in sorted
+  std::unordered_map<char32_t, int> forChar;
+};
+
 struct FontState {
   FT_Library library = nullptr;
-  std::map<std::tuple<std::string, bool, bool>, TFontFace> matches;
+  std::map<TFontKey, TFontFace> matches;
   std::map<std::pair<std::string, int>, std::unique_ptr<FT_FaceRec_, FaceCloser>> faces;
+  std::map<TFontKey, FallbackList> fallbacks;
+  std::optional<std::vector<std::string>> families;
   FontState() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
   }
   ~FontState() {
+    fallbacks.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
   }
@@ -46,51 +65,71 @@ FontState& State() {
   return s;
 }
 
-TFontFace MatchLocked(const std::string& family, bool bold, bool italic) {
-  TFontFace out;
+// The pattern fontconfig is asked with for family in the wanted style, its substitutions
+// applied; nullptr when it cannot be made.
+FcPattern* WantedPattern(const std::string& family, bool bold, bool italic) {
   FcPattern* pat = FcPatternCreate();
-  if (!pat) return out;
+  if (!pat) return nullptr;
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
+  return pat;
+}
+
+// File, index and family of a font fontconfig answered. Of the font's family names the one
+// asked for is reported (a face such as DejaVu Sans ExtraLight is also "DejaVu Sans Light"),
+// else its first.
+TFontFace FaceOfPattern(FcPattern* font, const std::string& wanted) {
+  TFontFace out;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) return out;
+  out.File = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(font, FC_INDEX, 0, &out.Index);
+  FcChar8* fam = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &fam) == FcResultMatch && fam; ++i) {
+    const bool asked = FcStrCmpIgnoreCase(fam, reinterpret_cast<const FcChar8*>(wanted.c_str())) == 0;
+    if (i == 0 || asked) out.Family = reinterpret_cast<const char*>(fam);
+    if (asked) break;
+  }
+  return out;
+}
+
+TFontFace MatchLocked(const std::string& family, bool bold, bool italic) {
+  FcPattern* pat = WantedPattern(family, bold, italic);
+  if (!pat) return {};
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pat, &result);
   FcPatternDestroy(pat);
-  if (!match) return out;
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-    out.File = reinterpret_cast<const char*>(file);
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcChar8* fam = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-      out.Family = reinterpret_cast<const char*>(fam);
-    out.Index = index;
-  }
+  if (!match) return {};
+  TFontFace out = FaceOfPattern(match, family);
   FcPatternDestroy(match);
   return out;
 }
 
 FT_Face OpenFaceLocked(const TFontFace& f);
 
+// fontconfig reports the wanted style for a face it would embolden or slant itself, so the
+// face's own flags decide what must be made.
+void SetSynthesisLocked(TFontFace& f, bool bold, bool italic) {
+  FT_Face face = OpenFaceLocked(f);
+  if (!face) return;
+  bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 && os2->version != 0xFFFF)
+    faceBold = faceBold || os2->usWeightClass >= 600;
+  f.SynthBold = bold && !faceBold;
+  f.SynthItalic = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+}
+
 TFontFace FindLocked(const std::string& family, bool bold, bool italic) {
   FontState& s = State();
-  const auto key = std::make_tuple(family, bold, italic);
+  const TFontKey key = std::make_tuple(family, bold, italic);
   if (auto it = s.matches.find(key); it != s.matches.end()) return it->second;
   TFontFace f = MatchLocked(family, bold, italic);
-  // fontconfig reports the wanted style for a face it would embolden or slant itself, so
-  // the face's own flags decide what must be made.
-  if (FT_Face face = OpenFaceLocked(f)) {
-    bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        os2 && os2->version != 0xFFFF)
-      faceBold = faceBold || os2->usWeightClass >= 600;
-    f.SynthBold = bold && !faceBold;
-    f.SynthItalic = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
-  }
+  SetSynthesisLocked(f, bold, italic);
   s.matches.emplace(key, f);
   return f;
 }
@@ -108,6 +147,52 @@ FT_Face OpenFaceLocked(const TFontFace& f) {
   }
   s.faces.emplace(key, std::unique_ptr<FT_FaceRec_, FaceCloser>(face));
   return face;
+}
+
+// The fallback list of a family and style, sorted by fontconfig on first use.
+FallbackList& FallbackListLocked(const TFontKey& key) {
+  const auto [it, made] = State().fallbacks.try_emplace(key);
+  FallbackList& list = it->second;
+  if (made) {
+    const auto& [family, bold, italic] = key;
+    if (FcPattern* pat = WantedPattern(family, bold, italic)) {
+      FcResult result = FcResultNoMatch;
+      list.sorted.reset(FcFontSort(nullptr, pat, FcTrue, nullptr, &result));
+      FcPatternDestroy(pat);
+    }
+    if (list.sorted) list.faces.resize(std::size_t(std::max(list.sorted->nfont, 0)));
+  }
+  return list;
+}
+
+// The face that draws c for the family and style of key where the family's own face (primary)
+// lacks it: the first of the fonts fontconfig sorts for that family and style whose character
+// set has c. nullptr when no installed font has c. The answer is cached per character.
+const TFontFace* FallbackLocked(FallbackList& list, const TFontKey& key, const TFontFace& primary,
+                                char32_t c) {
+  if (!list.sorted) return nullptr;
+  const auto& [family, bold, italic] = key;
+  const auto [slot, fresh] = list.forChar.try_emplace(c, -1);
+  if (fresh) {
+    for (int i = 0; i < list.sorted->nfont; ++i) {
+      FcPattern* font = list.sorted->fonts[i];
+      FcCharSet* chars = nullptr;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars ||
+          !FcCharSetHasChar(chars, FcChar32(c)))
+        continue;
+      std::optional<TFontFace>& face = list.faces[std::size_t(i)];
+      if (!face) {
+        face = FaceOfPattern(font, family);
+        SetSynthesisLocked(*face, bold, italic);
+      }
+      if (face->File == primary.File && face->Index == primary.Index) continue;
+      FT_Face ft = OpenFaceLocked(*face);
+      if (!ft || FT_Get_Char_Index(ft, FT_ULong(c)) == 0) continue;
+      slot->second = i;
+      break;
+    }
+  }
+  return slot->second < 0 ? nullptr : &*list.faces[std::size_t(slot->second)];
 }
 
 // Outline decomposition into a path, from font units (y up) to pixels (y down).
@@ -162,6 +247,39 @@ std::vector<std::u32string> SplitLines(const std::string& utf8) {
   return lines;
 }
 
+// A face as one text uses it: its scale, its synthesised style and its line cell.
+struct TGlyphFace {
+  FT_Face face = nullptr;
+  double scale = 0;  // font units to pixels
+  double toOwn = 1;  // font units to those of the text's own face (the pen's)
+  FT_Pos bolden = 0;
+  double shear = 0;
+  double ascent = 0, descent = 0;  // font units
+};
+
+TGlyphFace GlyphFaceOf(const TFontFace& f, FT_Face face, double emPixels, double ownEm) {
+  TGlyphFace g;
+  g.face = face;
+  const double em = face->units_per_EM;
+  g.scale = emPixels / em;
+  g.toOwn = ownEm / em;
+  g.bolden = f.SynthBold ? FT_Pos(face->units_per_EM / 24) : 0;
+  g.shear = f.SynthItalic ? kObliqueShear : 0.0;
+  // The cell of a line: the face's Windows ascent and descent where it has them.
+  g.ascent = face->ascender;
+  g.descent = -double(face->descender);
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+    g.ascent = os2->usWinAscent;
+    g.descent = os2->usWinDescent;
+  }
+  if (g.ascent + g.descent <= 0) {
+    g.ascent = em * 0.9;
+    g.descent = em * 0.2;
+  }
+  return g;
+}
+
 }  // namespace
 
 TFontFace FindFontFace(const std::string& family, bool bold, bool italic) {
@@ -169,29 +287,90 @@ TFontFace FindFontFace(const std::string& family, bool bold, bool italic) {
   return FindLocked(family, bold, italic);
 }
 
+std::vector<std::string> FontFamilies() {
+  std::lock_guard<std::mutex> lock(FontLock());
+  FontState& s = State();
+  if (s.families) return *s.families;
+  std::vector<std::string> names;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (pat && os) {
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* fam = nullptr;
+        for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &fam) == FcResultMatch && fam; ++k)
+          names.emplace_back(reinterpret_cast<const char*>(fam));
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (os) FcObjectSetDestroy(os);
+  if (pat) FcPatternDestroy(pat);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const int folded = QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+  });
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  // Only what fontconfig resolves to itself: the family shown is the family drawn (a name
+  // its configuration rejects or turns into another family is left out).
+  std::vector<std::string> out;
+  for (std::string& name : names)
+    if (MatchLocked(name, false, false).Family == name) out.push_back(std::move(name));
+  s.families = out;
+  return out;
+}
+
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align) {
   TTextOutline out;
   std::lock_guard<std::mutex> lock(FontLock());
-  const TFontFace f = FindLocked(family, (style & fsBold) != 0, (style & fsItalic) != 0);
+  const TFontKey key = std::make_tuple(family, (style & fsBold) != 0, (style & fsItalic) != 0);
+  const TFontFace f = FindLocked(family, std::get<1>(key), std::get<2>(key));
   FT_Face face = OpenFaceLocked(f);
   if (!face || !(emPixels > 0)) return out;
 
   const double em = face->units_per_EM;
   const double scale = emPixels / em;
-  // The cell of a line: the face's Windows ascent and descent where it has them.
-  double ascent = face->ascender, descent = -double(face->descender);
-  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-    ascent = os2->usWinAscent;
-    descent = os2->usWinDescent;
+
+  // Each character with its face: the family's own where it has the character, else the
+  // one fontconfig names for it, else the family's own missing-glyph box.
+  const std::vector<std::u32string> lines = SplitLines(utf8);
+  std::vector<TGlyphFace> used{GlyphFaceOf(f, face, emPixels, em)};
+  std::vector<const TFontFace*> usedFonts{&f};
+  struct TCharGlyph {
+    std::size_t face = 0;  // in used
+    FT_UInt index = 0;     // the glyph in that face
+  };
+  std::vector<std::vector<TCharGlyph>> glyphs(lines.size());
+  FallbackList* fallbacks = nullptr;
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    glyphs[li].reserve(lines[li].size());
+    for (char32_t c : lines[li]) {
+      TCharGlyph g{0, FT_Get_Char_Index(face, FT_ULong(c))};
+      if (g.index == 0 && c >= U' ') {
+        if (!fallbacks) fallbacks = &FallbackListLocked(key);
+        if (const TFontFace* fallback = FallbackLocked(*fallbacks, key, f, c)) {
+          const auto at = std::find(usedFonts.begin(), usedFonts.end(), fallback);
+          g.face = std::size_t(at - usedFonts.begin());
+          if (at == usedFonts.end()) {
+            usedFonts.push_back(fallback);
+            used.push_back(GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, em));
+          }
+          g.index = FT_Get_Char_Index(used[g.face].face, FT_ULong(c));
+        }
+      }
+      glyphs[li].push_back(g);
+    }
   }
-  if (ascent + descent <= 0) {
-    ascent = em * 0.9;
-    descent = em * 0.2;
+
+  // A line's cell holds the tallest of the faces that draw the text.
+  double ascent = 0, descent = 0;  // units of the text's own face
+  for (const TGlyphFace& g : used) {
+    ascent = std::max(ascent, g.ascent * g.toOwn);
+    descent = std::max(descent, g.descent * g.toOwn);
   }
-  const FT_Pos bolden = f.SynthBold ? FT_Pos(face->units_per_EM / 24) : 0;
-  const double shear = f.SynthItalic ? kObliqueShear : 0.0;
+  const TGlyphFace& own = used.front();
   const double lineHeight = (ascent + descent) * scale;
 
   FT_Outline_Funcs funcs{};
@@ -200,36 +379,36 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   funcs.conic_to = ConicTo;
   funcs.cubic_to = CubicTo;
 
-  const std::vector<std::u32string> lines = SplitLines(utf8);
   std::vector<std::vector<QPainterPath>> lineShapes(lines.size());
   std::vector<double> widths(lines.size(), 0.0);
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    double pen = 0;  // font units
+    double pen = 0;  // units of the family's own face
     FT_UInt prev = 0;
-    PathSink sink{nullptr, scale, 0, li * lineHeight, shear};
-    for (char32_t c : lines[li]) {
-      const FT_UInt gi = FT_Get_Char_Index(face, FT_ULong(c));
-      if (prev && gi && FT_HAS_KERNING(face)) {
+    std::size_t prevFace = 0;
+    for (const TCharGlyph& cg : glyphs[li]) {
+      const TGlyphFace& g = used[cg.face];
+      const FT_UInt gi = cg.index;
+      if (prev && gi && prevFace == cg.face && FT_HAS_KERNING(g.face)) {
         FT_Vector k{};
-        if (FT_Get_Kerning(face, prev, gi, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x);
+        if (FT_Get_Kerning(g.face, prev, gi, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
       }
       prev = gi;
+      prevFace = cg.face;
       if (FT_Load_Glyph(
-              face, gi,
+              g.face, gi,
               FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
         continue;
-      FT_GlyphSlot slot = face->glyph;
-      if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
-        if (bolden) FT_Outline_Embolden(&slot->outline, bolden);
-        sink.ox = pen * scale;
+      FT_GlyphSlot glyphSlot = g.face->glyph;
+      if (glyphSlot->format == FT_GLYPH_FORMAT_OUTLINE && glyphSlot->outline.n_points > 0) {
+        if (g.bolden) FT_Outline_Embolden(&glyphSlot->outline, g.bolden);
         QPainterPath glyph;
         glyph.setFillRule(Qt::WindingFill);
-        sink.path = &glyph;
-        FT_Outline_Decompose(&slot->outline, &funcs, &sink);
+        PathSink sink{&glyph, g.scale, pen * scale, double(li) * lineHeight, g.shear};
+        FT_Outline_Decompose(&glyphSlot->outline, &funcs, &sink);
         glyph.closeSubpath();
         lineShapes[li].push_back(std::move(glyph));
       }
-      pen += double(slot->metrics.horiAdvance) + double(bolden);
+      pen += (double(glyphSlot->metrics.horiAdvance) + double(g.bolden)) * g.toOwn;
     }
     widths[li] = pen * scale;
   }
@@ -246,9 +425,9 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
     if ((style & fsUnderline) && widths[li] > 0) {
       double thick = face->underline_thickness > 0 ? face->underline_thickness : em / 20;
       double pos = face->underline_thickness > 0 ? face->underline_position : -em / 10;
-      if (bolden) thick += double(bolden);
+      if (own.bolden) thick += double(own.bolden);
       QPainterPath bar;
-      const double top = li * lineHeight - (pos + thick / 2) * scale;
+      const double top = double(li) * lineHeight - (pos + thick / 2) * scale;
       bar.addRect(QRectF(dx, top, widths[li], thick * scale));
       // A union, not an added contour: glyph contours may wind either way. Glyphs that
       // cross the bar join it as one shape.

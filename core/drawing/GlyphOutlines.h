@@ -23,6 +23,10 @@ struct TFontFace {
 // desktop's default face). Results are cached; safe from any thread.
 TFontFace FindFontFace(const std::string& family, bool bold, bool italic);
 
+// The families of the installed outline fonts as fontconfig names them, sorted, each one a
+// name FindFontFace resolves to that very family. Read once; safe from any thread.
+std::vector<std::string> FontFamilies();
+
 enum class TLineAlign { Left, Right, Center };
 
 struct TTextOutline {
@@ -42,8 +46,11 @@ struct TTextOutline {
 constexpr int MaxOutlineChars = 10000;
 
 // Outlines of utf8 in family at emPixels (the em square's height in pixels) with the
-// style flags above. Lines break at CR LF, LF or CR; each line is aligned in the widest.
-// Underlines come from the face's underline position and thickness.
+// style flags above. A character the family's face lacks is drawn, in the same size and
+// style, with the font fontconfig sorts first among those that have it; only a character no
+// installed font has is the face's missing-glyph box. A line's cell is the tallest of the
+// faces that draw the text. Lines break at CR LF, LF or CR; each line is aligned in the
+// widest. Underlines come from the family's face.
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align = TLineAlign::Left);
 

@@ -320,6 +320,43 @@ TEST(SlideRender, CaptionsArePlacedByAlignment) {
   (void)left;
 }
 
+// The slide picture is what the preview shows, the video encodes and the show program stores:
+// a caption in three scripts has no box on it where an installed font has the character. The
+// same caption with those characters replaced by one that no font has (drawn as boxes) must
+// give another picture.
+TEST(SlideRender, ACaptionInThreeScriptsHasNoBoxesOnTheSlide) {
+  const std::string box = "\u0378";
+  struct TCase {
+    const char* family;
+    std::string drawn, boxed;  // boxed: what the slide would show if the family never fell back
+  };
+  const TCase cases[] = {
+      {"Liberation Sans", "Grüße Привет こんにちは世界",
+       "Grüße Привет " + box + box + box + box + box + box + box},
+      {"Droid Sans Fallback", "Gr Пр 世界", box + box + " " + box + box + " 世界"},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.family);
+    const auto picture = [&](const std::string& text) {
+      Fixture f;
+      f.Background(0x00402010);
+      TTextObject& c = f.Caption(text);
+      c.FontName = k.family;
+      c.H = 120;
+      TBitmap32 out;
+      f.show.RenderSlide(out, 0, 400, 300, false);
+      return out;
+    };
+    const TBitmap32 drawn = picture(k.drawn), boxed = picture(k.boxed);
+    ASSERT_EQ(drawn.Width(), boxed.Width());
+    ASSERT_EQ(drawn.Height(), boxed.Height());
+    int differing = 0;
+    for (int y = 0; y < drawn.Height(); ++y)
+      for (int x = 0; x < drawn.Width(); ++x) differing += drawn.Pixel(x, y) != boxed.Pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 100);
+  }
+}
+
 TEST(SlideRender, CaptionLayersGoBackIntoTextObjects) {
   Fixture f;
   TTextObject& t = f.Caption("[&SlideNum] sea");

@@ -10,7 +10,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -564,8 +564,8 @@ void TSettingsForm::AddAutoTextFontRows(QGridLayout& g, int& row) {
   g.addWidget(AutoTextBox1, row++, 1, 1, 3);
   g.addWidget(Label(AutoTextControls, "FontLabel", "Шрифт:"), row, 0);
   FontBox = Combo(AutoTextControls, "FontBox");
-  FontBox->setProperty("untranslated", true);  // the fonts of this machine
-  FontBox->addItems(QFontDatabase::families());
+  FontBox->setProperty("untranslated", true);  // the fonts of this machine, as they are drawn
+  for (const std::string& family : FontFamilies()) FontBox->addItem(Q(family));
   g.addWidget(FontBox, row++, 1, 1, 3);
   g.addWidget(Label(AutoTextControls, "FontHeightLabel", "Высота текста:"), row, 0);
   FontHeightEdit = SpinBox(AutoTextControls, "FontHeightEdit", L::MinTextHeight, L::MaxTextHeight);
@@ -1039,7 +1039,8 @@ void TSettingsForm::RenderAutoTextSample() {
 }
 
 void TSettingsForm::RestoreDefaultsClick() {
-  const bool arial = QFontDatabase::families().contains(QStringLiteral("Arial"));
+  const std::vector<std::string> families = FontFamilies();
+  const bool arial = std::find(families.begin(), families.end(), "Arial") != families.end();
   RestoreDefaults(values_, PageControl->currentIndex(), show_.DefaultScreenProportion, arial);
   FillControls();
 }

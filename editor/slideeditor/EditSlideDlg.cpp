@@ -9,7 +9,6 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -28,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/Gradient.h"
 #include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
@@ -402,9 +402,9 @@ QGroupBox* TEditSlideForm::CreateFontGroup(QWidget* page) {
   g->addWidget(Label(main, "FontLabel", "Шрифт:"), 0, 0);
   FontBox = Combo(main, "FontBox");
   FontBox->setProperty("untranslated", true);  // the fonts of this machine
-  // The families fontconfig knows; a caption's font that is missing here still draws
-  // through fontconfig's fallback.
-  FontBox->addItems(QFontDatabase::families());
+  // The families as fontconfig names them, each drawn as it is shown; a caption's font that
+  // is missing here still draws through fontconfig's fallback.
+  for (const std::string& family : FontFamilies()) FontBox->addItem(Q(family));
   g->addWidget(FontBox, 0, 1, 1, 5);
   CreateAlignButtons(main, *g);
   TextButton1 = ToolButton(main, "TextButton1", QStringLiteral("A+"));

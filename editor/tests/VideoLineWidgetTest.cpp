@@ -2,6 +2,7 @@
 // drawn by the worker and those of an older order are never shown.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -86,6 +87,42 @@ TEST(VideoLineWidget, ThumbnailsFollowTheCurrentOrder) {
     EXPECT_FALSE(t.line.Model().Cell(i).Picture.isNull()) << i;
   }
   show.VideoLine = nullptr;
+}
+
+// How much darker than the background text makes a region: the sum over its pixels.
+double Ink(const QImage& image, const QRect& region, QRgb background) {
+  double sum = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y)
+    for (int x = region.left(); x <= region.right(); ++x) sum += qGray(background) - qGray(image.pixel(x, y));
+  return sum;
+}
+
+TEST(VideoLineWidget, ALabelInAnotherScriptIsAsTallAsTheFontsThatDrawIt) {
+  // The name of slide 1 is drawn partly with the font Qt falls back to for Japanese, which is
+  // taller than the timeline's own: its label must not lose its top or bottom.
+  const std::string names[] = {"slide 0", "写真.png", "slide 2"};
+  TLine t(0);
+  TBitmap32 picture(130, 100);
+  for (const std::string& name : names) t.line.AddFrame(picture, nullptr, name);
+  t.line.ScrollToStart();
+  const QRgb background = t.line.palette().color(QPalette::Window).rgb();
+  const QImage shot = t.line.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const TCellRect r = t.line.Model().FrameCaptionRect(i);
+    // The same text drawn with room all round.
+    QImage free(400, 200, QImage::Format_RGB32);
+    free.fill(background);
+    {
+      QPainter p(&free);
+      p.setFont(t.line.font());
+      p.setPen(t.line.palette().color(QPalette::WindowText));
+      p.drawText(QPoint(20, 100), QString::fromStdString(names[i]));
+    }
+    const double whole = Ink(free, free.rect(), background);
+    ASSERT_GT(whole, 0);
+    EXPECT_NEAR(Ink(shot, QRect(r.Left, r.Top, r.Width, r.Height), background), whole, 0.02 * whole);
+  }
 }
 
 TEST(VXControls, ShapeGeometryTable) {

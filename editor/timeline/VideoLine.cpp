@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "core/ui/QtUiPoster.h"
 
@@ -64,8 +66,22 @@ TTimelineCell TVideoLine::NewCell(const TBitmap32* picture, const TBitmap32* eff
   return cell;
 }
 
+// A label is as tall as the fonts that draw it: a Japanese name in a Latin font takes the
+// ascent and descent of the font Qt falls back to. All labels share one baseline.
 void TVideoLine::MeasureCaption(const std::string& text) {
-  if (!text.empty()) model_.CaptionMeasured(fontMetrics().height());
+  if (text.empty()) return;
+  QTextLayout layout(QString::fromStdString(text), font());
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  captionAscent_ = std::max(captionAscent_, int(std::ceil(line.ascent())));
+  captionDescent_ = std::max(captionDescent_, int(std::ceil(line.descent())));
+  model_.CaptionMeasured(captionAscent_ + captionDescent_);
+}
+
+void TVideoLine::ClearCaptionMetrics() {
+  captionAscent_ = 0;
+  captionDescent_ = 0;
 }
 
 void TVideoLine::AddFrame(const TBitmap32& picture, const TBitmap32* effectPicture,
@@ -96,6 +112,7 @@ void TVideoLine::MoveFrame(int from, int before) {
 
 void TVideoLine::Clear() {
   model_.Clear();
+  ClearCaptionMetrics();
   OrderChanged();
   Changed();
 }
@@ -164,6 +181,7 @@ void TVideoLine::NotifySelectFrame(int index) {
 
 void TVideoLine::Rebuild(const TSlideShow& show) {
   model_.Clear();
+  ClearCaptionMetrics();
   for (int i = 0; i < show.GetSlideCount(); ++i) {
     const TSlide& s = *show.GetSlide(i);
     TTimelineCell cell = NewCell(nullptr, show.GetEffectIcon(s), s.Name);
@@ -346,10 +364,11 @@ void TVideoLine::PaintCells(QPainter& p, int first, int last) const {
       if (text.empty()) return;
       const QString t = QString::fromStdString(text);
       const QRect cr(r.Left, r.Top, r.Width, r.Height);
-      const int align = fm.horizontalAdvance(t) < r.Width ? Qt::AlignHCenter : Qt::AlignLeft;
+      const int advance = fm.horizontalAdvance(t);
+      const int x = advance < r.Width ? r.Left + (r.Width - advance) / 2 : r.Left;
       p.save();
       p.setClipRect(cr);
-      p.drawText(cr, align | Qt::AlignTop | Qt::TextSingleLine, t);
+      p.drawText(QPoint(x, r.Top + (captionAscent_ > 0 ? captionAscent_ : fm.ascent())), t);
       p.restore();
     };
     caption(m.FrameCaptionRect(i), c.Caption);

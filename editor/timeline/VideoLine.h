@@ -86,6 +86,7 @@ class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
  private:
   TTimelineCell NewCell(const TBitmap32* picture, const TBitmap32* effectPicture, const std::string& caption);
   void MeasureCaption(const std::string& text);
+  void ClearCaptionMetrics();
   // The cells changed places: thumbnails of the old order are not delivered.
   void OrderChanged();
   void Changed();
@@ -95,6 +96,7 @@ class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
   void PaintCells(QPainter& p, int first, int last) const;
 
   TVideoLineModel model_;
+  int captionAscent_ = 0, captionDescent_ = 0;  // the tallest of the labels' fonts
   std::uint64_t generation_ = 1;
   std::unique_ptr<TThumbnailWorker> worker_;
   // The project the pending thumbnails are drawn from (a copy; see CopyShowForDrawing).

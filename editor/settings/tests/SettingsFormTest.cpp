@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "EditorTestKit.h"
+#include "core/drawing/GlyphOutlines.h"
 #include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "core/services/vx_utils.h"
@@ -200,6 +201,19 @@ TEST(SettingsForm, NoAnswerToTheQuestionsChangesNothing) {
   EXPECT_FALSE(form.Values().MusicSyncRequested);
   EXPECT_EQ(form.PlayList->topLevelItemCount(), 1);
   EXPECT_EQ(notifier.Messages.size(), 2u);
+}
+
+TEST(SettingsForm, TheFontBoxNamesEachFamilyAsItIsDrawn) {
+  TRecordingNotifier notifier;
+  TProject p;
+  p.show.AutoTextObject.FontName = "Liberation Sans";
+  TSettingsForm form(p.show, spAutoText);
+  ASSERT_GT(form.FontBox->count(), 1);
+  EXPECT_EQ(form.FontBox->currentText(), QStringLiteral("Liberation Sans"));
+  for (int i = 0; i < form.FontBox->count(); ++i) {
+    const std::string shown = form.FontBox->itemText(i).toStdString();
+    EXPECT_EQ(FindFontFace(shown, false, false).Family, shown);
+  }
 }
 
 TEST(SettingsForm, AutomaticTextPage) {

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "SlideEditorKit.h"
+#include "core/drawing/GlyphOutlines.h"
 #include "core/lang/NamedTexts.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/IniLangWidgets.h"
@@ -196,6 +197,25 @@ TEST_F(EditSlideFormTest, ADraggedObjectLooksAsAFreshPaintOfTheCanvas) {
 // "Reset" of the rotation turns a caption back about its centre, as any rotation does: a caption
 // turned by 15 degrees (stored so, or turned with the bar) stays where it was on the slide, in
 // the editor and once saved, also one larger than the canvas.
+TEST_F(EditSlideFormTest, TheFontBoxNamesEachFamilyAsItIsDrawn) {
+  TEditSlideForm form(project.Show);
+  form.OpenSlide(0);
+  ASSERT_GT(form.FontBox->count(), 0);
+  for (int i = 0; i < form.FontBox->count(); ++i) {
+    const std::string shown = form.FontBox->itemText(i).toStdString();
+    EXPECT_EQ(FindFontFace(shown, false, false).Family, shown);
+  }
+  // A family chosen in the box is the family of the caption's face.
+  const int liberation = form.FontBox->findText(QStringLiteral("Liberation Serif"));
+  ASSERT_GE(liberation, 0);
+  form.AddTextButton->click();
+  form.FontBox->setCurrentIndex(liberation);
+  TstrLayer* c = form.Editor().Selected() ? dynamic_cast<TstrLayer*>(form.Editor().Selected()) : nullptr;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->FontName, "Liberation Serif");
+  EXPECT_EQ(FindFontFace(c->FontName, false, false).Family, "Liberation Serif");
+}
+
 TEST_F(EditSlideFormTest, RotationResetKeepsTheCaptionsCentre) {
   struct TCase {
     const char* name;
