@@ -358,6 +358,30 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
 }
 
+// The converter loads the saved project itself: photos and a track from an old archive, whose
+// names are not UTF-8, beside Cyrillic ones, are all found there.
+TEST_F(AviConverter, FilesWhoseNamesAreNotUtf8AreFoundInTheSavedProject) {
+  const std::string files[] = {dir.File("caf\xE9 \xFC.jpg"), dir.File("Привет.jpg"), dir.File("\x80\x9F.jpg"),
+                               dir.File("Lied f\xFCr dich.mp3")};
+  for (const std::string& f : files) test::WriteFileBytes(f, "x");
+  {
+    TSlideShow saved;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(saved.AddImageFile(files[i]), i);
+    auto track = std::make_unique<TSoundObject>();
+    track->FileName = files[3];
+    saved.Music.push_back(std::move(track));
+    saved.WindowTitle = "Grüße aus Köln";
+    ASSERT_TRUE(saved.SaveToFile(dir.File("Лето é.qpz")));
+  }
+  ASSERT_EQ(show.LoadFromFile(dir.File("Лето é.qpz")), "");
+  EXPECT_EQ(show.WindowTitle, "Grüße aus Köln");
+  TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
+  EXPECT_TRUE(conv.CheckProjectFiles());
+  EXPECT_TRUE(conv.MissingFiles().empty());
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
 // The temporary folders of the conversions of one test, apart from everyone else's.
 class TPrivateTempDir {
  public:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <clocale>
@@ -11,6 +12,7 @@
 #include "TestUtil.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/xml/TextEncoding.h"
 #include "platform/pixels/Rounding.h"
 
 using namespace lumetra;
@@ -662,4 +664,116 @@ TEST_F(ProjectFormat, NumbersDoNotFollowTheLocale) {
   EXPECT_FLOAT_EQ(static_cast<const TTextObject*>(loaded.GetSlide(0)->GetObject(1))->CnW, 1.5f);
   std::setlocale(LC_NUMERIC, "C");
   std::locale::global(saved);
+}
+
+namespace {
+
+// How the project file of a round trip was made.
+enum class TStoredBy {
+  Us,             // saved by this program
+  EarlierWriter,  // by our earlier versions, which put the bytes of a name that is not UTF-8 as they were
+  CodePage1251,   // by the old Windows program, the whole file in its code page
+};
+
+struct TNamesCase {
+  const char* Name;
+  std::vector<std::string> Photos;  // file names on disk (bytes) below the photo folder, one slide each
+  TStoredBy StoredBy;
+};
+
+// The first three are in code page 1251 too.
+const std::string kCaptions[] = {"Привет, мир", "Ёлка <в> лесу & ]]>", "№ 3 – «ёж» €", "Grüße aus Köln – ½ €",
+                                 "l'été \uEF80"};
+
+std::string ToCp1251(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP1251", "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* o = out.data();
+  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), std::size_t(-1)) << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The project of the case: a slide per photo with a caption, the last photo as the background
+// picture, saved into file as the case says.
+void WriteNamesProject(const TNamesCase& c, const std::string& folder, const std::string& file) {
+  TSlideShow show;
+  for (std::size_t i = 0; i < c.Photos.size(); ++i) {
+    ASSERT_EQ(show.AddImageFile(folder + c.Photos[i]), int(i)) << c.Photos[i];
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = kCaptions[i];
+    show.GetSlide(int(i))->AddObject(std::move(caption));
+  }
+  show.PictureName = folder + c.Photos.back();
+  ASSERT_TRUE(show.SaveToFile(file));
+  const std::string ours = ReadFileBytes(file);
+  ASSERT_TRUE(IsValidUtf8(ours));
+  if (c.StoredBy == TStoredBy::EarlierWriter) WriteFileBytes(file, UnescapeStrayBytes(ours));
+  if (c.StoredBy == TStoredBy::CodePage1251) WriteFileBytes(file, ToCp1251(ours));
+}
+
+// Every name as it is on disk, byte for byte, and the photo found there; every caption unchanged.
+void ExpectNames(const TSlideShow& show, const TNamesCase& c, const std::string& folder) {
+  ASSERT_EQ(show.GetSlideCount(), int(c.Photos.size()));
+  for (std::size_t i = 0; i < c.Photos.size(); ++i) {
+    const TSlide& slide = *show.Slides[i];
+    ASSERT_EQ(slide.GetObjectCount(), 2) << i;
+    const auto* photo = dynamic_cast<const TImageObject*>(slide.Objects[0].get());
+    const auto* caption = dynamic_cast<const TTextObject*>(slide.Objects[1].get());
+    ASSERT_TRUE(photo && caption) << i;
+    EXPECT_EQ(photo->FileName, folder + c.Photos[i]) << i;
+    EXPECT_TRUE(std::filesystem::is_regular_file(photo->FileName)) << i;
+    EXPECT_EQ(slide.Name, BareFileName(c.Photos[i])) << i;
+    EXPECT_EQ(caption->Text, kCaptions[i]) << i;
+  }
+  EXPECT_EQ(show.PictureName, folder + c.Photos.back());
+}
+
+}  // namespace
+
+// Photos from old archives and Windows ZIP files have names that are not UTF-8. A project holding
+// one reopens with every name byte for byte and every caption unchanged, the file stays UTF-8,
+// and a second save writes the same bytes; projects of the old code page still open as before.
+TEST_F(ProjectFormat, FileNamesRoundTripByteForByte) {
+  const std::vector<std::string> utf8 = {"Urlaub Müller 2024/Straße ä.jpg", "Отпуск/Привет.jpg",
+                                         "旅行/写真 😀.png", "l'été/Grüße.jpg", "plain.jpg"};
+  const TNamesCase cases[] = {
+      {"all utf8", utf8, TStoredBy::Us},
+      {"utf8 with one latin1 name",
+       {utf8[0], utf8[1], utf8[2], "caf\xE9 \xFC.jpg", "Archiv \xC4rger/\xD6l.jpg"},
+       TStoredBy::Us},
+      {"names with bytes 0x80-0x9F",
+       {utf8[0], "\x80\x85\x9F \x81.jpg", "\x9C\x8D/\xEE\xBE\x80.jpg"},
+       TStoredBy::Us},
+      {"earlier writer, one latin1 name", {utf8[0], utf8[1], "caf\xE9 \xFC.jpg"}, TStoredBy::EarlierWriter},
+      {"old code-page file", {"Отпуск/Привет.jpg", "Ёлка.jpg", "plain.jpg"}, TStoredBy::CodePage1251},
+  };
+  SetLegacyCodePage("CP1251");
+  for (const TNamesCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string folder = dir.File("Фото/");
+    for (const std::string& photo : c.Photos) {
+      std::filesystem::create_directories(std::filesystem::path(folder + photo).parent_path());
+      WriteFileBytes(folder + photo, "a photo");
+    }
+    WriteNamesProject(c, folder, dir.File("Проект é.qpz"));
+
+    TSlideShow opened;
+    ASSERT_EQ(opened.LoadFromFile(dir.File("Проект é.qpz")), "");
+    ExpectNames(opened, c, folder);
+    ASSERT_TRUE(opened.SaveToFile(dir.File("again.qpz")));
+    const std::string saved = ReadFileBytes(dir.File("again.qpz"));
+    EXPECT_TRUE(IsValidUtf8(saved));
+
+    TSlideShow reopened;
+    ASSERT_EQ(reopened.LoadFromFile(dir.File("again.qpz")), "");
+    ExpectNames(reopened, c, folder);
+    ASSERT_TRUE(reopened.SaveToFile(dir.File("third.qpz")));
+    EXPECT_EQ(ReadFileBytes(dir.File("third.qpz")), saved);
+  }
 }

@@ -121,8 +121,9 @@ TEST(SimploXML, TextsThatNeedCDataRoundTrip) {
 // Random trees with awkward texts are written and read back identical.
 TEST(SimploXML, RoundTripProperty) {
   std::mt19937 rng(1234);
-  const std::vector<std::string> pieces = {"<", ">", "&",  "]]>",       "\r\n", "\n",    "Ж",  "слово",
-                                           " ", "a", "]]", "<![CDATA[", "?xml", "&amp;", "\t", "/"};
+  const std::vector<std::string> pieces = {"<",     ">", "&",    "]]>",  "\r\n",      "\n",           "Ж",
+                                           "слово", " ", "a",    "]]",   "<![CDATA[", "?xml",         "&amp;",
+                                           "\t",    "/", "\xE9", "\x80", "\xD0",      "\xEE\xBE\x80", "\xEE"};
   const std::vector<std::string> names = {"A", "B", "Slide", "Object0", "x1"};
   for (int round = 0; round < 200; ++round) {
     TSimploXML x;
@@ -141,6 +142,27 @@ TEST(SimploXML, RoundTripProperty) {
     ASSERT_TRUE(y.LoadFromString(s)) << s;
     EXPECT_EQ(Dump(y.GetRoot()), Dump(x.GetRoot())) << s;
     EXPECT_EQ(y.SaveToString(), s);
+    EXPECT_TRUE(IsValidUtf8(s)) << s;
+  }
+}
+
+// A text may hold bytes that are not UTF-8 (the name of a photo from an old archive): the document
+// stays UTF-8, every text reads back byte for byte, and the rest of the document is untouched.
+TEST(SimploXML, BytesThatAreNotUtf8RoundTripInAUtf8Document) {
+  const std::string texts[] = {"caf\xE9 \xFC.jpg", "\x80\x81\x9F", "<\xFC>",
+                               "Stra\xDF\x65 \xE4 und Straße ä"};
+  for (const std::string& t : texts) {
+    TSimploXML x;
+    x.NewDocument("R");
+    x.GetRoot()->AddChild("A")->Text = t;
+    x.GetRoot()->AddChild("B")->Text = "Привет";
+    const std::string s = x.SaveToString();
+    EXPECT_TRUE(IsValidUtf8(s)) << s;
+    EXPECT_NE(s.find("<B>Привет</B>"), std::string::npos) << s;
+    TSimploXML y;
+    ASSERT_TRUE(y.LoadFromString(s)) << s;
+    EXPECT_EQ(y.GetRoot()->Children.at(0)->Text, t) << s;
+    EXPECT_EQ(y.GetRoot()->Children.at(1)->Text, "Привет");
   }
 }
 
@@ -272,4 +294,71 @@ TEST(TextEncoding, LegacyBytesAreDecoded) {
   EXPECT_EQ(DecodeFileText("Море"), "Море");
   EXPECT_EQ(LegacyToUtf8("\xCC\xEE\xF0\xE5", "CP1251"), "Море");
   EXPECT_EQ(LegacyToUtf8("Caf\xE9", "CP1252"), "Café");
+}
+
+// Bytes that are not UTF-8 cross a UTF-8 text as private-use code points U+EF80..U+EFFF and come
+// back unchanged; text that is UTF-8 already is not touched, unless it holds such a code point
+// itself, which is then escaped too so that it comes back as it was.
+TEST(TextEncoding, StrayBytesEscapeAndComeBack) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::string Escaped;
+  };
+  const TCase cases[] = {
+      {"ascii", "plain.jpg", "plain.jpg"},
+      {"utf8", "Straße Привет 旅行 😀", "Straße Привет 旅行 😀"},
+      {"latin1", "caf\xE9 \xFC.jpg", "caf\uEFE9 \uEFFC.jpg"},
+      {"c1 range", "\x80\x85\x9F", "\uEF80\uEF85\uEF9F"},
+      {"cut short", "a\xD0", "a\uEFD0"},
+      {"overlong", "\xC0\xAF", "\uEFC0\uEFAF"},
+      {"surrogate", "\xED\xA0\x80", "\uEFED\uEFA0\uEF80"},
+      {"escape itself", "\uEF80\uEFFF", "\uEFEE\uEFBE\uEF80\uEFEE\uEFBF\uEFBF"},
+      {"next to escapes", "\uEE80\uF000", "\uEE80\uF000"},
+      {"mixed", "Köln \xE9\uEFE9", "Köln \uEFE9\uEFEE\uEFBF\uEFA9"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string escaped = EscapeStrayBytes(c.Bytes);
+    EXPECT_EQ(escaped, c.Escaped);
+    EXPECT_TRUE(IsValidUtf8(escaped));
+    EXPECT_EQ(UnescapeStrayBytes(escaped), c.Bytes);
+  }
+  // Every byte, alone and after a lead byte that waits for it.
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string& bytes : {std::string(1, char(b)), "\xE2" + std::string(1, char(b)) + "x"}) {
+      const std::string escaped = EscapeStrayBytes(bytes);
+      EXPECT_TRUE(IsValidUtf8(escaped)) << b;
+      EXPECT_EQ(UnescapeStrayBytes(escaped), bytes) << b;
+    }
+  }
+  // A legacy text, once decoded, holds no escape: it reads as it did.
+  for (const char* page : {"CP1250", "CP1251", "CP1252"}) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += char(b);
+    const std::string decoded = LegacyToUtf8(all, page);
+    EXPECT_EQ(UnescapeStrayBytes(decoded), decoded) << page;
+  }
+}
+
+// A file that is not UTF-8 is either one in a legacy code page, decoded, or UTF-8 with the few
+// bytes of a name that is not (as earlier versions wrote such a name), whose bytes are kept.
+TEST(TextEncoding, FilesAreLegacyOrUtf8WithStrayBytes) {
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::string Read;
+  };
+  SetLegacyCodePage("CP1251");
+  const TCase cases[] = {
+      {"utf8", "Привет, мир: caf\uEFE9", "Привет, мир: caf\uEFE9"},
+      {"cp1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Привет, мир"},
+      // "ТЫ»" holds the valid pair D2 BB by chance; the rest of the text is what counts.
+      {"cp1251 with a pair that reads as utf8", "\xD2\xBB \xEC\xE8\xF0 \xC4\xE0", "Т» мир Да"},
+      {"utf8 with a latin1 name", "Straße ä, Привет: caf\xE9 \xFC.jpg", "Straße ä, Привет: caf\xE9 \xFC.jpg"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DecodeFileText(c.File), c.Read);
+  }
 }

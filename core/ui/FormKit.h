@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/xml/TextEncoding.h"
 #include "platform/pixels/Colors.h"
 
 namespace lumetra {
@@ -28,13 +29,18 @@ inline std::string S(const QString& s) {
   return s.toStdString();
 }
 
-// File names are UTF-8 in the model, as the file system takes them; this pair is the one way
-// they cross into Qt (dialogs, icons, QFileInfo) and back.
+// File names are the file system's bytes in the model: UTF-8 as a rule, but a name from an old
+// archive may hold bytes that are not, which Qt cannot carry (QFile::decodeName makes them
+// U+FFFD for good). This pair is the one way names cross into Qt (dialogs, edit boxes, icons,
+// QFileInfo) and back: such bytes cross as the escape the project file stores them by
+// (EscapeStrayBytes), so that a name shown in an edit box and taken back is the same name. Qt
+// cannot open such a file itself: what reads it takes the model's bytes.
 inline QString QFileName(const std::string& file) {
-  return QString::fromUtf8(file.data(), qsizetype(file.size()));
+  const std::string text = EscapeStrayBytes(file);
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 inline std::string StdFileName(const QString& file) {
-  return file.toUtf8().toStdString();
+  return UnescapeStrayBytes(file.toUtf8().toStdString());
 }
 
 // Our colours (0x00BBGGRR, system colours resolved) as Qt's, and back.

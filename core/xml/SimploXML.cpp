@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/xml/SimploXMLUtils.h"
+#include "core/xml/TextEncoding.h"
 
 namespace lumetra {
 
@@ -101,7 +102,9 @@ bool NeedsCData(const std::string& text) {
   return blank;
 }
 
-void AppendText(std::string& out, const std::string& text) {
+void AppendText(std::string& out, const std::string& stored) {
+  // The document is UTF-8 whatever a text holds: bytes that are not UTF-8 go as their escape.
+  const std::string text = EscapeStrayBytes(stored);
   if (!NeedsCData(text)) {
     out += text;
     return;
@@ -196,7 +199,7 @@ bool TSimploXML::LoadFromString(std::string_view text) {
         stack.push_back(top->AddChild(std::string(tok)));
       }
     } else {
-      top->Text.assign(tok);
+      top->Text = UnescapeStrayBytes(tok);
     }
   });
   if (state == kInRoot || state == kTooBig) return Fail();  // unclosed root, or too many elements

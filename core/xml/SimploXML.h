@@ -53,8 +53,11 @@ class TSimploXML {
   void NewDocument(std::string name);
   TElementDocXML* GetRoot() const;
   // The header directly followed by the root element; empty when there is no root. A text
-  // holding "<" (or made only of blanks) is written as CDATA so that it reads back unchanged.
+  // holding "<" (or made only of blanks) is written as CDATA, and bytes of a text that are not
+  // UTF-8 as their escape (EscapeStrayBytes), so that every text reads back unchanged and the
+  // document is UTF-8.
   std::string SaveToString() const;
+  // Texts come back as they were saved: escaped bytes (UnescapeStrayBytes) are bytes again.
   bool LoadFromString(std::string_view text);
   bool LoadFromFile(const std::string& fileName);
 

@@ -1,5 +1,7 @@
-// Reading texts that older files stored in a Windows code page: valid UTF-8 stays as it is,
-// anything else is decoded from the legacy code page of the interface language.
+// Texts of files as UTF-8: reading what older files stored in a Windows code page (valid UTF-8
+// stays as it is, a legacy text is decoded from the code page of the interface language), and
+// the escape by which bytes that are not UTF-8 (a file name from an old archive) cross a text
+// that must stay UTF-8 and come back unchanged.
 #pragma once
 
 #include <string>
@@ -14,7 +16,21 @@ std::string LegacyToUtf8(std::string_view text, const char* codePage);
 // unless the language code sets another.
 const char* LegacyCodePage();
 void SetLegacyCodePage(const char* codePage);
-// text as UTF-8: unchanged when valid, else decoded from LegacyCodePage().
+// Whether text is UTF-8 apart from a few stray bytes (as our earlier versions wrote a file name
+// that is not UTF-8 into a project), rather than a legacy code page: it holds bytes that are not
+// UTF-8, and at least as many UTF-8 characters beyond ASCII as such bytes.
+bool IsUtf8WithStrayBytes(std::string_view text);
+// A file's text to read: unchanged when it is UTF-8, or UTF-8 with stray bytes (kept: they are
+// the bytes of a name), else decoded from LegacyCodePage().
 std::string DecodeFileText(std::string_view text);
+
+// Bytes as valid UTF-8: each byte that is not part of a UTF-8 character becomes the code point
+// U+EF00 + byte (U+EF80..U+EFFF, private use), and so does each byte of such a code point that
+// stands in the bytes itself, so that UnescapeStrayBytes always gives the bytes back. Valid UTF-8
+// without those code points (every text but a name that is not UTF-8) stays as it is.
+std::string EscapeStrayBytes(std::string_view bytes);
+// The bytes of EscapeStrayBytes: every code point U+EF80..U+EFFF back to its byte, the rest as it
+// stands. A legacy text decoded from a Windows code page never holds such a code point.
+std::string UnescapeStrayBytes(std::string_view text);
 
 }  // namespace lumetra

@@ -295,6 +295,40 @@ TEST(PhotoBrowser, OpeningAProjectMarksTheUsedPhotos) {
   EXPECT_FALSE(p.Browser->item(f.Row("a.jpg"))->font().bold());
 }
 
+// A folder from an old archive: a photo whose name is not UTF-8 beside German and Cyrillic ones
+// is shown, added, saved and found again when the project is opened.
+TEST(PhotoBrowser, APhotoWhoseNameIsNotUtf8IsShownAddedAndFoundAgain) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("names");
+  const std::string names[] = {"caf\xE9 \xFC.jpg", "Straße ä.jpg", "Привет.jpg"};
+  for (const std::string& name : names)
+    SavePictureJpeg((dir / name).string(), Picture(64, 48, 0xFFFF0000), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_EQ(p.Browser->count(), 4);  // <..> and the three photos
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }));
+  std::vector<std::string> paths;
+  for (int row = 1; row < p.Browser->count(); ++row) {
+    EXPECT_FALSE(p.Browser->item(row)->icon().isNull()) << row;
+    paths.push_back(p.ItemPath(row));
+  }
+  ASSERT_NE(std::find(paths.begin(), paths.end(), (dir / names[0]).string()), paths.end());
+  f.SelectRows({1, 2, 3});
+  f.form->Action(C::AddPhoto)->setEnabled(true);
+  p.AddPhotos(-1);
+  ASSERT_EQ(f.show.GetSlideCount(), 3);
+  EXPECT_EQ(f.show.SlideFiles, paths);
+
+  f.show.FileName = (dir / "Лето é.qpz").string();
+  ASSERT_TRUE(f.form->SaveProject(false));
+  ASSERT_TRUE(f.form->OpenProject(f.show.FileName));
+  EXPECT_EQ(f.show.SlideFiles, paths);
+  for (int row = 1; row < p.Browser->count(); ++row) EXPECT_TRUE(p.Browser->item(row)->font().bold()) << row;
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
 // The trash question and the properties window speak the interface language.
 TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
   const fs::path dir = PhotoFolder("english");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ShowFixture.h"
+#include "core/xml/TextEncoding.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "players/IconPiece.h"
 #include "players/PlayerXml.h"
@@ -92,6 +93,52 @@ TEST(ShowContainer, RealShowReadsBackWithEveryPiece) {
   ASSERT_TRUE(c.ReadRange(show.Music[0].Range, track));
   EXPECT_EQ(std::string(track.begin(), track.end()), "ID3 the bytes of a track");
   EXPECT_EQ(show.Music[0].FileName, "track.mp3");
+}
+
+// A show made after opening a project whose photo and track have names that are not UTF-8: the
+// show writer finds both, the show's project text stays UTF-8, and the player reads the track's
+// name back byte for byte beside the show's Cyrillic and German texts.
+TEST(ShowContainer, NamesThatAreNotUtf8ReachTheShow) {
+  TTempDir dir;
+  const std::string track = dir.File("Lied f\xFCr dich.mp3");
+  test::WriteFileBytes(track, "ID3 the bytes of a track");
+  const std::string photo = dir.File("caf\xE9 \xFC.jpg");
+  TBitmap32 red(64, 48);
+  red.Clear(0xFFFF0000u);
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(red, 95);
+  test::WriteFileBytes(photo, std::string(jpeg.begin(), jpeg.end()));
+  test::TTestShow testShow;
+  testShow.Slides = {{0x00FF00, 45, -1, 1000, 0}};
+  testShow.Tracks = {track};
+  testShow.Settings = [&](TSlideShow& s) {
+    s.WindowTitle = "Grüße aus Köln – Привет";
+    auto image = std::make_unique<TImageObject>();
+    image->FileName = photo;
+    image->Stretch = true;
+    s.GetSlide(0)->AddObject(std::move(image));
+    ASSERT_TRUE(s.SaveToFile(dir.File("Лето é.qpz")));
+    ASSERT_EQ(s.LoadFromFile(dir.File("Лето é.qpz")), "");
+  };
+  const std::string path = test::WriteTestShow(dir, testShow);
+
+  TShowContainer c;
+  ASSERT_TRUE(c.Open(path));
+  ASSERT_TRUE(c.HasShow()) << c.Error();
+  EXPECT_TRUE(IsValidUtf8(c.ReadXml()));
+  player::TSlideShow show;
+  std::string error;
+  ASSERT_TRUE(player::ReadShowContainer(show, c, error)) << error;
+  EXPECT_EQ(show.WindowTitle, "Grüße aus Köln – Привет");
+  ASSERT_EQ(show.GetMusicCount(), 1);
+  EXPECT_EQ(show.Music[0].FileName, "Lied f\xFCr dich.mp3");
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(c.ReadRange(show.Music[0].Range, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ID3 the bytes of a track");
+  ASSERT_EQ(show.GetSlideCount(), 1);
+  ASSERT_TRUE(c.ReadRange(show.Slides[0].Picture, bytes));
+  const TBitmap32 slide = LoadJpeg(bytes.data(), bytes.size());
+  const TColor32 p = slide.Pixel(800, 600);
+  for (int sh : {0, 8, 16}) EXPECT_NEAR(int((p >> sh) & 0xFF), int((0xFFFF0000u >> sh) & 0xFF), 4) << sh;
 }
 
 // Trailers that do not point at a project inside the file leave the show empty.

@@ -24,6 +24,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/tests/TestUtil.h"
+#include "platform/jpeg/JpegCodec.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
@@ -234,6 +235,38 @@ TEST(SlideServer, BadProjectKeepsTheOldProjectAndFrames) {
     EXPECT_EQ(s.form->BufferedSlides(), (std::vector<int>{1, 2}));
     EXPECT_EQ(SlideOf(s.Request()), 1);
     EXPECT_EQ(SlideOf(s.Request()), 2);
+  }
+}
+
+// The editor's project text names photos from an old archive, one whose name is not UTF-8 beside
+// a Cyrillic one: the server finds both and draws them, not the placeholder of a missing picture.
+TEST(SlideServer, PhotosWhoseNamesAreNotUtf8AreFoundAndDrawn) {
+  test::TTempDir dir;
+  const std::string photos[] = {dir.File("caf\xE9 \xFC.jpg"), dir.File("Привет, мир.jpg")};
+  const TColor32 colours[] = {Color32(200, 30, 30), Color32(30, 30, 200)};
+  TSlideShow show;
+  for (int i = 0; i < 2; ++i) {
+    TBitmap32 picture(64, 48);
+    picture.Clear(colours[i]);
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(picture, 95);
+    test::WriteFileBytes(photos[i], std::string(jpeg.begin(), jpeg.end()));
+    auto slide = std::make_unique<TSlide>();
+    slide->Name = "Straße ä";
+    auto image = std::make_unique<TImageObject>();
+    image->FileName = photos[i];
+    image->Stretch = true;
+    slide->AddObject(std::move(image));
+    show.AddSlide(std::move(slide));
+  }
+  SocketServer s;
+  s.Send(SetupMessages(64, 48, {0, 1}, 0, show.SaveToXmlText(xmProject)));
+  ASSERT_TRUE(s.form->RunUntilIdle());
+  EXPECT_TRUE(s.form->LastError().empty()) << s.form->LastError();
+  for (int i = 0; i < 2; ++i) {
+    const TBitmap32 frame = s.Request();
+    ASSERT_EQ(frame.Width(), 64);
+    const TColor32 c = frame.Pixel(32, 24);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int(c >> shift & 0xFF), int(colours[i] >> shift & 0xFF), 4) << i;
   }
 }
 

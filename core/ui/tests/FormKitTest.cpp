@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QWidget>
+#include <filesystem>
 #include <string>
 
 #include "core/ui/FormKit.h"
@@ -29,6 +31,22 @@ TEST(FormKit, FileNamesCrossIntoQtAndBackUnchanged) {
   }
   EXPECT_TRUE(QFileName("").isEmpty());
   EXPECT_EQ(StdFileName(QString()), "");
+}
+
+// Qt cannot carry bytes that are not UTF-8 (QFile::decodeName makes them U+FFFD): such a name
+// shown in an edit box and taken back is still the name of the file on disk.
+TEST(FormKit, FileNamesThatAreNotUtf8ComeBackFromQtUnchanged) {
+  test::TScratchDir dir;
+  QLineEdit edit;
+  const std::string names[] = {"caf\xE9 \xFC.jpg", "\x80\x9F.png", "Stra\xDF\x65 und Straße.jpg",
+                               "\uEF80.jpg"};
+  for (const std::string& name : names) {
+    const std::string file = dir.File(name);
+    test::WriteFileBytes(file, "x");
+    edit.setText(QFileName(file));
+    EXPECT_EQ(StdFileName(edit.text()), file) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(StdFileName(edit.text()))) << name;
+  }
 }
 
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
