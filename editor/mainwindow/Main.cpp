@@ -31,6 +31,7 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
+#include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/PhotoBrowser.h"
@@ -387,7 +388,7 @@ void TMainForm::LocalizeMainWindow() {
 void TMainForm::LanguageClick(int language) {
   settings_.WriteInteger("Language", LanguageToLangId(language));
   settings_.Flush();
-  LoadLanguage(language);
+  LoadInterfaceLanguage(language);
   LocalizeMainWindow();
 }
 
