@@ -34,6 +34,7 @@
 #include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
+#include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "editor/commands/ProjectCommands.h"
 #include "editor/commands/SlideClipboard.h"
@@ -370,7 +371,10 @@ void TMainForm::ApplyScreenProportion() {
 void TMainForm::LocalizeMainWindow() {
   TranslateForm(this);
   if (progress_) TranslateForm(progress_.get());
-  if (browsers_) browsers_->Photos().FillPlaces();
+  if (browsers_) {
+    browsers_->Photos().FillPlaces();
+    browsers_->Content().CaptionThemeGroups();
+  }
   UpdateStatusBar();
   UpdateTimeLabels(true);
   UpdateTitle();
