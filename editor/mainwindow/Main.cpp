@@ -315,6 +315,9 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
   } else if (const TSlide* f = show_.GetSlide(m.SelectedFrame()); f && m.SelectedFrame() != -1) {
     const int value = f->TimeInterval == -1 ? show_.DefaultInterval : f->TimeInterval;
     if (setValue) DelayEdit->setValue(value / 1000.0);
+  } else if (setValue) {
+    // Nothing selected (a new or emptied project): there is no duration to show.
+    DelayEdit->clear();
   }
   settingDelay_ = false;
 }
@@ -480,10 +483,7 @@ bool TMainForm::SaveProject(bool askName) {
   StopPreview(false);
   std::string name = show_.FileName;
   if (askName || name.empty()) {
-    std::string suggested = show_.GetProjectName();
-    if (!show_.FileName.empty())
-      suggested = (std::filesystem::path(show_.FileName).parent_path() / suggested).string();
-    name = projectCommands_->AskFileName(TFileKind::SaveProject, suggested);
+    name = projectCommands_->AskFileName(TFileKind::SaveProject, SuggestedSaveName(show_));
     if (name.empty()) return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
