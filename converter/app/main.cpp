@@ -16,6 +16,7 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/MessageBoxForm.h"
+#include "core/ui/QtLanguage.h"
 
 namespace lumetra {
 namespace {
@@ -126,9 +127,10 @@ int main(int argc, char** argv) {
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "vidorix: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
-  LoadLanguage(GetLanguage(&settings));
 
   TConverterApplication app(argc, argv);
+  // Qt's own dialogs follow the language too, which needs the application object.
+  LoadInterfaceLanguage(GetLanguage(&settings));
   QApplication::setApplicationName(QStringLiteral("Vidorix"));
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);

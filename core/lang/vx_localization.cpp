@@ -123,6 +123,10 @@ const std::string& CAPTION_DELAY_SLIDE = RegisterNamedText("Длительнос
 const std::string& CAPTION_EDIT_EFFECT = RegisterNamedText("Редактировать эффект");
 const std::string& CAPTION_EDIT_SLIDE = RegisterNamedText("Редактировать слайд");
 const std::string& CAPTION_SCREENS = RegisterNamedText("Экраны");
+// The names of the shipped frame theme groups (CAPTION_THEME_GROUP_ + the folder's name).
+const std::string& CAPTION_THEME_GROUP_CLASSIC = RegisterNamedText("Классические");
+const std::string& CAPTION_THEME_GROUP_FILM = RegisterNamedText("Плёнка");
+const std::string& CAPTION_THEME_GROUP_SOFT = RegisterNamedText("Мягкие");
 const std::string& CAPTION_FIT_TEXT =
     RegisterNamedText("Данная функция позволяет уместить изображения на слайдах в экран.");
 const std::string& CAPTION_BUTTON_FIT = RegisterNamedText("Уместить");
@@ -411,6 +415,9 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_EDIT_SLIDE", &CAPTION_EDIT_SLIDE},
       {"Captions", "CAPTION_MAIN", &CAPTION_MAIN},
       {"Captions", "CAPTION_SCREENS", &CAPTION_SCREENS},
+      {"Captions", "CAPTION_THEME_GROUP_CLASSIC", &CAPTION_THEME_GROUP_CLASSIC},
+      {"Captions", "CAPTION_THEME_GROUP_FILM", &CAPTION_THEME_GROUP_FILM},
+      {"Captions", "CAPTION_THEME_GROUP_SOFT", &CAPTION_THEME_GROUP_SOFT},
       {"Captions", "CAPTION_FIT_TEXT", &CAPTION_FIT_TEXT},
       {"Captions", "CAPTION_BUTTON_FIT", &CAPTION_BUTTON_FIT},
       {"Captions", "CAPTION_TEMP_MY", &CAPTION_TEMP_MY},

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "core/lang/IniLangReader.h"
+#include "core/lang/vx_localization.h"
 #include "core/themes/vx_themes.h"
 
 namespace lumetra {
@@ -54,6 +56,31 @@ TEST(Themes, GroupsOfTheShippedThemes) {
   EXPECT_TRUE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Vignette 4x3.jpg"));
   EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Classic/Wood 4x3.jpg"));
   EXPECT_FALSE(ThemeSupportsAllEffects(ThemesFolder() + "Soft/Missing.jpg"));
+}
+
+// The shipped groups are shown under names of the interface language; a group the user made
+// keeps its folder's name.
+TEST(Themes, GroupsAreShownInTheInterfaceLanguage) {
+  std::vector<std::string> groups;
+  ListThemeFolders(groups);
+  EXPECT_EQ(groups, (std::vector<std::string>{"Classic", "Film", "Soft"}));
+  const struct {
+    int language;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {LANG_RUSSIAN, {"Классические", "Плёнка", "Мягкие"}},
+      {LANG_ENGLISH, {"Classic", "Film", "Soft"}},
+      {LANG_GERMAN, {"Klassisch", "Film", "Sanft"}},
+      {LANG_SPANISH, {"Clásicos", "Película", "Suaves"}},
+  };
+  for (const auto& c : cases) {
+    LoadLanguage(c.language);
+    std::vector<std::string> shown;
+    for (const std::string& g : groups) shown.push_back(ThemeGroupCaption(g));
+    EXPECT_EQ(shown, c.shown) << c.language;
+    EXPECT_EQ(ThemeGroupCaption("My frames"), "My frames");
+  }
+  LoadLanguage(LANG_RUSSIAN);
 }
 
 }  // namespace

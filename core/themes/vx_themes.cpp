@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/files/vx_filesystem.h"
+#include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
@@ -57,6 +58,20 @@ bool LoadThemePreview(TBitmap32& picture, int width, int height, const std::stri
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::string ThemeGroupCaption(const std::string& folder) {
+  std::string key = "CAPTION_THEME_GROUP_";
+  for (const char c : folder) {
+    if (c >= 'a' && c <= 'z')
+      key += char(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      key += c;
+    else
+      key += '_';
+  }
+  const std::string* caption = Texts().Find(key);
+  return caption && !caption->empty() ? *caption : folder;
 }
 
 int ThemeFolderIndex(std::string_view themeFile, const std::vector<std::string>& items) {

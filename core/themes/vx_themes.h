@@ -28,6 +28,11 @@ std::string ThemesFolder();
 // The group names: the sub-folders of the theme folder, sorted.
 void ListThemeFolders(std::vector<std::string>& list);
 
+// The name a group is shown under in the interface language: the named text
+// CAPTION_THEME_GROUP_ + the folder's name in capitals (other characters than letters and digits
+// as "_") when there is one, else the folder's own name.
+std::string ThemeGroupCaption(const std::string& folder);
+
 // The theme pictures of group folder (full paths, sorted): what the theme browser shows.
 std::vector<std::string> ListThemeFiles(const std::string& folder);
 

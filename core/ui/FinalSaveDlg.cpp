@@ -48,6 +48,8 @@ TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
   Button2 = new QPushButton(QString::fromUtf8("Открыть файл"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setDefault(true);
+  Button3 = new QPushButton(QString::fromUtf8("Закрыть"), this);
+  Button3->setObjectName(QStringLiteral("Button3"));
 
   auto* text = new QHBoxLayout;
   text->addWidget(Image1, 0, Qt::AlignTop);
@@ -56,12 +58,14 @@ TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
   buttons->addStretch(1);
   buttons->addWidget(Button2);
   buttons->addWidget(Button1);
+  buttons->addWidget(Button3);
   auto* all = new QVBoxLayout(this);
   all->addLayout(text);
   all->addLayout(buttons);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   TranslateForm(this);
 }
 

@@ -17,9 +17,9 @@ bool StartShowProgram(const std::string& path, const std::string& folder);
 // folder; without one, opens the folder itself. False when neither worked.
 bool ShowFileInFolder(const std::string& path);
 
-// The form "MessageForm": the question whether to open the file just written. Both buttons
-// close it; Button2 "Открыть файл" starts FileName, Button1 "Открыть папку с файлом" shows it
-// in its folder.
+// The form "MessageForm": the question whether to open the file just written. Every button
+// closes it; Button2 "Открыть файл" starts FileName, Button1 "Открыть папку с файлом" shows it
+// in its folder, Button3 "Закрыть" does nothing more.
 class TMessageForm : public QDialog {
  public:
   explicit TMessageForm(QWidget* owner = nullptr);
@@ -33,6 +33,7 @@ class TMessageForm : public QDialog {
   QLabel* Label1;
   QPushButton* Button1;
   QPushButton* Button2;
+  QPushButton* Button3;
 
  private:
   void Button1Click();

@@ -9,6 +9,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/MessageBoxForm.h"
+#include "core/ui/QtLanguage.h"
 #include "editor/mainwindow/EditorApplication.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "lumetra: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
-  LoadLanguage(GetLanguage(&settings));
+  LoadInterfaceLanguage(GetLanguage(&settings));
 
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);

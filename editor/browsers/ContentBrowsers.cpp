@@ -139,11 +139,13 @@ TContentBrowsers::TContentBrowsers(IBrowserHost& host) : QObject(host.Window()),
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout())) {
       ThemesBox = new QComboBox(page);
       ThemesBox->setObjectName(QStringLiteral("ThemesBox"));
-      ThemesBox->setProperty("untranslated", true);  // the theme folders' names
+      ThemesBox->setProperty("untranslated", true);  // the groups' names follow the named texts
       layout->insertWidget(1, ThemesBox);
       std::vector<std::string> groups;
       ListThemeFolders(groups);
-      for (const auto& g : groups) ThemesBox->addItem(Q(g));
+      // Each item is shown under the group's name and carries its folder.
+      for (const auto& g : groups) ThemesBox->addItem(QString(), Q(g));
+      CaptionThemeGroups();
       connect(ThemesBox, &QComboBox::currentIndexChanged, this, [this](int i) { FillThemesBrowser(i); });
     }
   for (QListWidget* l :
@@ -351,11 +353,21 @@ std::string TContentBrowsers::SelectedTheme() const {
   return i && i->isSelected() ? i->data(kPathRole).toString().toStdString() : std::string();
 }
 
+void TContentBrowsers::CaptionThemeGroups() {
+  if (!ThemesBox) return;
+  for (int i = 0; i < ThemesBox->count(); ++i)
+    ThemesBox->setItemText(i, Q(ThemeGroupCaption(ThemeGroupFolder(i))));
+}
+
+std::string TContentBrowsers::ThemeGroupFolder(int group) const {
+  return ThemesBox ? ThemesBox->itemData(group).toString().toStdString() : std::string();
+}
+
 void TContentBrowsers::FillThemesBrowser(int group) {
   const QSignalBlocker block(ThemesBrowser);
   ThemesBrowser->clear();
   if (!ThemesBox || group < 0 || group >= ThemesBox->count()) return;
-  for (const std::string& file : ListThemeFiles(ThemesBox->itemText(group).toStdString())) {
+  for (const std::string& file : ListThemeFiles(ThemeGroupFolder(group))) {
     TBitmap32 picture;
     QImage image =
         LoadThemePreview(picture, kThumbW, kThumbH, file) ? ToQImage(picture) : EmptyCell(kThumbW, kThumbH);
@@ -495,7 +507,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
   if (page == PageThemes && ThemesBox) {
     const std::string theme = host_.Show().GetThemeName();
     std::vector<std::string> groups;
-    for (int i = 0; i < ThemesBox->count(); ++i) groups.push_back(ThemesBox->itemText(i).toStdString());
+    for (int i = 0; i < ThemesBox->count(); ++i) groups.push_back(ThemeGroupFolder(i));
     int group = theme.empty() ? ThemesBox->findText(Q(CAPTION_SCREENS)) : ThemeFolderIndex(theme, groups);
     if (group < 0) group = ThemesBox->count() > 0 ? 0 : -1;
     {

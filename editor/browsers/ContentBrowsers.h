@@ -75,6 +75,10 @@ class TContentBrowsers : public QObject {
   void ApplyEffectToSlide(int slide);
   void UpdateThemeButtons();
   void FillThemesBrowser(int group);
+  // Shows the theme groups under their names in the interface language (after a switch too).
+  void CaptionThemeGroups();
+  // The folder of a theme group ("" for none).
+  std::string ThemeGroupFolder(int group) const;
   void SelectThemeInBrowser(const std::string& themeFile);
   void FillSlideTemplatesBrowser();
   // Fills the templates browser anew and selects and shows the named template.

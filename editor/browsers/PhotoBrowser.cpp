@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -306,11 +305,13 @@ void TPhotoBrowser::BuildPopup() {
   FavoritesPopup->setObjectName(QStringLiteral("FavoritesPopup"));
   auto* add = FavoritesPopup->addAction(QStringLiteral("Добавить в избранное"));
   add->setObjectName(QStringLiteral("AddFavoriteItem"));
-  connect(add, &QAction::triggered, this, [this] {
+  connect(add, &QAction::triggered, this, [this, add] {
     const std::string path = WithoutSlash(folder_);
     if (!IsFolder(path)) return;
-    // The favourite edit dialog in its add mode: its confirmation adds the favourite.
+    // The favourite edit dialog in its add mode: its confirmation adds the favourite, and it is
+    // titled as the command that opened it.
     TEditForm dialog(host_.Window());
+    dialog.setWindowTitle(add->iconText());
     dialog.Edit1->setText(Q(fs::path(path).filename().string()));
     dialog.Edit2->setText(Q(path));
     dialog.AddFavorite = [this](const std::string& name, const std::string& folder) {

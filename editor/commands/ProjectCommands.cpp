@@ -75,6 +75,12 @@ QString DialogFilter(const std::string& caption, const QString& pattern) {
   return text + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
+std::string SuggestedSaveName(const TSlideShow& show) {
+  const std::string name = show.GetProjectName();
+  if (show.FileName.empty()) return name;
+  return (std::filesystem::path(show.FileName).parent_path() / name).string();
+}
+
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd) {
   std::vector<std::string> args{projectFile};
   if (dvd) args.emplace_back("dvd");
@@ -117,7 +123,7 @@ void TProjectCommands::SaveShow(bool screensaver) {
   host_.StopPreview(false);
   TSlideShow& show = host_.Show();
   const std::string name =
-      AskFileName(screensaver ? TFileKind::SaveScreensaver : TFileKind::SaveProgram, show.GetProjectName());
+      AskFileName(screensaver ? TFileKind::SaveScreensaver : TFileKind::SaveProgram, SuggestedSaveName(show));
   if (name.empty()) return;
   // The player's own texts (title, password dialog, questions) in the interface's language.
   show.Localization.LoadCurrentTexts();

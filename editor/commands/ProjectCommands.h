@@ -11,6 +11,7 @@
 namespace lumetra {
 
 class IEditorHost;
+class TSlideShow;
 
 // The file dialogs of the project commands.
 enum class TFileKind { OpenProject, SaveProject, SaveProgram, SaveScreensaver };
@@ -18,6 +19,10 @@ enum class TFileKind { OpenProject, SaveProject, SaveProgram, SaveScreensaver };
 // A dialog filter from a caption of the language file ("Files (*.ext)"): its text with the
 // pattern given here. Linux names need no extension, so programs and screensavers offer "*".
 QString DialogFilter(const std::string& caption, const QString& pattern);
+
+// The name the save dialogs of the project and its outputs suggest: the project's name in the
+// project's folder, so that they open there (the bare name for a project never saved).
+std::string SuggestedSaveName(const TSlideShow& show);
 
 // The converter's argument vector after its program name: the project file, then "dvd" for a DVD.
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd);

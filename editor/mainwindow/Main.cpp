@@ -31,8 +31,10 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
+#include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
+#include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "editor/commands/ProjectCommands.h"
 #include "editor/commands/SlideClipboard.h"
@@ -313,6 +315,9 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
   } else if (const TSlide* f = show_.GetSlide(m.SelectedFrame()); f && m.SelectedFrame() != -1) {
     const int value = f->TimeInterval == -1 ? show_.DefaultInterval : f->TimeInterval;
     if (setValue) DelayEdit->setValue(value / 1000.0);
+  } else if (setValue) {
+    // Nothing selected (a new or emptied project): there is no duration to show.
+    DelayEdit->clear();
   }
   settingDelay_ = false;
 }
@@ -369,7 +374,10 @@ void TMainForm::ApplyScreenProportion() {
 void TMainForm::LocalizeMainWindow() {
   TranslateForm(this);
   if (progress_) TranslateForm(progress_.get());
-  if (browsers_) browsers_->Photos().FillPlaces();
+  if (browsers_) {
+    browsers_->Photos().FillPlaces();
+    browsers_->Content().CaptionThemeGroups();
+  }
   UpdateStatusBar();
   UpdateTimeLabels(true);
   UpdateTitle();
@@ -387,7 +395,7 @@ void TMainForm::LocalizeMainWindow() {
 void TMainForm::LanguageClick(int language) {
   settings_.WriteInteger("Language", LanguageToLangId(language));
   settings_.Flush();
-  LoadLanguage(language);
+  LoadInterfaceLanguage(language);
   LocalizeMainWindow();
 }
 
@@ -475,10 +483,7 @@ bool TMainForm::SaveProject(bool askName) {
   StopPreview(false);
   std::string name = show_.FileName;
   if (askName || name.empty()) {
-    std::string suggested = show_.GetProjectName();
-    if (!show_.FileName.empty())
-      suggested = (std::filesystem::path(show_.FileName).parent_path() / suggested).string();
-    name = projectCommands_->AskFileName(TFileKind::SaveProject, suggested);
+    name = projectCommands_->AskFileName(TFileKind::SaveProject, SuggestedSaveName(show_));
     if (name.empty()) return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -8,17 +8,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "EditorTestKit.h"
 #include "core/lang/IniLangReader.h"
@@ -27,6 +31,7 @@
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
+#include "core/ui/QtLanguage.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
@@ -329,45 +334,72 @@ TEST(PhotoBrowser, APhotoWhoseNameIsNotUtf8IsShownAddedAndFoundAgain) {
   fs::remove_all(dir);
 }
 
-// The trash question and the properties window speak the interface language.
-TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
-  const fs::path dir = PhotoFolder("english");
-  test::TScopedEnvironment data({{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}});
-  LoadLanguage(LANG_ENGLISH);
-  struct TRussianAgain {
-    ~TRussianAgain() { LoadLanguage(LANG_RUSSIAN); }
-  } russianAgain;
-  TFixture f(dir);
-  TPhotoBrowser& p = f.photos();
-  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
-  const auto cyrillic = [](const QString& t) {
-    return std::any_of(t.begin(), t.end(),
-                       [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x52F; });
-  };
-  p.SelectedImage = f.Row("b.jpg");
-  {
-    TRecordingNotifier no(IDNO);
-    p.DeleteItem();
-    ASSERT_EQ(no.Messages.size(), 1u);
-    EXPECT_EQ(no.Messages[0], "Move to the trash?\r\nb.jpg");
-  }
-  QStringList shown;
+// Runs show, which opens a modal dialog, and lets look at the dialog before it is closed.
+void LookAtModalDialog(const std::function<void()>& show, const std::function<void(QDialog*)>& look) {
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
-    shown << dialog->windowTitle();
-    for (QLabel* l : dialog->findChildren<QLabel*>()) shown << l->text();
+    look(dialog);
     dialog->reject();
   });
   poll.start();
-  p.ShowProperties();
-  poll.stop();
-  ASSERT_FALSE(shown.isEmpty());
-  EXPECT_EQ(shown[0], QStringLiteral("Properties"));
-  EXPECT_TRUE(shown.contains(QStringLiteral("Name:"))) << shown.join(QLatin1Char('|')).toStdString();
-  for (const QString& t : shown) EXPECT_FALSE(cyrillic(t)) << t.toStdString();
+  show();
+}
+
+// The trash question and the properties window speak the interface language: its texts, its
+// date and Qt's own button ("Aceptar" in Spanish, as in every other dialog).
+TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    const char* Trash;
+    const char* Title;
+    const char* Name;
+    const char* Ok;
+  } cases[] = {
+      {LANG_ENGLISH, "Move to the trash?\r\nb.jpg", "Properties", "Name:", "OK"},
+      {LANG_SPANISH, nullptr, nullptr, nullptr, "Aceptar"},
+  };
+  const fs::path dir = PhotoFolder("english");
+  test::TScopedEnvironment data({{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}});
+  struct TRussianAgain {
+    ~TRussianAgain() { LoadInterfaceLanguage(LANG_RUSSIAN); }
+  } russianAgain;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    LoadInterfaceLanguage(c.Language);
+    TFixture f(dir);
+    TPhotoBrowser& p = f.photos();
+    p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+    const auto cyrillic = [](const QString& t) {
+      return std::any_of(t.begin(), t.end(),
+                         [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x52F; });
+    };
+    p.SelectedImage = f.Row("b.jpg");
+    if (c.Trash) {
+      TRecordingNotifier no(IDNO);
+      p.DeleteItem();
+      ASSERT_EQ(no.Messages.size(), 1u);
+      EXPECT_EQ(no.Messages[0], c.Trash);
+    }
+    QStringList shown, buttons;
+    LookAtModalDialog([&] { p.ShowProperties(); },
+                      [&](QDialog* dialog) {
+                        shown << dialog->windowTitle();
+                        for (QLabel* l : dialog->findChildren<QLabel*>()) shown << l->text();
+                        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                          buttons << b->text().remove(QLatin1Char('&'));
+                      });
+    ASSERT_FALSE(shown.isEmpty());
+    const std::string all = shown.join(QLatin1Char('|')).toStdString();
+    if (c.Title) EXPECT_EQ(shown[0], QString::fromUtf8(c.Title));
+    if (c.Name) EXPECT_TRUE(shown.contains(QString::fromUtf8(c.Name))) << all;
+    for (const QString& t : shown) EXPECT_FALSE(cyrillic(t)) << t.toStdString();
+    EXPECT_EQ(buttons, QStringList{QString::fromUtf8(c.Ok)});
+    const QDateTime modified = QFileInfo(QString::fromStdString((dir / "b.jpg").string())).lastModified();
+    EXPECT_TRUE(shown.contains(LanguageLocale(c.Language).toString(modified))) << all;
+  }
 }
 
 TEST(PhotoBrowser, DeleteGoesToTheTrashOnlyForThePressedItem) {

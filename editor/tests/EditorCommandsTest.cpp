@@ -331,8 +331,9 @@ TEST(EditorCommands, StretchAllAndFitAllAskWithTheirPictures) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
-// "Add to favourites" opens the favourite edit dialog with the folder's name and path; its OK
-// adds the favourite, a folder that does not exist is refused and the dialog stays.
+// "Add to favourites" opens the favourite edit dialog, titled as the command, with the folder's
+// name and path; its OK adds the favourite, a folder that does not exist is refused and the
+// dialog stays.
 TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("favourite_add");
@@ -346,9 +347,10 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
     for (QAction* a : photos.FavoritesPopup->actions())
       if (a->objectName() == QStringLiteral("AddFavoriteItem")) add = a;
   ASSERT_NE(add, nullptr);
-  std::string name, path;
+  std::string name, path, title;
   bool refused = false;
   WhenModal<TEditForm>(f.form.get(), [&](TEditForm* dialog) {
+    title = dialog->windowTitle().toStdString();
     name = dialog->Edit1->text().toStdString();
     path = dialog->Edit2->text().toStdString();
     dialog->Edit2->setText(QString::fromStdString((dir / "gone").string()));
@@ -359,6 +361,7 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
     dialog->OkButton->click();
   });
   add->trigger();
+  EXPECT_EQ(title, "Добавить в избранное");
   EXPECT_EQ(name, "Holidays");
   EXPECT_EQ(path, (dir / "Holidays").string());
   EXPECT_TRUE(refused);

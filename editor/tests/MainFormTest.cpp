@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <fstream>
@@ -100,6 +101,26 @@ TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
   f.form->UpdateControls();
   EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());  // the cut has no duration
   EXPECT_EQ(f.Child<QLabel>("DelayLabel")->text().toStdString(), CAPTION_DELAY_EFFECT);
+}
+
+// Without a selected slide or transition there is no duration to show: the box is empty, at
+// the start, after a new project and after the last slide is deleted.
+TEST(MainForm, TheDurationBoxIsEmptyWithoutASelection) {
+  TRecordingNotifier notifier(IDYES);
+  const auto dir = test::TempFolder("delay_empty");
+  TFixture f(dir);
+  QLineEdit* text = f.Child<QDoubleSpinBox>("DelayEdit")->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), QString());
+  for (const C road : {C::NewProject, C::DeleteAllSlides}) {
+    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
+    f.show.Modified = false;
+    EXPECT_NE(text->text(), QString()) << CommandInfo(road).Name;
+    f.Trigger(road);
+    ASSERT_EQ(f.show.GetSlideCount(), 0) << CommandInfo(road).Name;
+    EXPECT_EQ(text->text(), QString()) << CommandInfo(road).Name;
+    EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());
+  }
 }
 
 TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {

@@ -76,6 +76,24 @@ TEST(ProjectCommands, SaveAsThenSaveThenOpenRoundTrip) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
+// The save dialogs of the project, the show program and the screensaver open in the project's
+// folder with its name; a project never saved suggests its bare default name.
+TEST(ProjectCommands, SaveDialogsOpenInTheProjectsFolder) {
+  test::TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("pc_folder");
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "Sea trip.qpz", 2)));
+  for (const C c : {C::SaveProjectAs, C::SaveExe, C::SaveScr}) {
+    f.Trigger(c);
+    ASSERT_FALSE(f.asked.empty()) << CommandInfo(c).Name;
+    EXPECT_EQ(f.asked.back().second, (dir / "Sea trip").string()) << CommandInfo(c).Name;
+  }
+  f.Trigger(C::NewProject);
+  f.Trigger(C::SaveProjectAs);
+  EXPECT_EQ(f.asked.back().second, CAPTION_DEF_PROJECT_NAME);
+  EXPECT_TRUE(notifier.Messages.empty());
+}
+
 TEST(ProjectCommands, TheSaveQuestion) {
   struct TCase {
     const char* name;

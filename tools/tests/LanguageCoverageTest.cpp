@@ -3,9 +3,11 @@
 // components that exist, and only Russian.ini holds Cyrillic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/lang/MemIniFile.h"
@@ -119,6 +121,61 @@ TEST_F(LanguageCoverage, OnlyRussianHoldsCyrillic) {
       EXPECT_EQ(FirstCyrillicLine(bytes), 0) << name << ": Cyrillic on this line";
     }
   }
+}
+
+// A text as the interface shows it: without the "&" of its shortcut, the "..." of a command that
+// opens a dialog, and the spaces around it.
+std::string Shown(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c != '&') out += c;
+  const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!out.empty() && space(out.back())) out.pop_back();
+  if (out.size() > 3 && out.compare(out.size() - 3, 3, "...") == 0) out.erase(out.size() - 3);
+  std::size_t first = 0;
+  while (first < out.size() && space(out[first])) ++first;
+  return out.substr(first);
+}
+
+std::string Unescaped(std::string text) {
+  for (const auto& [entity, c] :
+       {std::pair<std::string, std::string>{"&gt;", ">"}, {"&lt;", "<"}, {"&amp;", "&"}})
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + c.size()))
+      text.replace(at, entity.size(), c);
+  return text;
+}
+
+// The help document writes what the user clicks in bold ("<b>Slide &gt; Add pictures</b>" for a
+// menu item); each of those words is a text of the English interface.
+TEST_F(LanguageCoverage, TheHelpDocumentUsesTheWordsOfTheEnglishInterface) {
+  TMemIniFile english;
+  ASSERT_TRUE(english.LoadFromFile(kLangDir + "English.ini"));
+  std::vector<std::string> texts;
+  for (const TMemIniFile::TSection& s : english.Sections())
+    for (const TMemIniFile::TEntry& e : s.Entries) texts.push_back(Shown(e.Value));
+  const auto known = [&](const std::string& word) {
+    return std::find(texts.begin(), texts.end(), word) != texts.end();
+  };
+  const std::string help = test::ReadFileBytes(std::string(LUMETRA_SOURCE_DIR) + "/data/Help/Lumetra.html");
+  ASSERT_FALSE(help.empty());
+  int words = 0;
+  for (std::size_t open = help.find("<b>"); open != std::string::npos; open = help.find("<b>", open + 3)) {
+    const std::size_t close = help.find("</b>", open);
+    ASSERT_NE(close, std::string::npos);
+    const std::string path = Unescaped(help.substr(open + 3, close - open - 3));
+    for (std::size_t from = 0;;) {
+      const std::size_t sep = path.find(" > ", from);
+      const std::string word = path.substr(from, sep == std::string::npos ? sep : sep - from);
+      ++words;
+      EXPECT_TRUE(known(word)) << "\"" << word << "\" of <b>" << path << "</b> is no text of English.ini";
+      if (sep == std::string::npos) break;
+      from = sep + 3;
+    }
+  }
+  EXPECT_GT(words, 20);
+  // The check itself: the shortcut and the dots are not part of the word.
+  EXPECT_EQ(Shown(" &Stretch all... "), "Stretch all");
+  EXPECT_FALSE(known("Themes"));
 }
 
 TEST_F(LanguageCoverage, PlaceholdersAreFoundInOrder) {

@@ -11,12 +11,15 @@
 namespace lumetra {
 namespace {
 
-TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderAndClose) {
-  for (const bool program : {true, false}) {
+TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderOrNothingAndClose) {
+  enum TButton { OpenFile, OpenFolder, Close };
+  for (const TButton button : {OpenFile, OpenFolder, Close}) {
+    SCOPED_TRACE(button);
     TMessageForm form;
     EXPECT_EQ(form.Label1->text().toStdString(), "Файл успешно сохранен. Хотите его открыть для просмотра?");
     EXPECT_EQ(form.Button2->text().toStdString(), "Открыть файл");
     EXPECT_EQ(form.Button1->text().toStdString(), "Открыть папку с файлом");
+    EXPECT_EQ(form.Button3->text().toStdString(), "Закрыть");
     form.FileName = "/home/user/Shows/Sea show";
     std::vector<std::string> started, shown;
     form.StartProgram = [&](const std::string& path, const std::string& folder) {
@@ -28,15 +31,13 @@ TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderAndClose) {
       return true;
     };
     form.show();
-    (program ? form.Button2 : form.Button1)->click();
+    QPushButton* const buttons[] = {form.Button2, form.Button1, form.Button3};
+    buttons[button]->click();
     EXPECT_FALSE(form.isVisible());
-    if (program) {
-      EXPECT_EQ(started, (std::vector<std::string>{"/home/user/Shows/Sea show", "/home/user/Shows"}));
-      EXPECT_TRUE(shown.empty());
-    } else {
-      EXPECT_EQ(shown, (std::vector<std::string>{"/home/user/Shows/Sea show"}));
-      EXPECT_TRUE(started.empty());
-    }
+    const std::vector<std::string> program{"/home/user/Shows/Sea show", "/home/user/Shows"};
+    const std::vector<std::string> folder{"/home/user/Shows/Sea show"};
+    EXPECT_EQ(started, button == OpenFile ? program : std::vector<std::string>{});
+    EXPECT_EQ(shown, button == OpenFolder ? folder : std::vector<std::string>{});
   }
 }
 
