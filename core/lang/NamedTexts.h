@@ -61,6 +61,8 @@ extern const std::string &CAPTION_DURATION_MUSIC, &CAPTION_DURATION_SHOW, &CAPTI
     &CAPTION_ICO_FILTER, &CAPTION_INFO_1, &CAPTION_ITEM_VIMEO_1, &CAPTION_ITEM_VIMEO_2, &CAPTION_ITEM_VIMEO_3,
     &CAPTION_VIDEO_KONTAKT, &CAPTION_VIDEO_VIMEO, &CAPTION_MEMO_YOU_VIMEO_1, &CAPTION_MEMO_YOU_VIMEO_2,
     &CAPTION_MEMO_YOU_VIMEO_3;
+// The descriptions of the converter's presets for iPhone 4, iPad and PSP.
+extern const std::string &CAPTION_MEMO_IPHONE_4, &CAPTION_MEMO_IPAD, &CAPTION_MEMO_PSP;
 
 // Section "PasswordForm"
 extern const std::string &PasswordForm_Caption, &PasswordForm_Label1_Caption;

@@ -164,6 +164,11 @@ const std::string& CAPTION_MEMO_IPOD =
     RegisterNamedText("Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.");
 const std::string& CAPTION_MEMO_IPHONE =
     RegisterNamedText("Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.");
+const std::string& CAPTION_MEMO_IPHONE_4 =
+    RegisterNamedText("Видео размером 960x640 точек для iPhone 4. Соотношение сторон 15:10.");
+const std::string& CAPTION_MEMO_IPAD =
+    RegisterNamedText("Видео размером 1280x720 точек для iPad. Соотношение сторон 16:9.");
+const std::string& CAPTION_MEMO_PSP = RegisterNamedText("PSP Video");
 const std::string& CAPTION_MEMO_PHONE_176 =
     RegisterNamedText("Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.");
 const std::string& CAPTION_MEMO_PHONE_320 =
@@ -440,6 +445,9 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_MEMO_USER_VIDEO_1", &CAPTION_MEMO_USER_VIDEO_1},
       {"Captions", "CAPTION_MEMO_IPOD", &CAPTION_MEMO_IPOD},
       {"Captions", "CAPTION_MEMO_IPHONE", &CAPTION_MEMO_IPHONE},
+      {"Captions", "CAPTION_MEMO_IPHONE_4", &CAPTION_MEMO_IPHONE_4},
+      {"Captions", "CAPTION_MEMO_IPAD", &CAPTION_MEMO_IPAD},
+      {"Captions", "CAPTION_MEMO_PSP", &CAPTION_MEMO_PSP},
       {"Captions", "CAPTION_MEMO_PHONE_176", &CAPTION_MEMO_PHONE_176},
       {"Captions", "CAPTION_MEMO_PHONE_320", &CAPTION_MEMO_PHONE_320},
       {"Captions", "CAPTION_MEMO_PHONE_320_2", &CAPTION_MEMO_PHONE_320_2},

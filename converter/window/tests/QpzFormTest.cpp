@@ -573,6 +573,7 @@ std::vector<std::string> ShownTexts(QWidget& window) {
       texts.push_back(b->property("caption2").toString().toStdString());
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) texts.push_back(g->title().toStdString());
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) texts.push_back(m->toPlainText().toStdString());
     if (auto* c = qobject_cast<QComboBox*>(w))
       for (int i = 0; i < c->count(); ++i) texts.push_back(c->itemText(i).toStdString());
   }
@@ -599,6 +600,30 @@ TEST_F(QpzForm, TheEnglishWindowShowsNoRussian) {
     f->ShowPage(page);
     look(*f, "page " + std::to_string(page));
   }
+  // Every output type's settings page with each of its presets and their descriptions.
+  const std::vector<std::pair<std::string, std::vector<QAbstractButton*>>> types = {
+      {"AVI", {f->VideoButton1}},
+      {"HD", {f->VideoButton2}},
+      {"Apple", {f->VideoButton3, f->VXButton7}},
+      {"phones", {f->VideoButton3, f->VXButton8}},
+      {"YouTube", {f->VideoButton5, f->BitBtn2}},
+      {"Vimeo", {f->VideoButton5, f->BitBtn10}},
+  };
+  for (const auto& [type, clicks] : types) {
+    f->ShowPage(qpChoice);
+    for (QAbstractButton* b : clicks) b->click();
+    ASSERT_EQ(f->Page(), qpSettings) << type;
+    for (int i = 0; i < f->PresetBox->count(); ++i) {
+      f->PresetBox->setCurrentIndex(i);  // through its change handler, as a click
+      EXPECT_FALSE(f->Memo1->toPlainText().isEmpty()) << type << " preset " << i;
+      look(*f, type + " preset " + std::to_string(i));
+    }
+  }
+  // The presets of the types that start at once (PSP) or show their list elsewhere (DVD).
+  for (const int kind : {okDVD, okPSP})
+    for (int i = 0; i < f->Presets.PresetCount(kind); ++i)
+      if (HasCyrillic(f->Presets.GetPreset(kind, i).Description))
+        seen.push_back("preset " + std::to_string(kind) + "/" + std::to_string(i));
   f->ShowPage(qpChoice);
   f->VideoButton1->click();
   look(*f, "settings");
