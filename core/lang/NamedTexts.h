@@ -98,6 +98,8 @@ extern const std::string& MSG_DVD_STOPPED;
 extern const std::string& MSG_FILE_REPLACE;
 extern const std::string& MSG_VIDEO_STOPPED;
 extern const std::string& MSG_VIDEO_STREAM_ERROR;
+// A video conversion refused before encoding: the show has no slide to show.
+extern const std::string& MSG_VIDEO_NO_SLIDE;
 // The password dialog's wrong-password message, also carried into show files for the players.
 extern const std::string& MSG_ERROR_PASSWORD;
 // The music player's "no audio output" error as the error window reports it.

@@ -356,6 +356,9 @@ const std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD п�
 const std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
 const std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
 const std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
+const std::string& MSG_VIDEO_NO_SLIDE = RegisterNamedText(
+    "Видео не создано: в проекте нет слайда для показа (нет слайдов, или время всех слайдов не больше "
+    "нуля).");
 const std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
 const std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
 
@@ -614,6 +617,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_FILE_REPLACE", &MSG_FILE_REPLACE},
       {"Messages", "MSG_VIDEO_STOPPED", &MSG_VIDEO_STOPPED},
       {"Messages", "MSG_VIDEO_STREAM_ERROR", &MSG_VIDEO_STREAM_ERROR},
+      {"Messages", "MSG_VIDEO_NO_SLIDE", &MSG_VIDEO_NO_SLIDE},
       {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
       {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
       {"Captions", "CAPTION_PROPERTIES", &CAPTION_PROPERTIES},

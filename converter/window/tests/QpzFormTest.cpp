@@ -32,6 +32,7 @@
 #include "converter/window/QpzConvert.h"
 #include "core/lang/IniLangReader.h"
 #include "core/lang/NamedTexts.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
@@ -519,6 +520,38 @@ TEST_F(QpzForm, MissingPhotosAreListedAndTheVideoIsMade) {
   // The file check's gauge stepped once per slide and track (three slides, one track).
   EXPECT_EQ(f->Gauges[0]->maximum(), 3 + 1 + 2);
   EXPECT_EQ(f->Gauges[0]->value(), f->Gauges[0]->maximum());
+}
+
+// A show whose slides all have negative times, with no default to fall back on, has nothing to
+// show: the conversion stops before encoding and the window shows why on its error page, never
+// "done", for an AVI and an MP4 alike.
+TEST_F(QpzForm, AShowWithNothingToShowEndsOnTheErrorPage) {
+  const std::string project = Project();
+  {
+    TSlideShow show;
+    ASSERT_EQ(show.LoadFromFile(project), "");
+    show.DefaultInterval = show.DefaultEffectInterval = 0;
+    for (auto& s : show.Slides) {
+      s->TimeInterval = -3000;
+      s->EffectInterval = -2;
+    }
+    ASSERT_TRUE(show.SaveToFile(project));
+  }
+  for (const bool hd : {false, true}) {
+    SCOPED_TRACE(hd ? "MP4" : "AVI");
+    auto f = Open(project);
+    ended = false;
+    answer = out + "/show";
+    (hd ? f->VideoButton2 : f->VideoButton1)->click();
+    f->ConvertButton->click();
+    ASSERT_TRUE(WaitEnd(*f));
+    EXPECT_EQ(result, TPipelineResult::prNothingToShow);
+    EXPECT_EQ(f->Page(), qpError);
+    EXPECT_EQ(f->Label14->text().toStdString(), MSG_VIDEO_NO_SLIDE);
+    EXPECT_EQ(notifier.Count(MSG_VID_CONVERT_FINAL), 0);
+    EXPECT_TRUE(test::ListFolder(out).empty());
+    EXPECT_FALSE(TempLeft());
+  }
 }
 
 TEST_F(QpzForm, TheTypedNameIsKept) {
