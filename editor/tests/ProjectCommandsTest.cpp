@@ -295,10 +295,9 @@ TEST(ProjectCommands, TheConverterGetsOnlyTheStandardDescriptors) {
   ASSERT_GE(own, 3);
   const std::string listing = (dir / "fds.txt").string();
   std::string error;
-  // The shell lists its own descriptors; ls runs as a child of it with its own.
+  // The shell lists its own descriptors from a subshell, which alone takes the redirection.
   ASSERT_TRUE(StartDetachedProgram(
-      "/bin/sh",
-      {"-c", "ls /proc/$$/fd > \"$1.part\"; pwd >> \"$1.part\"; mv \"$1.part\" \"$1\"", "sh", listing},
+      "/bin/sh", {"-c", "(ls /proc/$$/fd; pwd) > \"$1.part\"; mv \"$1.part\" \"$1\"", "sh", listing},
       dir.string(), error))
       << error;
   ::close(inherited);
