@@ -135,6 +135,8 @@ const char* ResultName(TPipelineResult r) {
       return "failed";
     case TPipelineResult::prOutOfMemory:
       return "out of memory";
+    case TPipelineResult::prNothingToShow:
+      return "nothing to show";
   }
   return "?";
 }

@@ -3,6 +3,7 @@
 #include "converter/ImageToAvi.h"
 #include "converter/vx_video.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 
 namespace lumetra {
@@ -37,6 +38,7 @@ TConvertReport ConvertProjectFile(const std::string& projectFile, int kind, int 
   report.TotalVideoFrames = converter.TotalVideoFrames;
   report.Substitutions = encoder.Substitutions();
   if (report.Error.empty()) report.Error = error;
+  if (report.Result == TPipelineResult::prNothingToShow) report.Error = MSG_VIDEO_NO_SLIDE;
   return report;
 }
 

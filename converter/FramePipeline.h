@@ -49,6 +49,7 @@ enum class TPipelineResult {
   prStopped,        // the user stopped
   prEncoderFailed,  // the encoder failed (it has told the user)
   prOutOfMemory,    // a frame could not be drawn for want of memory
+  prNothingToShow,  // refused before encoding: no slide takes any time (it has told the user)
 };
 
 class TFramePipeline {

@@ -156,6 +156,10 @@ std::int64_t TAviConverter::ShowLengthMs() const {
   return total;
 }
 
+bool TAviConverter::HasSlideToShow() const {
+  return show_.GetSlideCount() > 0 && ShowLengthMs() > 0;
+}
+
 bool TAviConverter::CheckProjectFiles() {
   missing_.clear();
   const int maximum = int(show_.Slides.size() + show_.Music.size()) + 2;
@@ -280,6 +284,11 @@ TPipelineResult TAviConverter::ConvertSlideShow(TImage2Avi& Encoder, const TVide
                                                 const std::string& OutputFile) {
   const auto start = TSteady::now();
   times_ = {};
+  // A show without a slide that takes any time would make a video of black frames or none.
+  if (!HasSlideToShow()) {
+    ShowMessageBox(Notifier, MSG_VIDEO_NO_SLIDE, MB_ICONWARNING);
+    return TPipelineResult::prNothingToShow;
+  }
   const std::int64_t length = ShowLengthMs();
 
   std::vector<TMusicTrackInfo> tracks;

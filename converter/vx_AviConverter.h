@@ -72,6 +72,8 @@ class TAviConverter : private ISlideFrames {
 
   // Length of the show in ms: every slide's display time plus its transition time.
   std::int64_t ShowLengthMs() const;
+  // The show has a slide that takes time: without one, ConvertSlideShow refuses to start.
+  bool HasSlideToShow() const;
 
   // Where warnings go (the program's message box); none: stderr.
   INotifier* Notifier = nullptr;

@@ -161,10 +161,8 @@ void TVideo::LoadPresets(int ScreenProportion) {
   const TPresetRow apple[] = {
       {320, 240, "25.00", "libx264", mob, "", 512, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPOD},
       {480, 320, "25.00", "libx264", mob, "", 1000, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPHONE},
-      {960, 640, "25.00", "libx264", mob, "", 2200, "libfaac", 2, 192000, 44100,
-       "Видео размером 960x640 точек для iPhone 4. Соотношение сторон 15:10."},
-      {1280, 720, "25.00", "libx264", mob, "", 3000, "libfaac", 2, 192000, 44100,
-       "Видео размером 1280x720 точек для iPad. Соотношение сторон 16:9."},
+      {960, 640, "25.00", "libx264", mob, "", 2200, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPHONE_4},
+      {1280, 720, "25.00", "libx264", mob, "", 3000, "libfaac", 2, 192000, 44100, CAPTION_MEMO_IPAD},
       {480, 320, "25.00", "libx264", mob, "", 1000, "libfaac", 2, 192000, 44100, user},
   };
   apple_.clear();
@@ -185,7 +183,7 @@ void TVideo::LoadPresets(int ScreenProportion) {
   for (const auto& r : mobile) mobile_.push_back(MakePreset(okMobile, r, p));
 
   psp_ = {MakePreset(
-      okPSP, {480, 272, "30.00", "libx264", mob, "", 720, "libfaac", 2, 192000, 44100, "PSP Video"}, p)};
+      okPSP, {480, 272, "30.00", "libx264", mob, "", 720, "libfaac", 2, 192000, 44100, CAPTION_MEMO_PSP}, p)};
 }
 
 std::vector<TVideoOutputOptions>& TVideo::ListOf(int Kind) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 extern char** environ;
 
@@ -78,6 +79,28 @@ void InitSpawnAttributes(posix_spawnattr_t& attr, bool ownGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
   }
   posix_spawnattr_setflags(&attr, flags);
+}
+
+// Starts args[0] with args, our environment, actions (destroyed here) and the attributes of
+// InitSpawnAttributes with extraFlags added: the child's id, or -1 with the reason in error.
+pid_t SpawnWith(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions, short extraFlags,
+                std::string& error) {
+  posix_spawnattr_t attr;
+  InitSpawnAttributes(attr, false);
+  short flags = 0;
+  posix_spawnattr_getflags(&attr, &flags);
+  posix_spawnattr_setflags(&attr, short(flags | extraFlags));
+  std::vector<std::string> argList = args;
+  std::vector<char*> argv = CStrings(argList);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argList[0].c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    error = SystemError(args[0], rc);
+    return -1;
+  }
+  return pid;
 }
 
 }  // namespace
@@ -288,19 +311,29 @@ pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassed
   for (int n = 3; n <= top; ++n)
     if (!given[std::size_t(n)]) posix_spawn_file_actions_addclose(&actions, n);
   posix_spawn_file_actions_addclosefrom_np(&actions, top + 1);
-  posix_spawnattr_t attr;
-  InitSpawnAttributes(attr, false);
-  std::vector<std::string> argList = args;
-  std::vector<char*> argv = CStrings(argList);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argList[0].c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    error = SystemError(args[0], rc);
-    return -1;
+  return SpawnWith(args, actions, 0, error);
+}
+
+bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
+                        std::string& error) {
+  if (args.empty() || args[0].empty()) {
+    error = "no program";
+    return false;
   }
-  return pid;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+  // Its own session: a signal to our terminal's process group does not end it with us.
+  const pid_t pid = SpawnWith(args, actions, POSIX_SPAWN_SETSID, error);
+  if (pid < 0) return false;
+  // Nobody waits for it but this thread, which only reaps it.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
 
 void EndChild(pid_t pid, int waitMs) {

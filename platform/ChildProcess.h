@@ -67,6 +67,14 @@ pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassed
 // way it is reaped. One that was reaped already is left alone.
 void EndChild(pid_t pid, int waitMs);
 
+// Starts a program that goes on by itself (the converter the editor starts) and waits for
+// nothing: args[0] is its path. It runs in a session of its own, in workingDir (empty: ours),
+// with our environment and our standard descriptors, and none of our other descriptors
+// (close-on-exec or not: those we inherited ourselves included). It is reaped when it ends.
+// False, with the reason in error, when it cannot be started.
+bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
+                        std::string& error);
+
 // The absolute path of an executable program name in the folders of searchPath (a PATH-like
 // list; empty: $PATH, else /usr/bin:/bin); empty when there is none. A name with '/' is
 // returned as it is when it is an executable file.

@@ -360,9 +360,11 @@ std::vector<std::string> MenuPicturePatterns() {
 }
 
 std::string MenuPictureFilter() {
-  std::string list;
-  for (const std::string& p : MenuPicturePatterns()) list += (list.empty() ? "" : " ") + p;
-  return CAPTION_IMG_FILTER + " (" + list + ")";
+  return FileDialogFilter(CAPTION_IMG_FILTER, MenuPicturePatterns());
+}
+
+std::string MenuMusicFilter() {
+  return FileDialogFilter(CAPTION_MUS_FILTER, {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac"});
 }
 
 }  // namespace lumetra

@@ -120,5 +120,8 @@ int MenuDurationLimit(int screenProportion);
 std::vector<std::string> MenuPicturePatterns();
 // The picture dialogs' filter: CAPTION_IMG_FILTER and the patterns ("Pictures (*.jpg *.jpeg ...)").
 std::string MenuPictureFilter();
+// The music dialog's filter: CAPTION_MUS_FILTER and the patterns of the menu's music
+// ("Music files (*.mp3 *.wma ...)").
+std::string MenuMusicFilter();
 
 }  // namespace lumetra

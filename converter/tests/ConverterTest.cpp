@@ -142,6 +142,52 @@ TEST_F(AviConverter, H264EndsWithTwoSecondsOfBlack) {
   EXPECT_LE(std::abs(std::stoi(p.First("video")->at("nb_read_frames")) - (135 + 60)), 1);
 }
 
+// A show with no slide that takes any time makes no video, whatever the codec (H.264 would
+// end with its black tail, MPEG-4 with no frame at all): the run stops with a message before
+// anything is encoded, and the file of that name stays as it was. Negative times that have a
+// default to fall back on follow it.
+TEST_F(AviConverter, AShowWithNothingToShowIsRefusedBeforeEncoding) {
+  const struct {
+    const char* Name;
+    int Slides, SlideMs, EffectMs, DefaultMs, DefaultEffectMs;
+  } cases[] = {
+      {"negative times, negative defaults", 3, -3000, -500, -1000, -1},
+      {"negative times, defaults of 0", 3, -3000, -2, 0, 0},
+      {"times of 0", 2, 0, 0, 0, 0},
+      {"no slides", 0, 1000, 500, 1000, 500},
+  };
+  for (const auto& c : cases)
+    for (const char* codec : {"mpeg4", "libx264"}) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + codec);
+      show.Slides.clear();
+      for (int i = 0; i < c.Slides; ++i) AddSlide(c.SlideMs, 0, c.EffectMs);
+      show.DefaultInterval = c.DefaultMs;
+      show.DefaultEffectInterval = c.DefaultEffectMs;
+      notifier.messages.clear();
+      const std::string file = dir.File("show.mp4");
+      test::WriteFileBytes(file, "the old video");
+      TAviConverter conv(show, *table);
+      conv.Notifier = &notifier;
+      TImage2Avi enc;
+      enc.Notifier = &notifier;
+      auto o = SmallPreset(codec);
+      if (o.VideoCodec == "libx264") o.VideoPreset = std::string(kX264DefaultPreset);
+      EXPECT_FALSE(conv.HasSlideToShow());
+      EXPECT_EQ(conv.ConvertSlideShow(enc, o, file), TPipelineResult::prNothingToShow);
+      EXPECT_EQ(notifier.messages, std::vector<std::string>{MSG_VIDEO_NO_SLIDE});
+      EXPECT_EQ(conv.Times().Frames, 0);
+      EXPECT_EQ(test::ReadFileBytes(file), "the old video");
+    }
+  // Negative slide times with the show's defaults: the defaults.
+  show.Slides.clear();
+  for (int i = 0; i < 3; ++i) AddSlide(-3000, 0, -500);
+  show.DefaultInterval = 1000;
+  show.DefaultEffectInterval = 500;
+  const TAviConverter conv(show, *table);
+  EXPECT_TRUE(conv.HasSlideToShow());
+  EXPECT_EQ(conv.ShowLengthMs(), 3 * (1000 + 500));
+}
+
 TEST_F(AviConverter, SlidePlans) {
   show.Slides.clear();
   AddSlide(2000, CutEffectIndex, 300);  // the cut: its time joins the hold

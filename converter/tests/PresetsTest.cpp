@@ -269,5 +269,40 @@ TEST(Presets, DescriptionsFollowTheLanguage) {
   EXPECT_EQ(TVideo().GetPreset(okApple, 0).Description, "iPod video");
 }
 
+// Every preset's description is made of language texts only: with each description text set to
+// its own key, nothing else is left in any description of any output type.
+TEST(Presets, EveryDescriptionComesFromTheLanguageFile) {
+  TLocalizedTexts texts = Texts();
+  for (const char* key :
+       {"CAPTION_MEMO_XVID_1",       "CAPTION_MEMO_XVID_2",       "CAPTION_MEMO_DIVX_1",
+        "CAPTION_MEMO_DIVX_2",       "CAPTION_MEMO_X264_1",       "CAPTION_MEMO_X264_2",
+        "CAPTION_MEMO_HD_1080",      "CAPTION_MEMO_HD_7201",      "CAPTION_MEMO_HD_7202",
+        "CAPTION_MEMO_YOU_TUBE_1",   "CAPTION_MEMO_YOU_TUBE_2",   "CAPTION_MEMO_YOU_TUBE_3",
+        "CAPTION_MEMO_USER_VIDEO_1", "CAPTION_MEMO_USER_VIDEO_2", "CAPTION_MEMO_IPOD",
+        "CAPTION_MEMO_IPHONE",       "CAPTION_MEMO_IPHONE_4",     "CAPTION_MEMO_IPAD",
+        "CAPTION_MEMO_PSP",          "CAPTION_MEMO_PHONE_176",    "CAPTION_MEMO_PHONE_320",
+        "CAPTION_MEMO_PHONE_320_2",  "CAPTION_MEMO_PHONE_640",    "CAPTION_MEMO_DVD_1",
+        "CAPTION_MEMO_DVD_2",        "CAPTION_MEMO_DVD_3",        "CAPTION_MEMO_3GP_128",
+        "CAPTION_MEMO_3GP_176",      "CAPTION_MEMO_3GP_352",      "CAPTION_MEMO_YOU_VIMEO_1",
+        "CAPTION_MEMO_YOU_VIMEO_2",  "CAPTION_MEMO_YOU_VIMEO_3"})
+    EXPECT_TRUE(texts.Set(key, std::string("<") + key + ">")) << key;
+  const TScopedLocalizedTexts use(texts);
+  const TVideo v;
+  for (const int kind : {okAvi, okHD, okDVD, okWeb, okApple, okMobile, okPSP, okVimeo})
+    for (int i = 0; i < v.PresetCount(kind); ++i) {
+      const TVideoOutputOptions p = v.GetPreset(kind, i);
+      if (kind == okDVD && p.FrameWidth == 0) continue;  // the DVD user entry stays empty
+      std::string rest = p.Description;
+      for (std::size_t open; (open = rest.find('<')) != std::string::npos;) {
+        const std::size_t close = rest.find('>', open);
+        ASSERT_NE(close, std::string::npos) << p.Description;
+        rest.erase(open, close - open + 1);
+      }
+      for (std::size_t crlf; (crlf = rest.find("\r\n")) != std::string::npos;) rest.erase(crlf, 2);
+      EXPECT_EQ(rest, "") << "type " << kind << ", preset " << i << ": " << p.Description;
+      EXPECT_FALSE(p.Description.empty()) << "type " << kind << ", preset " << i;
+    }
+}
+
 }  // namespace
 }  // namespace lumetra

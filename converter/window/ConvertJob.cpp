@@ -137,6 +137,7 @@ void TConvertJob::Run(TVideoOutputOptions preset) {
     result_ = converter.ConvertSlideShow(encoder, preset, outputFile_);
     substitutions_ = encoder.Substitutions();
     if (result_ == TPipelineResult::prOutOfMemory && error_.empty()) error_ = MSG_OUT_OF_RESOURCES;
+    if (result_ == TPipelineResult::prNothingToShow) error_ = MSG_VIDEO_NO_SLIDE;
     if (result_ == TPipelineResult::prEncoderFailed && error_.empty())
       error_ = messages.Last.empty() ? MSG_VIDEO_STREAM_ERROR : messages.Last;
   } catch (const std::bad_alloc&) {

@@ -811,6 +811,7 @@ void TQpzForm::ConversionEnded() {
       break;
     case TPipelineResult::prEncoderFailed:
     case TPipelineResult::prOutOfMemory:
+    case TPipelineResult::prNothingToShow:
       Label14->setText(Q(job_.ErrorText()));
       ShowPage(qpError);
       break;

@@ -235,16 +235,27 @@ bool IsImageFile(std::string_view fileName) {
   return false;
 }
 
-std::string PictureDialogFilter() {
-  std::string title = CAPTION_IMG_FILTER.substr(0, CAPTION_IMG_FILTER.find('('));
+std::string FileDialogFilter(const std::string& caption, const std::vector<std::string>& patterns) {
+  std::string title = caption;
   while (!title.empty() && title.back() == ' ') title.pop_back();
-  std::string patterns;
-  for (const TPictureExtension& e : PictureExtensions()) {
-    if (!patterns.empty()) patterns += ' ';
-    patterns += "*";
-    patterns += e.Extension;
+  if (!title.empty() && title.back() == ')') {
+    const std::size_t open = title.rfind('(');
+    if (open != std::string::npos && open > 0) title.erase(open);
   }
-  return title + " (" + patterns + ")";
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  std::string list;
+  for (auto p = patterns.begin(); p != patterns.end(); ++p) {
+    if (p->empty() || std::find(patterns.begin(), p, *p) != p) continue;  // each pattern once
+    if (!list.empty()) list += ' ';
+    list += *p;
+  }
+  return title + " (" + list + ")";
+}
+
+std::string PictureDialogFilter() {
+  std::vector<std::string> patterns;
+  for (const TPictureExtension& e : PictureExtensions()) patterns.push_back("*" + std::string(e.Extension));
+  return FileDialogFilter(CAPTION_IMG_FILTER, patterns);
 }
 
 bool ListImageFiles(const std::string& folder, std::vector<std::string>& folders,

@@ -48,6 +48,10 @@ bool ListSubfolders(const std::string& folder, std::vector<std::string>& list);
 // The lower-cased extension of fileName is one of the picture extensions (PictureExtensions(),
 // the list the open-picture dialogs offer too).
 bool IsImageFile(std::string_view fileName);
+// A file dialog's filter as Qt's file dialogs read it: caption, a language text, without the
+// pattern list it may carry at its end ("Music files (*.mp3;*.wav)"), then patterns, each once,
+// in parentheses ("Music files (*.mp3 *.wav *.ogg)").
+std::string FileDialogFilter(const std::string& caption, const std::vector<std::string>& patterns);
 // The open-picture dialogs' filter: the title of CAPTION_IMG_FILTER with every picture
 // extension, as Qt's file dialogs read it ("All pictures and photos (*.jpg *.jpeg ...)").
 std::string PictureDialogFilter();

@@ -63,6 +63,8 @@ extern const std::string &CAPTION_DURATION_MUSIC, &CAPTION_DURATION_SHOW, &CAPTI
     &CAPTION_MEMO_YOU_VIMEO_3;
 // The names of the shipped frame theme groups: CAPTION_THEME_GROUP_ + the folder's name.
 extern const std::string &CAPTION_THEME_GROUP_CLASSIC, &CAPTION_THEME_GROUP_FILM, &CAPTION_THEME_GROUP_SOFT;
+// The descriptions of the converter's presets for iPhone 4, iPad and PSP.
+extern const std::string &CAPTION_MEMO_IPHONE_4, &CAPTION_MEMO_IPAD, &CAPTION_MEMO_PSP;
 
 // Section "PasswordForm"
 extern const std::string &PasswordForm_Caption, &PasswordForm_Label1_Caption;
@@ -98,6 +100,8 @@ extern const std::string& MSG_DVD_STOPPED;
 extern const std::string& MSG_FILE_REPLACE;
 extern const std::string& MSG_VIDEO_STOPPED;
 extern const std::string& MSG_VIDEO_STREAM_ERROR;
+// A video conversion refused before encoding: the show has no slide to show.
+extern const std::string& MSG_VIDEO_NO_SLIDE;
 // The password dialog's wrong-password message, also carried into show files for the players.
 extern const std::string& MSG_ERROR_PASSWORD;
 // The music player's "no audio output" error as the error window reports it.

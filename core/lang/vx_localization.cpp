@@ -168,6 +168,11 @@ const std::string& CAPTION_MEMO_IPOD =
     RegisterNamedText("Видео размером 320x240 точек для iPod. Соотношение сторон 4:3.");
 const std::string& CAPTION_MEMO_IPHONE =
     RegisterNamedText("Видео размером 480x320 точек для iPhone и iPod touch. Соотношение сторон 15:10.");
+const std::string& CAPTION_MEMO_IPHONE_4 =
+    RegisterNamedText("Видео размером 960x640 точек для iPhone 4. Соотношение сторон 15:10.");
+const std::string& CAPTION_MEMO_IPAD =
+    RegisterNamedText("Видео размером 1280x720 точек для iPad. Соотношение сторон 16:9.");
+const std::string& CAPTION_MEMO_PSP = RegisterNamedText("PSP Video");
 const std::string& CAPTION_MEMO_PHONE_176 =
     RegisterNamedText("Видео размером 176x144 точек для мобильных телефонов с небольшим экраном.");
 const std::string& CAPTION_MEMO_PHONE_320 =
@@ -355,6 +360,9 @@ const std::string& MSG_DVD_STOPPED = RegisterNamedText("Создание DVD п�
 const std::string& MSG_FILE_REPLACE = RegisterNamedText("Такой файл уже существует. Заменить его?");
 const std::string& MSG_VIDEO_STOPPED = RegisterNamedText("Создание видео прервано. Файл не создан.");
 const std::string& MSG_VIDEO_STREAM_ERROR = RegisterNamedText("Ошибка создания видео потока!");
+const std::string& MSG_VIDEO_NO_SLIDE = RegisterNamedText(
+    "Видео не создано: в проекте нет слайда для показа (нет слайдов, или время всех слайдов не больше "
+    "нуля).");
 const std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
 const std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
 
@@ -447,6 +455,9 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_MEMO_USER_VIDEO_1", &CAPTION_MEMO_USER_VIDEO_1},
       {"Captions", "CAPTION_MEMO_IPOD", &CAPTION_MEMO_IPOD},
       {"Captions", "CAPTION_MEMO_IPHONE", &CAPTION_MEMO_IPHONE},
+      {"Captions", "CAPTION_MEMO_IPHONE_4", &CAPTION_MEMO_IPHONE_4},
+      {"Captions", "CAPTION_MEMO_IPAD", &CAPTION_MEMO_IPAD},
+      {"Captions", "CAPTION_MEMO_PSP", &CAPTION_MEMO_PSP},
       {"Captions", "CAPTION_MEMO_PHONE_176", &CAPTION_MEMO_PHONE_176},
       {"Captions", "CAPTION_MEMO_PHONE_320", &CAPTION_MEMO_PHONE_320},
       {"Captions", "CAPTION_MEMO_PHONE_320_2", &CAPTION_MEMO_PHONE_320_2},
@@ -613,6 +624,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_FILE_REPLACE", &MSG_FILE_REPLACE},
       {"Messages", "MSG_VIDEO_STOPPED", &MSG_VIDEO_STOPPED},
       {"Messages", "MSG_VIDEO_STREAM_ERROR", &MSG_VIDEO_STREAM_ERROR},
+      {"Messages", "MSG_VIDEO_NO_SLIDE", &MSG_VIDEO_NO_SLIDE},
       {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
       {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
       {"Captions", "CAPTION_PROPERTIES", &CAPTION_PROPERTIES},

@@ -1,9 +1,16 @@
 #include "core/ui/MessageBoxForm.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVariant>
+#include <algorithm>
 
 #include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
@@ -71,6 +78,11 @@ QString ApplicationTitle() {
 
 }  // namespace
 
+TMessageTextFit FitMessageText(int textHeight, int otherHeight, int available, int minimumHeight) {
+  if (textHeight + otherHeight <= available) return {textHeight, false};
+  return {std::max(available - otherHeight, minimumHeight), true};
+}
+
 TMessageBoxForm::TMessageBoxForm(QWidget* owner, const std::string& text, int flags)
     : QMessageBox(owner), flags_(flags) {
   setObjectName(QStringLiteral("MessageBoxForm"));
@@ -104,6 +116,46 @@ TMessageBoxForm::TMessageBoxForm(QWidget* owner, const std::string& text, int fl
       setEscapeButton(Button(IDOK));
     }
   }
+}
+
+void TMessageBoxForm::showEvent(QShowEvent* event) {
+  QMessageBox::showEvent(event);  // sizes the box to its whole text
+  FitToScreen();
+}
+
+void TMessageBoxForm::FitToScreen() {
+  auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!label || !grid || !shown || findChild<QScrollArea*>(QStringLiteral("TextScroll"))) return;
+  // The window frame counts too; before the window manager has framed the box, a title bar's worth.
+  const int frame = std::max(frameGeometry().height() - height(),
+                             style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const int textHeight = label->height();
+  const QRect available = shown->availableGeometry();
+  const TMessageTextFit fit = FitMessageText(textHeight, height() - textHeight + frame, available.height(),
+                                             3 * label->fontMetrics().lineSpacing());
+  if (!fit.Scrolls) return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("TextScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  // The text keeps its width; the scroll bar comes beside it.
+  const int bar = scroll->verticalScrollBar()->sizeHint().width();
+  const int textWidth = label->width();
+  scroll->setWidget(label);
+  scroll->setFixedHeight(fit.Height);
+  scroll->setMinimumWidth(textWidth + bar);
+  grid->addWidget(scroll, row, column, rows, columns);
+  setFixedSize(std::min(width() + bar, available.width()), height() - textHeight + fit.Height);
+  // Wholly on the screen, its buttons included.
+  QRect place = frameGeometry();
+  if (place.bottom() > available.bottom()) place.moveBottom(available.bottom());
+  if (place.top() < available.top()) place.moveTop(available.top());
+  move(place.topLeft());
 }
 
 QPushButton* TMessageBoxForm::Button(int id) const {

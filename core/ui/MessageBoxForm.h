@@ -10,6 +10,17 @@ class QPushButton;
 
 namespace lumetra {
 
+// The text area of a message box: its whole text, or, when the box would then not fit the screen,
+// as much as fits, with the text scrolling inside (a list of ten thousand missing files).
+struct TMessageTextFit {
+  int Height = 0;        // height of the text area
+  bool Scrolls = false;  // the text is taller than its area
+};
+// textHeight: the text's own height; otherHeight: the rest of the box (buttons, margins, title
+// bar); available: the height of the screen's free area; minimumHeight: the least the text area
+// keeps on a screen too small for the box.
+TMessageTextFit FitMessageText(int textHeight, int otherHeight, int available, int minimumHeight);
+
 // Settings marker of a main window: a message box shown while it is the active window has no owner.
 inline constexpr int MainWindowTag = 905;
 
@@ -26,7 +37,13 @@ class TMessageBoxForm : public QMessageBox {
   // The button that gives an ID* result, if the box has it.
   QPushButton* Button(int id) const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // A text taller than the screen allows goes into a scroll area and the box shrinks to fit.
+  void FitToScreen();
+
   int flags_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QProcess>
 #include <filesystem>
 
 #include "core/lang/NamedTexts.h"
@@ -14,6 +13,7 @@
 #include "core/ui/FinalSaveDlg.h"
 #include "core/ui/FormKit.h"
 #include "editor/commands/EditorHost.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -89,15 +89,9 @@ std::vector<std::string> ConverterArguments(const std::string& projectFile, bool
 
 bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::string& error) {
-  QProcess process;
-  process.setProgram(Q(program));
-  QStringList list;
-  for (const std::string& a : args) list << Q(a);
-  process.setArguments(list);
-  if (!folder.empty()) process.setWorkingDirectory(Q(folder));
-  if (process.startDetached()) return true;
-  error = process.errorString().toStdString();
-  return false;
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  return StartDetachedChild(command, folder, error);
 }
 
 TProjectCommands::TProjectCommands(IEditorHost& host) : host_(host) {

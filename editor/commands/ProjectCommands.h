@@ -27,7 +27,8 @@ std::string SuggestedSaveName(const TSlideShow& show);
 // The converter's argument vector after its program name: the project file, then "dvd" for a DVD.
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd);
 
-// Starts program with args (no shell, not waited for) in folder; false with the reason.
+// Starts program with args (no shell, not waited for) in folder, with only the standard
+// descriptors of ours; false with the reason.
 bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::string& error);
 

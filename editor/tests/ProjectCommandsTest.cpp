@@ -1,10 +1,12 @@
 // The project commands of the main window: save, save as and open round trip, the save question,
 // the recent list, the show program written from a project and played by the real player, and the
 // converter started with its argument vector.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <chrono>
@@ -299,6 +301,30 @@ TEST(ProjectCommands, VideoAndDvdSaveTheProjectAndStartTheConverterWithItsArgume
     EXPECT_EQ(test::ReadFileBytes(args), f.show.FileName + "\n" + (dvd ? "dvd\n" : ""));
     EXPECT_TRUE(notifier.Messages.empty());
   }
+}
+
+// The converter gets our standard descriptors and none of the others, not even those the editor
+// inherited itself without close-on-exec; it runs in the folder it is given.
+TEST(ProjectCommands, TheConverterGetsOnlyTheStandardDescriptors) {
+  const auto dir = test::TempFolder("pc_fds");
+  const int inherited = ::fcntl(STDERR_FILENO, F_DUPFD, 251);  // as the editor may have got one
+  ASSERT_GE(inherited, 251);
+  const int own = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(own, 3);
+  const std::string listing = (dir / "fds.txt").string();
+  std::string error;
+  // The shell lists its own descriptors from a subshell, which alone takes the redirection.
+  ASSERT_TRUE(StartDetachedProgram(
+      "/bin/sh", {"-c", "(ls /proc/$$/fd; pwd) > \"$1.part\"; mv \"$1.part\" \"$1\"", "sh", listing},
+      dir.string(), error))
+      << error;
+  ::close(inherited);
+  ::close(own);
+  std::string standard;
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1) standard += std::to_string(fd) + "\n";
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(listing); }));
+  EXPECT_EQ(test::ReadFileBytes(listing), standard + fs::canonical(dir).string() + "\n");
 }
 
 // On a fake host: its notifier carries the messages, none goes to the global one.

@@ -83,9 +83,34 @@ TEST(DvdMenuRules, PictureDialogsOfferEveryPictureTheLoaderReads) {
   for (const char* p : {"*.emf", "*.iev", "*.lyr", "*.all"})
     EXPECT_EQ(std::find(offered.begin(), offered.end(), p), offered.end()) << p;
   const std::string filter = MenuPictureFilter();
-  EXPECT_EQ(filter.rfind(CAPTION_IMG_FILTER, 0), 0u);
+  EXPECT_EQ(filter.rfind(CAPTION_IMG_FILTER.substr(0, CAPTION_IMG_FILTER.find(" (")) + " (", 0), 0u)
+      << filter;
   EXPECT_NE(filter.find(" (*.jpg *.jpeg "), std::string::npos) << filter;
   EXPECT_EQ(filter.back(), ')');
+}
+
+// The menu's picture and music dialogs name each pattern once: the pattern list the language
+// text carries gives way to the dialog's own, as in the other dialogs.
+TEST(DvdMenuRules, DialogFiltersNameEachPatternOnce) {
+  TLocalizedTexts english = Texts();
+  english.Set("CAPTION_MUS_FILTER", "Music files (*.mp3;*.wma;*.wav;*.wave)");
+  english.Set("CAPTION_IMG_FILTER", "All pictures and photos (*.jpg;*.jpeg;*.tif;*.gif)");
+  for (const TLocalizedTexts* texts :
+       {&TLocalizedTexts::Builtin(), static_cast<const TLocalizedTexts*>(&english)}) {
+    const TScopedLocalizedTexts use(*texts);
+    const struct {
+      std::string Filter, Caption;
+      std::vector<std::string> Patterns;
+    } cases[] = {
+        {MenuMusicFilter(), CAPTION_MUS_FILTER, {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac"}},
+        {MenuPictureFilter(), CAPTION_IMG_FILTER, MenuPicturePatterns()},
+    };
+    for (const auto& c : cases) {
+      std::string list;
+      for (const std::string& p : c.Patterns) list += (list.empty() ? "" : " ") + p;
+      EXPECT_EQ(c.Filter, c.Caption.substr(0, c.Caption.find(" (")) + " (" + list + ")");
+    }
+  }
 }
 
 TEST_F(DvdMenuEditTest, EveryShippedTemplateLoadsForTheProject) {

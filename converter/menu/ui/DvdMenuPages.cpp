@@ -114,9 +114,8 @@ TDvdMenuPages::TDvdMenuPages(QWidget& templatesHost, QWidget& menuHost, TSlideSh
     return StdFileName(QFileDialog::getOpenFileName(owner, QString(), QString(), Q(MenuPictureFilter())));
   };
   AskMusicFile = [owner](const std::string& current) {
-    return StdFileName(QFileDialog::getOpenFileName(
-        owner, QString(), QFileName(current),
-        Q(CAPTION_MUS_FILTER) + QStringLiteral(" (*.mp3 *.wma *.wav *.wave *.ogg *.flac)")));
+    return StdFileName(
+        QFileDialog::getOpenFileName(owner, QString(), QFileName(current), Q(MenuMusicFilter())));
   };
   AskTemplateName = [owner] {
     TEditNameForm form(owner);

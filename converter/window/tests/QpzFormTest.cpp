@@ -32,6 +32,7 @@
 #include "converter/window/QpzConvert.h"
 #include "core/lang/IniLangReader.h"
 #include "core/lang/NamedTexts.h"
+#include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
@@ -521,6 +522,38 @@ TEST_F(QpzForm, MissingPhotosAreListedAndTheVideoIsMade) {
   EXPECT_EQ(f->Gauges[0]->value(), f->Gauges[0]->maximum());
 }
 
+// A show whose slides all have negative times, with no default to fall back on, has nothing to
+// show: the conversion stops before encoding and the window shows why on its error page, never
+// "done", for an AVI and an MP4 alike.
+TEST_F(QpzForm, AShowWithNothingToShowEndsOnTheErrorPage) {
+  const std::string project = Project();
+  {
+    TSlideShow show;
+    ASSERT_EQ(show.LoadFromFile(project), "");
+    show.DefaultInterval = show.DefaultEffectInterval = 0;
+    for (auto& s : show.Slides) {
+      s->TimeInterval = -3000;
+      s->EffectInterval = -2;
+    }
+    ASSERT_TRUE(show.SaveToFile(project));
+  }
+  for (const bool hd : {false, true}) {
+    SCOPED_TRACE(hd ? "MP4" : "AVI");
+    auto f = Open(project);
+    ended = false;
+    answer = out + "/show";
+    (hd ? f->VideoButton2 : f->VideoButton1)->click();
+    f->ConvertButton->click();
+    ASSERT_TRUE(WaitEnd(*f));
+    EXPECT_EQ(result, TPipelineResult::prNothingToShow);
+    EXPECT_EQ(f->Page(), qpError);
+    EXPECT_EQ(f->Label14->text().toStdString(), MSG_VIDEO_NO_SLIDE);
+    EXPECT_EQ(notifier.Count(MSG_VID_CONVERT_FINAL), 0);
+    EXPECT_TRUE(test::ListFolder(out).empty());
+    EXPECT_FALSE(TempLeft());
+  }
+}
+
 TEST_F(QpzForm, TheTypedNameIsKept) {
   auto f = Open(Project());
   answer = out + "/Été à Nice.AVI";
@@ -573,6 +606,7 @@ std::vector<std::string> ShownTexts(QWidget& window) {
       texts.push_back(b->property("caption2").toString().toStdString());
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) texts.push_back(g->title().toStdString());
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) texts.push_back(m->toPlainText().toStdString());
     if (auto* c = qobject_cast<QComboBox*>(w))
       for (int i = 0; i < c->count(); ++i) texts.push_back(c->itemText(i).toStdString());
   }
@@ -599,6 +633,30 @@ TEST_F(QpzForm, TheEnglishWindowShowsNoRussian) {
     f->ShowPage(page);
     look(*f, "page " + std::to_string(page));
   }
+  // Every output type's settings page with each of its presets and their descriptions.
+  const std::vector<std::pair<std::string, std::vector<QAbstractButton*>>> types = {
+      {"AVI", {f->VideoButton1}},
+      {"HD", {f->VideoButton2}},
+      {"Apple", {f->VideoButton3, f->VXButton7}},
+      {"phones", {f->VideoButton3, f->VXButton8}},
+      {"YouTube", {f->VideoButton5, f->BitBtn2}},
+      {"Vimeo", {f->VideoButton5, f->BitBtn10}},
+  };
+  for (const auto& [type, clicks] : types) {
+    f->ShowPage(qpChoice);
+    for (QAbstractButton* b : clicks) b->click();
+    ASSERT_EQ(f->Page(), qpSettings) << type;
+    for (int i = 0; i < f->PresetBox->count(); ++i) {
+      f->PresetBox->setCurrentIndex(i);  // through its change handler, as a click
+      EXPECT_FALSE(f->Memo1->toPlainText().isEmpty()) << type << " preset " << i;
+      look(*f, type + " preset " + std::to_string(i));
+    }
+  }
+  // The presets of the types that start at once (PSP) or show their list elsewhere (DVD).
+  for (const int kind : {okDVD, okPSP})
+    for (int i = 0; i < f->Presets.PresetCount(kind); ++i)
+      if (HasCyrillic(f->Presets.GetPreset(kind, i).Description))
+        seen.push_back("preset " + std::to_string(kind) + "/" + std::to_string(i));
   f->ShowPage(qpChoice);
   f->VideoButton1->click();
   look(*f, "settings");
