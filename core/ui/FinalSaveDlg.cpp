@@ -6,18 +6,19 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/ui/IniLangWidgets.h"
+#include "platform/ChildProcess.h"
 
 namespace lumetra {
 
 bool StartShowProgram(const std::string& path, const std::string& folder) {
-  return QProcess::startDetached(QString::fromStdString(path), {}, QString::fromStdString(folder));
+  std::string error;
+  return StartDetachedChild({path}, folder, error);
 }
 
 bool ShowFileInFolder(const std::string& path) {

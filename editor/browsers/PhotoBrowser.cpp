@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -42,6 +41,7 @@
 #include "editor/commands/EditorHost.h"
 #include "editor/commands/RememberedSettings.h"
 #include "editor/timeline/VideoLine.h"
+#include "platform/ChildProcess.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
@@ -696,9 +696,11 @@ bool TPhotoBrowser::Run(TCommand c) {
     case C::EditPhoto:
       if (IsPicture(SelectedImage)) {
         // The desktop's program for the file, started with an argument vector.
-        const QString path = Q(ItemPath(SelectedImage));
-        if (!QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
-          QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const std::string path = ItemPath(SelectedImage);
+        const std::string opener = FindProgram("xdg-open");
+        std::string error;
+        if (opener.empty() || !StartDetachedChild({opener, path}, {}, error))
+          QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
       }
       return true;
     case C::RotateRight:

@@ -10,9 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -45,6 +43,7 @@
 #include "editor/thumbnails/PhotoThumbnails.h"
 #include "editor/update/UpdateCommands.h"
 #include "editor/view/ViewForm2.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/qt/teImage.h"
@@ -168,8 +167,9 @@ void TMainForm::RegisterFileType() {
   const auto package = fs::last_write_time(mime / "packages" / "lumetra-project.xml", ec);
   const auto cache = fs::last_write_time(mime / "mime.cache", ec);
   if (!ec && cache >= package) return;
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-  if (!tool.isEmpty()) QProcess::startDetached(tool, {QString::fromStdString(mime.string())});
+  const std::string tool = FindProgram("update-mime-database");
+  std::string error;
+  if (!tool.empty()) StartDetachedChild({tool, mime.string()}, {}, error);
 }
 
 void TMainForm::LayoutRightPanelNow() {

@@ -393,8 +393,12 @@ TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
                       });
     ASSERT_FALSE(shown.isEmpty());
     const std::string all = shown.join(QLatin1Char('|')).toStdString();
-    if (c.Title) EXPECT_EQ(shown[0], QString::fromUtf8(c.Title));
-    if (c.Name) EXPECT_TRUE(shown.contains(QString::fromUtf8(c.Name))) << all;
+    if (c.Title) {
+      EXPECT_EQ(shown[0], QString::fromUtf8(c.Title));
+    }
+    if (c.Name) {
+      EXPECT_TRUE(shown.contains(QString::fromUtf8(c.Name))) << all;
+    }
     for (const QString& t : shown) EXPECT_FALSE(cyrillic(t)) << t.toStdString();
     EXPECT_EQ(buttons, QStringList{QString::fromUtf8(c.Ok)});
     const QDateTime modified = QFileInfo(QString::fromStdString((dir / "b.jpg").string())).lastModified();

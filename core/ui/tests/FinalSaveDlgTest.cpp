@@ -1,12 +1,18 @@
 // The dialog after a show file was written: its texts and what each button does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ui/FinalSaveDlg.h"
+#include "core/ui/testkit/WaitFor.h"
 
 namespace lumetra {
 namespace {
@@ -43,6 +49,37 @@ TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderOrNothingAndClose) {
 
 TEST(FinalSaveDlg, StartingAMissingProgramFails) {
   EXPECT_FALSE(StartShowProgram("/nonexistent/folder/show", "/"));
+}
+
+// The show program gets our standard descriptors and none of the others, not even one the
+// editor inherited itself; it runs in the show's folder.
+TEST(FinalSaveDlg, TheShowProgramGetsOnlyTheStandardDescriptors) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("finalsave_fds_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path program = dir / "show";
+  {
+    std::ofstream out(program);
+    // The shell that reads the script keeps it open: the listing comes from a new one, and there
+    // from a subshell, which alone takes the redirection.
+    out << "#!/bin/sh\nexec /bin/sh -c '(ls /proc/$$/fd; pwd) > fds.part; mv fds.part fds.txt'\n";
+  }
+  fs::permissions(program, fs::perms::owner_all);
+  const int inherited = ::fcntl(STDERR_FILENO, F_DUPFD, 251);
+  ASSERT_GE(inherited, 251);
+  const bool started = StartShowProgram(program.string(), dir.string());
+  ::close(inherited);
+  ASSERT_TRUE(started);
+  const fs::path listing = dir / "fds.txt";
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(listing); }, 60000));
+  std::string standard;
+  for (int fd = 0; fd < 3; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1) standard += std::to_string(fd) + "\n";
+  std::stringstream text;
+  text << std::ifstream(listing).rdbuf();
+  EXPECT_EQ(text.str(), standard + fs::canonical(dir).string() + "\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ TEST(VXButton, ClicksCloseTheDialogWithTheResultOpenHelpOrCloseTheWindow) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 0);
   // The help opens when the document is there; it never reaches the handler without it.
-  if (OpenUrl(HelpFilePath()) > 32) EXPECT_EQ(opened, std::vector<std::string>{HelpFilePath()});
+  if (OpenUrl(HelpFilePath()) > 32) {
+    EXPECT_EQ(opened, std::vector<std::string>{HelpFilePath()});
+  }
 
   QWidget window;
   auto* close = new TVXButton(&window);
