@@ -190,6 +190,7 @@ void TVideoLine::RedrawFrames(const TSlideShow& show, const std::vector<int>& fr
   source_ = &show;
   drawingCopy_.reset();
   OrderChanged();
+  if (OnFramesOutOfDate) OnFramesOutOfDate(frames);
 }
 
 int TVideoLine::PendingThumbnails() const {
