@@ -408,8 +408,12 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
                              .scaled(kThumbW, kThumbH, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   std::vector<TPhotoThumbnailLoader::TRequest> requests;
   requests.reserve(entries.size());
+  // Every item keeps the whole cell: the view lays its items out again on each resize and would
+  // otherwise take all their sizes from the last item's picture, which may be narrow.
+  const QSize cell = CellSize();
   for (const TFolderEntry& e : entries) {
     auto* item = new QListWidgetItem(Q(e.Name));
+    item->setSizeHint(cell);
     item->setData(kKindRole, int(e.Kind));
     item->setData(kPathRole, QByteArray::fromStdString(e.Path));
     item->setIcon(e.Kind == pkPicture ? waiting : folderIcon);
@@ -436,12 +440,16 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
   host_.UpdateControls();
 }
 
+QSize TPhotoBrowser::CellSize() const {
+  return {kThumbW + 8, kThumbH + Browser->fontMetrics().height() + 10};
+}
+
 void TPhotoBrowser::ApplyGrid() {
   const int bar = Browser->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const int cellW = kThumbW + 8;
-  const TBrowserGrid g = BrowserGridFor(Browser->viewport()->width() + bar, bar, cellW);
+  const QSize cell = CellSize();
+  const TBrowserGrid g = BrowserGridFor(Browser->viewport()->width() + bar, bar, cell.width());
   Browser->setSpacing(0);
-  Browser->setGridSize(QSize(cellW + g.Border, kThumbH + Browser->fontMetrics().height() + 10));
+  Browser->setGridSize(QSize(cell.width() + g.Border, cell.height()));
 }
 
 void TPhotoBrowser::ThumbnailLoaded(std::uint64_t generation, int index, QImage picture) {

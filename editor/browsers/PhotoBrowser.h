@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,8 @@ class TPhotoBrowser : public QObject {
   std::string TreePath() const;
   void FavoriteClicked(int index);
   void ReloadThumbnail(int item);
+  // A thumbnail with its caption: the size of every item, whatever its picture.
+  QSize CellSize() const;
 
   IBrowserHost& host_;
   std::string& browserPath_;

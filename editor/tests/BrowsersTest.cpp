@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "EditorTestKit.h"
 #include "core/lang/IniLangReader.h"
@@ -265,6 +266,56 @@ TEST(PhotoBrowser, ALargeFolderOfUnreadableFilesShowsPlaceholders) {
   EXPECT_FALSE(p.Browser->item(5)->icon().isNull());
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
+}
+
+// Thumbnails keep their whole size when the browser is resized (by the splitter beside it, by the
+// window, wider and narrower), whatever the shape of the pictures they show.
+TEST(PhotoBrowser, ThumbnailsKeepTheirSizeWhenTheBrowserIsResized) {
+  TRecordingNotifier notifier;
+  const fs::path dir = PhotoFolder("resize");
+  for (int i = 0; i < 12; ++i)
+    SavePictureJpeg((dir / ("more" + std::to_string(i) + ".jpg")).string(), Picture(64, 48, 0xFF808000), 90);
+  // The last item, whose thumbnail is narrow: the view must not take every item's size from it.
+  SavePictureJpeg((dir / "zz tall.jpg").string(), Picture(20, 80, 0xFF008080), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }));
+  QListWidget* browser = p.Browser;
+  auto* splitter = f.form->findChild<QSplitter*>(QStringLiteral("LeftSplitter"));
+  ASSERT_NE(splitter, nullptr);
+  const auto narrowest = [&] {
+    int w = 1 << 20;
+    for (int i = 0; i < browser->count(); ++i)
+      w = std::min(w, browser->visualItemRect(browser->item(i)).width());
+    return w;
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Resize;
+  };
+  const TCase cases[] = {
+      {"the splitter to 1100",
+       [&] {
+         splitter->setSizes({1100, splitter->width() - 1100});
+       }},
+      {"the splitter back to 611",
+       [&] {
+         splitter->setSizes({611, splitter->width() - 611});
+       }},
+      {"the window to 1024 x 768", [&] { f.form->resize(1024, 768); }},
+      {"the window to 1280 x 1024", [&] { f.form->resize(1280, 1024); }},
+      {"the splitter to 400",
+       [&] {
+         splitter->setSizes({400, splitter->width() - 400});
+       }},
+  };
+  for (const TCase& c : cases) {
+    c.Resize();
+    QCoreApplication::processEvents();
+    browser->doItemsLayout();  // what the view does after each resize, at once
+    EXPECT_GE(narrowest(), 140) << "after moving " << c.What;
+  }
 }
 
 TEST(PhotoBrowser, AddsAndInsertsSelectedPhotosInSelectionOrder) {
