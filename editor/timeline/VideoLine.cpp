@@ -421,6 +421,8 @@ void TVideoLine::wheelEvent(QWheelEvent* e) {
   if (model_.MaxScroll() > 0) {
     const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
     model_.SetScroll(model_.Scroll() - delta);
+    // Dragging a slide far in a long show is done with the wheel: the drop follows the pointer.
+    model_.FollowDropPointer(qRound(e->position().x()));
     Changed();
   }
   e->accept();
