@@ -31,6 +31,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/files/vx_filesystem.h"
@@ -756,6 +757,7 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::Resize) ApplyGrid();
   if (e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
+    keptForDrag_ = -1;
     if (m->button() != Qt::LeftButton && m->button() != Qt::RightButton) return false;
     const QPoint pos = m->position().toPoint();
     QListWidgetItem* item = Browser->itemAt(pos);
@@ -779,12 +781,22 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
     // A press on a selected item keeps the selection, so that several photos can be dragged.
     if (item->isSelected() && !modifiers && m->button() == Qt::LeftButton) {
       Browser->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+      keptForDrag_ = SelectedImage;
       return true;
     }
     return false;
   }
-  if ((e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) && OnDragEvent)
-    return OnDragEvent(e);
+  if (e->type() == QEvent::MouseButtonRelease) {
+    const bool dropped = OnDragEvent && OnDragEvent(e);
+    const int kept = std::exchange(keptForDrag_, -1);
+    // Released without a drag, the press was a plain click: the clicked photo alone is selected.
+    if (QListWidgetItem* item = Browser->item(kept); item && !dropped) {
+      Browser->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+      photoTimer_->start();
+    }
+    return dropped;
+  }
+  if (e->type() == QEvent::MouseMove && OnDragEvent) return OnDragEvent(e);
   return false;
 }
 

@@ -111,6 +111,8 @@ class TPhotoBrowser : public QObject {
 
   IBrowserHost& host_;
   std::string& browserPath_;
+  // The selected item whose press kept the whole selection for a drag; -1 none.
+  int keptForDrag_ = -1;
   QFileSystemModel* treeModel_ = nullptr;
   std::unique_ptr<TPhotoThumbnailLoader> loader_;
   std::unique_ptr<TProgressForm> progress_;

@@ -800,6 +800,44 @@ TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {
   EXPECT_EQ(f.form->PreviewPicture()->pixmap().cacheKey(), shown);
 }
 
+// After "Add all" every photo is selected; a plain click on one of them chooses it alone, as in
+// every file browser, while a press that turns into a drag takes them all along.
+TEST(PhotoBrowser, APlainClickOnOneOfSeveralSelectedPhotosSelectsItAlone) {
+  TRecordingNotifier notifier;
+  const fs::path dir = PhotoFolder("plainclick");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  QListWidget* browser = p.Browser;
+  QWidget* viewport = browser->viewport();
+  const int b = f.Row("b.jpg");
+  const QPoint at = browser->visualItemRect(browser->item(b)).center();
+  auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, viewport->mapToGlobal(pos),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+  };
+  const std::initializer_list<int> photos{f.Row("a.jpg"), b, f.Row("c.png")};
+
+  f.SelectRows(photos);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  EXPECT_EQ(p.SelectedCount(), 3) << "the press keeps the selection for a drag";
+  send(QEvent::MouseButtonRelease, at + QPoint(2, 0), Qt::NoButton);
+  EXPECT_EQ(p.SelectedCount(), 1);
+  EXPECT_TRUE(browser->item(b)->isSelected());
+  f.Trigger(C::AddPhoto);
+  EXPECT_EQ(f.show.GetSlideCount(), 1) << "the clicked photo alone is added";
+
+  // A drag takes the whole selection, and dropped nowhere keeps it.
+  f.SelectRows(photos);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseMove, at + QPoint(0, 10), Qt::LeftButton);
+  ASSERT_TRUE(f.browsers->DragShowing());
+  send(QEvent::MouseButtonRelease, at + QPoint(0, 10), Qt::NoButton);
+  EXPECT_EQ(p.SelectedCount(), 3);
+  EXPECT_EQ(f.show.GetSlideCount(), 1);
+}
+
 TEST(DragAndDrop, FourPixelsStartTheOverlayInsideTheWindow) {
   TRecordingNotifier notifier;
   const fs::path dir = PhotoFolder("drag");
