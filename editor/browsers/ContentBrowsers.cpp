@@ -493,9 +493,17 @@ void TContentBrowsers::PageShown(int page, int previous) {
   if (previous == PageEffects) StopDemonstration();
   if (previous == PageThemes) ThemesBrowser->clear();
   if (previous == PageTemplates) TemplatesBrowser->clear();
-  // A demonstration's end picture does not outlive the themes or templates page.
-  if ((previous == PageThemes || previous == PageTemplates) && host_.PreviewTag() == 3)
-    host_.ClearPreviewPicture();
+  const int frame = host_.Timeline()->Model().SelectedFrame();
+  switch (PreviewOnLeavingPage(previous, host_.PreviewTag(), frame >= 0)) {
+    case TPreviewOnLeave::ShowSelectedSlide:
+      host_.ShowSlide(frame, true);
+      break;
+    case TPreviewOnLeave::Clear:
+      host_.ClearPreviewPicture();
+      break;
+    case TPreviewOnLeave::Keep:
+      break;
+  }
   if (page == PageEffects && !loaded_[0]) LoadEffectThumbnails(true, false, false);
   if (page == PageTemplates) {
     FillSlideTemplatesBrowser();

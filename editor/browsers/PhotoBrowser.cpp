@@ -29,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/files/vx_filesystem.h"
@@ -409,8 +410,12 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
                              .scaled(kThumbW, kThumbH, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   std::vector<TPhotoThumbnailLoader::TRequest> requests;
   requests.reserve(entries.size());
+  // Every item keeps the whole cell: the view lays its items out again on each resize and would
+  // otherwise take all their sizes from the last item's picture, which may be narrow.
+  const QSize cell = CellSize();
   for (const TFolderEntry& e : entries) {
     auto* item = new QListWidgetItem(Q(e.Name));
+    item->setSizeHint(cell);
     item->setData(kKindRole, int(e.Kind));
     item->setData(kPathRole, QByteArray::fromStdString(e.Path));
     item->setIcon(e.Kind == pkPicture ? waiting : folderIcon);
@@ -437,12 +442,16 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
   host_.UpdateControls();
 }
 
+QSize TPhotoBrowser::CellSize() const {
+  return {kThumbW + 8, kThumbH + Browser->fontMetrics().height() + 10};
+}
+
 void TPhotoBrowser::ApplyGrid() {
   const int bar = Browser->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const int cellW = kThumbW + 8;
-  const TBrowserGrid g = BrowserGridFor(Browser->viewport()->width() + bar, bar, cellW);
+  const QSize cell = CellSize();
+  const TBrowserGrid g = BrowserGridFor(Browser->viewport()->width() + bar, bar, cell.width());
   Browser->setSpacing(0);
-  Browser->setGridSize(QSize(cellW + g.Border, kThumbH + Browser->fontMetrics().height() + 10));
+  Browser->setGridSize(QSize(cell.width() + g.Border, cell.height()));
 }
 
 void TPhotoBrowser::ThumbnailLoaded(std::uint64_t generation, int index, QImage picture) {
@@ -751,6 +760,7 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::Resize) ApplyGrid();
   if (e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
+    keptForDrag_ = -1;
     if (m->button() != Qt::LeftButton && m->button() != Qt::RightButton) return false;
     const QPoint pos = m->position().toPoint();
     QListWidgetItem* item = Browser->itemAt(pos);
@@ -774,12 +784,22 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
     // A press on a selected item keeps the selection, so that several photos can be dragged.
     if (item->isSelected() && !modifiers && m->button() == Qt::LeftButton) {
       Browser->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+      keptForDrag_ = SelectedImage;
       return true;
     }
     return false;
   }
-  if ((e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) && OnDragEvent)
-    return OnDragEvent(e);
+  if (e->type() == QEvent::MouseButtonRelease) {
+    const bool dropped = OnDragEvent && OnDragEvent(e);
+    const int kept = std::exchange(keptForDrag_, -1);
+    // Released without a drag, the press was a plain click: the clicked photo alone is selected.
+    if (QListWidgetItem* item = Browser->item(kept); item && !dropped) {
+      Browser->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+      photoTimer_->start();
+    }
+    return dropped;
+  }
+  if (e->type() == QEvent::MouseMove && OnDragEvent) return OnDragEvent(e);
   return false;
 }
 

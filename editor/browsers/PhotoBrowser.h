@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,9 +106,13 @@ class TPhotoBrowser : public QObject {
   std::string TreePath() const;
   void FavoriteClicked(int index);
   void ReloadThumbnail(int item);
+  // A thumbnail with its caption: the size of every item, whatever its picture.
+  QSize CellSize() const;
 
   IBrowserHost& host_;
   std::string& browserPath_;
+  // The selected item whose press kept the whole selection for a drag; -1 none.
+  int keptForDrag_ = -1;
   QFileSystemModel* treeModel_ = nullptr;
   std::unique_ptr<TPhotoThumbnailLoader> loader_;
   std::unique_ptr<TProgressForm> progress_;

@@ -83,6 +83,8 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   connect(selectTimer_, &QTimer::timeout, this, [this] { SelectionChanged(); });
   VideoLine->OnSelectFrame = [this](int) { selectTimer_->start(); };
   VideoLine->OnSelectEffect = [this](int) { selectTimer_->start(); };
+  // A slide's number or the slide count changed: the preview of such a slide is drawn again.
+  VideoLine->OnFramesOutOfDate = [this](const std::vector<int>& frames) { SlidePicturesChanged(frames); };
   // On the empty timeline the double-click lands on the hint, which asks for pictures.
   VideoLine->OnDoubleClick = [this](QMouseEvent*) {
     Run(VideoLine->FrameCount() == 0 ? C::AddImages : C::EditSlide);
@@ -180,19 +182,28 @@ void TMainForm::LayoutRightPanelNow() {
   place(PlayerPanel, l.Player);
   place(PreviewImage, l.Screen);
   // The still picture is drawn again at the new size by what it shows.
-  switch (previewTag_) {
-    case 1:
-      ShowPreviewPhoto(previewPhoto_);
-      break;
-    case 2:
-      ShowSlide(VideoLine->Model().SelectedFrame(), false);
-      break;
-    case 3:
-      ShowSlide(VideoLine->GetSelectedIndex() + 1, false);
-      break;
-    default:
-      break;
-  }
+  if (previewTag_ == 1)
+    ShowPreviewPhoto(previewPhoto_);
+  else
+    RedrawPreviewSlide();
+}
+
+void TMainForm::RedrawPreviewSlide() {
+  const TVideoLineModel& m = VideoLine->Model();
+  ShowSlide(PreviewSlideOfTag(previewTag_, m.SelectedFrame(), m.GetSelectedIndex()), false);
+}
+
+void TMainForm::SlidePicturesChanged(const std::vector<int>& slides) {
+  const TVideoLineModel& m = VideoLine->Model();
+  if (previewRedrawQueued_ ||
+      !PreviewShowsChangedSlide(previewTag_, m.SelectedFrame(), m.GetSelectedIndex(), slides))
+    return;
+  // Once after the command: adding a thousand photos draws the preview once, not for each.
+  previewRedrawQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    previewRedrawQueued_ = false;
+    if (!(preview_ && preview_->Playing())) RedrawPreviewSlide();
+  });
 }
 
 void TMainForm::ShowPreviewPhoto(const std::string& path) {

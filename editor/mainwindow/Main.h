@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
@@ -119,6 +120,10 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   void LayoutCreatePageNow(QWidget* page);
   void FirstActivation();
   void SelectionChanged();
+  // Draws the slide the still preview shows (tag 2 or 3) again at the picture's size.
+  void RedrawPreviewSlide();
+  // The pictures of these slides changed with their number or the slide count.
+  void SlidePicturesChanged(const std::vector<int>& slides);
   void DelayEditChange(double value);
   void LanguageClick(int language);
   void OpenLink(const std::string& url);
@@ -170,6 +175,7 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   bool firstActivationQueued_ = false;
   bool startupDone_ = false;  // the first activation has run to its end
   bool settingDelay_ = false;
+  bool previewRedrawQueued_ = false;
   bool showingException_ = false;
   bool fullScreenView_ = false;  // the full-screen view is open
   QTimer* selectTimer_ = nullptr;

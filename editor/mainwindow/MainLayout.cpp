@@ -40,6 +40,18 @@ TRightPanelLayout LayoutRightPanel(int width, int height, int proportion, int ed
   return l;
 }
 
+int PreviewSlideOfTag(int previewTag, int selectedFrame, int selectedIndex) {
+  if (previewTag == 2) return selectedFrame;
+  if (previewTag == 3 && selectedIndex >= 0) return selectedIndex + 1;
+  return -1;
+}
+
+bool PreviewShowsChangedSlide(int previewTag, int selectedFrame, int selectedIndex,
+                              const std::vector<int>& changedSlides) {
+  const int shown = PreviewSlideOfTag(previewTag, selectedFrame, selectedIndex);
+  return shown >= 0 && std::find(changedSlides.begin(), changedSlides.end(), shown) != changedSlides.end();
+}
+
 TCreatePageLayout LayoutCreatePage(int pageWidth, int pageHeight, int buttonWidth, int buttonHeight) {
   TCreatePageLayout l;
   l.Left = (pageWidth - buttonWidth) / 2;

@@ -23,6 +23,14 @@ struct TRightPanelLayout {
 TRightPanelLayout LayoutRightPanel(int width, int height, int proportion, int editButtonWidth,
                                    int panel5Height = 49, int playerWidth = 281, int playerHeight = 52);
 
+// The slide the still preview shows by its tag (2: the selected frame; 3: the slide after the
+// selected frame or transition cell, a demonstration's end picture), -1 for any other picture.
+int PreviewSlideOfTag(int previewTag, int selectedFrame, int selectedIndex);
+// The preview shows one of the slides whose pictures changed (their number or the slide count
+// did) and must be drawn again.
+bool PreviewShowsChangedSlide(int previewTag, int selectedFrame, int selectedIndex,
+                              const std::vector<int>& changedSlides);
+
 // Tops of the four create buttons (video, DVD, screensaver, EXE), and their common left.
 struct TCreatePageLayout {
   int Left = 0;

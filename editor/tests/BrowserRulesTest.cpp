@@ -137,6 +137,33 @@ TEST(DropTable, EverySourceTargetAndPage) {
   EXPECT_EQ(DropMarkerKind(S::Themes), -1);
 }
 
+// A template or design that a page showed in the preview does not outlive the page.
+TEST(PreviewOnLeavingPage, PagesPicturesGiveWayToTheSelectedSlide) {
+  using L = TPreviewOnLeave;
+  struct TCase {
+    int Page, Tag;
+    bool FrameSelected;
+    L Result;
+  };
+  const TCase cases[] = {
+      {PageTemplates, 4, true, L::ShowSelectedSlide},  // a template
+      {PageThemes, 4, true, L::ShowSelectedSlide},     // a design
+      {PageThemes, 3, true, L::ShowSelectedSlide},     // a demonstration's end picture
+      {PageTemplates, 4, false, L::Clear},
+      {PageThemes, 3, false, L::Clear},
+      {PageTemplates, 2, true, L::Keep},  // the selected slide already
+      {PageTemplates, 0, false, L::Keep},
+      {PageThemes, 1, true, L::Keep},  // a photo
+      {PagePhotos, 1, true, L::Keep},
+      {PagePhotos, 4, true, L::Keep},
+      {PageEffects, 3, true, L::Keep},  // a transition's demonstration is the transitions page's own
+      {PageCreate, 2, true, L::Keep},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PreviewOnLeavingPage(c.Page, c.Tag, c.FrameSelected), c.Result)
+        << "page " << c.Page << " tag " << c.Tag << " frame selected " << c.FrameSelected;
+}
+
 TEST(TimelinePopup, ItemsBySelection) {
   EXPECT_EQ(TimelinePopupItems(false, false), (TTimelinePopup{true, false, false}));
   EXPECT_EQ(TimelinePopupItems(true, false), (TTimelinePopup{false, true, true}));

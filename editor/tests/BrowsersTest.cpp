@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +39,8 @@
 #include "editor/browsers/PhotoBrowser.h"
 #include "editor/mainwindow/Main.h"
 #include "editor/thumbnails/PhotoThumbnails.h"
+#include "editor/thumbnails/ThumbnailWorker.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
@@ -179,9 +182,21 @@ struct TFixture {
     test::WaitFor([this] { return !browsers->Photos().Folder().empty(); }, 5000);
   }
   TPhotoBrowser& photos() { return browsers->Photos(); }
+  // Runs a command as its menu item would, with the enabled state brought up to date first.
+  void Trigger(TCommand c) {
+    form->UpdateControls();
+    form->Action(c)->trigger();
+  }
   void SelectRows(std::initializer_list<int> rows) {
     photos().Browser->clearSelection();
     for (int r : rows) photos().Browser->item(r)->setSelected(true);
+  }
+  // Opens the folder and adds the named photos as slides, in that order.
+  void AddSlides(const fs::path& dir, std::initializer_list<const char*> names) {
+    photos().OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+    photos().Browser->clearSelection();
+    for (const char* n : names) photos().Browser->item(Row(n))->setSelected(true);
+    photos().AddPhotos(-1);
   }
   int Row(const std::string& name) {
     for (int i = 0; i < photos().Browser->count(); ++i)
@@ -199,6 +214,17 @@ fs::path PhotoFolder(const std::string& name) {
   SavePicturePng((dir / "c.png").string(), Picture(64, 48, 0xFF0000FF));
   SavePictureJpeg((dir / "sub" / "d.jpg").string(), Picture(64, 48, 0xFF00FFFF), 90);
   return dir;
+}
+
+// The still preview shows slide index as the main window draws it at the picture's size.
+bool PreviewShowsSlide(TFixture& f, int index) {
+  QLabel* picture = f.form->PreviewPicture();
+  TBitmap32 slide;
+  if (picture->pixmap().isNull() ||
+      !f.show.RenderSlide(slide, index, picture->width(), picture->height(), true))
+    return false;
+  return picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) ==
+         ToQImage(slide).convertToFormat(QImage::Format_ARGB32);
 }
 
 TEST(PhotoBrowser, OpensFoldersAndWalksTheHistory) {
@@ -244,6 +270,56 @@ TEST(PhotoBrowser, ALargeFolderOfUnreadableFilesShowsPlaceholders) {
   EXPECT_FALSE(p.Browser->item(5)->icon().isNull());
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
+}
+
+// Thumbnails keep their whole size when the browser is resized (by the splitter beside it, by the
+// window, wider and narrower), whatever the shape of the pictures they show.
+TEST(PhotoBrowser, ThumbnailsKeepTheirSizeWhenTheBrowserIsResized) {
+  TRecordingNotifier notifier;
+  const fs::path dir = PhotoFolder("resize");
+  for (int i = 0; i < 12; ++i)
+    SavePictureJpeg((dir / ("more" + std::to_string(i) + ".jpg")).string(), Picture(64, 48, 0xFF808000), 90);
+  // The last item, whose thumbnail is narrow: the view must not take every item's size from it.
+  SavePictureJpeg((dir / "zz tall.jpg").string(), Picture(20, 80, 0xFF008080), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }));
+  QListWidget* browser = p.Browser;
+  auto* splitter = f.form->findChild<QSplitter*>(QStringLiteral("LeftSplitter"));
+  ASSERT_NE(splitter, nullptr);
+  const auto narrowest = [&] {
+    int w = 1 << 20;
+    for (int i = 0; i < browser->count(); ++i)
+      w = std::min(w, browser->visualItemRect(browser->item(i)).width());
+    return w;
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Resize;
+  };
+  const TCase cases[] = {
+      {"the splitter to 1100",
+       [&] {
+         splitter->setSizes({1100, splitter->width() - 1100});
+       }},
+      {"the splitter back to 611",
+       [&] {
+         splitter->setSizes({611, splitter->width() - 611});
+       }},
+      {"the window to 1024 x 768", [&] { f.form->resize(1024, 768); }},
+      {"the window to 1280 x 1024", [&] { f.form->resize(1280, 1024); }},
+      {"the splitter to 400",
+       [&] {
+         splitter->setSizes({400, splitter->width() - 400});
+       }},
+  };
+  for (const TCase& c : cases) {
+    c.Resize();
+    QCoreApplication::processEvents();
+    browser->doItemsLayout();  // what the view does after each resize, at once
+    EXPECT_GE(narrowest(), 140) << "after moving " << c.What;
+  }
 }
 
 TEST(PhotoBrowser, AddsAndInsertsSelectedPhotosInSelectionOrder) {
@@ -618,6 +694,101 @@ TEST(TimelineCommands, ThumbnailsFollowTheSlideNumbersAfterMovesInsertsAndDelete
   expectFresh("deleting a slide");
 }
 
+// The large preview shows the selected slide's number as its thumbnail does after every command
+// that changes the number or the slide count, also when the selection stays where it was.
+TEST(TimelineCommands, ThePreviewFollowsTheSlideNumbersOfTheSelectedSlide) {
+  TRecordingNotifier notifier(IDYES);
+  const fs::path dir = PhotoFolder("previewnumber");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  f.show.AutoText = true;
+  f.show.AutoTextObject.Text = "Slide No.[&SlideNum] of [&SlideCount]";
+  f.AddSlides(dir, {"a.jpg", "b.jpg", "c.png"});
+  f.AddSlides(dir, {"a.jpg"});
+  TVideoLine* line = f.form->Timeline();
+  ASSERT_EQ(line->FrameCount(), 4);
+  f.browsers->AskImageFiles = [&](const QString&) {
+    return QStringList{QString::fromStdString((dir / "b.jpg").string())};
+  };
+  struct TCase {
+    const char* Command;
+    int Selected;  // the slide selected and shown before the command
+    std::function<void()> Run;
+  };
+  const TCase cases[] = {
+      {"drag the last slide to the front", 3, [&] { f.browsers->Drop(TDropAction::MoveSlide, 0); }},
+      {"drag the first slide behind the third", 0, [&] { f.browsers->Drop(TDropAction::MoveSlide, 3); }},
+      {"move to the end", 1, [&] { f.Trigger(C::MoveToEnd); }},
+      {"move to the beginning", 2, [&] { f.Trigger(C::MoveToBeginning); }},
+      {"add pictures behind the selected slide", 1, [&] { f.Trigger(C::AddImages); }},
+      {"insert photos before it", 2,
+       [&] {
+         f.SelectRows({f.Row("c.png")});
+         p.InsertPhotos(0, -1);
+       }},
+      {"delete the slide before it", 2, [&] { f.show.DeleteSlide(0); }},
+      {"cut it", 1, [&] { f.Trigger(C::CutSlide); }},
+      {"paste it before the last", 2, [&] { f.Trigger(C::PasteSlide); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Command);
+    line->setFocus();
+    line->SelectFrame(c.Selected);
+    f.form->ShowSlide(c.Selected, true);
+    ASSERT_TRUE(PreviewShowsSlide(f, c.Selected));
+    c.Run();
+    const int selected = line->Model().SelectedFrame();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(f.form->PreviewTag(), 2);
+    EXPECT_TRUE(test::WaitFor([&] { return PreviewShowsSlide(f, selected); }))
+        << "the preview still shows the old number of slide " << selected + 1;
+  }
+}
+
+// A template or design shown by its page gives way to the selected slide when the page is left;
+// without a selected slide the picture empties.
+TEST(ContentBrowsers, LeavingTheTemplatesOrDesignsPageShowsTheSelectedSlideAgain) {
+  TRecordingNotifier notifier(IDYES);
+  const fs::path dir = PhotoFolder("leavepage");
+  TFixture f(dir);
+  TContentBrowsers& c = f.browsers->Content();
+  f.AddSlides(dir, {"a.jpg", "b.jpg", "c.png"});
+  TVideoLine* line = f.form->Timeline();
+  line->SelectFrame(1);
+  f.form->ShowSlide(1, true);
+  QTabWidget* pages = f.form->Pages();
+
+  pages->setCurrentIndex(PageTemplates);
+  ASSERT_GT(c.TemplatesBrowser->count(), 0);
+  EXPECT_EQ(f.form->PreviewTag(), 4);
+  EXPECT_FALSE(PreviewShowsSlide(f, 1)) << "the first template shows";
+  pages->setCurrentIndex(PagePhotos);
+  EXPECT_EQ(f.form->PreviewTag(), 2);
+  EXPECT_TRUE(PreviewShowsSlide(f, 1)) << "the template stayed";
+
+  pages->setCurrentIndex(PageThemes);
+  ASSERT_GT(c.ThemesBrowser->count(), 1);
+  c.ThemesBrowser->setCurrentRow(1);
+  c.ThemesBrowser->item(1)->setSelected(true);
+  EXPECT_EQ(f.form->PreviewTag(), 4);
+  EXPECT_FALSE(PreviewShowsSlide(f, 1)) << "the design shows";
+  pages->setCurrentIndex(PageEffects);
+  EXPECT_TRUE(PreviewShowsSlide(f, 1)) << "the design stayed";
+
+  // From one of the two pages to the other: the new page shows its own picture.
+  pages->setCurrentIndex(PageTemplates);
+  pages->setCurrentIndex(PageThemes);
+  pages->setCurrentIndex(PageCreate);
+  EXPECT_TRUE(PreviewShowsSlide(f, 1));
+
+  line->ClearSelection();
+  pages->setCurrentIndex(PageTemplates);
+  EXPECT_FALSE(f.form->PreviewPicture()->pixmap().isNull());
+  pages->setCurrentIndex(PagePhotos);
+  EXPECT_EQ(f.form->PreviewTag(), 0);
+  EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
+}
+
 // A click is how most people choose: it must ready the page's buttons and its preview as the
 // arrow keys do, also when the clicked item is already the current one.
 TEST(ContentBrowsers, AClickChoosesAThemeOrATemplateForTheButtonsAndThePreview) {
@@ -696,6 +867,44 @@ TEST(ContentBrowsers, ADemonstrationEndsOnTheNextPicture) {
   const qint64 shown = f.form->PreviewPicture()->pixmap().cacheKey();
   test::WaitFor([] { return false; }, 300);
   EXPECT_EQ(f.form->PreviewPicture()->pixmap().cacheKey(), shown);
+}
+
+// After "Add all" every photo is selected; a plain click on one of them chooses it alone, as in
+// every file browser, while a press that turns into a drag takes them all along.
+TEST(PhotoBrowser, APlainClickOnOneOfSeveralSelectedPhotosSelectsItAlone) {
+  TRecordingNotifier notifier;
+  const fs::path dir = PhotoFolder("plainclick");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  QListWidget* browser = p.Browser;
+  QWidget* viewport = browser->viewport();
+  const int b = f.Row("b.jpg");
+  const QPoint at = browser->visualItemRect(browser->item(b)).center();
+  auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, viewport->mapToGlobal(pos),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+  };
+  const std::initializer_list<int> photos{f.Row("a.jpg"), b, f.Row("c.png")};
+
+  f.SelectRows(photos);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  EXPECT_EQ(p.SelectedCount(), 3) << "the press keeps the selection for a drag";
+  send(QEvent::MouseButtonRelease, at + QPoint(2, 0), Qt::NoButton);
+  EXPECT_EQ(p.SelectedCount(), 1);
+  EXPECT_TRUE(browser->item(b)->isSelected());
+  f.Trigger(C::AddPhoto);
+  EXPECT_EQ(f.show.GetSlideCount(), 1) << "the clicked photo alone is added";
+
+  // A drag takes the whole selection, and dropped nowhere keeps it.
+  f.SelectRows(photos);
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  send(QEvent::MouseMove, at + QPoint(0, 10), Qt::LeftButton);
+  ASSERT_TRUE(f.browsers->DragShowing());
+  send(QEvent::MouseButtonRelease, at + QPoint(0, 10), Qt::NoButton);
+  EXPECT_EQ(p.SelectedCount(), 3);
+  EXPECT_EQ(f.show.GetSlideCount(), 1);
 }
 
 TEST(DragAndDrop, FourPixelsStartTheOverlayInsideTheWindow) {

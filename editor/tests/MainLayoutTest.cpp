@@ -81,6 +81,35 @@ TEST(ButtonRows, GroupsWrapWholeAndSpreadOnTheirRow) {
   }
 }
 
+// The still preview is drawn again by what it shows: after a resize, and after the slide it
+// shows got a new number or the slide count changed.
+TEST(PreviewSlide, ByTagAndAfterChangedSlides) {
+  struct TCase {
+    int Tag, SelectedFrame, SelectedIndex;
+    int Shown;
+    std::vector<int> Changed;
+    bool Redraw;
+  };
+  const TCase cases[] = {
+      {0, 2, 2, -1, {0, 1, 2, 3}, false},  // nothing shown
+      {1, 2, 2, -1, {0, 1, 2, 3}, false},  // a photo of the browser
+      {2, 2, 2, 2, {2}, true},             // the selected slide changed
+      {2, 2, 2, 2, {0, 1, 3}, false},      // others did
+      {2, -1, 1, -1, {1}, false},          // a transition cell is selected: no slide shown
+      {3, 2, 2, 3, {3}, true},             // the slide after the selected one
+      {3, -1, 1, 2, {2}, true},            // after a selected transition cell
+      {3, -1, -1, -1, {0}, false},
+      {4, 2, 2, -1, {0, 1, 2, 3}, false},  // a template or a design
+      {2, 0, 0, 0, {}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tag " << c.Tag << " frame " << c.SelectedFrame << " index "
+                                    << c.SelectedIndex);
+    EXPECT_EQ(PreviewSlideOfTag(c.Tag, c.SelectedFrame, c.SelectedIndex), c.Shown);
+    EXPECT_EQ(PreviewShowsChangedSlide(c.Tag, c.SelectedFrame, c.SelectedIndex, c.Changed), c.Redraw);
+  }
+}
+
 TEST(LanguageMenuRule, ItemsFollowTheFilesAndRussianNeverShows) {
   const auto only = [](std::set<int> present) { return [present](int l) { return present.count(l) > 0; }; };
   TLanguageMenu m = LanguageMenuRule(LANG_ENGLISH, only({LANG_FRENCH}));

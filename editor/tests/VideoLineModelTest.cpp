@@ -248,6 +248,52 @@ TEST(VideoLineDrop, MarkerStaysOnItsCellWhenTheStripScrolls) {
   EXPECT_EQ(m.BarRect().Left, m.FrameRect(m.DropIndex()).Left - 5 - 1);
 }
 
+// A long show is crossed with the wheel while a slide is dragged: the strip scrolls under a
+// still pointer, and the marker must land under the pointer at once, not one cell per move.
+// Frames are 215 apart from x 10: the middle of frame i is at 75 + 215 i.
+TEST(VideoLineDrop, AfterAScrollTheMarkerGoesUnderThePointer) {
+  struct TCase {
+    int Kind;
+    int StartScroll, StartX;  // where the drag showed its marker
+    int Scroll, X;            // the strip scrolled to Scroll, the pointer at client X
+    int DropIndex;
+    bool Bar, Marker;
+  };
+  const TCase cases[] = {
+      // Ten wheel notches to the right: the pointer at content x 1500 lies between the middles
+      // of frames 6 (1365) and 7 (1580).
+      {0, 0, 300, 1200, 300, 7, true, false},
+      {1, 0, 300, 1200, 300, 6, false, true},  // over frame 6's cell span (1300 .. 1515)
+      // Wheeled back from the end to the start, dropped between frames 4 and 5.
+      {0, 1000000, 300, 0, 1000, 5, true, false},
+      {1, 1000000, 300, 0, 1000, 4, false, true},
+      // Past the last middle: the end of the strip, where the bar hides.
+      {0, 0, 300, 1000000, 990, 1000, false, false},
+      // Before the first middle: before frame 0.
+      {0, 1000000, 300, 0, 20, 0, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.Kind << " to scroll " << c.Scroll << " x " << c.X);
+    TVideoLineModel m = Line(1000);
+    m.SetScroll(c.StartScroll);
+    m.ShowDropMarker(c.StartX, c.Kind);
+    m.SetScroll(c.Scroll);
+    m.FollowDropPointer(c.X);
+    EXPECT_EQ(m.DropIndex(), c.DropIndex);
+    EXPECT_EQ(m.BarVisible(), c.Bar);
+    EXPECT_EQ(m.MarkerVisible(), c.Marker);
+    // Where the marker now stands, a further move of the pointer leaves it.
+    const int settled = m.DropIndex();
+    m.ShowDropMarker(c.X, c.Kind);
+    EXPECT_EQ(m.DropIndex(), settled);
+  }
+  // Without a drag nothing shows.
+  TVideoLineModel m = Line(10);
+  m.FollowDropPointer(300);
+  EXPECT_FALSE(m.DragShowing());
+  EXPECT_FALSE(m.BarVisible());
+}
+
 TEST(VideoLineDrop, NothingWithoutFrames) {
   TVideoLineModel m = Line(0);
   m.ShowDropMarker(10, 0);

@@ -63,6 +63,24 @@ TEST(VideoLineWidget, WheelScrollsAndAppendShowsTheEnd) {
   EXPECT_EQ(t.line.Model().Scroll(), t.line.Model().MaxScroll());
 }
 
+// The wheel is how a slide is dragged far in a long show: after the strip scrolled under the
+// pointer, the drop marker stands under the pointer.
+TEST(VideoLineWidget, TheWheelDuringADragTakesTheDropMarkerAlong) {
+  TLine t(40);
+  t.line.ShowDropMarker(300, 50, 0);
+  ASSERT_EQ(t.line.DropIndex(), 2);
+  for (int notch = 0; notch < 10; ++notch) {
+    QWheelEvent wheel(QPointF(300, 50), t.line.viewport()->mapToGlobal(QPointF(300, 50)), QPoint(),
+                      QPoint(0, -120), Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(t.line.viewport(), &wheel);
+  }
+  ASSERT_EQ(t.line.Model().Scroll(), 1200);
+  // Content x 1500 lies between the middles of frames 6 and 7.
+  EXPECT_EQ(t.line.DropIndex(), 7);
+  EXPECT_TRUE(t.line.Model().BarVisible());
+  t.line.HideDropMarker();
+}
+
 TEST(VideoLineWidget, ThumbnailsFollowTheCurrentOrder) {
   test::TRecordingNotifier notifier;
   TSlideShow show;

@@ -121,6 +121,12 @@ TDropAction DecideDrop(const TDropPlace& p) {
   return TDropAction::Nothing;
 }
 
+TPreviewOnLeave PreviewOnLeavingPage(int page, int previewTag, bool frameSelected) {
+  const bool pagesPicture = previewTag == 3 || previewTag == 4;
+  if ((page != PageTemplates && page != PageThemes) || !pagesPicture) return TPreviewOnLeave::Keep;
+  return frameSelected ? TPreviewOnLeave::ShowSelectedSlide : TPreviewOnLeave::Clear;
+}
+
 int DropMarkerKind(TDragSource source) {
   switch (source) {
     case TDragSource::Effects:

@@ -98,6 +98,12 @@ struct TDropPlace {
   bool OverPhotoBrowser = false;  // inside the photo browser's area
 };
 TDropAction DecideDrop(const TDropPlace& place);
+
+// What the still preview does when a page is left. A template or design shown by the templates or
+// themes page (preview tag 3 or 4) does not outlive its page: the selected slide shows again, or,
+// without a selected frame, the picture empties.
+enum class TPreviewOnLeave { Keep, ShowSelectedSlide, Clear };
+TPreviewOnLeave PreviewOnLeavingPage(int page, int previewTag, bool frameSelected);
 // The drop marker kind shown over the timeline: 0 bar, 1 transition marker, -1 none.
 int DropMarkerKind(TDragSource source);
 

@@ -208,6 +208,7 @@ void TVideoLine::RedrawFrames(const TSlideShow& show, const std::vector<int>& fr
   source_ = &show;
   drawingCopy_.reset();
   OrderChanged();
+  if (OnFramesOutOfDate) OnFramesOutOfDate(frames);
 }
 
 int TVideoLine::PendingThumbnails() const {
@@ -439,6 +440,8 @@ void TVideoLine::wheelEvent(QWheelEvent* e) {
   if (model_.MaxScroll() > 0) {
     const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
     model_.SetScroll(model_.Scroll() - delta);
+    // Dragging a slide far in a long show is done with the wheel: the drop follows the pointer.
+    model_.FollowDropPointer(qRound(e->position().x()));
     Changed();
   }
   e->accept();

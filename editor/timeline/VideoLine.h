@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/model/TimelineSink.h"
 #include "editor/thumbnails/ThumbnailWorker.h"
@@ -25,6 +26,9 @@ class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
   std::function<void(int index)> OnSelectEffect;
   std::function<void(QMouseEvent*)> OnMouseDown;
   std::function<void(QMouseEvent*)> OnDoubleClick;
+  // The thumbnails of these frames are drawn again: their slide's number or the slide count
+  // changed (RedrawFrames).
+  std::function<void(const std::vector<int>& frames)> OnFramesOutOfDate;
 
   void SetEffectWidth(int width);
   void SetEffectHeight(int height);

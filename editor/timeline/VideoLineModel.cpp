@@ -233,8 +233,18 @@ void TVideoLineModel::ShowDropMarker(int x, int kind) {
 }
 
 void TVideoLineModel::MoveDropMarker(int x, int kind) {
+  StepDropIndex(x + scroll_, kind);
+  // Near either edge the strip scrolls; the markers live in content coordinates and so stay on
+  // their cells.
+  if (x >= 0 && x < 20)
+    SetScroll(scroll_ - 3);
+  else if (x >= clientWidth_ - 20 && x <= clientWidth_)
+    SetScroll(scroll_ + 3);
+}
+
+bool TVideoLineModel::StepDropIndex(int cx, int kind) {
   const int n = FrameCount();
-  const int cx = x + scroll_;
+  const int before = dropIndex_;
   if (n > 0 && kind == 1) {
     int& d = dropIndex_;
     d = std::clamp(d, 0, n - 1);
@@ -262,12 +272,15 @@ void TVideoLineModel::MoveDropMarker(int x, int kind) {
     markerVisible_ = false;
   }
   dragKind_ = kind;
-  // Near either edge the strip scrolls; the markers live in content coordinates and so stay on
-  // their cells.
-  if (x >= 0 && x < 20)
-    SetScroll(scroll_ - 3);
-  else if (x >= clientWidth_ - 20 && x <= clientWidth_)
-    SetScroll(scroll_ + 3);
+  return dropIndex_ != before;
+}
+
+void TVideoLineModel::FollowDropPointer(int x) {
+  if (!dragShowing_) return;
+  // Each step moves one cell toward the pointer, which may now be hundreds of cells away; the
+  // steps never turn back, so at most one per cell.
+  bool moved = true;
+  for (int steps = 0; moved && steps <= FrameCount(); ++steps) moved = StepDropIndex(x + scroll_, dragKind_);
 }
 
 void TVideoLineModel::HideDropMarker() {

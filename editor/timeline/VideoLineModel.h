@@ -104,6 +104,9 @@ class TVideoLineModel {
 
   // Drag markers. Kind 0: the insertion bar between frames; kind 1: the marker on a transition cell.
   void ShowDropMarker(int x, int kind);
+  // The strip scrolled under the pointer at client x during a drag: the marker goes where moves
+  // of the pointer would bring it, so that the drop lands under the pointer.
+  void FollowDropPointer(int x);
   void HideDropMarker();
   int DropIndex() const { return dropIndex_; }
   bool DragShowing() const { return dragShowing_; }
@@ -114,6 +117,8 @@ class TVideoLineModel {
 
  private:
   void MoveDropMarker(int x, int kind);
+  // Moves the drop index by at most one cell toward content x cx; true when it moved.
+  bool StepDropIndex(int cx, int kind);
   void PlaceMarkers();
   void ScrollIntoView(const TCellRect& cell, int leftExtra);
 
