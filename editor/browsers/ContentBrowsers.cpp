@@ -199,8 +199,12 @@ void TContentBrowsers::LoadEffectThumbnails(bool standard, bool gradient, bool d
   ApplyGrids();
 }
 
-void TContentBrowsers::ShowKind(int kind) {
+void TContentBrowsers::LoadEffectThumbnailsOnce(int kind) {
   if (!loaded_[std::size_t(kind)]) LoadEffectThumbnails(kind == 0, kind == 1, kind == 2);
+}
+
+void TContentBrowsers::ShowKind(int kind) {
+  LoadEffectThumbnailsOnce(kind);
   EffectPages->setCurrentIndex(kind);
   KindButtons[std::size_t(kind)]->setChecked(true);
 }
@@ -484,7 +488,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
   // A demonstration's end picture does not outlive the themes or templates page.
   if ((previous == PageThemes || previous == PageTemplates) && host_.PreviewTag() == 3)
     host_.ClearPreviewPicture();
-  if (page == PageEffects && !loaded_[0]) LoadEffectThumbnails(true, false, false);
+  if (page == PageEffects) LoadEffectThumbnailsOnce(0);
   if (page == PageTemplates) {
     FillSlideTemplatesBrowser();
     if (TemplatesBrowser->count() > 0) {
