@@ -16,6 +16,7 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/MessageBoxForm.h"
+#include "platform/FfmpegLog.h"
 
 namespace lumetra {
 namespace {
@@ -115,6 +116,7 @@ void StartTestHook(TQpzForm& form) {
 
 int main(int argc, char** argv) {
   using namespace lumetra;
+  RouteFfmpegLog("vidorix");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TQpzCommandLine line = ParseQpzCommandLine(args, [](const std::string& path) {
     std::error_code ec;

@@ -10,9 +10,11 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/MessageBoxForm.h"
 #include "editor/mainwindow/EditorApplication.h"
+#include "platform/FfmpegLog.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;
+  RouteFfmpegLog("lumetra");
   TEditorApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumetra"));
 
