@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "converter/WaveFile.h"
@@ -165,15 +164,9 @@ bool DecodeFile(const std::string& file, TTrackSink& sink, const std::atomic<boo
 
 }  // namespace
 
-void QuietAvLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
 TMusicTrackResult WriteMusicTrack(const std::vector<std::string>& files, const std::string& wavPath,
                                   std::int64_t lengthMs, const std::atomic<bool>& stop,
                                   const std::function<void(std::int64_t)>& progress) {
-  QuietAvLog();
   TMusicTrackResult result;
   std::FILE* f = std::fopen(wavPath.c_str(), "wbe");
   if (!f) throw std::system_error(errno, std::generic_category(), wavPath);

@@ -26,7 +26,4 @@ TMusicTrackResult WriteMusicTrack(const std::vector<std::string>& files, const s
                                   std::int64_t lengthMs, const std::atomic<bool>& stop,
                                   const std::function<void(std::int64_t)>& progress = {});
 
-// FFmpeg's own log: errors only, once per process.
-void QuietAvLog();
-
 }  // namespace lumetra

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <utility>
 
-#include "converter/MusicTrack.h"
 #include "converter/WaveFile.h"
 
 extern "C" {
@@ -69,7 +68,6 @@ std::uint32_t FourCC(const std::string& tag) {
 }  // namespace
 
 TEncoderSetup ResolveEncoderSetup(const TVideoOutputOptions& o, bool withAudio) {
-  QuietAvLog();
   TEncoderSetup s;
   s.Muxer = MuxerFor(o);
   const AVOutputFormat* fmt = av_guess_format(s.Muxer.c_str(), nullptr, nullptr);

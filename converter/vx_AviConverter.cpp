@@ -150,8 +150,8 @@ int TAviConverter::SlideCount() const {
 std::int64_t TAviConverter::ShowLengthMs() const {
   std::int64_t total = 0;
   for (const auto& s : show_.Slides) {
-    total += s->TimeInterval > 0 ? s->TimeInterval : std::max(show_.DefaultInterval, 0);
-    total += s->EffectInterval > 0 ? s->EffectInterval : std::max(show_.DefaultEffectInterval, 0);
+    const TSlideTimes times = PlanSlideTimes(*s, show_, VideoPlayRules);
+    total += std::int64_t(times.DisplayMs) + times.EffectMs;
   }
   return total;
 }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "core/lang/vx_localization.h"
+#include "platform/FfmpegLog.h"
 #include "slideserver/server/SlideServer.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;
+  RouteFfmpegLog("slidomat");
   int fd = -1, language = -1;
   if (!ParseSlidomatArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), fd, language)) {
     std::fprintf(stderr, "slidomat is started by the Lumetra editor (slidomat /start --fd N)\n");

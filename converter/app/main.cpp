@@ -17,6 +17,7 @@
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
+#include "platform/FfmpegLog.h"
 
 namespace lumetra {
 namespace {
@@ -116,6 +117,7 @@ void StartTestHook(TQpzForm& form) {
 
 int main(int argc, char** argv) {
   using namespace lumetra;
+  RouteFfmpegLog("vidorix");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TQpzCommandLine line = ParseQpzCommandLine(args, [](const std::string& path) {
     std::error_code ec;

@@ -98,6 +98,17 @@ class AviConverter : public ::testing::Test {
   std::shared_ptr<TTransitionList> table = test::MakeTestTransitionTable();
 };
 
+// A slide's time of 0 or below takes the show's default in the video's length, as it does when
+// the slide plays.
+TEST_F(AviConverter, TheLengthTakesTheDefaultForTimesOfZeroOrBelow) {
+  show.Slides.clear();
+  AddSlide(0, 0, 0);
+  AddSlide(-5, 0, -1);
+  AddSlide(700, 0, 300);
+  TAviConverter conv(show, *table);
+  EXPECT_EQ(conv.ShowLengthMs(), (1000 + 500) + (1000 + 500) + (700 + 300));
+}
+
 TEST_F(AviConverter, AProjectBecomesAVideoOfItsLengthWithMusic) {
   test::WriteSineWav(dir.File("music.wav"), 3.0);
   auto track = std::make_unique<TSoundObject>();

@@ -15,12 +15,19 @@ std::string MaskPictureFile(const std::string& dataFolder, int mask) {
   return MasksFolderIn(dataFolder) + '/' + std::to_string(mask) + ".jpg";
 }
 
+TSlideTimes PlanSlideTimes(int timeInterval, int effectInterval, const TShowDefaults& show,
+                           const TPlayRules& rules) {
+  const auto showDefault = [&](int v) { return rules.NegativeDefaultsAsZero ? std::max(v, 0) : v; };
+  return {SlideTimeOrDefault(timeInterval, showDefault(show.Interval)),
+          SlideTimeOrDefault(effectInterval, showDefault(show.EffectInterval))};
+}
+
 TSlidePlay PlanSlidePlay(const TSlideSettings& slide, const TShowDefaults& show, IRandom& random,
                          const TPlayRules& rules) {
-  const auto showDefault = [&](int v) { return rules.NegativeDefaultsAsZero ? std::max(v, 0) : v; };
+  const TSlideTimes times = PlanSlideTimes(slide.TimeInterval, slide.EffectInterval, show, rules);
   TSlidePlay play;
-  play.DisplayMs = SlideTimeOrDefault(slide.TimeInterval, showDefault(show.Interval));
-  play.EffectMs = SlideTimeOrDefault(slide.EffectInterval, showDefault(show.EffectInterval));
+  play.DisplayMs = times.DisplayMs;
+  play.EffectMs = times.EffectMs;
   play.TransitionMs = play.EffectMs;
   play.TwoPasses = slide.TwoPasses;
   const bool inTable = slide.Effect >= 0 && slide.Effect < TransitionTableCount;

@@ -77,6 +77,21 @@ struct TSlideSettings {
   bool TwoPasses = false;
 };
 
+// A slide's display and transition times, ms, by the one rule, under a program's rules: what a
+// slide's play starts from, before a cut moves its transition time into its display time.
+struct TSlideTimes {
+  int DisplayMs = 0;
+  int EffectMs = 0;
+};
+TSlideTimes PlanSlideTimes(int timeInterval, int effectInterval, const TShowDefaults& show,
+                           const TPlayRules& rules = {});
+// The same for a slide and a show of the project model or of the players' show.
+template <class Slide, class Show>
+TSlideTimes PlanSlideTimes(const Slide& slide, const Show& show, const TPlayRules& rules) {
+  return PlanSlideTimes(slide.TimeInterval, slide.EffectInterval,
+                        TShowDefaults{show.DefaultInterval, show.DefaultEffectInterval}, rules);
+}
+
 // How one slide plays.
 struct TSlidePlay {
   int DisplayMs = 0;     // how long the slide stays (a cut adds its transition time to it)

@@ -11,9 +11,11 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
 #include "editor/mainwindow/EditorApplication.h"
+#include "platform/FfmpegLog.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;
+  RouteFfmpegLog("lumetra");
   TEditorApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumetra"));
 

@@ -113,7 +113,8 @@ TBrowsers::~TBrowsers() {
 }
 
 void TBrowsers::Start() {
-  content_->LoadEffectThumbnails(true, false, false);
+  // The transitions page may have been opened before the start, and a transition chosen there.
+  content_->LoadEffectThumbnailsOnce(0);
   // Icons of slides loaded before the lists existed.
   TSlideShow& show = host_.Show();
   for (int i = 0; i < show.GetSlideCount(); ++i)

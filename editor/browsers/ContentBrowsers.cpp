@@ -201,8 +201,12 @@ void TContentBrowsers::LoadEffectThumbnails(bool standard, bool gradient, bool d
   ApplyGrids();
 }
 
-void TContentBrowsers::ShowKind(int kind) {
+void TContentBrowsers::LoadEffectThumbnailsOnce(int kind) {
   if (!loaded_[std::size_t(kind)]) LoadEffectThumbnails(kind == 0, kind == 1, kind == 2);
+}
+
+void TContentBrowsers::ShowKind(int kind) {
+  LoadEffectThumbnailsOnce(kind);
   EffectPages->setCurrentIndex(kind);
   KindButtons[std::size_t(kind)]->setChecked(true);
 }
@@ -504,7 +508,7 @@ void TContentBrowsers::PageShown(int page, int previous) {
     case TPreviewOnLeave::Keep:
       break;
   }
-  if (page == PageEffects && !loaded_[0]) LoadEffectThumbnails(true, false, false);
+  if (page == PageEffects) LoadEffectThumbnailsOnce(0);
   if (page == PageTemplates) {
     FillSlideTemplatesBrowser();
     if (TemplatesBrowser->count() > 0) {

@@ -56,6 +56,9 @@ class TContentBrowsers : public QObject {
 
   // Fills the chosen transition browsers (thumbnails missing on disk leave an empty cell).
   void LoadEffectThumbnails(bool standard, bool gradient, bool dual);
+  // Fills one transition browser (0 standard, 1 gradient, 2 two-pass) unless it is filled
+  // already: a transition chosen in it stays chosen.
+  void LoadEffectThumbnailsOnce(int kind);
   // Shows the selected slide's transition in its browser.
   void ShowSlideEffectInBrowser(bool switchPage);
   // The setting of the item selected in the visible transition browser, if any.

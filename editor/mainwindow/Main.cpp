@@ -314,7 +314,7 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
   EditSlideButton->defaultAction()->setText(Q(CAPTION_EDIT_SLIDE));
   settingDelay_ = true;
   if (const TSlide* s = show_.GetSlide(m.SelectedEffect()); s && m.SelectedEffect() != -1) {
-    const int value = s->EffectInterval == -1 ? show_.DefaultEffectInterval : s->EffectInterval;
+    const int value = show_.SlideEffectTime(*s);
     if (setValue) {
       if (s->Effect == CutEffectIndex)
         DelayEdit->clear();
@@ -324,7 +324,7 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
     DelayLabel->setText(Q(CAPTION_DELAY_EFFECT));
     EditSlideButton->defaultAction()->setText(Q(CAPTION_EDIT_EFFECT));
   } else if (const TSlide* f = show_.GetSlide(m.SelectedFrame()); f && m.SelectedFrame() != -1) {
-    const int value = f->TimeInterval == -1 ? show_.DefaultInterval : f->TimeInterval;
+    const int value = show_.SlideDisplayTime(*f);
     if (setValue) DelayEdit->setValue(value / 1000.0);
   } else if (setValue) {
     // Nothing selected (a new or emptied project): there is no duration to show.

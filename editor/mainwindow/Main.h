@@ -88,6 +88,9 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   TRecentProjects& RecentProjects() { return recent_; }
   // The command-line project opened at the first activation ("" for none).
   void SetStartProject(std::string fileName) { startProject_ = std::move(fileName); }
+  // The first activation has run to its end (the photo folder and the standard transitions are
+  // loaded, the command-line project is open).
+  bool StartupDone() const { return startupDone_; }
   // The exception window for an exception that no command handled.
   void ShowException(const std::string& type, const std::string& message);
   // What the exception report says about the window: the project, whether the preview plays and

@@ -76,10 +76,8 @@ void TSlideEditor::LoadSlide(TSlide& slide) {
   PictureParams = {};
   Select(nullptr);
 
-  const int time = slide.TimeInterval == -1 ? Show.DefaultInterval : slide.TimeInterval;
-  const int effect = slide.EffectInterval == -1 ? Show.DefaultEffectInterval : slide.EffectInterval;
-  SlideInterval = time / 1000.0;
-  EffectInterval = effect / 1000.0;
+  SlideInterval = Show.SlideDisplayTime(slide) / 1000.0;
+  EffectInterval = Show.SlideEffectTime(slide) / 1000.0;
   EffectIntervalEnabled = slide.Effect != CutEffectIndex;
 
   const bool tmpl = TemplateMode();

@@ -374,6 +374,7 @@ TEST(PreviewPicture, ADemonstratedCutWaitsBeforeItPlays) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("cut_demo");
   test::TFormFixture f(dir, true);
+  ASSERT_TRUE(test::WaitFor([&] { return f.form->StartupDone(); }));
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "cut.qpz", 2)));
   f.form->Pages()->setCurrentIndex(PageEffects);
   f.form->Timeline()->SelectFrame(0);
@@ -396,6 +397,24 @@ TEST(PreviewPicture, ADemonstratedCutWaitsBeforeItPlays) {
   ASSERT_TRUE(test::WaitFor([&] { return c.CutWaitTimer()->isActive(); }));
   c.StopDemonstration();
   EXPECT_FALSE(c.CutWaitTimer()->isActive());
+  EXPECT_TRUE(notifier.Messages.empty());
+}
+
+// A transition chosen on the transitions page before the window's first activation has run stays
+// chosen when it runs, however late it comes.
+TEST(EditorCommands, ATransitionChosenBeforeTheStartStaysChosen) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("choice_before_start");
+  test::TFormFixture f(dir, true);
+  ASSERT_FALSE(f.form->StartupDone());
+  f.form->Pages()->setCurrentIndex(PageEffects);
+  QListWidget* standard = f.form->Browsers()->Content().EffectBrowsers[0];
+  ASSERT_GT(standard->count(), 3);
+  standard->setCurrentRow(3);
+  ASSERT_TRUE(test::WaitFor([&] { return f.form->StartupDone(); }));
+  EXPECT_EQ(standard->currentRow(), 3);
+  ASSERT_EQ(standard->selectedItems().size(), 1);
+  EXPECT_EQ(standard->row(standard->selectedItems().first()), 3);
   EXPECT_TRUE(notifier.Messages.empty());
 }
 

@@ -152,7 +152,7 @@ TEST_F(EnglishInterface, WindowsAndMessagesOfTheCommandsAreEnglish) {
   f.show.AddSlide(std::make_unique<TSlide>());
   f.form->UpdateControls();
   // The main window once it runs: the places above the folder tree, the pages it fills.
-  test::WaitFor([&] { return false; }, 300);
+  ASSERT_TRUE(test::WaitFor([&] { return f.form->StartupDone(); }));
   ExpectEnglish(f.form.get(), "the main window");
 
   ExpectEnglishModal([&] { f.Trigger(TCommand::StretchAll); }, "stretch all", "StretchForm");

@@ -123,6 +123,31 @@ TEST(MainForm, TheDurationBoxIsEmptyWithoutASelection) {
   }
 }
 
+// A slide's stored time of 0 or below plays the show's default, and the duration box shows that
+// default; showing it changes nothing stored.
+TEST(MainForm, DurationBoxShowsTheDefaultForATimeOfZeroOrBelow) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("delay_default");
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
+  f.show.DefaultInterval = 3000;
+  f.show.DefaultEffectInterval = 1250;
+  for (const int stored : {0, -1, -5}) {
+    SCOPED_TRACE(stored);
+    TSlide& slide = *f.show.GetSlide(0);
+    slide.TimeInterval = stored;
+    slide.EffectInterval = stored;
+    f.form->Timeline()->SelectFrame(0);
+    f.form->UpdateTimeLabels(true);
+    EXPECT_DOUBLE_EQ(f.Child<QDoubleSpinBox>("DelayEdit")->value(), 3.0);
+    f.form->Timeline()->SelectEffect(0);
+    f.form->UpdateTimeLabels(true);
+    EXPECT_DOUBLE_EQ(f.Child<QDoubleSpinBox>("DelayEdit")->value(), 1.25);
+    EXPECT_EQ(slide.TimeInterval, stored);
+    EXPECT_EQ(slide.EffectInterval, stored);
+  }
+}
+
 TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {
   const auto dir = test::TempFolder("lang");
   std::filesystem::create_directories(dir / "Lang");

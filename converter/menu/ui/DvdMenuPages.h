@@ -79,6 +79,9 @@ class TDvdMenuPages : public QObject {
   void AddMenuButtonClick();
   // The view shows the whole menu.
   void FitScale();
+  // The short wait after a double click on the picture before its chooser opens (running while
+  // it waits).
+  const QTimer* FrameEditStartTimer() const { return frameEditStartTimer_; }
 
  private:
   void Select(TBitmapLayer* layer);

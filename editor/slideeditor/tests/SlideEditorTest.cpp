@@ -159,6 +159,29 @@ TEST(SlideEditor, DurationsFollowTheDefaultsUntilChanged) {
   }
 }
 
+// A stored time of 0 or below plays the show's default: the editor shows that default, and
+// saving without touching the times keeps what is stored.
+TEST(SlideEditor, ATimeOfZeroOrBelowShowsTheDefault) {
+  TAnsweringNotifier quiet;
+  TEditorProject p("zero_times");
+  p.Show.DefaultInterval = 3000;
+  p.Show.DefaultEffectInterval = 1250;
+  TSlide& s = *p.Show.GetSlide(0);
+  for (const int stored : {0, -1, -5}) {
+    SCOPED_TRACE(stored);
+    s.TimeInterval = stored;
+    s.EffectInterval = stored;
+    TSlideEditor e(p.Show);
+    ASSERT_TRUE(e.OpenSlide(0));
+    EXPECT_DOUBLE_EQ(e.SlideInterval, 3.0);
+    EXPECT_DOUBLE_EQ(e.EffectInterval, 1.25);
+    e.CenterPicture();
+    e.SaveSlide();
+    EXPECT_EQ(s.TimeInterval, stored);
+    EXPECT_EQ(s.EffectInterval, stored);
+  }
+}
+
 TEST(SlideEditor, CaptionPropertiesRoundTripThroughTheProjectFile) {
   TAnsweringNotifier yes(IDYES);
   TEditorProject p("roundtrip");

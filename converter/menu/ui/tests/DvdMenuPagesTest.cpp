@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "converter/menu/ui/SelectSlideDlg.h"
 #include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
+#include "core/ui/testkit/WaitFor.h"
 #include "widgets/LayerView.h"
 
 namespace lumetra {
@@ -113,7 +115,7 @@ TEST_F(DvdMenuPagesTest, EditingTheMenu) {
 
   // Typing reaches the layers after a short pause.
   QTest::keyClicks(pages->Editor->MenuTitleEdit, " 2026");
-  QTest::qWait(150);
+  EXPECT_TRUE(test::WaitFor([&] { return menu.TitleLayer->Text == "My Slide Show 2026"; }));
   EXPECT_EQ(menu.TitleLayer->Text, "My Slide Show 2026");
 
   // The button caption dragged by the selection frame far to the left stops in the safe area.
@@ -149,14 +151,15 @@ TEST_F(DvdMenuPagesTest, EditingTheMenu) {
     return int(QDialog::Accepted);
   };
   view->OnDoubleClick(nullptr);
-  QTest::qWait(350);
-  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(pages->FrameEditStartTimer()->isActive());
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(test::WaitFor([&] { return dialogs == 1; }));
   EXPECT_EQ(menu.PictureIndex, 2);
   EXPECT_EQ(picture->Bitmap.Pixel(3, 3) & 0xFFFFFFu, 0x0000FFu);  // the third slide: blue
   // On a caption a double click does nothing.
   view->OnLayerPress(menu.TitleLayer, nullptr);
   view->OnDoubleClick(nullptr);
-  QTest::qWait(350);
+  EXPECT_FALSE(pages->FrameEditStartTimer()->isActive());
   EXPECT_EQ(dialogs, 1);
 
   // The settings: a duration past what the disc holds is cut to it.
