@@ -57,7 +57,14 @@ set(PLAYER_AUDIO_STATIC ${PLAYER_MAD_A} ${PLAYER_VORBISFILE_A} ${PLAYER_VORBIS_A
 set(PLAYER_FONT_STATIC ${PLAYER_FREETYPE_A} ${PLAYER_PNG_A} ${PLAYER_BROTLIDEC_A}
   ${PLAYER_BROTLICOMMON_A} ${PLAYER_BZ2_A} ${PLAYER_Z_A})
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus Svg)
+
+# libemf2svg ships no pkg-config file on Debian 12.
+find_path(EMF2SVG_INCLUDE_DIR emf2svg.h REQUIRED)
+find_library(EMF2SVG_LIBRARY emf2svg REQUIRED)
+add_library(lumetra_emf2svg INTERFACE)
+target_include_directories(lumetra_emf2svg INTERFACE ${EMF2SVG_INCLUDE_DIR})
+target_link_libraries(lumetra_emf2svg INTERFACE ${EMF2SVG_LIBRARY})
 
 if(LUMETRA_TESTS OR LUMETRA_PORTABLE_TESTS)
   find_package(GTest REQUIRED)
