@@ -33,7 +33,38 @@ add_library(lumetra_gif INTERFACE)
 target_include_directories(lumetra_gif INTERFACE ${GIF_INCLUDE_DIR})
 target_link_libraries(lumetra_gif INTERFACE ${GIF_LIBRARY})
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus)
+# The players' decoders and fonts, linked statically into them (players/, platform/playback).
+# Debian's -dev packages ship the static archives beside the shared ones.
+function(lumetra_find_static var name)
+  find_library(${var} NAMES lib${name}.a REQUIRED)
+endfunction()
+lumetra_find_static(PLAYER_MAD_A mad)
+lumetra_find_static(PLAYER_VORBISFILE_A vorbisfile)
+lumetra_find_static(PLAYER_VORBIS_A vorbis)
+lumetra_find_static(PLAYER_OGG_A ogg)
+lumetra_find_static(PLAYER_FLAC_A FLAC)
+lumetra_find_static(PLAYER_TURBOJPEG_A turbojpeg)
+lumetra_find_static(PLAYER_JPEG_A jpeg)
+lumetra_find_static(PLAYER_FREETYPE_A freetype)
+lumetra_find_static(PLAYER_PNG_A png16)
+lumetra_find_static(PLAYER_Z_A z)
+lumetra_find_static(PLAYER_BROTLIDEC_A brotlidec)
+lumetra_find_static(PLAYER_BROTLICOMMON_A brotlicommon)
+lumetra_find_static(PLAYER_BZ2_A bz2)
+# The decoders' archives in link order (each after the ones that use it).
+set(PLAYER_AUDIO_STATIC ${PLAYER_MAD_A} ${PLAYER_VORBISFILE_A} ${PLAYER_VORBIS_A} ${PLAYER_OGG_A}
+  ${PLAYER_FLAC_A} ${PLAYER_OGG_A})
+set(PLAYER_FONT_STATIC ${PLAYER_FREETYPE_A} ${PLAYER_PNG_A} ${PLAYER_BROTLIDEC_A}
+  ${PLAYER_BROTLICOMMON_A} ${PLAYER_BZ2_A} ${PLAYER_Z_A})
+
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test DBus Svg)
+
+# libemf2svg ships no pkg-config file on Debian 12.
+find_path(EMF2SVG_INCLUDE_DIR emf2svg.h REQUIRED)
+find_library(EMF2SVG_LIBRARY emf2svg REQUIRED)
+add_library(lumetra_emf2svg INTERFACE)
+target_include_directories(lumetra_emf2svg INTERFACE ${EMF2SVG_INCLUDE_DIR})
+target_link_libraries(lumetra_emf2svg INTERFACE ${EMF2SVG_LIBRARY})
 
 if(LUMETRA_TESTS OR LUMETRA_PORTABLE_TESTS)
   find_package(GTest REQUIRED)

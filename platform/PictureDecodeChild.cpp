@@ -48,6 +48,7 @@ TBitmap32 RunReader(const TRun& run, int input, const TPictureLimits& limits,
     throw EPictureError(format + ": the picture reader " + program + " is missing");
   const char* kind = run.Format == TPictureFormat::CameraRaw ? "raw"
                      : run.Format == TPictureFormat::Wmf     ? "wmf"
+                     : run.Format == TPictureFormat::Emf     ? "emf"
                                                              : "dicom";
   TMemoryFile output("lumetra-picture-answer");
   if (::lseek(input, 0, SEEK_SET) != 0) throw EPictureError(format + ": " + std::strerror(errno));
@@ -95,7 +96,8 @@ TBitmap32 DecodePictureInChild(TPictureFormat format, const std::uint8_t* data, 
                                int wantedWidth, int wantedHeight, const TPictureWish* wish,
                                const TPictureLimits& limits, TPictureInfo& info, bool pixels,
                                const TPictureDecodeOptions& options) {
-  if (format != TPictureFormat::CameraRaw && format != TPictureFormat::Wmf && format != TPictureFormat::Dicom)
+  if (format != TPictureFormat::CameraRaw && format != TPictureFormat::Wmf && format != TPictureFormat::Emf &&
+      format != TPictureFormat::Dicom)
     throw EPictureError("the picture reader does not read this format");
   // Our own check of the file's structure costs no process and refuses most damaged files.
   if (format == TPictureFormat::Dicom)

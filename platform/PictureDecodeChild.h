@@ -1,5 +1,5 @@
 // Pictures read through outside libraries that may crash or hang on a damaged file (camera raw,
-// Windows metafiles, DICOM) are decoded by the short-lived program lumetra-picture-decode, so
+// Windows and enhanced metafiles, DICOM) are decoded by the short-lived program lumetra-picture-decode, so
 // that such a file costs only its picture, never the program that holds the user's work.
 #pragma once
 
@@ -20,7 +20,7 @@ struct TPictureDecodeOptions {
   int TimeoutMs = 30000;  // a reader still running then is stopped
 };
 
-// Decodes a camera raw, WMF or DICOM file in the picture reader program. wantedWidth x
+// Decodes a camera raw, WMF, EMF or DICOM file in the picture reader program. wantedWidth x
 // wantedHeight and wish as for LoadPictureFromMemory (a wish costs a first, short run that only
 // reads the picture's size); pixels false reads only what info holds. Throws EPictureError when
 // the file cannot be read, the reader crashes, runs too long, is missing or answers with

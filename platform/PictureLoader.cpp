@@ -186,12 +186,11 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
       break;
     case TPictureFormat::CameraRaw:
     case TPictureFormat::Wmf:
+    case TPictureFormat::Emf:
     case TPictureFormat::Dicom:
       // Their libraries may crash or hang on a damaged file: read in a process of its own.
       out = DecodePictureInChild(format, data, size, wantedWidth, wantedHeight, wish, limits, info, pixels);
       break;
-    case TPictureFormat::Emf:
-      throw EPictureError("EMF: enhanced metafiles cannot be read on this system");
     case TPictureFormat::Pcx:
     case TPictureFormat::Dcx:
     case TPictureFormat::Sgi:

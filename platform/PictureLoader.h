@@ -32,7 +32,7 @@ enum class TPictureFormat {
   Sgi,
   CameraRaw,  // CRW, CR2, DNG and other raw files of cameras, developed by LibRaw
   Wmf,        // Windows metafile, drawn by libwmf
-  Emf,        // enhanced metafile: recognised, but no reader on this system
+  Emf,        // enhanced metafile, turned into SVG by libemf2svg and drawn by Qt SVG
   Dicom,      // medical picture, first frame
   Other,      // something the general decoder library recognised
 };

@@ -10,13 +10,13 @@
 
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
+#include "platform/playback/vx_threadtimer.h"
 #include "players/PlayerHost.h"
 #include "players/PlayerMusic.h"
 #include "players/ShowContainer.h"
 #include "players/teSdlScr.h"
 #include "players/vx_SlideShow.h"
 #include "players/vx_StorageSlides.h"
-#include "players/vx_threadtimer.h"
 #include "transitions/TransEff.h"
 
 namespace lumetra::player {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "players/MusicDecoders.h"
+#include "platform/playback/MusicDecoders.h"
 #include "players/PlayerMusic.h"
 
 namespace lumetra::player {

@@ -7,8 +7,9 @@
 //   includegraph SOURCE_DIR LAYERS_FILE
 //
 // The layers file has one line per folder, "folder: sub1 sub2 ...", its subfolders from the bottom
-// up; a subfolder may include only units of its own and of those before it in the line. Lines
-// starting with # are comments. Exits 1 and names every circle and every include that runs up.
+// up; a subfolder may include only units of its own and of those before it in the line. The line
+// of the folder "." orders the top-level folders the same way. Lines starting with # are comments.
+// Exits 1 and names every circle and every include that runs up.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -153,9 +154,10 @@ std::vector<TLayers> ReadLayers(const fs::path& file, bool& ok) {
   return layers;
 }
 
-// The rank of a unit's subfolder in a folder's line, or -1 when the unit lies outside it.
+// The rank of a unit's subfolder in a folder's line (for ".", of its top-level folder), -1 when
+// the unit lies outside the folder, -2 when its subfolder is not in the line.
 int RankIn(const TLayers& layers, const std::string& unit) {
-  const std::string prefix = layers.Folder + "/";
+  const std::string prefix = layers.Folder == "." ? std::string() : layers.Folder + "/";
   if (unit.rfind(prefix, 0) != 0) return -1;
   const std::string rest = unit.substr(prefix.size());
   const auto slash = rest.find('/');

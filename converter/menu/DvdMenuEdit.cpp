@@ -353,7 +353,7 @@ std::vector<std::string> MenuPicturePatterns() {
   std::vector<std::string> patterns;
   for (const TPictureExtension& e : PictureExtensions()) {
     // Recognised, but drawn as the placeholder: nothing on this system reads them.
-    if (e.Format == TPictureFormat::Emf || e.Format == TPictureFormat::Unknown) continue;
+    if (e.Format == TPictureFormat::Unknown) continue;
     patterns.push_back("*" + std::string(e.Extension));
   }
   return patterns;

@@ -115,8 +115,8 @@ bool DeleteTemplateEnabled(int selected);
 int MenuDurationLimit(int screenProportion);
 
 // The patterns of the pictures the menu editor's picture dialogs offer ("*.jpg", ...): the
-// picture extensions, less EMF and the .iev, .lyr and .all files, which have no reader here and
-// would only give the placeholder; "*.tiff" beside "*.tif".
+// picture extensions, less the .iev, .lyr and .all files, which have no reader here and would
+// only give the placeholder; "*.tiff" beside "*.tif".
 std::vector<std::string> MenuPicturePatterns();
 // The picture dialogs' filter: CAPTION_IMG_FILTER and the patterns ("Pictures (*.jpg *.jpeg ...)").
 std::string MenuPictureFilter();

@@ -17,7 +17,7 @@
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Rounding.h"
-#include "players/MusicDecoders.h"
+#include "platform/playback/MusicDecoders.h"
 
 namespace lumetra {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "platform/pixels/Rounding.h"
-#include "players/vx_threadtimer.h"
+#include "platform/playback/vx_threadtimer.h"
 #include "transitions/TransEff.h"
 
 namespace lumetra {

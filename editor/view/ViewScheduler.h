@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/pixels/Clock.h"
-#include "players/vx_threadtimer.h"
+#include "platform/playback/vx_threadtimer.h"
 #include "transitions/TransEff.h"
 
 namespace lumetra {

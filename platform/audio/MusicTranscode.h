@@ -1,5 +1,5 @@
 // Music for the players: Ogg Vorbis made from any format the editor plays that the players do not
-// decode (players/MusicDecoders.h says which), so that every track of a show also plays in the
+// decode (platform/playback/MusicDecoders.h says which), so that every track of a show also plays in the
 // show file.
 #pragma once
 

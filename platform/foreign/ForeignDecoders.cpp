@@ -99,6 +99,23 @@ TBitmap32 DecodeCameraRaw(const std::uint8_t* data, std::size_t size, int wanted
 // ---------------------------------------------------------------------------------------------
 // Windows metafiles
 
+void MetafileDrawSize(double ownWidth, double ownHeight, int wantedWidth, int wantedHeight, unsigned& w,
+                      unsigned& h) {
+  const double aspect = ownWidth / ownHeight;
+  double tw = ownWidth, th = ownHeight;
+  if (wantedWidth > 0 && wantedHeight > 0) {
+    tw = std::max(wantedWidth, int(std::lround(wantedHeight * aspect)));
+    th = tw / aspect;
+  }
+  const double longest = std::max(tw, th);
+  if (longest > 4096) {
+    tw = tw * 4096 / longest;
+    th = th * 4096 / longest;
+  }
+  w = unsigned(std::max(1L, std::lround(tw)));
+  h = unsigned(std::max(1L, std::lround(th)));
+}
+
 TBitmap32 DecodeWmf(const std::uint8_t* data, std::size_t size, int wantedWidth, int wantedHeight,
                     const TPictureWish* wish, const TPictureLimits& limits, TPictureInfo& info) {
   wmfAPI_Options options{};
@@ -141,21 +158,7 @@ TBitmap32 DecodeWmf(const std::uint8_t* data, std::size_t size, int wantedWidth,
     wantedWidth = wantedHeight = 0;
     (*wish)(int(std::min(w, 65535u)), int(std::min(h, 65535u)), wantedWidth, wantedHeight);
   }
-  // A metafile is drawn at any size: fit the wish with the drawing's aspect, else its own size
-  // (at most 4096 on the long side, enough for any slide).
-  const double aspect = double(w) / h;
-  double tw = w, th = h;
-  if (wantedWidth > 0 && wantedHeight > 0) {
-    tw = std::max(wantedWidth, int(std::lround(wantedHeight * aspect)));
-    th = tw / aspect;
-  }
-  const double longest = std::max(tw, th);
-  if (longest > 4096) {
-    tw = tw * 4096 / longest;
-    th = th * 4096 / longest;
-  }
-  w = unsigned(std::max(1L, std::lround(tw)));
-  h = unsigned(std::max(1L, std::lround(th)));
+  MetafileDrawSize(w, h, wantedWidth, wantedHeight, w, h);
   CheckPictureSize(w, h, limits, "WMF");
   device->bbox = box;
   device->width = w;

@@ -1,8 +1,8 @@
-// lumetra-picture-decode: decodes one camera raw, WMF or DICOM file for the programs of the suite,
-// in a process of its own, so that a library that crashes or hangs on a damaged file costs only
-// that picture (see PictureDecodeChild.h).
+// lumetra-picture-decode: decodes one camera raw, WMF, EMF or DICOM file for the programs of the
+// suite, in a process of its own, so that a library that crashes or hangs on a damaged file costs
+// only that picture (see PictureDecodeChild.h).
 //
-//   lumetra-picture-decode <raw|wmf|dicom> <pixels|size|info> <wanted width> <wanted height>
+//   lumetra-picture-decode <raw|wmf|emf|dicom> <pixels|size|info> <wanted width> <wanted height>
 //                          <largest side> <most pixels>
 //
 // The file comes on the standard input, the answer goes to the standard output; a file that
@@ -10,10 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,15 +77,18 @@ int Run(int argc, char** argv) {
   if (argc != 7) return Fail("usage: lumetra-picture-decode KIND MODE WIDTH HEIGHT MAXSIDE MAXPIXELS");
   const std::string kind = argv[1], mode = argv[2];
   std::uint64_t wantW = 0, wantH = 0, maxSide = 0, maxPixels = 0;
-  if ((kind != "raw" && kind != "wmf" && kind != "dicom") ||
+  if ((kind != "raw" && kind != "wmf" && kind != "emf" && kind != "dicom") ||
       (mode != "pixels" && mode != "size" && mode != "info") || !ParseNumber(argv[3], 65535, wantW) ||
       !ParseNumber(argv[4], 65535, wantH) || !ParseNumber(argv[5], 1u << 30, maxSide) ||
       !ParseNumber(argv[6], std::uint64_t(1) << 40, maxPixels))
     return Fail("bad arguments");
-  const char* name = kind == "raw" ? "camera raw" : kind == "wmf" ? "WMF" : "DICOM";
+  const char* name = kind == "raw" ? "camera raw" : kind == "wmf" ? "WMF" : kind == "emf" ? "EMF" : "DICOM";
   const TPictureLimits limits{int(maxSide), maxPixels};
   SetPictureLimits(limits);
   std::vector<std::uint8_t> data;
+  // Qt draws an enhanced metafile's SVG, its texts with the fonts an application finds; no display.
+  int guiArgc = 1;  // outlives the application, as Qt asks
+  std::optional<QGuiApplication> gui;
   TBitmap32 picture;
   TPictureInfo info;
   try {
@@ -96,7 +101,11 @@ int Run(int argc, char** argv) {
       picture = DecodeCameraRaw(data.data(), data.size(), int(wantW), int(wantH), wish, limits, info);
     else if (kind == "wmf")
       picture = DecodeWmf(data.data(), data.size(), int(wantW), int(wantH), wish, limits, info);
-    else
+    else if (kind == "emf") {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      gui.emplace(guiArgc, argv);
+      picture = DecodeEmf(data.data(), data.size(), int(wantW), int(wantH), wish, limits, info);
+    } else
       picture = DecodeDicom(data.data(), data.size(), limits, info);
   } catch (const TSizeKnown& size) {
     info.OriginalWidth = size.Width;

@@ -1,5 +1,6 @@
-// Camera raw, Windows metafile and DICOM pictures, each made here by the test: a linear DNG
-// written byte by byte, a metafile of three records, DICOM files written through GDCM. Broken
+// Camera raw, Windows and enhanced metafile and DICOM pictures, each made here by the test: a
+// linear DNG written byte by byte, metafiles written record by record, DICOM files written through
+// GDCM. Broken
 // and unreadable variants give EPictureError, never a crash; they are read by the picture reader
 // program, whose crashes, hangs and bad answers are tested with stand-in programs.
 #include <gdcmImageReader.h>
@@ -232,6 +233,53 @@ TEST(ForeignPictures, MetafileIsDrawnAtItsSizeAndAtAWish) {
   EXPECT_EQ(big.Pixel(200, 200) & 0xFFFFFF, 0xFF0000u);
 }
 
+// An enhanced metafile of 64 x 32 device pixels: a red square on the left, a blue one on the
+// right, each filled with a solid brush of its own and drawn without a pen.
+TBytes TwoSquaresEmf() {
+  TBytes b;
+  int records = 0;
+  auto record = [&](std::uint32_t type, std::initializer_list<std::uint32_t> params) {
+    Put32(b, type);
+    Put32(b, std::uint32_t(8 + 4 * params.size()));
+    for (auto p : params) Put32(b, p);
+    ++records;
+  };
+  record(1, {0,          0,       63,   31,     // bounds: inclusive device pixels
+             0,          0,       1693, 846,    // frame: 0.01 mm at 96 dpi
+             0x464D4520, 0x10000, 0,    0,      // " EMF", version, bytes and records (set below)
+             3,          0,       0,    0,      // handles, no description, no palette
+             1024,       768,     270,  203});  // the device in pixels and in millimetres
+  record(39, {1, 0, 0x0000FF, 0});              // solid brush 1, red (0x00BBGGRR)
+  record(37, {1});                              // select it
+  record(37, {0x80000008});                     // select the stock null pen
+  record(43, {0, 0, 32, 32});                   // rectangle (left, top, right, bottom)
+  record(39, {2, 0, 0xFF0000, 0});              // solid brush 2, blue
+  record(37, {2});
+  record(43, {32, 0, 64, 32});
+  record(14, {0, 16, 20});  // end of file
+  Set32(b, 48, std::uint32_t(b.size()));
+  Set32(b, 52, std::uint32_t(records));
+  return b;
+}
+
+TEST(ForeignPictures, EnhancedMetafileIsDrawnWithItsColoursAtItsSizeAndAtAWish) {
+  const TBytes emf = TwoSquaresEmf();
+  EXPECT_EQ(DetectPictureFormat(emf.data(), emf.size()), TPictureFormat::Emf);
+  const struct {
+    int wantedW, wantedH;  // 0 x 0: its own size
+    int width, height;
+  } cases[] = {{0, 0, 64, 32}, {256, 64, 256, 128}, {20, 20, 40, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wantedW << " x " << c.wantedH);
+    const TBitmap32 b = LoadPictureFromMemory(emf.data(), emf.size(), c.wantedW, c.wantedH);
+    ASSERT_EQ(b.Width(), c.width);
+    ASSERT_EQ(b.Height(), c.height);
+    const TColor32 left = b.Pixel(c.width / 4, c.height / 2), right = b.Pixel(c.width * 3 / 4, c.height / 2);
+    EXPECT_EQ(left, 0xFFFF0000u) << std::hex << left;
+    EXPECT_EQ(right, 0xFF0000FFu) << std::hex << right;
+  }
+}
+
 TBytes WriteDicom(unsigned w, unsigned h, const gdcm::PixelFormat& pf,
                   gdcm::PhotometricInterpretation::PIType pi, const std::vector<char>& pixels,
                   gdcm::TransferSyntax::TSType syntax = gdcm::TransferSyntax::ExplicitVRLittleEndian) {
@@ -289,6 +337,13 @@ TEST(ForeignPictures, BrokenAndUnreadableFilesGiveAPictureError) {
   shortDng.resize(shortDng.size() / 2);
   TBytes shortWmf = TwoSquaresWmf();
   shortWmf.resize(30);
+  TBytes shortEmf = TwoSquaresEmf();
+  shortEmf.resize(120);
+  TBytes hugeEmf = TwoSquaresEmf();
+  Set32(hugeEmf, 16, 2000000000);  // bounds' right and bottom
+  Set32(hugeEmf, 20, 2000000000);
+  TBytes upsideDownEmf = TwoSquaresEmf();
+  Set32(upsideDownEmf, 16, std::uint32_t(-5));
   TBytes dicom(132, 0);
   std::memcpy(dicom.data() + 128, "DICM", 4);
   TBytes noPixels = dicom;
@@ -302,6 +357,9 @@ TEST(ForeignPictures, BrokenAndUnreadableFilesGiveAPictureError) {
                {"emf", emf, TPictureFormat::Emf},
                {"dng cut in half", shortDng, TPictureFormat::CameraRaw},
                {"wmf cut short", shortWmf, TPictureFormat::Wmf},
+               {"emf cut short", shortEmf, TPictureFormat::Emf},
+               {"emf of 2 billion pixels a side", hugeEmf, TPictureFormat::Emf},
+               {"emf with its right before its left", upsideDownEmf, TPictureFormat::Emf},
                {"dicom preamble only", dicom, TPictureFormat::Dicom},
                {"dicom without pixels", noPixels, TPictureFormat::Dicom}};
   for (const auto& c : cases) {
@@ -335,6 +393,7 @@ TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
     int randomCases;
   } samples[] = {{"dng", Dng(64, 48, true), 20, 0, 6},
                  {"wmf", TwoSquaresWmf(), 3, 0, 40},
+                 {"emf", TwoSquaresEmf(), 4, 0, 40},
                  {"dicom", GreyDicom(), 1, 128, 80}};
   std::mt19937 random(2024);
   // A changed size field must not make each case develop a huge picture of nothing.
@@ -378,7 +437,7 @@ TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
 // A wish is asked with the picture's size, which the reader reads in a first short run; reading
 // the details alone brings no pixels.
 TEST(ForeignPictures, WishesAndDetailsThroughTheReader) {
-  const TBytes dng = Dng(64, 48, true), wmf = TwoSquaresWmf(), dicom = GreyDicom();
+  const TBytes dng = Dng(64, 48, true), wmf = TwoSquaresWmf(), emf = TwoSquaresEmf(), dicom = GreyDicom();
   const struct {
     const char* name;
     const TBytes& bytes;
@@ -387,6 +446,7 @@ TEST(ForeignPictures, WishesAndDetailsThroughTheReader) {
     int width, height;       // the picture that comes back
   } cases[] = {{"dng", dng, 16, 12, 64, 48, 32, 24},
                {"wmf", wmf, 800, 300, 192, 96, 800, 400},
+               {"emf", emf, 256, 64, 64, 32, 256, 128},
                // Always read whole: the wish is not asked.
                {"dicom", dicom, 4, 4, 8, 8, 8, 8}};
   for (const auto& c : cases) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "players/vx_threadtimer.h"
+#include "platform/playback/vx_threadtimer.h"
 
 namespace lumetra::player {
 namespace {

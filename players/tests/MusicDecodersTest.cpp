@@ -6,7 +6,7 @@
 #include "PlayerTestKit.h"
 #include "ShowFixture.h"
 #include "platform/audio/MusicTranscode.h"
-#include "players/MusicDecoders.h"
+#include "platform/playback/MusicDecoders.h"
 #include "players/vx_SlideShow.h"
 
 namespace lumetra {

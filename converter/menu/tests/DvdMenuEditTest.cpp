@@ -75,12 +75,12 @@ TEST(DvdMenuRules, TemplateBrowserChoiceAndDelete) {
 
 TEST(DvdMenuRules, PictureDialogsOfferEveryPictureTheLoaderReads) {
   const std::vector<std::string> offered = MenuPicturePatterns();
-  for (const char* p :
-       {"*.jpg", "*.jpeg", "*.tif", "*.tiff", "*.gif", "*.pcx",  "*.bmp", "*.ico", "*.cur", "*.png", "*.dcm",
-        "*.wmf", "*.tga",  "*.pxm", "*.pgm",  "*.ppm", "*.wbmp", "*.jp2", "*.j2k", "*.dcx", "*.crw", "*.psd"})
+  for (const char* p : {"*.jpg", "*.jpeg", "*.tif", "*.tiff", "*.gif", "*.pcx", "*.bmp", "*.ico",
+                        "*.cur", "*.png",  "*.dcm", "*.wmf",  "*.emf", "*.tga", "*.pxm", "*.pgm",
+                        "*.ppm", "*.wbmp", "*.jp2", "*.j2k",  "*.dcx", "*.crw", "*.psd"})
     EXPECT_NE(std::find(offered.begin(), offered.end(), p), offered.end()) << p;
   // Recognised but unreadable here: never offered.
-  for (const char* p : {"*.emf", "*.iev", "*.lyr", "*.all"})
+  for (const char* p : {"*.iev", "*.lyr", "*.all"})
     EXPECT_EQ(std::find(offered.begin(), offered.end(), p), offered.end()) << p;
   const std::string filter = MenuPictureFilter();
   EXPECT_EQ(filter.rfind(CAPTION_IMG_FILTER.substr(0, CAPTION_IMG_FILTER.find(" (")) + " (", 0), 0u)

@@ -1,4 +1,4 @@
-#include "players/MusicDecoders.h"
+#include "platform/playback/MusicDecoders.h"
 
 #include <FLAC/stream_decoder.h>
 #include <mad.h>

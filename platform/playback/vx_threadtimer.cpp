@@ -1,4 +1,4 @@
-#include "players/vx_threadtimer.h"
+#include "platform/playback/vx_threadtimer.h"
 
 #include <algorithm>
 #include <cmath>

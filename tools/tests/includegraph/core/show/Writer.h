@@ -1,0 +1,4 @@
+#pragma once
+
+#include "editor/view/View.h"
+#include "platform/Pixels.h"
