@@ -20,6 +20,7 @@
 #include "editor/preview/PreviewControl.h"
 #include "editor/slideeditor/EditSlideDlg.h"
 #include "editor/timeline/BrowserRules.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "widgets/SmallDialogs.h"
 
 namespace lumetra {
@@ -67,10 +68,12 @@ std::vector<std::string> BrowserNames(const QListWidget* list) {
 TEST(TemplateCommands, NewEditAndADroppedSlideGoThroughTheSlideEditor) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("template_commands");
+  // The templates it makes go to a data folder of its own: the other cases of this program, run
+  // beside it, list and use the templates of the shared one.
+  test::TScopedEnvironment data({{"XDG_DATA_HOME", (dir / "data").string()}});
   test::TFormFixture f(dir, true);
   ASSERT_TRUE(f.form->OpenProject(test::WriteShortShow(dir, 2)));
-  for (const char* left : {"made here", "from slide 1"})  // from an earlier run
-    if (SlideTemplateExists(left)) DeleteSlideTemplate(left, nullptr, nullptr, false, "");
+  for (const char* made : {"made here", "from slide 1"}) ASSERT_FALSE(SlideTemplateExists(made));
   TContentBrowsers& c = f.form->Browsers()->Content();
   f.form->Pages()->setCurrentIndex(PageTemplates);
   const std::size_t before = size_t(c.TemplatesBrowser->count());
