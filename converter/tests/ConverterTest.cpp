@@ -6,6 +6,7 @@
 
 #include "TestMedia.h"
 #include "TestTransitions.h"
+#include "converter/ConvertProject.h"
 #include "converter/vx_AviConverter.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/NamedTexts.h"
@@ -437,6 +438,73 @@ TEST_F(AviConverter, FilesWhoseNamesAreNotUtf8AreFoundInTheSavedProject) {
   EXPECT_TRUE(conv.CheckProjectFiles());
   EXPECT_TRUE(conv.MissingFiles().empty());
   EXPECT_TRUE(notifier.messages.empty());
+}
+
+// The video shows the slide picture: a caption in three scripts whose font has no Japanese
+// has the Japanese drawn by the font fontconfig names for it, not as boxes. The first frame of
+// the converted file, decoded by ffmpeg, is compared with the slide drawn at the video's size,
+// and with the same caption whose Japanese is replaced by a character no font has (boxes).
+TEST_F(AviConverter, ACaptionInThreeScriptsHasNoBoxesInTheVideo) {
+  const std::string text = "Grüße Привет こんにちは";
+  const std::string box = "\u0378";
+  const std::string project = dir.File("Grüße.qpz");
+  {
+    TSlideShow saved;
+    auto slide = std::make_unique<TSlide>();
+    slide->TimeInterval = 1000;
+    auto background = std::make_unique<TBackgroundObject>();
+    background->FillColor1 = 0xE0E0E0;
+    slide->AddObject(std::move(background));
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = text;
+    caption->FontName = "Liberation Sans";
+    caption->H = 100;
+    caption->T = 500;
+    slide->AddObject(std::move(caption));
+    saved.AddSlide(std::move(slide));
+    ASSERT_TRUE(saved.SaveToFile(project));
+  }
+  const std::string video = dir.File("show.mp4");
+  const TConvertReport report = ConvertProjectFile(project, okWeb, 1, video, *table);  // 640 x 480
+  ASSERT_EQ(report.Result, TPipelineResult::prDone) << report.Error;
+  int code = 0;
+  const std::string raw = dir.File("frame.bgra");
+  const std::string out = test::ToolOutput(
+      {"ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", raw},
+      &code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string frame = test::ReadFileBytes(raw);
+
+  TSlideRenderer drawing;
+  ASSERT_EQ(show.LoadFromFile(project), "");
+  show.Renderer = &drawing;
+  auto* caption = dynamic_cast<TTextObject*>(show.Slides[0]->GetObject(1));
+  ASSERT_NE(caption, nullptr);
+  const auto picture = [&](const std::string& shown) {
+    caption->Text = shown;
+    TBitmap32 b;
+    EXPECT_TRUE(show.RenderSlide(b, 0, 640, 480, false));
+    return b;
+  };
+  const TBitmap32 drawn = picture(text), boxed = picture("Grüße Привет " + box + box + box + box + box);
+  ASSERT_EQ(frame.size(), drawn.PixelCount() * 4);
+  // Pixels of the frame far from a picture; the codec's loss leaves few of them.
+  const auto farFrom = [&](const TBitmap32& b) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frame.data());
+    int far = 0;
+    for (std::size_t i = 0; i < b.PixelCount(); ++i) {
+      const TColor32 c = b.Bits()[i];
+      const unsigned char* p = bytes + 4 * i;
+      const int distance = std::abs(p[0] - BlueComponent(c)) + std::abs(p[1] - GreenComponent(c)) +
+                           std::abs(p[2] - RedComponent(c));
+      far += distance > 96 ? 1 : 0;
+    }
+    return far;
+  };
+  const int fromDrawn = farFrom(drawn), fromBoxed = farFrom(boxed);
+  EXPECT_GT(fromBoxed, 200);
+  EXPECT_LT(fromDrawn * 4, fromBoxed)
+      << fromDrawn << " pixels far from the slide, " << fromBoxed << " from the slide with boxes";
 }
 
 // The temporary folders of the conversions of one test, apart from everyone else's.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "converter/WaveFile.h"
+#include "platform/ChildProcess.h"
 
 namespace lumetra::test {
 
@@ -120,6 +121,19 @@ TProbe Probe(const std::string& path) {
       p.Streams.push_back(e);
   }
   return p;
+}
+
+std::string ToolOutput(const std::vector<std::string>& args, int* exitCode) {
+  TChildOptions o;
+  o.Args = args;
+  o.Args[0] = FindProgram(args[0]);
+  o.Env = {"LC_ALL=C"};
+  o.TimeoutMs = 120000;
+  std::string out;
+  o.OnLine = [&](const std::string& line) { out += line + "\n"; };
+  const TChildResult r = RunChild(o);
+  if (exitCode) *exitCode = r.State == TChildState::csExited ? r.ExitCode : -1;
+  return out;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

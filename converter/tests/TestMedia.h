@@ -1,5 +1,5 @@
-// Helpers of the converter tests: generated WAV files and ffprobe reports (scratch folders and
-// whole-file reads and writes come from the shared test kit).
+// Helpers of the converter tests: generated WAV files, ffprobe reports and other tools' output
+// (scratch folders and whole-file reads and writes come from the shared test kit).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ struct TProbe {
 };
 // Runs ffprobe with frame counting on path.
 TProbe Probe(const std::string& path);
+
+// Runs a tool (found on $PATH) and returns its standard and error output; exitCode receives
+// its status (-1 when it could not run).
+std::string ToolOutput(const std::vector<std::string>& args, int* exitCode = nullptr);
 
 // Names in folder (without "." and "..").
 std::vector<std::string> ListFolder(const std::string& folder);

@@ -14,23 +14,9 @@
 #include "converter/ConvertProject.h"
 #include "converter/ImageToAvi.h"
 #include "converter/vx_video.h"
-#include "platform/ChildProcess.h"
 #include "platform/PictureWriter.h"
 
 namespace lumetra::test {
-
-std::string ToolOutput(const std::vector<std::string>& args, int* exitCode) {
-  TChildOptions o;
-  o.Args = args;
-  o.Args[0] = FindProgram(args[0]);
-  o.Env = {"LC_ALL=C"};
-  o.TimeoutMs = 120000;
-  std::string out;
-  o.OnLine = [&](const std::string& line) { out += line + "\n"; };
-  const TChildResult r = RunChild(o);
-  if (exitCode) *exitCode = r.State == TChildState::csExited ? r.ExitCode : -1;
-  return out;
-}
 
 std::string WriteSmallProject(const std::string& folder, int photoCount, int holdMs, int transitionMs,
                               bool music) {

@@ -7,10 +7,6 @@
 
 namespace lumetra::test {
 
-// Runs a tool (found on $PATH) and returns its standard and error output; exitCode receives
-// its status (-1 when it could not run).
-std::string ToolOutput(const std::vector<std::string>& args, int* exitCode = nullptr);
-
 // Writes photoCount JPEG photos and a project of them (each held holdMs, a cross-fade of
 // transitionMs after it) with a sine music track into folder; returns the project file.
 std::string WriteSmallProject(const std::string& folder, int photoCount, int holdMs, int transitionMs,
