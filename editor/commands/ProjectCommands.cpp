@@ -36,31 +36,41 @@ struct TWaitCursor {
   ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// The save dialog. With a default suffix it is Qt's own dialog, which adds the suffix to a name
+// typed without one before it asks whether to replace an existing file: the question names the
+// file that will be written. (A native dialog asks about the name as typed, and Qt adds the
+// suffix only after it has closed.)
+QString AskSaveName(QWidget* owner, const QString& suggested, const QString& filters, const QString& suffix) {
+  QFileDialog dialog(owner, QString(), suggested, filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!suffix.isEmpty()) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(suffix);
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
 std::string AskWithDialog(QWidget* owner, TFileKind kind, const std::string& suggested) {
   const QString all = DialogFilter(CAPTION_ALL_FILTER, QStringLiteral("*"));
+  const QString projects =
+      DialogFilter(CAPTION_QPZ_FILTER, QStringLiteral("*.qpz")) + QStringLiteral(";;") + all;
   QString chosen;
   switch (kind) {
     case TFileKind::OpenProject:
-      chosen = QFileDialog::getOpenFileName(
-          owner, QString(), Q(suggested),
-          DialogFilter(CAPTION_QPZ_FILTER, QStringLiteral("*.qpz")) + QStringLiteral(";;") + all);
+      chosen = QFileDialog::getOpenFileName(owner, QString(), Q(suggested), projects);
       break;
-    case TFileKind::SaveProject: {
-      chosen = QFileDialog::getSaveFileName(
-          owner, QString(), Q(suggested),
-          DialogFilter(CAPTION_QPZ_FILTER, QStringLiteral("*.qpz")) + QStringLiteral(";;") + all);
-      // The project's extension is added when the name has none.
-      if (!chosen.isEmpty() && std::filesystem::path(chosen.toStdString()).extension().empty())
-        chosen += QStringLiteral(".qpz");
+    case TFileKind::SaveProject:
+      chosen = AskSaveName(owner, Q(suggested), projects, QStringLiteral("qpz"));
       break;
-    }
+    // Show programs and screensavers are written under the name as typed.
     case TFileKind::SaveProgram:
-      chosen = QFileDialog::getSaveFileName(owner, QString(), Q(suggested),
-                                            DialogFilter(CAPTION_EXE_FILTER, QStringLiteral("*")));
+      chosen = AskSaveName(owner, Q(suggested), DialogFilter(CAPTION_EXE_FILTER, QStringLiteral("*")), {});
       break;
     case TFileKind::SaveScreensaver:
-      chosen = QFileDialog::getSaveFileName(owner, QString(), Q(suggested),
-                                            DialogFilter(CAPTION_SCR_FILTER, QStringLiteral("*")));
+      chosen = AskSaveName(owner, Q(suggested), DialogFilter(CAPTION_SCR_FILTER, QStringLiteral("*")), {});
       break;
   }
   return chosen.toStdString();

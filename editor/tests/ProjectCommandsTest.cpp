@@ -9,8 +9,15 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "EditorTestKit.h"
@@ -94,6 +101,90 @@ TEST(ProjectCommands, SaveDialogsOpenInTheProjectsFolder) {
   f.Trigger(C::SaveProjectAs);
   EXPECT_EQ(f.asked.back().second, CAPTION_DEF_PROJECT_NAME);
   EXPECT_TRUE(notifier.Messages.empty());
+}
+
+// Runs a command whose save dialog comes up: types a name into the dialog and presses Enter,
+// answers each question about replacing a file, and cancels the dialog when it stays open.
+// Returns the questions asked.
+QStringList AnswerSaveDialog(test::TFormFixture& f, C command, const QString& typed,
+                             QMessageBox::StandardButton answer) {
+  QStringList questions;
+  bool typedIn = false, entered = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      questions << box->text();
+      box->button(answer)->click();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      if (entered) {
+        dialog->reject();
+      } else if (!typedIn) {
+        typedIn = true;
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(typed);
+        // Enter from a slot of its own: the question it brings runs while this poll goes on.
+        QTimer::singleShot(0, edit, [edit, &entered] {
+          QTest::keyClick(edit, Qt::Key_Return);
+          entered = true;
+        });
+      }
+    }
+  });
+  poll.start();
+  f.Trigger(command);
+  return questions;
+}
+
+// Where a typed name meets a file, the save dialogs ask before it is replaced, and the question
+// names the file that would be written: a project's name typed without its extension gets it
+// first (a show program "proj2" beside "proj2.qpz" is not the file at stake); show programs and
+// screensavers are written under the name as typed. No leaves every file as it was.
+TEST(ProjectCommands, TheReplaceQuestionNamesTheFileThatWouldBeWritten) {
+  struct TCase {
+    const char* name;
+    C command;
+    const char* typed;
+    QMessageBox::StandardButton answer;
+    const char* asked;    // the file the question names
+    const char* written;  // the file the project goes to ("" none)
+  };
+  const TCase cases[] = {
+      {"project typed without extension, no", C::SaveProjectAs, "keep", QMessageBox::No, "keep.qpz", ""},
+      {"project typed with extension, no", C::SaveProjectAs, "keep.qpz", QMessageBox::No, "keep.qpz", ""},
+      {"project beside a show program, yes", C::SaveProjectAs, "proj2", QMessageBox::Yes, "proj2.qpz",
+       "proj2.qpz"},
+      {"show program, no", C::SaveExe, "proj2", QMessageBox::No, "proj2", ""},
+      {"screensaver, no", C::SaveScr, "proj2", QMessageBox::No, "proj2", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TRecordingNotifier notifier;
+    const auto dir = test::TempFolder("pc_replace");
+    test::TFormFixture f(dir);
+    const std::string open = test::WriteProject(dir, "open.qpz", 2);
+    test::WriteProject(dir, "keep.qpz", 3);
+    test::WriteProject(dir, "proj2.qpz", 4);
+    std::ofstream((dir / "proj2").string(), std::ios::binary) << "a show program";
+    std::map<std::string, std::string> before;
+    for (const char* file : {"open.qpz", "keep.qpz", "proj2.qpz", "proj2"})
+      before[file] = test::ReadFileBytes((dir / file).string());
+    ASSERT_TRUE(f.form->OpenProject(open));
+
+    const QStringList questions = AnswerSaveDialog(f, c.command, QString::fromUtf8(c.typed), c.answer);
+    ASSERT_LE(questions.size(), 1);
+    EXPECT_EQ(questions.value(0).section(QLatin1Char(' '), 0, 0), QString::fromUtf8(c.asked))
+        << questions.value(0).toStdString();
+    for (const auto& [file, bytes] : before) {
+      const bool replaced = file == c.written;
+      EXPECT_EQ(test::ReadFileBytes((dir / file).string()) != bytes, replaced) << file;
+    }
+    EXPECT_EQ(f.show.FileName, *c.written ? (dir / c.written).string() : open);
+    EXPECT_EQ(f.show.GetSlideCount(), 2);
+    EXPECT_TRUE(notifier.Messages.empty());
+  }
 }
 
 TEST(ProjectCommands, TheSaveQuestion) {
