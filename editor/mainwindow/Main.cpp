@@ -327,8 +327,8 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
     const int value = show_.SlideDisplayTime(*f);
     if (setValue) DelayEdit->setValue(value / 1000.0);
   } else if (setValue) {
-    // Nothing selected (a new or emptied project): there is no duration to show.
-    DelayEdit->clear();
+    // Nothing selected (a new or emptied project): the box shows the value it starts with.
+    DelayEdit->setValue(DurationBoxMinSeconds);
   }
   settingDelay_ = false;
 }

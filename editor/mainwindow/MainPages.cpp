@@ -491,10 +491,10 @@ QWidget* TMainForm::CreateRightPanel() {
   DelayLabel->setObjectName(QStringLiteral("DelayLabel"));
   DelayEdit = new TDurationBox(Panel5);
   DelayEdit->setObjectName(QStringLiteral("DelayEdit"));
-  DelayEdit->setRange(0.3, 65000);
+  DelayEdit->setRange(DurationBoxMinSeconds, DurationBoxMaxSeconds);
   DelayEdit->setSingleStep(0.5);
   DelayEdit->setDecimals(2);
-  DelayEdit->setValue(0.3);
+  DelayEdit->setValue(DurationBoxMinSeconds);
   SecLabel1 = new QLabel(QStringLiteral("сек."), Panel5);
   SecLabel1->setObjectName(QStringLiteral("SecLabel1"));
   EditSlideButton = CommandButton(C::EditSlide, Panel5);

@@ -18,9 +18,11 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "editor/mainwindow/Main.h"
+#include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {
 namespace {
@@ -103,23 +105,59 @@ TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
   EXPECT_EQ(f.Child<QLabel>("DelayLabel")->text().toStdString(), CAPTION_DELAY_EFFECT);
 }
 
-// Without a selected slide or transition there is no duration to show: the box is empty, at
-// the start, after a new project and after the last slide is deleted.
-TEST(MainForm, TheDurationBoxIsEmptyWithoutASelection) {
+// The duration box starts with 0.30 seconds in the number format of the interface language and
+// shows that again whenever no slide or transition is selected: after a new project and after the
+// last slide is deleted, also when the last selection was a cut, which empties the box. Setting
+// the box then changes no slide and leaves the project unmodified.
+TEST(MainForm, TheDurationBoxShowsItsStartValueWithoutASelection) {
   TRecordingNotifier notifier(IDYES);
-  const auto dir = test::TempFolder("delay_empty");
-  TFixture f(dir);
-  QLineEdit* text = f.Child<QDoubleSpinBox>("DelayEdit")->findChild<QLineEdit*>();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->text(), QString());
-  for (const C road : {C::NewProject, C::DeleteAllSlides}) {
-    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
-    f.show.Modified = false;
-    EXPECT_NE(text->text(), QString()) << CommandInfo(road).Name;
-    f.Trigger(road);
-    ASSERT_EQ(f.show.GetSlideCount(), 0) << CommandInfo(road).Name;
-    EXPECT_EQ(text->text(), QString()) << CommandInfo(road).Name;
-    EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());
+  const auto dir = test::TempFolder("delay_start");
+  test::TScopedEnvironment data({{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}});
+  struct TRussianAgain {
+    ~TRussianAgain() { LoadInterfaceLanguage(LANG_RUSSIAN); }
+  } russianAgain;
+  const struct {
+    int Language;
+    QString Start, FourSeconds;
+  } languages[] = {
+      {LANG_ENGLISH, QStringLiteral("0.30"), QStringLiteral("4.00")},
+      {LANG_GERMAN, QStringLiteral("0,30"), QStringLiteral("4,00")},
+      {LANG_RUSSIAN, QStringLiteral("0,30"), QStringLiteral("4,00")},
+  };
+  for (const auto& [language, startText, fourSeconds] : languages) {
+    SCOPED_TRACE(language);
+    LoadInterfaceLanguage(language);
+    TFixture f(dir);
+    auto* box = f.Child<QDoubleSpinBox>("DelayEdit");
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), startText);
+    for (const C road : {C::NewProject, C::DeleteAllSlides}) {
+      for (const bool cutSelected : {false, true}) {
+        SCOPED_TRACE(std::string(CommandInfo(road).Name) +
+                     (cutSelected ? ", cut selected" : ", slide selected"));
+        ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
+        f.show.GetSlide(0)->TimeInterval = 4000;
+        f.show.GetSlide(1)->SetEffect(CutEffectIndex);
+        f.form->Timeline()->SelectFrame(0);
+        f.form->UpdateTimeLabels(true);
+        EXPECT_EQ(text->text(), fourSeconds);
+        if (cutSelected) {
+          f.form->Timeline()->SelectEffect(1);
+          f.form->UpdateTimeLabels(true);
+          EXPECT_EQ(text->text(), QString());
+        }
+        f.Trigger(road);
+        ASSERT_EQ(f.show.GetSlideCount(), 0);
+        EXPECT_EQ(text->text(), startText);
+        EXPECT_FALSE(box->isEnabled());
+        f.show.Modified = false;
+        box->setValue(2.5);
+        EXPECT_FALSE(f.show.Modified);
+        f.form->UpdateTimeLabels(true);
+        EXPECT_EQ(text->text(), startText);
+      }
+    }
   }
 }
 
