@@ -7,7 +7,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -100,19 +102,17 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   LocalizeMainWindow();
   const TBrowserLayout layout = LoadBrowserLayout(settings_);
   if (layout.Path) browserPath_ = *layout.Path;
-  const int panelW = std::max(315, layout.PanelW.value_or(609));
-  splitter->setSizes({panelW, 1000});
-  leftWidth_ = panelW;
+  leftWidth_ = std::max(LeftPanelMinWidth, layout.PanelW.value_or(609));
+  splitter->setSizes({leftWidth_, 1000});
   // While a transition plays in the preview the left panel keeps a width of 250 at least.
   connect(splitter, &QSplitter::splitterMoved, this, [this, splitter](int, int) {
     const QList<int> sizes = splitter->sizes();
     if (sizes.size() < 2) return;
     const bool playing = preview_ && preview_->Picture() && preview_->Picture()->IsExecuting();
-    if (LeftSplitterAccepts(sizes[0], playing)) {
+    if (LeftSplitterAccepts(sizes[0], playing))
       leftWidth_ = sizes[0];
-      return;
-    }
-    splitter->setSizes({leftWidth_, sizes[0] + sizes[1] - leftWidth_});
+    else
+      ShareLeftSplitterNow();
   });
   if (auto* shellSplit = findChild<QSplitter*>(QStringLiteral("Splitter1")))
     shellSplit->setSizes({std::max(150, layout.ShellW.value_or(185)), 400});
@@ -147,9 +147,8 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
 TMainForm::~TMainForm() {
   preview_.reset();
   selectTimer_->stop();
-  const auto* splitter = findChild<QSplitter*>(QStringLiteral("LeftSplitter"));
   const auto* shell = findChild<QWidget*>(QStringLiteral("ShellPanel"));
-  SaveBrowserLayout(settings_, browserPath_, splitter ? splitter->sizes().value(0) : MainPanel->width(),
+  SaveBrowserLayout(settings_, browserPath_, LeftSplitter->sizes().value(0, MainPanel->width()),
                     shell ? shell->width() : 185);
   recent_.Save(settings_);
   settings_.Flush();
@@ -186,6 +185,30 @@ void TMainForm::LayoutRightPanelNow() {
     ShowPreviewPhoto(previewPhoto_);
   else
     RedrawPreviewSlide();
+}
+
+void TMainForm::ShareLeftSplitterNow() {
+  const QList<int> sizes = LeftSplitter->sizes();
+  if (sizes.size() < 2) return;
+  const TSplitWidths w =
+      ShareLeftSplitter(sizes[0] + sizes[1], leftWidth_, LeftPanelMinWidth, RightPanel->minimumWidth());
+  if (w.Left != sizes[0]) LeftSplitter->setSizes({w.Left, w.Right});
+}
+
+void TMainForm::UpdatePreviewMinWidth() {
+  // Measured with the wider caption of each pair, so that selecting a transition cell instead of a
+  // slide does not move the splitter.
+  const auto widest = [](const QWidget* w, const std::string& a, const std::string& b, const QString& shown) {
+    const QFontMetrics fm = w->fontMetrics();
+    return std::max(fm.horizontalAdvance(Q(a)), fm.horizontalAdvance(Q(b))) - fm.horizontalAdvance(shown);
+  };
+  const int row = Panel5->layout()->minimumSize().width() +
+                  widest(DelayLabel, CAPTION_DELAY_SLIDE, CAPTION_DELAY_EFFECT, DelayLabel->text()) +
+                  widest(EditSlideButton, CAPTION_EDIT_SLIDE, CAPTION_EDIT_EFFECT, EditSlideButton->text());
+  const int minWidth = std::max(PlayerPanel->width(), row);
+  if (minWidth == RightPanel->minimumWidth()) return;
+  RightPanel->setMinimumWidth(minWidth);
+  ShareLeftSplitterNow();
 }
 
 void TMainForm::RedrawPreviewSlide() {
@@ -327,10 +350,11 @@ void TMainForm::UpdateTimeLabels(bool setValue) {
     const int value = show_.SlideDisplayTime(*f);
     if (setValue) DelayEdit->setValue(value / 1000.0);
   } else if (setValue) {
-    // Nothing selected (a new or emptied project): there is no duration to show.
-    DelayEdit->clear();
+    // Nothing selected (a new or emptied project): the box shows the value it starts with.
+    DelayEdit->setValue(DurationBoxMinSeconds);
   }
   settingDelay_ = false;
+  UpdatePreviewMinWidth();
 }
 
 void TMainForm::DelayEditChange(double value) {

@@ -120,6 +120,11 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   QToolButton* CommandButton(TCommand c, QWidget* parent);
   void Run(TCommand c);
   void LayoutRightPanelNow();
+  // The left panel takes the width the user gave it as far as the preview area keeps its minimum.
+  void ShareLeftSplitterNow();
+  // The preview area's minimum: its player strip and its duration row, whichever caption the
+  // row shows.
+  void UpdatePreviewMinWidth();
   void LayoutCreatePageNow(QWidget* page);
   void FirstActivation();
   void SelectionChanged();
@@ -137,6 +142,7 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   void RegisterFileType();
 
   // Components (tests find them by their object names).
+  QSplitter* LeftSplitter = nullptr;
   QWidget* MainPanel = nullptr;
   QTabWidget* PageControl1 = nullptr;
   QWidget* RightPanel = nullptr;
@@ -171,7 +177,9 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   std::string startProject_;
   std::string browserPath_;
   int lastProportion_ = -1;
-  int leftWidth_ = 0;  // the left panel's last accepted width
+  // The left panel's width as the user last set it; the panel is narrower only while the window
+  // leaves the preview area too little room.
+  int leftWidth_ = LeftPanelMinWidth;
   int previewTag_ = 0;
   std::string previewPhoto_;
   bool firstActivation_ = true;

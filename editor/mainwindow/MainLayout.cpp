@@ -40,6 +40,12 @@ TRightPanelLayout LayoutRightPanel(int width, int height, int proportion, int ed
   return l;
 }
 
+TSplitWidths ShareLeftSplitter(int total, int wantedLeft, int leftMin, int previewMin) {
+  total = std::max(0, total);
+  const int left = std::clamp(std::min(wantedLeft, total - previewMin), std::min(leftMin, total), total);
+  return {left, total - left};
+}
+
 int PreviewSlideOfTag(int previewTag, int selectedFrame, int selectedIndex) {
   if (previewTag == 2) return selectedFrame;
   if (previewTag == 3 && selectedIndex >= 0) return selectedIndex + 1;

@@ -23,6 +23,18 @@ struct TRightPanelLayout {
 TRightPanelLayout LayoutRightPanel(int width, int height, int proportion, int editButtonWidth,
                                    int panel5Height = 49, int playerWidth = 281, int playerHeight = 52);
 
+// The left panel (the pages) is never narrower than this.
+inline constexpr int LeftPanelMinWidth = 315;
+// Widths of the left panel and the preview area when the splitter between them has total pixels
+// to share (its handle left out). The left panel keeps the width the user gave it (wantedLeft)
+// while the preview area keeps previewMin; when the window is too narrow for both, the left
+// panel gives way first, down to leftMin, and only then the preview area.
+struct TSplitWidths {
+  int Left = 0, Right = 0;
+  bool operator==(const TSplitWidths&) const = default;
+};
+TSplitWidths ShareLeftSplitter(int total, int wantedLeft, int leftMin, int previewMin);
+
 // The slide the still preview shows by its tag (2: the selected frame; 3: the slide after the
 // selected frame or transition cell, a demonstration's end picture), -1 for any other picture.
 int PreviewSlideOfTag(int previewTag, int selectedFrame, int selectedIndex);

@@ -40,18 +40,22 @@ QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// A panel that reports its resizes to the main window's layout rule.
-class TResizePanel : public QWidget {
+// A widget that reports its resizes, after its own handling of them, to the main window's layout
+// rules: the preview area and the create page (a panel), the left splitter.
+template <class TBase>
+class TResizeReporter : public TBase {
  public:
   std::function<void()> OnResize;
-  using QWidget::QWidget;
+  using TBase::TBase;
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
+    TBase::resizeEvent(e);
     if (OnResize) OnResize();
   }
 };
+using TResizePanel = TResizeReporter<QWidget>;
+using TResizeSplitter = TResizeReporter<QSplitter>;
 
 // The slide-duration box: at most five characters, two decimals while they fit.
 class TDurationBox : public QDoubleSpinBox {
@@ -129,12 +133,14 @@ QSplitter* TMainForm::CreateCentralWidget() {
   auto* v = new QVBoxLayout(central);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  auto* splitter = new TResizeSplitter(Qt::Horizontal, central);
   splitter->setObjectName(QStringLiteral("LeftSplitter"));
   splitter->setHandleWidth(2);
   splitter->setChildrenCollapsible(false);
+  splitter->OnResize = [this] { ShareLeftSplitterNow(); };
+  LeftSplitter = splitter;
   MainPanel = CreatePages();
-  MainPanel->setMinimumWidth(315);
+  MainPanel->setMinimumWidth(LeftPanelMinWidth);
   splitter->addWidget(MainPanel);
   RightPanel = CreateRightPanel();
   splitter->addWidget(RightPanel);
@@ -491,10 +497,10 @@ QWidget* TMainForm::CreateRightPanel() {
   DelayLabel->setObjectName(QStringLiteral("DelayLabel"));
   DelayEdit = new TDurationBox(Panel5);
   DelayEdit->setObjectName(QStringLiteral("DelayEdit"));
-  DelayEdit->setRange(0.3, 65000);
+  DelayEdit->setRange(DurationBoxMinSeconds, DurationBoxMaxSeconds);
   DelayEdit->setSingleStep(0.5);
   DelayEdit->setDecimals(2);
-  DelayEdit->setValue(0.3);
+  DelayEdit->setValue(DurationBoxMinSeconds);
   SecLabel1 = new QLabel(QStringLiteral("сек."), Panel5);
   SecLabel1->setObjectName(QStringLiteral("SecLabel1"));
   EditSlideButton = CommandButton(C::EditSlide, Panel5);

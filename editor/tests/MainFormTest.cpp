@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <stdexcept>
@@ -18,9 +22,11 @@
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "editor/mainwindow/Main.h"
+#include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {
 namespace {
@@ -103,23 +109,59 @@ TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
   EXPECT_EQ(f.Child<QLabel>("DelayLabel")->text().toStdString(), CAPTION_DELAY_EFFECT);
 }
 
-// Without a selected slide or transition there is no duration to show: the box is empty, at
-// the start, after a new project and after the last slide is deleted.
-TEST(MainForm, TheDurationBoxIsEmptyWithoutASelection) {
+// The duration box starts with 0.30 seconds in the number format of the interface language and
+// shows that again whenever no slide or transition is selected: after a new project and after the
+// last slide is deleted, also when the last selection was a cut, which empties the box. Setting
+// the box then changes no slide and leaves the project unmodified.
+TEST(MainForm, TheDurationBoxShowsItsStartValueWithoutASelection) {
   TRecordingNotifier notifier(IDYES);
-  const auto dir = test::TempFolder("delay_empty");
-  TFixture f(dir);
-  QLineEdit* text = f.Child<QDoubleSpinBox>("DelayEdit")->findChild<QLineEdit*>();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->text(), QString());
-  for (const C road : {C::NewProject, C::DeleteAllSlides}) {
-    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
-    f.show.Modified = false;
-    EXPECT_NE(text->text(), QString()) << CommandInfo(road).Name;
-    f.Trigger(road);
-    ASSERT_EQ(f.show.GetSlideCount(), 0) << CommandInfo(road).Name;
-    EXPECT_EQ(text->text(), QString()) << CommandInfo(road).Name;
-    EXPECT_FALSE(f.Child<QDoubleSpinBox>("DelayEdit")->isEnabled());
+  const auto dir = test::TempFolder("delay_start");
+  test::TScopedEnvironment data({{"LUMETRA_DATA_DIR", std::string(LUMETRA_SOURCE_DIR) + "/data"}});
+  struct TRussianAgain {
+    ~TRussianAgain() { LoadInterfaceLanguage(LANG_RUSSIAN); }
+  } russianAgain;
+  const struct {
+    int Language;
+    QString Start, FourSeconds;
+  } languages[] = {
+      {LANG_ENGLISH, QStringLiteral("0.30"), QStringLiteral("4.00")},
+      {LANG_GERMAN, QStringLiteral("0,30"), QStringLiteral("4,00")},
+      {LANG_RUSSIAN, QStringLiteral("0,30"), QStringLiteral("4,00")},
+  };
+  for (const auto& [language, startText, fourSeconds] : languages) {
+    SCOPED_TRACE(language);
+    LoadInterfaceLanguage(language);
+    TFixture f(dir);
+    auto* box = f.Child<QDoubleSpinBox>("DelayEdit");
+    QLineEdit* text = box->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), startText);
+    for (const C road : {C::NewProject, C::DeleteAllSlides}) {
+      for (const bool cutSelected : {false, true}) {
+        SCOPED_TRACE(std::string(CommandInfo(road).Name) +
+                     (cutSelected ? ", cut selected" : ", slide selected"));
+        ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 2)));
+        f.show.GetSlide(0)->TimeInterval = 4000;
+        f.show.GetSlide(1)->SetEffect(CutEffectIndex);
+        f.form->Timeline()->SelectFrame(0);
+        f.form->UpdateTimeLabels(true);
+        EXPECT_EQ(text->text(), fourSeconds);
+        if (cutSelected) {
+          f.form->Timeline()->SelectEffect(1);
+          f.form->UpdateTimeLabels(true);
+          EXPECT_EQ(text->text(), QString());
+        }
+        f.Trigger(road);
+        ASSERT_EQ(f.show.GetSlideCount(), 0);
+        EXPECT_EQ(text->text(), startText);
+        EXPECT_FALSE(box->isEnabled());
+        f.show.Modified = false;
+        box->setValue(2.5);
+        EXPECT_FALSE(f.show.Modified);
+        f.form->UpdateTimeLabels(true);
+        EXPECT_EQ(text->text(), startText);
+      }
+    }
   }
 }
 
@@ -185,6 +227,65 @@ TEST(MainForm, SavesLayoutAndRecentProjectsWhenDestroyed) {
   EXPECT_EQ(s.ReadString("Projects"), "1");
   EXPECT_EQ(s.ReadString("Project0"), path);
   EXPECT_TRUE(s.ReadInteger("PanelW").has_value());
+}
+
+// The preview area in a window made smaller after the splitter was dragged far to the right at a
+// large size: the left panel gives way, and the preview, its player strip and the duration row
+// stay whole inside the preview area. Made wide again, the left panel takes back its width.
+TEST(MainForm, ThePreviewKeepsItsWidthWhenTheWindowShrinks) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("shrink");
+  TFixture f(dir);
+  f.form->resize(1600, 1000);
+  f.form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+  auto* splitter = f.Child<QSplitter>("LeftSplitter");
+  auto* right = f.Child<QWidget>("RightPanel");
+  ASSERT_TRUE(splitter && right);
+  ASSERT_TRUE(test::WaitFor([&] { return splitter->width() > 1500; }));
+
+  // The user drags the splitter's handle to x = 1100.
+  QSplitterHandle* handle = splitter->handle(1);
+  const QPoint grip(handle->width() / 2, handle->height() / 2);
+  const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(handle->mapFromGlobal(global)), QPointF(global), button, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  const QPoint target = splitter->mapToGlobal(QPoint(1100, grip.y()));
+  send(QEvent::MouseButtonPress, handle->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+  ASSERT_NEAR(splitter->sizes().value(0), 1100, 4);
+
+  const auto wholeInPreview = [&](const char* name) {
+    const QWidget* w = f.Child<QWidget>(name);
+    if (!w) return ::testing::AssertionFailure() << name << " missing";
+    const QRect r(w->mapTo(right, QPoint(0, 0)), w->size());
+    if (!w->isVisible() || r.width() <= 0 || r.height() <= 0)
+      return ::testing::AssertionFailure() << name << " hidden or empty";
+    if (w->width() < w->minimumSizeHint().width() || w->width() < w->minimumWidth())
+      return ::testing::AssertionFailure() << name << " narrower than its minimum: " << w->width();
+    if (!right->rect().contains(r))
+      return ::testing::AssertionFailure()
+             << name << " cut off: " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+             << " in a preview area " << right->width() << "x" << right->height();
+    return ::testing::AssertionSuccess();
+  };
+  const char* parts[] = {"PreviewImage", "PlayerPanel", "PlayerImage", "PositionLabel", "DurationLabel",
+                         "Panel5",       "DelayLabel",  "DelayEdit",   "SecLabel1",     "EditSlideButton"};
+
+  f.form->resize(1024, 768);
+  ASSERT_TRUE(test::WaitFor([&] { return f.form->width() == 1024 && splitter->width() < 1100; }));
+  for (const char* part : parts) EXPECT_TRUE(wholeInPreview(part));
+  EXPECT_GE(right->width(), 281);
+  EXPECT_LT(splitter->sizes().value(0), 1100);
+  EXPECT_GE(splitter->sizes().value(0), 315);
+
+  f.form->resize(1600, 1000);
+  ASSERT_TRUE(test::WaitFor([&] { return splitter->width() > 1500; }));
+  EXPECT_NEAR(splitter->sizes().value(0), 1100, 4);
+  for (const char* part : parts) EXPECT_TRUE(wholeInPreview(part));
 }
 
 class TThrowingObject : public QObject {

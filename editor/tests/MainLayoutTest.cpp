@@ -37,6 +37,34 @@ TEST(RightPanelLayout, ScreenKeepsTheProportion) {
   }
 }
 
+// The left panel keeps the width the user gave it while the preview area keeps its minimum; a
+// narrower window takes from the left panel first, down to its minimum, and a wider one gives the
+// panel its width back.
+TEST(LeftSplitterShare, TheLeftPanelGivesWayBeforeThePreview) {
+  struct Case {
+    const char* what;
+    int total, wantedLeft;
+    TSplitWidths widths;
+  };
+  // Left panel at least 315, preview area at least 420.
+  const Case cases[] = {
+      {"room for both: the left panel keeps its width", 1598, 1100, {1100, 498}},
+      {"a narrower window: the left panel gives way", 1022, 1100, {602, 420}},
+      {"the left panel down to its minimum", 735, 1100, {315, 420}},
+      {"narrower than both minimums: then the preview gives way", 700, 1100, {315, 385}},
+      {"no room at all", 200, 1100, {200, 0}},
+      {"a narrow left panel stays as it is", 1022, 400, {400, 622}},
+      {"a stored width under the minimum", 1022, 100, {315, 707}},
+      {"a stored width wider than the screen", 1598, 5000, {1178, 420}},
+      {"exactly both minimums", 735, 315, {315, 420}},
+  };
+  for (const Case& c : cases) {
+    const TSplitWidths w = ShareLeftSplitter(c.total, c.wantedLeft, 315, 420);
+    EXPECT_EQ(w.Left, c.widths.Left) << c.what;
+    EXPECT_EQ(w.Right, c.widths.Right) << c.what;
+  }
+}
+
 TEST(CreatePageLayout, FourButtonsCentredAndStacked) {
   const TCreatePageLayout l = LayoutCreatePage(700, 500);
   EXPECT_EQ(l.Left, (700 - 529) / 2);
