@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -33,15 +34,29 @@ void LogCallback(void* object, int level, const char* format, va_list args) {
   // FFmpeg may hand a line over in pieces: each thread gathers its own up to the line's end.
   thread_local std::string pending;
   thread_local int printPrefix = 1;
-  char piece[1024];
+  // Formatted whole: a piece longer than the first buffer is formatted again into one of its
+  // length, from the same state of the line's prefix.
+  char small[1024];
+  const int prefixBefore = printPrefix;
   va_list copy;
   va_copy(copy, args);
-  const int length = av_log_format_line2(object, level, format, copy, piece, sizeof piece, &printPrefix);
+  const int length = av_log_format_line2(object, level, format, copy, small, sizeof small, &printPrefix);
   va_end(copy);
   if (length < 0) return;
-  pending += piece;
-  const bool cut = std::size_t(length) >= sizeof piece;
-  if (!cut && !pending.empty() && pending.back() != '\n' && pending.size() < kLongestLine) return;
+  if (std::size_t(length) < sizeof small) {
+    pending.append(small, std::size_t(length));
+  } else {
+    std::string piece(std::size_t(length) + 1, '\0');
+    printPrefix = prefixBefore;
+    va_copy(copy, args);
+    const int again =
+        av_log_format_line2(object, level, format, copy, piece.data(), int(piece.size()), &printPrefix);
+    va_end(copy);
+    if (again < 0) return;
+    piece.resize(std::min(std::size_t(again), std::size_t(length)));
+    pending += piece;
+  }
+  if (!pending.empty() && pending.back() != '\n' && pending.size() < kLongestLine) return;
   if (pending.empty()) return;
   if (pending.back() != '\n') pending += '\n';
   PassOn(pending);

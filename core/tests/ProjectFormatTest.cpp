@@ -670,9 +670,8 @@ namespace {
 
 // How the project file of a round trip was made.
 enum class TStoredBy {
-  Us,             // saved by this program
-  EarlierWriter,  // by our earlier versions, which put the bytes of a name that is not UTF-8 as they were
-  CodePage1251,   // by the old Windows program, the whole file in its code page
+  Us,            // saved by this program
+  CodePage1251,  // by the old Windows program, the whole file in its code page
 };
 
 struct TNamesCase {
@@ -712,7 +711,6 @@ void WriteNamesProject(const TNamesCase& c, const std::string& folder, const std
   ASSERT_TRUE(show.SaveToFile(file));
   const std::string ours = ReadFileBytes(file);
   ASSERT_TRUE(IsValidUtf8(ours));
-  if (c.StoredBy == TStoredBy::EarlierWriter) WriteFileBytes(file, UnescapeStrayBytes(ours));
   if (c.StoredBy == TStoredBy::CodePage1251) WriteFileBytes(file, ToCp1251(ours));
 }
 
@@ -749,7 +747,6 @@ TEST_F(ProjectFormat, FileNamesRoundTripByteForByte) {
       {"names with bytes 0x80-0x9F",
        {utf8[0], "\x80\x85\x9F \x81.jpg", "\x9C\x8D/\xEE\xBE\x80.jpg"},
        TStoredBy::Us},
-      {"earlier writer, one latin1 name", {utf8[0], utf8[1], "caf\xE9 \xFC.jpg"}, TStoredBy::EarlierWriter},
       {"old code-page file", {"Отпуск/Привет.jpg", "Ёлка.jpg", "plain.jpg"}, TStoredBy::CodePage1251},
   };
   SetLegacyCodePage("CP1251");
@@ -775,5 +772,39 @@ TEST_F(ProjectFormat, FileNamesRoundTripByteForByte) {
     ExpectNames(reopened, c, folder);
     ASSERT_TRUE(reopened.SaveToFile(dir.File("third.qpz")));
     EXPECT_EQ(ReadFileBytes(dir.File("third.qpz")), saved);
+  }
+}
+
+// A project of the old Windows program whose only text beyond ASCII is a short name in capitals,
+// in which a capital and the next byte (Ё, І, №, «, », a no-break space) happen to be a valid
+// UTF-8 pair: the file is still one of the code page, its photo is found and its name is right.
+TEST_F(ProjectFormat, ShortCodePageNamesAreReadFromTheCodePage) {
+  const char* const names[] = {"МЁД.jpg", "ВСЁ.jpg", "ДІМ.jpg", "«Я».jpg", "ЖК№5.jpg", "ЖК\u00A05.jpg"};
+  SetLegacyCodePage("CP1251");
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    TTempDir dir;
+    const std::string photo = dir.File(name);
+    WriteFileBytes(photo, "a photo");
+    TSlideShow show;
+    ASSERT_EQ(show.AddImageFile(photo), 0);
+    show.AutoTextObject.Text = "[&SlideNum]";
+    ASSERT_TRUE(show.SaveToFile(dir.File("old.qpz")));
+    const std::string old = ToCp1251(ReadFileBytes(dir.File("old.qpz"))), oldName = ToCp1251(name);
+    WriteFileBytes(dir.File("old.qpz"), old);
+    // The name, stored as the path and as the slide's name, is all there is beyond ASCII.
+    std::string rest = old;
+    for (std::size_t at; (at = rest.find(oldName)) != std::string::npos;) rest.erase(at, oldName.size());
+    ASSERT_LT(rest.size(), old.size());
+    ASSERT_TRUE(std::all_of(rest.begin(), rest.end(), [](char c) { return (unsigned char)c < 0x80; }));
+
+    TSlideShow opened;
+    ASSERT_EQ(opened.LoadFromFile(dir.File("old.qpz")), "");
+    ASSERT_EQ(opened.GetSlideCount(), 1);
+    const auto* image = dynamic_cast<const TImageObject*>(opened.Slides[0]->GetObject(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->FileName, photo);
+    EXPECT_TRUE(std::filesystem::is_regular_file(image->FileName));
+    EXPECT_EQ(opened.Slides[0]->Name, name);
   }
 }

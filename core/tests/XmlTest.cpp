@@ -341,9 +341,9 @@ TEST(TextEncoding, StrayBytesEscapeAndComeBack) {
   }
 }
 
-// A file that is not UTF-8 is either one in a legacy code page, decoded, or UTF-8 with the few
-// bytes of a name that is not (as earlier versions wrote such a name), whose bytes are kept.
-TEST(TextEncoding, FilesAreLegacyOrUtf8WithStrayBytes) {
+// A file that is not UTF-8 is one in the legacy code page, even where the only name in it holds
+// a pair of bytes that reads as a UTF-8 character ("МЁД" is CC A8 C4 in code page 1251).
+TEST(TextEncoding, FilesAreUtf8OrLegacy) {
   struct TCase {
     const char* Name;
     std::string File;
@@ -353,9 +353,8 @@ TEST(TextEncoding, FilesAreLegacyOrUtf8WithStrayBytes) {
   const TCase cases[] = {
       {"utf8", "Привет, мир: caf\uEFE9", "Привет, мир: caf\uEFE9"},
       {"cp1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Привет, мир"},
-      // "ТЫ»" holds the valid pair D2 BB by chance; the rest of the text is what counts.
       {"cp1251 with a pair that reads as utf8", "\xD2\xBB \xEC\xE8\xF0 \xC4\xE0", "Т» мир Да"},
-      {"utf8 with a latin1 name", "Straße ä, Привет: caf\xE9 \xFC.jpg", "Straße ä, Привет: caf\xE9 \xFC.jpg"},
+      {"a short name", "<F>\xCC\xA8\xC4.jpg</F>", "<F>МЁД.jpg</F>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

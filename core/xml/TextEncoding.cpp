@@ -109,23 +109,6 @@ std::string UnescapeStrayBytes(std::string_view text) {
   return out;
 }
 
-bool IsUtf8WithStrayBytes(std::string_view text) {
-  const unsigned char* p = Bytes(text);
-  const unsigned char* const end = p + text.size();
-  std::size_t characters = 0, stray = 0;
-  while (p < end) {
-    const int len = Utf8Length(p, end);
-    if (len == 0) {
-      ++stray;
-      ++p;
-    } else {
-      characters += len > 1;
-      p += len;
-    }
-  }
-  return stray > 0 && characters >= stray;
-}
-
 std::string LegacyToUtf8(std::string_view text, const char* codePage) {
   std::string out;
   iconv_t cd = iconv_open("UTF-8", codePage);
@@ -166,7 +149,7 @@ void SetLegacyCodePage(const char* codePage) {
 }
 
 std::string DecodeFileText(std::string_view text) {
-  if (IsValidUtf8(text) || IsUtf8WithStrayBytes(text)) return std::string(text);
+  if (IsValidUtf8(text)) return std::string(text);
   return LegacyToUtf8(text, LegacyCodePage());
 }
 

@@ -16,12 +16,10 @@ std::string LegacyToUtf8(std::string_view text, const char* codePage);
 // unless the language code sets another.
 const char* LegacyCodePage();
 void SetLegacyCodePage(const char* codePage);
-// Whether text is UTF-8 apart from a few stray bytes (as our earlier versions wrote a file name
-// that is not UTF-8 into a project), rather than a legacy code page: it holds bytes that are not
-// UTF-8, and at least as many UTF-8 characters beyond ASCII as such bytes.
-bool IsUtf8WithStrayBytes(std::string_view text);
-// A file's text to read: unchanged when it is UTF-8, or UTF-8 with stray bytes (kept: they are
-// the bytes of a name), else decoded from LegacyCodePage().
+// A file's text to read: unchanged when it is UTF-8, else decoded from LegacyCodePage(). A file
+// is never taken for UTF-8 with a few stray bytes: a short name of capitals in the code page
+// ("МЁД", bytes CC A8 C4) holds a valid UTF-8 pair by chance, and no released version wrote such
+// bytes raw into a UTF-8 file (a name that is not UTF-8 is stored as its escape, below).
 std::string DecodeFileText(std::string_view text);
 
 // Bytes as valid UTF-8: each byte that is not part of a UTF-8 character becomes the code point

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -647,14 +648,21 @@ void TPhotoBrowser::ShowProperties() {
   dialog.setObjectName(QStringLiteral("PropertiesDialog"));
   dialog.setWindowTitle(Q(CAPTION_PROPERTIES));
   auto* layout = new QFormLayout(&dialog);
-  std::error_code ec;
   layout->addRow(Q(CAPTION_PROP_NAME), new QLabel(Q(fs::path(path).filename().string())));
   layout->addRow(Q(CAPTION_PROP_FOLDER), new QLabel(Q(fs::path(path).parent_path().string())));
-  const QFileInfo info(Q(path));
-  if (fs::is_regular_file(path, ec)) {
+  // Size and date of the file's own bytes: a name that is not UTF-8 has no QString that Qt could
+  // find the file by.
+  struct stat st {};
+  const bool found = ::stat(path.c_str(), &st) == 0;
+  QDateTime modified;
+  if (found)
+    modified =
+        QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+  if (found && S_ISREG(st.st_mode)) {
+    const qint64 size = qint64(st.st_size);
     layout->addRow(Q(CAPTION_PROP_SIZE),
-                   new QLabel(QLocale().formattedDataSize(info.size()) +
-                              QStringLiteral(" (%1 %2)").arg(info.size()).arg(Q(CAPTION_PROP_BYTES))));
+                   new QLabel(QLocale().formattedDataSize(size) +
+                              QStringLiteral(" (%1 %2)").arg(size).arg(Q(CAPTION_PROP_BYTES))));
     TPictureInfo picture;
     try {
       LoadPicture(path, 16, 16, &picture);
@@ -666,7 +674,7 @@ void TPhotoBrowser::ShowProperties() {
     } catch (const std::exception&) {
     }
   }
-  layout->addRow(Q(CAPTION_PROP_MODIFIED), new QLabel(QLocale().toString(info.lastModified())));
+  layout->addRow(Q(CAPTION_PROP_MODIFIED), new QLabel(QLocale().toString(modified)));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   layout->addRow(buttons);

@@ -1,6 +1,7 @@
 // The left-hand pages and the timeline's commands on the offscreen platform: the folder filler
 // on awkward trees, thumbnails of good, corrupt and vanishing files, the trash, navigation,
 // adding and dropping photos, rotation, the transition, theme and template pages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 
@@ -480,6 +482,40 @@ TEST(PhotoBrowser, TrashQuestionAndPropertiesComeInTheInterfaceLanguage) {
     const QDateTime modified = QFileInfo(QString::fromStdString((dir / "b.jpg").string())).lastModified();
     EXPECT_TRUE(shown.contains(LanguageLocale(c.Language).toString(modified))) << all;
   }
+}
+
+// The properties window shows a photo's size and date whether its name is UTF-8 or not (a name
+// from an old archive, which Qt cannot find a file by).
+TEST(PhotoBrowser, PropertiesShowSizeAndDateOfANameThatIsNotUtf8) {
+  const fs::path dir = HomeFolder("properties");
+  const std::string names[] = {"café.jpg", "caf\xE9.jpg"};
+  const std::time_t modified = 1614834367;  // 2021-03-04 05:06:07 UTC
+  for (const std::string& name : names) {
+    SavePictureJpeg((dir / name).string(), Picture(64, 48, 0xFFFF0000), 90);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+  }
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_EQ(p.Browser->count(), 3);
+  for (int row = 1; row < p.Browser->count(); ++row) {
+    const std::string path = p.ItemPath(row);
+    SCOPED_TRACE(path);
+    const std::uintmax_t size = fs::file_size(path);
+    ASSERT_GT(size, 0u);
+    p.SelectedImage = row;
+    QStringList shown;
+    LookAtModalDialog([&] { p.ShowProperties(); },
+                      [&](QDialog* dialog) {
+                        for (QLabel* l : dialog->findChildren<QLabel*>()) shown << l->text();
+                      });
+    const std::string all = shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(all.find(" (" + std::to_string(size) + " "), std::string::npos) << all;
+    EXPECT_TRUE(shown.contains(QLocale().toString(QDateTime::fromSecsSinceEpoch(modified)))) << all;
+    EXPECT_TRUE(shown.contains(QStringLiteral("64 x 48"))) << all;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(PhotoBrowser, DeleteGoesToTheTrashOnlyForThePressedItem) {

@@ -28,11 +28,13 @@ TBitmap32 DecodeEmf(const std::uint8_t* data, std::size_t size, int wantedWidth,
                     const TPictureWish* wish, const TPictureLimits& limits, TPictureInfo& info) {
   if (!LooksLikeEmf(data, size)) throw EPictureError("EMF: the file is damaged");
   // The header's bounds: the drawing's inclusive rectangle in the pixels of the device it was
-  // made on, which is its own size.
+  // made on, which is its own size. Bounds of all zeros are the empty ones a writer puts when it
+  // drew nothing (or did not count), not a drawing of one pixel.
   const std::int64_t left = LeInt32(data + 8), top = LeInt32(data + 12), right = LeInt32(data + 16),
                      bottom = LeInt32(data + 20);
   const std::int64_t ownWidth = right - left + 1, ownHeight = bottom - top + 1;
-  if (ownWidth <= 0 || ownHeight <= 0) throw EPictureError("EMF: the picture has no size");
+  const bool empty = left == 0 && top == 0 && right == 0 && bottom == 0;
+  if (ownWidth <= 0 || ownHeight <= 0 || empty) throw EPictureError("EMF: the picture has no size");
   CheckPictureSize(ownWidth, ownHeight, limits, "EMF");
   if (wish && *wish) {
     wantedWidth = wantedHeight = 0;

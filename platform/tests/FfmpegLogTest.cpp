@@ -76,6 +76,20 @@ TEST_F(FfmpegLog, ErrorsReachTheProgramsLogWhenAsked) {
       << said;
 }
 
+// A message longer than any buffer of the log reaches it whole, alone or after a piece of its line.
+TEST_F(FfmpegLog, ALongMessageArrivesWhole) {
+  setenv(FfmpegLogVariable, "error", 1);
+  RouteFfmpegLog("vidorix");
+  std::string message(5000, 'x');
+  for (std::size_t i = 0; i < message.size(); i += 100) message[i] = char('0' + i / 100 % 10);
+  testing::internal::CaptureStderr();
+  av_log(nullptr, AV_LOG_ERROR, "%s\n", message.c_str());
+  av_log(nullptr, AV_LOG_ERROR, "first ");
+  av_log(nullptr, AV_LOG_ERROR, "%s\n", message.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vidorix: " + message + "\nvidorix: first " + message + "\n");
+}
+
 TEST_F(FfmpegLog, TheEnvironmentAsksForErrors) {
   const struct {
     const char* value;  // null: unset

@@ -344,6 +344,10 @@ TEST(ForeignPictures, BrokenAndUnreadableFilesGiveAPictureError) {
   Set32(hugeEmf, 20, 2000000000);
   TBytes upsideDownEmf = TwoSquaresEmf();
   Set32(upsideDownEmf, 16, std::uint32_t(-5));
+  TBytes emptyBoundsEmf = TwoSquaresEmf();
+  for (std::size_t at : {16, 20}) Set32(emptyBoundsEmf, at, 0);  // bounds 0, 0, 0, 0; the frame kept
+  TBytes emptyEmf = emptyBoundsEmf;
+  for (std::size_t at : {32, 36}) Set32(emptyEmf, at, 0);  // frame 0, 0, 0, 0 too
   TBytes dicom(132, 0);
   std::memcpy(dicom.data() + 128, "DICM", 4);
   TBytes noPixels = dicom;
@@ -360,6 +364,8 @@ TEST(ForeignPictures, BrokenAndUnreadableFilesGiveAPictureError) {
                {"emf cut short", shortEmf, TPictureFormat::Emf},
                {"emf of 2 billion pixels a side", hugeEmf, TPictureFormat::Emf},
                {"emf with its right before its left", upsideDownEmf, TPictureFormat::Emf},
+               {"emf with empty bounds", emptyBoundsEmf, TPictureFormat::Emf},
+               {"emf with empty bounds and frame", emptyEmf, TPictureFormat::Emf},
                {"dicom preamble only", dicom, TPictureFormat::Dicom},
                {"dicom without pixels", noPixels, TPictureFormat::Dicom}};
   for (const auto& c : cases) {
