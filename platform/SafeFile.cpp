@@ -278,15 +278,32 @@ std::string MakeTemporaryFolder(const std::string& folder, const std::string& ba
   }
 }
 
+std::string ResolveLinkedTarget(const std::string& path) {
+  std::string p = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (links == kMaxLinks) Fail(ELOOP, path);
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+    if (n < 0) Fail(errno, path);
+    if (n == 0 || std::size_t(n) == sizeof buf) Fail(ENAMETOOLONG, path);
+    const std::string next(buf, std::size_t(n));
+    p = next[0] == '/' ? next : FolderOf(p) + next;
+  }
+}
+
 TSafeFile::TSafeFile(const std::string& target, unsigned mode, bool keepTargetMode)
-    : target_(target), folder_(FolderOf(target)) {
-  const std::string base = BaseOf(target);
-  if (base.empty() || base == "." || base == "..") Fail(EISDIR, target);
+    : target_(target), real_(ResolveLinkedTarget(target)), folder_(FolderOf(real_)) {
+  // Errors name the file the link leads to as well: a dangling link's missing folder shows.
+  const std::string named = real_ == target ? target : target + " -> " + real_;
+  const std::string base = BaseOf(real_);
+  if (base.empty() || base == "." || base == "..") Fail(EISDIR, named);
   RemoveStaleTemporaries(folder_);
   mode_t m = mode_t(mode & 07777);
   bool exact = false;
   struct stat st {};
-  if (keepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (keepTargetMode && ::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     m = st.st_mode & 07777;
     exact = true;
   }
@@ -309,7 +326,7 @@ TSafeFile::TSafeFile(const std::string& target, unsigned mode, bool keepTargetMo
     if (fd_ < 0 && errno != EEXIST) {
       const int err = errno;
       work_.clear();
-      Fail(err, target);
+      Fail(err, named);
     }
   }
   if (exact) ::fchmod(fd_, m);
@@ -342,21 +359,21 @@ void TSafeFile::Commit() {
   if (unnamed_) {
     // A free name takes the file in one step; an existing target is replaced through a
     // temporary name, which a kill in between leaves for the next save to remove.
-    if (::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, real_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno != EEXIST) fail(errno);
       std::string temp;
       for (;;) {
-        temp = folder_ + TemporaryNameFor(BaseOf(target_), true);
+        temp = folder_ + TemporaryNameFor(BaseOf(real_), true);
         if (::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         if (errno != EEXIST) fail(errno);
       }
-      if (::rename(temp.c_str(), target_.c_str()) != 0) {
+      if (::rename(temp.c_str(), real_.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         fail(err);
       }
     }
-  } else if (::rename(work_.c_str(), target_.c_str()) != 0) {
+  } else if (::rename(work_.c_str(), real_.c_str()) != 0) {
     fail(errno);
   }
   done_ = true;
@@ -400,7 +417,13 @@ void RefuseReadOnlyTarget(const std::string& target) {
     Fail(EACCES, target);
 }
 
-std::string CheckReplaceableTarget(const std::string& target) {
+std::string CheckReplaceableTarget(const std::string& link) {
+  std::string target;
+  try {
+    target = ResolveLinkedTarget(link);
+  } catch (const std::system_error& e) {
+    return std::strerror(e.code().value());
+  }
   const std::string base = BaseOf(target);
   if (base.empty() || base == "." || base == "..") return std::strerror(EISDIR);
   const std::string folder = FolderOf(target);

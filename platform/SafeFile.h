@@ -1,6 +1,9 @@
 // Files that take their name only when they are complete, and the temporaries a killed program
 // leaves behind removed at the next start or save.
 //
+// A target that is a symbolic link stays one: the file it leads to (through a chain of links) is
+// written, beside it, so the link and the file it names both keep their places.
+//
 // A file is written unnamed (O_TMPFILE) where the file system allows it, then linked and
 // renamed over its target, so a kill leaves nothing. Where it does not, and for the instant
 // between the link and the rename, a temporary carries a recognisable name:
@@ -20,9 +23,10 @@ namespace lumetra {
 
 class TSafeFile {
  public:
-  // Opens a new, empty file that becomes target on Commit. The permissions are mode less the
-  // umask, or those of an existing target when keepTargetMode is set. Stale temporaries of the
-  // target's folder are removed first. Throws std::system_error naming target.
+  // Opens a new, empty file that becomes target on Commit (the file target's links lead to, see
+  // ResolveLinkedTarget). The permissions are mode less the umask, or those of an existing target
+  // when keepTargetMode is set. Stale temporaries of the target's folder are removed first.
+  // Throws std::system_error naming target (and the file its links lead to).
   explicit TSafeFile(const std::string& target, unsigned mode = 0666, bool keepTargetMode = true);
   // Discards the file unless it was committed.
   ~TSafeFile();
@@ -31,6 +35,8 @@ class TSafeFile {
 
   int Fd() const { return fd_; }
   const std::string& Target() const { return target_; }
+  // The file that is replaced: Target, or the file its links lead to.
+  const std::string& ResolvedTarget() const { return real_; }
   // A path under which the file can be opened again while it is written (for a library that
   // opens files by name): /proc/self/fd/N for an unnamed file, else its temporary name.
   const std::string& WorkPath() const { return work_; }
@@ -46,12 +52,20 @@ class TSafeFile {
 
  private:
   std::string target_;
+  std::string real_;
   std::string folder_;
   std::string work_;
   int fd_ = -1;
   bool unnamed_ = false;
   bool done_ = false;
 };
+
+// The file a save to path replaces: path itself unless it is a symbolic link, else the file the
+// chain of links ends at (each relative link read against the folder of the link), which need not
+// exist (a dangling link: the save makes it, in a folder that must exist). Throws
+// std::system_error (ELOOP, naming path) after kMaxLinks links.
+constexpr int kMaxLinks = 40;
+std::string ResolveLinkedTarget(const std::string& path);
 
 // Writes data as the whole new content of target (a TSafeFile committed at once).
 void WriteFileSafely(const std::string& target, std::string_view data, unsigned mode = 0666,
@@ -83,7 +97,8 @@ int RemoveStaleTemporaries(const std::string& folder);
 std::string CheckWritableFolder(const std::string& folder);
 
 // Empty when a file named target can be written and put in place: its folder exists and can be
-// written, and target is not a folder nor a file that cannot be replaced. Else the reason.
+// written, and target is not a folder nor a file that cannot be replaced (of a link: the same of
+// the file it leads to). Else the reason.
 std::string CheckReplaceableTarget(const std::string& target);
 
 // Unnamed files are used where the file system allows them (the default); off, every file

@@ -319,13 +319,21 @@ TBurnResult TSystemDvdBurner::WriteIso(const TBurnJob& job, const TBurnControl& 
     return result;
   }
   // The image is written under a temporary name beside the target and takes its name when
-  // complete, so a failed or stopped run leaves an earlier file of that name as it was.
-  const std::size_t slash = job.IsoFile.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : job.IsoFile.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? job.IsoFile : job.IsoFile.substr(slash + 1);
+  // complete, so a failed or stopped run leaves an earlier file of that name as it was. A target
+  // that is a symbolic link stays one: the file it leads to is replaced.
+  std::string target;
+  try {
+    target = ResolveLinkedTarget(job.IsoFile);
+  } catch (const std::system_error& e) {
+    result.Error = job.IsoFile + ": " + std::strerror(e.code().value());
+    return result;
+  }
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string temporary = TemporaryName(folder, base, true);
   result = RunWriter("genisoimage", IsoArguments(job, temporary), SearchPath, control);
-  if (result.Ok && ::rename(temporary.c_str(), job.IsoFile.c_str()) != 0) {
+  if (result.Ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
     result.Ok = false;
     result.Error = job.IsoFile + ": " + std::strerror(errno);
   }

@@ -11,6 +11,7 @@
 #include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
+#include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
 
@@ -112,19 +113,22 @@ bool IsJpegFile(const std::string& FileName) {
 
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error) {
   Error.clear();
-  std::string temp = FileName + ".tmp";
-  while (Exists(temp)) temp += ".tmp";
+  std::string temp;
   bool created = false;
   try {
     const int turn = TurnOf(Transform);
     if (turn == 0) return;  // nothing to turn: the file stays as it is
+    // A picture reached through a symbolic link is turned where it is; the link stays.
+    const std::string real = ResolveLinkedTarget(FileName);
+    temp = real + ".tmp";
+    while (Exists(temp)) temp += ".tmp";
     const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
     const std::vector<std::uint8_t> turned = TurnedFile(bytes, turn, IsJpegFile(FileName));
     struct stat st {};
-    const unsigned mode = ::stat(FileName.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
+    const unsigned mode = ::stat(real.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
     WriteNewFile(temp, turned, mode);
     created = true;
-    if (::rename(temp.c_str(), FileName.c_str()) != 0)
+    if (::rename(temp.c_str(), real.c_str()) != 0)
       throw EPictureError(FileName + ": " + std::strerror(errno));
     created = false;
   } catch (const std::exception& e) {

@@ -1,7 +1,11 @@
 #include "core/services/vx_registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -59,15 +63,14 @@ bool MakeFolder(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0;
 }
 
-}  // namespace
-
-bool TSettingsFile::Open(const std::string& path) {
-  path_ = path;
-  values_.clear();
-  dirty_ = false;
+// The values of the file at path into values (emptied first); false when it cannot be read (a
+// missing file holds no values, true).
+bool ReadValues(const std::string& path, std::map<std::string, std::string>& values) {
+  values.clear();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return true;  // nothing stored yet
-  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxFileSize) return false;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;  // nothing stored yet
+  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > TSettingsFile::kMaxFileSize)
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;
@@ -76,9 +79,56 @@ bool TSettingsFile::Open(const std::string& path) {
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    values_[Unescape(std::string_view(line).substr(0, eq))] = Unescape(std::string_view(line).substr(eq + 1));
+    values[Unescape(std::string_view(line).substr(0, eq))] = Unescape(std::string_view(line).substr(eq + 1));
   }
-  return true;
+  return !in.bad();
+}
+
+std::string SettingsText(const std::map<std::string, std::string>& values) {
+  std::string text = "# Lumetra settings\n";
+  for (const auto& [k, v] : values) {
+    text += Escape(k, true);
+    text += '=';
+    text += Escape(v);
+    text += '\n';
+  }
+  return text;
+}
+
+// An exclusive lock on the file beside the settings that every program writing them takes (the
+// settings file itself is replaced by each write, so it cannot carry the lock). Without one (a
+// folder we may not write), the write that follows tells whether the settings can be saved.
+class TSettingsLock {
+ public:
+  explicit TSettingsLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~TSettingsLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  }
+  TSettingsLock(const TSettingsLock&) = delete;
+  TSettingsLock& operator=(const TSettingsLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+bool TSettingsFile::Open(const std::string& path) {
+  path_ = path;
+  values_.clear();
+  written_.clear();
+  deleted_.clear();
+  return ReadValues(path, values_);
 }
 
 std::optional<std::string> TSettingsFile::ReadString(const std::string& name) const {
@@ -87,18 +137,20 @@ std::optional<std::string> TSettingsFile::ReadString(const std::string& name) co
   return it->second;
 }
 
+// Every write and delete counts, even of a value this object already holds: another program may
+// have changed it in the file since.
 void TSettingsFile::WriteString(const std::string& name, const std::string& value) {
   if (name.empty()) return;
-  auto [it, inserted] = values_.try_emplace(name, value);
-  if (!inserted) {
-    if (it->second == value) return;
-    it->second = value;
-  }
-  dirty_ = true;
+  values_[name] = value;
+  written_.insert(name);
+  deleted_.erase(name);
 }
 
 void TSettingsFile::DeleteValue(const std::string& name) {
-  if (values_.erase(name)) dirty_ = true;
+  if (name.empty()) return;
+  values_.erase(name);
+  deleted_.insert(name);
+  written_.erase(name);
 }
 
 std::optional<int> TSettingsFile::ReadInteger(const std::string& name) const {
@@ -114,21 +166,26 @@ void TSettingsFile::WriteInteger(const std::string& name, int value) {
 }
 
 bool TSettingsFile::Flush() {
-  if (!dirty_) return true;
+  if (written_.empty() && deleted_.empty()) return true;
   if (path_.empty()) return false;
-  std::string text = "# Lumetra settings\n";
-  for (const auto& [k, v] : values_) {
-    text += Escape(k, true);
-    text += '=';
-    text += Escape(v);
-    text += '\n';
+  const TSettingsLock lock(path_ + ".lock");
+  std::map<std::string, std::string> stored;
+  // A file that cannot be read (damaged beyond the size limit) is replaced by what this object
+  // holds.
+  const bool read = ReadValues(path_, stored);
+  std::map<std::string, std::string> merged = read ? stored : values_;
+  for (const auto& name : written_) merged[name] = values_[name];
+  for (const auto& name : deleted_) merged.erase(name);
+  if (!read || merged != stored) {
+    try {
+      WriteFileSafely(path_, SettingsText(merged));
+    } catch (const std::exception&) {
+      return false;
+    }
   }
-  try {
-    WriteFileSafely(path_, text);
-  } catch (const std::exception&) {
-    return false;
-  }
-  dirty_ = false;
+  values_ = std::move(merged);
+  written_.clear();
+  deleted_.clear();
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The per-user settings file (the program's settings key): named values in one UTF-8 text file
-// under the XDG config folder, written atomically.
+// under the XDG config folder, written atomically. Several programs may hold it open at once (two
+// editors, the editor and the converter): each writes back only the values it changed.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/services/SettingsStore.h"
@@ -12,6 +14,11 @@ namespace lumetra {
 
 // One "name=value" per line; line breaks and backslashes inside values are escaped. Unreadable
 // lines are skipped, so a damaged file loses only what is damaged.
+//
+// Like a registry key, where each write sets one value, a flush puts this object's written and
+// deleted values into the file as it is now, under a lock (flock on "<file>.lock" beside it), and
+// leaves every other value as another program wrote it; of a value two programs both wrote, the
+// later flush's stays. After a flush the object reads the merged file.
 class TSettingsFile final : public ISettingsStore {
  public:
   TSettingsFile() = default;
@@ -24,6 +31,8 @@ class TSettingsFile final : public ISettingsStore {
   std::optional<std::string> ReadString(const std::string& name) const override;
   void WriteString(const std::string& name, const std::string& value) override;
   void DeleteValue(const std::string& name) override;
+  // Merges the values written or deleted since the last flush into the file; true when there
+  // were none or the file took them.
   bool Flush() override;
 
   std::optional<int> ReadInteger(const std::string& name) const;
@@ -35,7 +44,9 @@ class TSettingsFile final : public ISettingsStore {
  private:
   std::string path_;
   std::map<std::string, std::string> values_;
-  bool dirty_ = false;
+  // Written or deleted since the last flush (a name is in at most one of them).
+  std::set<std::string> written_;
+  std::set<std::string> deleted_;
 };
 
 // The folder of the settings: $XDG_CONFIG_HOME (or ~/.config) + "/Velk Software/Lumetra/" for the

@@ -238,11 +238,14 @@ void WriteTemplateFolder(const std::string& root, const std::string& name, const
     return;
   }
   // Built in a private folder beside the others and renamed into place at the end. Its name
-  // tells which process made it: those of saves that were killed are removed here.
-  std::string build;
+  // tells which process made it: those of saves that were killed are removed here. A template
+  // folder that is a symbolic link stays one: the folder it leads to is replaced, from beside it.
+  std::string build, place;
   try {
     fs::create_directories(user);
-    build = MakeTemporaryFolder(user, name, true, 0755) + "/";
+    place = ResolveLinkedTarget(user + name);
+    const std::string parent = place.substr(0, place.find_last_of('/') + 1);
+    build = MakeTemporaryFolder(parent, place.substr(parent.size()), true, 0755) + "/";
   } catch (const std::exception&) {
     error = MSG_NOT_CREATE_TEMPLATE_FOLDER;
     return;
@@ -278,7 +281,7 @@ void WriteTemplateFolder(const std::string& root, const std::string& name, const
   }
 
   try {
-    MoveTemplateIntoPlace(build.substr(0, build.size() - 1), user + name);
+    MoveTemplateIntoPlace(build.substr(0, build.size() - 1), place);
   } catch (const std::exception& e) {
     error = MSG_NOT_FILE_TEMP + "\r\n" + e.what() + "!";
     RemoveBuildFolder(build);

@@ -91,6 +91,22 @@ TEST(ImageUtils, TemporaryNameTakesTmpAgainWhileOneExists) {
   EXPECT_EQ(LoadPicture(path).Width(), 16);
 }
 
+// A picture reached through a symbolic link is turned where it is; the link stays.
+TEST(ImageUtils, TurningThroughALinkKeepsTheLink) {
+  TTempDir dir;
+  ::mkdir((dir / "real").c_str(), 0755);
+  WriteBytes(dir / "real/a.jpg", EncodeJpeg(QuadrantPicture(32, 16), 90));
+  ASSERT_EQ(::symlink("real/a.jpg", (dir / "b.jpg").c_str()), 0);
+  std::string error;
+  RotateImageFile(dir / "b.jpg", 6, error);
+  EXPECT_EQ(error, "");
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "b.jpg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(LoadPicture(dir / "real/a.jpg").Width(), 16);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"b.jpg", "real"}));
+}
+
 TEST(ImageUtils, OtherFormatsAreRewrittenInTheirOwnFormat) {
   TTempDir dir;
   // PNG and BMP exactly; a JPEG named .jpe is not a JPEG name and is recompressed.

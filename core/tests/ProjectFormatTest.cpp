@@ -538,6 +538,38 @@ TEST_F(ProjectFormat, SaveToFileReplacesAtomically) {
   EXPECT_EQ(entries, 2);
 }
 
+// link.qpz -> real/proj.qpz: opened through the link, changed and saved, the project's file
+// takes the change and the link stays a link.
+TEST_F(ProjectFormat, SavingThroughALinkWritesTheFileItLeadsTo) {
+  namespace fs = std::filesystem;
+  TTempDir dir;
+  TRecordingNotifier notifier;
+  auto show = MakeGoldenShow("/photos/sea.jpg");
+  show->AddSlide(std::make_unique<TSlide>(*show->Slides[0]));
+  fs::create_directories(dir.File("real"));
+  const std::string real = dir.File("real/proj.qpz");
+  ASSERT_TRUE(show->SaveToFile(real));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string link = dir.File("link.qpz");
+  fs::create_symlink("real/proj.qpz", link);
+
+  TSlideShow opened;
+  ASSERT_EQ(opened.LoadFromFile(link), "");
+  ASSERT_EQ(opened.GetSlideCount(), 2);
+  ASSERT_TRUE(opened.DeleteSlide(0));
+  ASSERT_TRUE(opened.SaveToFile(link));
+  EXPECT_TRUE(notifier.messages.empty());
+  EXPECT_EQ(opened.FileName, link);
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "real/proj.qpz");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TSlideShow again;
+  ASSERT_EQ(again.LoadFromFile(real), "");
+  EXPECT_EQ(again.GetSlideCount(), 1);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.qpz", "real"}));
+}
+
 // A project file the user made read-only is refused with the save error and stays as it was;
 // the rename that replaces a file would not ask (and root may write anything).
 TEST_F(ProjectFormat, SaveToFileRefusesAReadOnlyFile) {

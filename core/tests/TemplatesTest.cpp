@@ -232,6 +232,24 @@ TEST_F(Templates, SavingAgainKeepsItsPicturesAndDistinctNames) {
   EXPECT_EQ(Files(User()), std::vector<std::string>{"Sea"});
 }
 
+// A template folder that is a link to a folder elsewhere is saved there and stays a link.
+TEST_F(Templates, SavingThroughALinkedFolderKeepsTheLink) {
+  ASSERT_EQ(Save("Sea", *EditedSlide(dir.File("photos/sea.jpg")), nullptr), "");
+  fs::create_directories(dir.File("kept"));
+  fs::rename(User() + "Sea", dir.File("kept/Sea"));
+  fs::create_symlink("../../../../kept/Sea", User() + "Sea");
+  const std::string before = ReadFileBytes(dir.File("kept/Sea/Template.vqtm"));
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(Save("Sea", *EditedSlide(dir.File("photos/back.png")), nullptr), "");
+  ASSERT_TRUE(fs::is_symlink(User() + "Sea"));
+  EXPECT_EQ(fs::read_symlink(User() + "Sea"), "../../../../kept/Sea");
+  EXPECT_NE(ReadFileBytes(dir.File("kept/Sea/Template.vqtm")), before);
+  EXPECT_EQ(Files(dir.File("kept/Sea")),
+            (std::vector<std::string>{"Template.jpg", "Template.vqtm", "back.png"}));
+  EXPECT_EQ(Files(User()), std::vector<std::string>{"Sea"});
+  EXPECT_EQ(Files(dir.File("kept")), std::vector<std::string>{"Sea"});
+}
+
 TEST_F(Templates, ApplyScalesToALowerCanvasOnly) {
   WriteTemplate(User() + "Tall", CaptionObject(0, 400) + "<CountObjects>1</CountObjects>", 1200);
   WriteTemplate(User() + "Wide", CaptionObject(0, 400) + "<CountObjects>1</CountObjects>", 900);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 
@@ -102,4 +104,112 @@ TEST(SettingsFile, OpenSettingsKeyCreatesTheFolders) {
   config.Set("XDG_CONFIG_HOME", dir.File("blocked"));
   TSettingsFile h;
   EXPECT_EQ(OpenSettingsKey(h, true), 2);
+}
+
+// Two editors with one home: each holds the settings from its start and flushes what it wrote.
+TEST(SettingsFile, TwoProgramsKeepEachOthersValues) {
+  TTempDir dir;
+  const std::string path = dir.File("Lumetra.conf");
+  {
+    TSettingsFile start(path);
+    start.WriteString("Projects", "0");
+    start.WriteString("ShellW", "185");
+    start.WriteString("Update", "old");
+    ASSERT_TRUE(start.Flush());
+  }
+  TSettingsFile first, second;
+  ASSERT_TRUE(first.Open(path));
+  ASSERT_TRUE(second.Open(path));
+  first.WriteString("FAVORITES", "1");
+  first.WriteString("F_PATH0", "/home/u/Фото");
+  first.WriteString("Projects", "1");
+  first.DeleteValue("Update");
+  ASSERT_TRUE(first.Flush());
+  second.WriteString("Path", "/home/u/Видео");
+  second.WriteString("Projects", "0");  // the value second read, written again: it still counts
+  ASSERT_TRUE(second.Flush());
+  // After its flush an object reads the merged file.
+  EXPECT_EQ(second.ReadString("F_PATH0"), "/home/u/Фото");
+  EXPECT_FALSE(second.ValueExists("Update"));
+
+  TSettingsFile after;
+  ASSERT_TRUE(after.Open(path));
+  EXPECT_EQ(after.ReadString("FAVORITES"), "1");
+  EXPECT_EQ(after.ReadString("F_PATH0"), "/home/u/Фото");
+  EXPECT_EQ(after.ReadString("Path"), "/home/u/Видео");
+  EXPECT_EQ(after.ReadString("Projects"), "0");  // both wrote it: the later flush's value
+  EXPECT_EQ(after.ReadString("ShellW"), "185");  // nobody wrote it
+  EXPECT_FALSE(after.ValueExists("Update"));     // deleted by first, untouched by second
+
+  // A flush with nothing written leaves the file alone; a key deleted and written again is kept.
+  const std::string text = ReadFileBytes(path);
+  EXPECT_TRUE(first.Flush());
+  EXPECT_EQ(ReadFileBytes(path), text);
+  first.DeleteValue("Path");
+  first.WriteString("Path", "/tmp");
+  ASSERT_TRUE(first.Flush());
+  ASSERT_TRUE(after.Open(path));
+  EXPECT_EQ(after.ReadString("Path"), "/tmp");
+  EXPECT_EQ(after.ReadString("FAVORITES"), "1");
+}
+
+// Two processes flush in turns as fast as they can: no write is lost and the file stays whole.
+TEST(SettingsFile, InterleavedFlushesOfTwoProcessesLoseNothing) {
+  TTempDir dir;
+  const std::string path = dir.File("Lumetra.conf");
+  constexpr int kProcesses = 2;
+  constexpr int kFlushes = 100;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[kProcesses] = {};
+  for (int c = 0; c < kProcesses; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      ::close(go[1]);
+      char byte;
+      // Both start together, when the parent closes the pipe.
+      if (::read(go[0], &byte, 1) != 0) ::_exit(2);
+      TSettingsFile settings;
+      if (!settings.Open(path)) ::_exit(3);
+      const std::string own = "Child" + std::to_string(c) + "_";
+      for (int i = 0; i < kFlushes; ++i) {
+        settings.WriteString(own + std::to_string(i), std::string(i % 7, 'x') + "\n=" + std::to_string(i));
+        settings.WriteString("Shared", own + std::to_string(i));
+        if (i > 0 && i % 10 == 0) settings.DeleteValue(own + std::to_string(i - 1));
+        if (!settings.Flush()) ::_exit(4);
+      }
+      ::_exit(0);
+    }
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string text = ReadFileBytes(path);
+  EXPECT_EQ(text.rfind("# Lumetra settings\n", 0), 0u);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  TSettingsFile after;
+  ASSERT_TRUE(after.Open(path));
+  for (int c = 0; c < kProcesses; ++c) {
+    const std::string own = "Child" + std::to_string(c) + "_";
+    for (int i = 0; i < kFlushes; ++i) {
+      const bool deleted = i % 10 == 9 && i + 1 < kFlushes;
+      if (deleted)
+        EXPECT_FALSE(after.ValueExists(own + std::to_string(i))) << own << i;
+      else
+        EXPECT_EQ(after.ReadString(own + std::to_string(i)),
+                  std::string(i % 7, 'x') + "\n=" + std::to_string(i))
+            << own << i;
+    }
+  }
+  const auto shared = after.ReadString("Shared");
+  ASSERT_TRUE(shared);
+  EXPECT_TRUE(*shared == "Child0_" + std::to_string(kFlushes - 1) ||
+              *shared == "Child1_" + std::to_string(kFlushes - 1))
+      << *shared;
 }

@@ -1,12 +1,13 @@
 #include "editor/commands/RememberedSettings.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "platform/SafeFile.h"
 
 namespace lumetra {
 
@@ -161,13 +162,12 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& text) 
     if (old.str() == text) return true;
   }
   std::filesystem::create_directories(path.parent_path(), ec);
-  QSaveFile f(QString::fromStdString(path.string()));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-    f.cancelWriting();
+  try {
+    WriteFileSafely(path.string(), text);
+  } catch (const std::system_error&) {
     return false;
   }
-  return f.commit();
+  return true;
 }
 }  // namespace
 

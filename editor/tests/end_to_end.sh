@@ -57,7 +57,8 @@ conf="$XDG_CONFIG_HOME/Velk Software/Lumetra/Lumetra.conf"
 grep -q "^Project0=$project\$" "$conf" || { echo "the recent project is not stored"; cat "$conf"; exit 1; }
 grep -q '^PanelW=' "$conf" || { echo "the layout is not stored"; exit 1; }
 # Written atomically: no temporary file is left beside it.
-leftovers=$(find "$XDG_CONFIG_HOME/Velk Software/Lumetra" -type f ! -name Lumetra.conf | wc -l)
+# The lock beside the settings stays: every program that writes them takes it.
+leftovers=$(find "$XDG_CONFIG_HOME/Velk Software/Lumetra" -type f ! -name Lumetra.conf ! -name Lumetra.conf.lock | wc -l)
 [ "$leftovers" -eq 0 ] || { echo "temporary files left"; ls -la "$XDG_CONFIG_HOME/Velk Software/Lumetra"; exit 1; }
 [ -f "$XDG_DATA_HOME/applications/lumetra.desktop" ] || { echo "no desktop entry"; exit 1; }
 [ -f "$XDG_DATA_HOME/mime/packages/lumetra-project.xml" ] || { echo "no MIME package"; exit 1; }

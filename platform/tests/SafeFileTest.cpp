@@ -110,6 +110,84 @@ TEST_P(SafeFile, ATargetThatCannotBeReplacedFailsAndKeepsEverything) {
   EXPECT_THROW(TSafeFile(dir.Path() + "/"), std::system_error);
 }
 
+// A save to a symbolic link writes the file the link leads to and leaves every link as it was;
+// where that file cannot be made, the save fails and nothing changes.
+TEST_P(SafeFile, ALinkStaysALinkAndTheFileItLeadsToIsWritten) {
+  struct TLink {
+    const char* path;
+    const char* leadsTo;  // "@" stands for the scratch folder
+  };
+  const struct {
+    const char* name;
+    std::vector<TLink> links;
+    const char* saved;    // the name the save is given
+    const char* written;  // the file that must take the content; null: the save fails
+    int error;            // the failure's code
+  } cases[] = {
+      {"link to a file", {{"link.qpz", "@/real/proj.qpz"}}, "link.qpz", "real/proj.qpz", 0},
+      {"link to a link",
+       {{"link.qpz", "middle.qpz"}, {"middle.qpz", "real/proj.qpz"}},
+       "link.qpz",
+       "real/proj.qpz",
+       0},
+      {"relative link in another folder",
+       {{"sub/link.qpz", "../real/proj.qpz"}},
+       "sub/link.qpz",
+       "real/proj.qpz",
+       0},
+      {"link through a linked folder",
+       {{"alias", "real"}, {"sub/link.qpz", "../alias/proj.qpz"}},
+       "sub/link.qpz",
+       "real/proj.qpz",
+       0},
+      {"dangling link, its folder exists", {{"link.qpz", "real/new.qpz"}}, "link.qpz", "real/new.qpz", 0},
+      {"dangling link, no such folder", {{"link.qpz", "gone/proj.qpz"}}, "link.qpz", nullptr, ENOENT},
+      {"links in a loop", {{"link.qpz", "other.qpz"}, {"other.qpz", "link.qpz"}}, "link.qpz", nullptr, ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratchDir dir;
+    fs::create_directories(dir.File("real"));
+    fs::create_directories(dir.File("sub"));
+    const std::string existing = dir.File("real/proj.qpz");
+    WriteFileBytes(existing, "old");
+    ::chmod(existing.c_str(), 0640);
+    auto leadsTo = [&](const TLink& l) {
+      std::string to = l.leadsTo;
+      if (to[0] == '@') to = dir.Path() + to.substr(1);
+      return to;
+    };
+    for (const auto& l : c.links) fs::create_symlink(leadsTo(l), dir.File(l.path));
+    const std::string saved = dir.File(c.saved);
+    if (c.written) {
+      EXPECT_EQ(CheckReplaceableTarget(saved), "");
+      WriteFileSafely(saved, "new");
+      EXPECT_EQ(ReadFileBytes(dir.File(c.written)), "new");
+      EXPECT_EQ(ReadFileBytes(saved), "new");
+      const bool created = std::string(c.written) != "real/proj.qpz";
+      EXPECT_EQ(Mode(dir.File(c.written)), created ? 0666u & ~Umask() : 0640u);
+    } else {
+      EXPECT_EQ(CheckReplaceableTarget(saved), std::strerror(c.error));
+      try {
+        WriteFileSafely(saved, "new");
+        ADD_FAILURE() << "saved";
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), c.error);
+        EXPECT_NE(std::string(e.what()).find(saved), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ReadFileBytes(existing), "old");
+    }
+    for (const auto& l : c.links) {
+      ASSERT_TRUE(fs::is_symlink(dir.File(l.path))) << l.path;
+      EXPECT_EQ(fs::read_symlink(dir.File(l.path)), leadsTo(l)) << l.path;
+    }
+    // Nothing else is left: no temporary beside the link or the file.
+    for (const char* folder : {"", "real", "sub"})
+      for (const auto& e : fs::directory_iterator(dir.File(folder)))
+        EXPECT_FALSE(IsTemporaryName(e.path().filename().string())) << e.path();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mode, SafeFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
