@@ -141,7 +141,12 @@ int main(int argc, char** argv) {
     TQpzForm form(line.ProjectPath, line.Dvd);
     app.Form = &form;
     StartTestHook(form);
+    // Started from the editor, the converter comes to the front and takes the focus; a window
+    // manager that keeps new windows from taking the focus by themselves grants it on this
+    // request of the program.
     form.show();
+    form.raise();
+    form.activateWindow();
     result = app.exec();
     app.Form = nullptr;
   }

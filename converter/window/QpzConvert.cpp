@@ -1,5 +1,6 @@
 #include "converter/window/QpzConvert.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,9 +19,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +68,29 @@ QLabel* PreviewLabel(QWidget* parent, const char* name) {
   view->setMinimumSize(160, 120);
   view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   return view;
+}
+
+// A list of the settings page (most take new items with each output type) stays, closed, as wide as its
+// longest item needs: the text's advance and the style's frame and arrow. (Left to itself a Qt list measures
+// its items once, when first shown, and by their ink, which cut the longer names of a later type.)
+void FitToItems(QComboBox* box) {
+  const auto fit = [box] {
+    const QFontMetrics fm(box->font());
+    int text = 0;
+    for (int i = 0; i < box->count(); ++i) text = std::max(text, fm.horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    const QSize needed =
+        box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), box);
+    box->setMinimumWidth(needed.width());
+  };
+  const QAbstractItemModel* items = box->model();
+  QObject::connect(items, &QAbstractItemModel::rowsInserted, box, fit);
+  QObject::connect(items, &QAbstractItemModel::rowsRemoved, box, fit);
+  QObject::connect(items, &QAbstractItemModel::dataChanged, box, fit);
+  QObject::connect(items, &QAbstractItemModel::modelReset, box, fit);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  fit();
 }
 
 std::string DefaultSaveDialog(QWidget* owner, const TSaveRequest& r) {
@@ -188,6 +215,8 @@ QGroupBox* TQpzForm::BuildPresetBox(QWidget* p) {
   PresetBox = Combo(params, "PresetBox");
   Label2 = Label(params, "Label2", "Качество:");
   QualityBox = Combo(params, "QualityBox", {"Высокое", "Среднее", "Низкое"});
+  FitToItems(PresetBox);
+  FitToItems(QualityBox);
   InfoButton = Button(params, "InfoButton", "Дополнительно");
   InfoButton->setCheckable(true);
   g->addWidget(Label(params, "Label3", "Формат:"), 0, 0);
@@ -214,6 +243,8 @@ QGroupBox* TQpzForm::BuildVideoBox(QWidget* p) {
   auto* vg = new QGridLayout(VideoGroupBox);
   VideoCodecBox = Combo(VideoGroupBox, "VideoCodecBox");
   FrameRateBox = Combo(VideoGroupBox, "FrameRateBox");
+  FitToItems(VideoCodecBox);
+  FitToItems(FrameRateBox);
   BitrateEdit1 = Named(new QLineEdit(VideoGroupBox), "BitrateEdit1");
   FrameEditW = Named(new QLineEdit(VideoGroupBox), "FrameEditW");
   FrameEditH = Named(new QLineEdit(VideoGroupBox), "FrameEditH");
@@ -232,6 +263,8 @@ QGroupBox* TQpzForm::BuildAudioBox(QWidget* p) {
   BitrateEdit2 = Named(new QLineEdit(AudioGroupBox), "BitrateEdit2");
   SampleRateEdit = Combo(AudioGroupBox, "SampleRateEdit");
   AudioModeBox = Combo(AudioGroupBox, "AudioModeBox", {"Mono", "Stereo"});
+  FitToItems(SampleRateEdit);
+  FitToItems(AudioModeBox);
   AddRows(*ag, AudioGroupBox,
           {{"Label9", "Битрейт (кбит/с):", BitrateEdit2},
            {"Label11", "Частота (Гц):", SampleRateEdit},

@@ -27,6 +27,14 @@ bool FileCanHold(const std::string& value) {
   return value.find_first_of("\r\n") == std::string::npos;
 }
 
+// A named text is trimmed when it is read: a blank at either end of it (a leading space, or a
+// "|" line break at the start or the end) never reaches the screen. A no-break space stays.
+bool ReaderTrims(std::string value) {
+  if (const std::size_t bar = value.find('|'); bar != std::string::npos) value.replace(bar, 1, "\r\n");
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  return !value.empty() && (blank(value.front()) || blank(value.back()));
+}
+
 }  // namespace
 
 std::vector<TLanguageKey> BuiltinLanguageKeys() {
@@ -83,8 +91,12 @@ std::vector<std::string> CheckLanguageFile(const TMemIniFile& ini, bool strict) 
   std::map<std::string, bool> namedKeys;  // folded "section/key"
   const auto requireValue = [&](const std::string& section, const std::string& key) {
     namedKeys[FoldCase(section + "/" + key)] = true;
-    if (ini.ReadString(section, key, "").empty())
+    const std::string value = ini.ReadString(section, key, "");
+    if (value.empty())
       problems.push_back("[" + section + "] " + key + ": no text");
+    else if (ReaderTrims(value))
+      problems.push_back("[" + section + "] " + key +
+                         ": begins or ends with a blank that reading drops (write a no-break space)");
   };
   for (const TNamedText& t : NamedTexts()) requireValue(t.Section, t.Key);
 

@@ -21,8 +21,9 @@ std::vector<TLanguageKey> BuiltinLanguageKeys();
 // BuiltinLanguageKeys() as a language file (UTF-8).
 std::string DumpBuiltinLanguage();
 
-// Problems of a translation: a named text or form key without a value, a form key that names
-// no component or property; and forms whose component names are not unique. Sections of forms that are not
+// Problems of a translation: a named text or form key without a value, a named text with a
+// blank at either end that reading trims away, a form key that names no component or property;
+// and forms whose component names are not unique. Sections of forms that are not
 // registered are checked only when strict (a program that registers every form).
 std::vector<std::string> CheckLanguageFile(const TMemIniFile& ini, bool strict);
 

@@ -1,6 +1,7 @@
 // The seven shipped language files against the forms and named texts that exist: each parses,
 // has every key of English.ini with the same placeholders in the same order, names only
-// components that exist, and only Russian.ini holds Cyrillic.
+// components that exist, keeps no blank at the ends of a named text (reading trims it), and
+// only Russian.ini holds Cyrillic.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -689,6 +691,62 @@ TEST_F(QpzForm, TheEnglishWindowShowsNoRussian) {
   for (const std::string& m : notifier.Messages)
     if (HasCyrillic(m)) seen.push_back("message: " + m);
   EXPECT_EQ(seen, std::vector<std::string>{});
+}
+
+// The width a closed list needs to show its longest item whole: the text's advance in the
+// list's font and the style's frame and arrow around it.
+int WidthForLongestItem(const QComboBox& box) {
+  const QFontMetrics fm(box.font());
+  int text = 0;
+  for (int i = 0; i < box.count(); ++i) text = std::max(text, fm.horizontalAdvance(box.itemText(i)));
+  QStyleOptionComboBox opt;
+  opt.initFrom(&box);
+  opt.editable = box.isEditable();
+  return box.style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), &box).width();
+}
+
+// The settings page's lists, closed, show their longest item whole: in every language, for every
+// output type, one after another in one window as a user goes through them (the phones' and
+// YouTube's names are the longest and come after the shorter AVI ones).
+TEST_F(QpzForm, TheClosedListsShowTheirLongestItemsInEveryLanguage) {
+  const std::string project = Project();
+  const std::vector<std::pair<std::string, std::vector<TOutputButton>>> types = {
+      {"AVI", {TOutputButton::Avi}},
+      {"HD", {TOutputButton::HD}},
+      {"Apple", {TOutputButton::Devices, TOutputButton::Apple}},
+      {"phones", {TOutputButton::Devices, TOutputButton::Mobile}},
+      {"YouTube", {TOutputButton::WebSites, TOutputButton::YouTube}},
+      {"Vimeo", {TOutputButton::WebSites, TOutputButton::SocialNet}},
+  };
+  for (const int language :
+       {LANG_ENGLISH, LANG_FRENCH, LANG_GERMAN, LANG_ITALIAN, LANG_POLISH, LANG_RUSSIAN, LANG_SPANISH}) {
+    LoadLanguage(language);
+    auto f = Open(project);
+    std::vector<std::pair<std::string, QComboBox*>> boxes;
+    for (const auto& [type, clicks] : types) {
+      if (language == LANG_RUSSIAN && type == "Vimeo") continue;  // VKontakte starts at once
+      f->ShowPage(qpChoice);
+      for (const TOutputButton b : clicks) f->OutputButtonClick(b);
+      ASSERT_EQ(f->Page(), qpSettings) << type;
+      for (const int preset : {0, f->PresetBox->count() - 1}) {  // the user settings show every list
+        f->PresetBox->setCurrentIndex(preset);
+        const std::string where =
+            LanguageFileName(language) + " " + type + " preset " + std::to_string(preset);
+        std::vector<QComboBox*> shown;
+        for (QComboBox* c : f->PageControl1->currentWidget()->findChildren<QComboBox*>())
+          if (c->isVisibleTo(f.get()) && c->count() > 0) shown.push_back(c);
+        const auto fits = [&] {
+          return std::all_of(shown.begin(), shown.end(),
+                             [](QComboBox* c) { return c->width() >= WidthForLongestItem(*c); });
+        };
+        WaitFor(fits, 5000);  // the layout settles through posted events
+        for (QComboBox* c : shown)
+          EXPECT_GE(c->width(), WidthForLongestItem(*c))
+              << where << ": " << c->objectName().toStdString()
+              << " is too narrow for its longest item; window " << f->width() << " wide";
+      }
+    }
+  }
 }
 
 // The help button opens the help document that ships beside the programs.

@@ -2,10 +2,83 @@
 # The converter as a user meets it, on a real X server: without a project it ends at once and
 # shows nothing; with one it shows its first page, makes an AVI video when asked through the
 # test hook, and closes. The video is checked with ffprobe. Started by the editor for a DVD, it
-# opens the DVD path and makes DVD folders, which lsdvd reads.
+# opens the DVD path and makes DVD folders, which lsdvd reads. Started from a maximised window
+# under a window manager (openbox, as it comes and set to keep new windows from the focus), it
+# opens in front of that window and takes the focus.
 set -euo pipefail
 program=$1
 work=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# front FOCUS_NEW: run inside an X server (see the end of this script).
+if [ "${3:-}" = front ]; then
+  focus_new=$4
+  cd "$work"
+  fail() {
+    echo "FAIL (focusNew $focus_new): $*"
+    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
+      echo "  stacked $w $(xprop -id "$w" WM_NAME _NET_WM_PID | tr '\n' ' ')"
+    done
+    echo "  active $(xprop -root _NET_ACTIVE_WINDOW)"
+    cat "$work/out.log" 2>/dev/null || true
+    exit 1
+  }
+  # until_true SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+  until_true() {
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq 1 "$tries"); do
+      "$@" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  cat >"$work/rc.xml" <<RC
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>$focus_new</focusNew></focus>
+  <applications><application class="Xmessage"><maximized>yes</maximized></application></applications>
+</openbox_config>
+RC
+  openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
+  wm=$!
+  trap 'kill $wm ${other:-} ${pid:-} 2>/dev/null || true' EXIT
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  until_true 20 wm_up || fail "openbox did not come up: $(cat "$work/wm.log")"
+  # Another program's window, maximised and active (the user clicks into it): the editor as the
+  # user leaves it.
+  LC_ALL=C xmessage -geometry 800x600 "the editor" 2>/dev/null &
+  other=$!
+  top_of() { xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*$'; }
+  active() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*$'; }
+  pid_of() { xprop -id "$1" _NET_WM_PID 2>/dev/null | grep -o '[0-9]*$'; }
+  other_up() {
+    local w
+    w=$(active) && [ "$w" = "$(top_of)" ] && xprop -id "$w" _NET_WM_STATE | grep -q MAXIMIZED_HORZ
+  }
+  other_window() { top_of >/dev/null; }  # the only window yet
+  until_true 20 other_window || fail "the other window did not come up"
+  xdotool windowactivate "$(top_of)"
+  until_true 20 other_up || fail "the maximised window did not come up"
+  rm -f "$work/hook/report" "$work/hook/close"
+  "$program" "$work/Trip to Lisbon.qpz" >"$work/out.log" 2>&1 &
+  pid=$!
+  shown() { [ -f "$work/hook/report" ]; }
+  until_true 120 shown || fail "the converter did not show its window"
+  # In front and active: the top of the stacking order and the active window are the converter's.
+  in_front() {
+    local w
+    w=$(active) && [ "$w" = "$(top_of)" ] && [ "$(pid_of "$w")" = "$pid" ]
+  }
+  until_true 20 in_front || fail "the converter is not in front and active"
+  echo "ok: the converter comes to the front (focusNew $focus_new)"
+  touch "$work/hook/close"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "the converter exited with $status"
+  exit 0
+fi
 rm -rf "$work"
 mkdir -p "$work/home" "$work/hook" "$work/out" "$work/dvd"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
@@ -91,4 +164,9 @@ grep -q '^Title: 01, Length: 00:00:0[45]\.' <<<"$report" || { echo "lsdvd does n
 grep -q '^Title: 02' <<<"$report" && { echo "more than one title"; exit 1; }
 leftovers=$(find "$TMPDIR" -mindepth 1 | wc -l)
 [ "$leftovers" -eq 0 ] || { echo "temporary files left after the DVD"; find "$TMPDIR"; exit 1; }
+
+# Started from a maximised window of another program, the converter comes to the front.
+for focus_new in yes no; do
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$here/$(basename "$0")" "$program" "$work" front "$focus_new"
+done
 echo "end-to-end: passed"

@@ -56,6 +56,30 @@ TEST(LanguageFiles, CheckFindsMissingTextsAndUnknownWidgets) {
   EXPECT_FALSE(mentions("ProgressForm.CancelBtn"));
 }
 
+// A named text loses the blanks at its ends when it is read, so a description made of two
+// texts would run its sentences together; a no-break space stays.
+TEST(LanguageFiles, CheckFindsNamedTextsThatReadingTrims) {
+  RegisterCoreUiForms();
+  const TMemIniFile ini(
+      "[Captions]\n"
+      "CAPTION_MEMO_XVID_2= Plays on computers.\n"
+      "CAPTION_MEMO_DIVX_2=\xC2\xA0Plays on DVD players.\n"
+      "CAPTION_MEMO_X264_2=|Best quality.\n"
+      "CAPTION_MEMO_HD_1080=Full HD.|\n"
+      "CAPTION_MEMO_HD_7201=Two|lines.\n");
+  const std::vector<std::string> problems = CheckLanguageFile(ini, false);
+  const auto trimmed = [&](const std::string& key) {
+    for (const std::string& p : problems)
+      if (p.find(key + ": begins or ends with a blank") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(trimmed("CAPTION_MEMO_XVID_2"));
+  EXPECT_FALSE(trimmed("CAPTION_MEMO_DIVX_2"));
+  EXPECT_TRUE(trimmed("CAPTION_MEMO_X264_2"));
+  EXPECT_TRUE(trimmed("CAPTION_MEMO_HD_1080"));
+  EXPECT_FALSE(trimmed("CAPTION_MEMO_HD_7201"));
+}
+
 TEST(LanguageFiles, RussianIsTheDumpOfTheBuiltInTexts) {
   RegisterCoreUiForms();
   const TMemIniFile ini = Load("Russian.ini");
