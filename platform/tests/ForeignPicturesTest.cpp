@@ -642,7 +642,9 @@ TEST(ForeignPictures, ReaderThatCrashesHangsOrAnswersBadlyIsRefused) {
     }
     TPictureDecodeOptions options;
     options.Program = program;
-    options.TimeoutMs = 500;
+    // Only the stand-in that hangs meets the time limit: the others end by themselves, however
+    // slowly a busy machine starts them.
+    options.TimeoutMs = std::strcmp(c.error, "took too long") == 0 ? 500 : 30000;
     const auto start = std::chrono::steady_clock::now();
     try {
       TPictureInfo info;
