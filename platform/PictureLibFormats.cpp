@@ -366,6 +366,58 @@ struct TOpjImageFree {
   void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
+std::uint32_t Be16(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 8 | p[1];
+}
+std::uint32_t Be32(const std::uint8_t* p) {
+  return Be16(p) << 16 | Be16(p + 2);
+}
+
+// Where the codestream starts: at once in a bare codestream, else in the JP2 file's codestream
+// box; size when there is none.
+std::size_t Jpeg2000Codestream(const std::uint8_t* d, std::size_t n, bool codestream) {
+  if (codestream) return 0;
+  std::size_t at = 0;
+  while (n - at >= 8) {
+    std::uint64_t length = Be32(d + at);
+    std::size_t header = 8;
+    if (length == 1) {
+      if (n - at < 16) break;
+      length = std::uint64_t(Be32(d + at + 8)) << 32 | Be32(d + at + 12);
+      header = 16;
+    } else if (length == 0) {
+      length = n - at;  // the last box
+    }
+    if (std::memcmp(d + at + 4, "jp2c", 4) == 0) return at + header;
+    if (length < header || length > n - at) break;
+    at += std::size_t(length);
+  }
+  return n;
+}
+
+// The decoder sets up every tile while it reads the header, before the picture's size can be
+// checked: a damaged size or tile size in a file of a few hundred bytes would cost gigabytes of
+// memory and seconds. The sizes the codestream declares are checked first: the picture within the
+// limits, one to four components, and tiles of 1024 pixels or more on average (or 4096 tiles in
+// all). A file whose size segment is not found here is left to the decoder, which refuses it.
+void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
+                         const TPictureLimits& limits) {
+  const std::size_t at = Jpeg2000Codestream(d, n, codestream);
+  if (at >= n || n - at < 42 || Be16(d + at) != 0xFF4F || Be16(d + at + 2) != 0xFF51) return;
+  const std::uint8_t* siz = d + at + 8;
+  const std::int64_t x1 = Be32(siz), y1 = Be32(siz + 4), x0 = Be32(siz + 8), y0 = Be32(siz + 12);
+  const std::int64_t tileW = Be32(siz + 16), tileH = Be32(siz + 20), tileX0 = Be32(siz + 24),
+                     tileY0 = Be32(siz + 28);
+  CheckPictureSize(x1 - x0, y1 - y0, limits, "JPEG 2000");
+  const std::uint32_t components = Be16(siz + 32);
+  if (components == 0 || components > 4) throw EPictureError("JPEG 2000: unsupported number of components");
+  if (tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0 || tileX0 + tileW <= x0 || tileY0 + tileH <= y0)
+    throw EPictureError("JPEG 2000: damaged header");
+  const std::int64_t tiles = ((x1 - tileX0 + tileW - 1) / tileW) * ((y1 - tileY0 + tileH - 1) / tileH);
+  if (tiles > std::max<std::int64_t>(4096, (x1 - x0) * (y1 - y0) / 1024))
+    throw EPictureError("JPEG 2000: the picture has too many tiles (" + std::to_string(tiles) + ")");
+}
+
 }  // namespace
 
 TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
@@ -393,6 +445,7 @@ TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPict
   };
   if (!opj_setup_decoder(codec.get(), &params)) throw fail("decoder set-up failed");
   opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);  // a truncated codestream is an error
+  CheckJpeg2000Header(data, size, codestream, limits);
   opj_image_t* raw = nullptr;
   if (!opj_read_header(stream.get(), codec.get(), &raw)) {
     opj_image_destroy(raw);

@@ -1,8 +1,12 @@
 // Damaged, truncated and hostile picture files: every one gives EPictureError or a picture,
 // never a crash, an out-of-bounds access (the sanitizers watch) or another exception.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -184,6 +188,56 @@ TEST(DamagedPictures, HostileAndEmptySizesAreRefusedBeforeAllocation) {
     else
       EXPECT_EQ(got, TOutcome::PictureError) << c.name;
   }
+}
+
+// The most memory this process has held, in bytes.
+std::int64_t PeakMemory() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return std::int64_t(u.ru_maxrss) * 1024;
+}
+
+// A JPEG 2000 file of a few hundred bytes whose size or tile size is damaged declares tens of
+// thousands of tiles: it is refused before the decoder sets each of them up, which took most of
+// a gigabyte and seconds, also for a picture within the size limits.
+TEST(DamagedPictures, Jpeg2000WithTensOfThousandsOfTilesIsRefusedBeforeTheyAreMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<TSample> cases;
+  for (const char* name : {"colours.j2k", "colours.jp2"}) {
+    const auto file = Fixture(name);
+    const std::uint8_t start[] = {0xFF, 0x4F, 0xFF, 0x51};  // the codestream and its size segment
+    const std::size_t siz =
+        std::size_t(std::search(file.begin(), file.end(), std::begin(start), std::end(start)) -
+                    file.begin()) +
+        8;
+    ASSERT_LT(siz + 34, file.size()) << name;
+    ASSERT_EQ(file[siz + 3], 12) << name;  // 12 x 6 pixels in tiles of 256 x 256
+    auto wide = file;
+    wide[siz + 1] = 0xFF;  // 16711692 pixels wide: 65281 tiles
+    cases.push_back({name + std::string(" wide"), wide});
+    auto tall = file;
+    tall[siz + 5] = 0xFF;
+    cases.push_back({name + std::string(" tall"), tall});
+    auto tiny = file;  // 255 x 255 pixels in 65025 tiles of one pixel
+    PutBE(tiny, siz, 255, 4), PutBE(tiny, siz + 4, 255, 4), PutBE(tiny, siz + 16, 1, 4),
+        PutBE(tiny, siz + 20, 1, 4);
+    cases.push_back({name + std::string(" tiny tiles"), tiny});
+  }
+  // Measured in a process of its own, which has held nothing big before.
+  EXPECT_EXIT(
+      {
+        const std::int64_t before = PeakMemory();
+        bool refused = true;
+        for (const auto& c : cases)
+          if (Load(c.bytes) != TOutcome::PictureError) {
+            std::fprintf(stderr, "%s not refused\n", c.name.c_str());
+            refused = false;
+          }
+        const std::int64_t grown = PeakMemory() - before;
+        std::fprintf(stderr, "%lld MiB more\n", static_cast<long long>(grown >> 20));
+        std::exit(refused && grown < (std::int64_t(64) << 20) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(DamagedPictures, WrongContentWithAGoodExtensionAndEmptyFiles) {

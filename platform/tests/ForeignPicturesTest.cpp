@@ -387,57 +387,127 @@ TBytes GreyDicom() {
   return WriteDicom(8, 8, gdcm::PixelFormat::UINT16, gdcm::PhotometricInterpretation::MONOCHROME2, grey);
 }
 
+std::uint32_t Le16At(const TBytes& b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8;
+}
+
+std::uint32_t Le32At(const TBytes& b, std::size_t at) {
+  return Le16At(b, at) | Le16At(b, at + 2) << 16;
+}
+
+// A sample file and where its parts end: the ends of its headers, directories and records, and
+// the start of its pixels.
+struct TSampleFile {
+  const char* name;
+  TBytes bytes;
+  std::vector<std::size_t> ends;
+  std::size_t headerAt;  // DICOM's header starts after its 128-byte preamble, which no reader looks at
+};
+
+TSampleFile DngSample() {
+  TBytes b = Dng(64, 48, true);
+  // The file's header, the directory's count, six of its entries, all of them, the next
+  // directory's place, the values beyond the directory, the first row of pixels.
+  const std::size_t entries = 10 + 12 * Le16At(b, 8), strip = b.size() - 64 * 48 * 2;
+  return {"dng", std::move(b), {8, 10, 10 + 12 * 6, entries, entries + 4, strip, strip + 64 * 2}, 0};
+}
+
+TSampleFile WmfSample() {
+  TBytes b = TwoSquaresWmf();
+  const std::size_t n = b.size();
+  // The placeable header, the metafile's own header, its first record, all but the end record.
+  return {"wmf", std::move(b), {22, 40, 50, n - 6}, 0};
+}
+
+TSampleFile EmfSample() {
+  TBytes b = TwoSquaresEmf();
+  const std::size_t n = b.size();
+  // The header record, the first brush, all but the end record.
+  return {"emf", std::move(b), {8, 88, 112, n - 20}, 0};
+}
+
+TSampleFile DicomSample() {
+  TBytes b = GreyDicom();
+  // The preamble and magic, the meta group (its length is its first element's value), the pixel
+  // data element's header.
+  const std::size_t meta = 144 + Le32At(b, 140);
+  const std::uint8_t tag[] = {0xE0, 0x7F, 0x10, 0x00};
+  const std::size_t pixels =
+      std::size_t(std::find_end(b.begin(), b.end(), std::begin(tag), std::end(tag)) - b.begin());
+  return {"dicom", std::move(b), {128, 132, meta, pixels, pixels + 12}, 128};
+}
+
+// A damaged variant of a sample file.
+struct TDamagedFile {
+  std::string name;
+  TBytes bytes;
+};
+
+// Most of these files cost a reader process each (some half a second under the sanitizers), so a
+// sample does not get every cut and every header byte changed: it is cut at each end of its parts
+// and at eight places spread over it, has header bytes changed at a prime step (so that the
+// changes fall on every place in the fields of fixed-size records) to nothing, everything and one
+// more, and gets a few random changes anywhere.
+std::vector<TDamagedFile> DamagedVariants(const TSampleFile& s, std::mt19937& random) {
+  const std::size_t n = s.bytes.size();
+  std::vector<TDamagedFile> out;
+  std::vector<std::size_t> cuts = s.ends;
+  for (std::size_t k = 1; k < 8; ++k) cuts.push_back(n * k / 8);
+  cuts.push_back(n - 1);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  for (std::size_t cut : cuts)
+    if (cut > 0 && cut < n)
+      out.push_back(
+          {"cut at " + std::to_string(cut), TBytes(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(cut))});
+  int k = 0;
+  for (std::size_t i = s.headerAt; i < std::min<std::size_t>(n, s.headerAt + 200); i += 13, ++k) {
+    const std::uint8_t value = k % 3 == 0 ? 0 : k % 3 == 1 ? 0xFF : std::uint8_t(s.bytes[i] + 1);
+    out.push_back({"byte " + std::to_string(i) + " set to " + std::to_string(value), s.bytes});
+    out.back().bytes[i] = value;
+  }
+  for (int r = 0; r < 8; ++r) {
+    out.push_back({"random changes " + std::to_string(r), s.bytes});
+    for (int j = 0; j < 1 + r % 4; ++j) out.back().bytes[random() % n] = std::uint8_t(random());
+  }
+  return out;
+}
+
 // A damaged file in a user's folder must never take the program down: cut anywhere or with
 // bytes changed, each of these gives a picture or EPictureError.
 TEST(ForeignPictures, CutAndCorruptedFilesNeverCrash) {
-  // The raw developer is slow under the sanitizers: its file gets fewer cases.
-  // DICOM's header starts after its 128-byte preamble, which no reader looks at.
-  const struct {
-    const char* name;
-    TBytes bytes;
-    std::size_t step, headerAt;
-    int randomCases;
-  } samples[] = {{"dng", Dng(64, 48, true), 20, 0, 6},
-                 {"wmf", TwoSquaresWmf(), 3, 0, 40},
-                 {"emf", TwoSquaresEmf(), 4, 0, 40},
-                 {"dicom", GreyDicom(), 1, 128, 80}};
   std::mt19937 random(2024);
+  std::vector<TDamagedFile> files;
+  // The raw developer is the slowest reader: its files go first.
+  for (const TSampleFile& s : {DngSample(), WmfSample(), EmfSample(), DicomSample()}) {
+    for (std::size_t end : s.ends) ASSERT_LT(end, s.bytes.size()) << s.name;
+    for (TDamagedFile& f : DamagedVariants(s, random))
+      files.push_back({s.name + (": " + f.name), std::move(f.bytes)});
+  }
   // A changed size field must not make each case develop a huge picture of nothing.
   const TPictureLimits saved = PictureLimits();
   SetPictureLimits({1024, std::uint64_t(1) << 18});
-  for (const auto& s : samples) {
-    const std::size_t n = s.bytes.size();
-    ASSERT_GT(n, 140u) << s.name;
-    std::vector<TBytes> bad;
-    for (std::size_t cut = 1; cut < n; cut += n / (s.step == 1 ? 40 : 9))
-      bad.emplace_back(s.bytes.begin(), s.bytes.begin() + std::ptrdiff_t(cut));
-    // The headers: the raw file's directory, the metafile's two headers, DICOM's meta group.
-    for (std::size_t i = s.headerAt; i < std::min<std::size_t>(n, s.headerAt + 200); i += s.step)
-      for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(0xFF)}) {
-        bad.push_back(s.bytes);
-        bad.back()[i] = v;
-      }
-    for (int k = 0; k < s.randomCases; ++k) {
-      bad.push_back(s.bytes);
-      for (int j = 0; j < 1 + k % 4; ++j) bad.back()[random() % n] = std::uint8_t(random());
-    }
-    // Read by several threads at once, as the photo browser's thumbnail workers do.
-    std::atomic<std::size_t> next{0};
-    std::atomic<int> empty{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 3; ++t)
-      workers.emplace_back([&] {
-        for (std::size_t k; (k = next++) < bad.size();) {
-          try {
-            if (LoadPictureFromMemory(bad[k].data(), bad[k].size()).Empty()) ++empty;
-          } catch (const EPictureError&) {
-          }
+  // Read by several threads at once, as the photo browser's thumbnail workers do; the files are
+  // shared out among as many threads as the machine has processors, each waiting on its readers.
+  std::vector<std::string> outcome(files.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 3u, 16u);
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      for (std::size_t k; (k = next++) < files.size();) {
+        try {
+          if (LoadPictureFromMemory(files[k].bytes.data(), files[k].bytes.size()).Empty())
+            outcome[k] = "an empty picture";
+        } catch (const EPictureError&) {
+        } catch (const std::exception& e) {
+          outcome[k] = std::string("another error: ") + e.what();
         }
-      });
-    for (std::thread& w : workers) w.join();
-    EXPECT_EQ(empty.load(), 0) << s.name;
-  }
+      }
+    });
+  for (std::thread& w : workers) w.join();
   SetPictureLimits(saved);
+  for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(outcome[k], "") << files[k].name;
 }
 
 // A wish is asked with the picture's size, which the reader reads in a first short run; reading
@@ -578,7 +648,9 @@ TEST(ForeignPictures, ReaderThatCrashesHangsOrAnswersBadlyIsRefused) {
     }
     TPictureDecodeOptions options;
     options.Program = program;
-    options.TimeoutMs = 500;
+    // Only the stand-in that hangs meets the time limit: the others end by themselves, however
+    // slowly a busy machine starts them.
+    options.TimeoutMs = std::strcmp(c.error, "took too long") == 0 ? 500 : 30000;
     const auto start = std::chrono::steady_clock::now();
     try {
       TPictureInfo info;
