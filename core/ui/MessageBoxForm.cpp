@@ -198,7 +198,7 @@ void TMessageBoxForm::FitToScreen() {
   label->setWordWrap(wraps);
   const int plainHeight =
       grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalMinimumSize().height();
-  sizes.Plain = QRect(pos(), QSize(width(), plainHeight));
+  sizes.Plain = QRect(geometry().topLeft(), QSize(width(), plainHeight));
   sizes.ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   sizes.Available = shown->availableGeometry();
   // Probed with the text as wide as its lines and taller than the icon beside it.
