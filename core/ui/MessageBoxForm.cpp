@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/lang/NamedTexts.h"
@@ -78,9 +79,32 @@ QString ApplicationTitle() {
 
 }  // namespace
 
-TMessageTextFit FitMessageText(int textHeight, int otherHeight, int available, int minimumHeight) {
-  if (textHeight + otherHeight <= available) return {textHeight, false};
-  return {std::max(available - otherHeight, minimumHeight), true};
+TMessageBoxGeometry MessageBoxGeometry(const TMessageBoxSizes& s) {
+  const int frameWidth = s.Frame.left() + s.Frame.right();
+  const int frameHeight = s.Frame.top() + s.Frame.bottom();
+  TMessageBoxGeometry g;
+  QSize box = s.Plain.size();
+  if (box.height() + frameHeight > s.Available.height()) {
+    g.Scrolls = true;
+    // As wide as the lines with the scroll bar beside them, as far as the screen allows; as tall
+    // as the screen leaves.
+    const int widest = std::max(s.Available.width() - frameWidth - s.Other.width(), 2 * s.ScrollBar);
+    g.TextArea = QSize(std::min(s.LineWidth + s.ScrollBar, widest),
+                       std::max(s.Available.height() - frameHeight - s.Other.height(), s.MinimumTextHeight));
+    g.Wraps = s.LineWidth + s.ScrollBar > g.TextArea.width();
+    box = s.Other + g.TextArea;
+  }
+  // Centred where the dialog put it, moved as little as needed to bring the frame onto the screen; a box
+  // larger than the screen keeps its top left corner (title bar and text) on it.
+  const QSize grown = s.Plain.size() - box;
+  QRect frame =
+      QRect(s.Plain.topLeft() + QPoint(grown.width() / 2, grown.height() / 2), box).marginsAdded(s.Frame);
+  if (frame.right() > s.Available.right()) frame.moveRight(s.Available.right());
+  if (frame.bottom() > s.Available.bottom()) frame.moveBottom(s.Available.bottom());
+  if (frame.left() < s.Available.left()) frame.moveLeft(s.Available.left());
+  if (frame.top() < s.Available.top()) frame.moveTop(s.Available.top());
+  g.Box = frame.marginsRemoved(s.Frame);
+  return g;
 }
 
 TMessageBoxForm::TMessageBoxForm(QWidget* owner, const std::string& text, int flags)
@@ -123,39 +147,84 @@ void TMessageBoxForm::showEvent(QShowEvent* event) {
   FitToScreen();
 }
 
+bool TMessageBoxForm::event(QEvent* event) {
+  // Once its text scrolls the box keeps the size it was given here: the plain message box would
+  // size itself to its layout again and cap its width.
+  if (scrolls_ && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
+  return QMessageBox::event(event);
+}
+
+namespace {
+
+// The frame the window manager puts around a window: that of the program's windows it has framed
+// already, else a title bar and borders of the style's size.
+QMargins WindowFrame(const QWidget* box) {
+  QMargins frame;
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->windowHandle()) continue;
+    const QMargins f = w->windowHandle()->frameMargins();
+    frame = QMargins(std::max(frame.left(), f.left()), std::max(frame.top(), f.top()),
+                     std::max(frame.right(), f.right()), std::max(frame.bottom(), f.bottom()));
+  }
+  if (!frame.isNull()) return frame;
+  const int border = box->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, box);
+  const int title = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+  return QMargins(border, title + border, border, border);
+}
+
+// The rest of a box around the widget in one of its layout's cells, as the layout gives it with
+// the widget at the size probe.
+QSize RestAround(QLayout* layout, QWidget* widget, QSize probe) {
+  const QSize minimum = widget->minimumSize(), maximum = widget->maximumSize();
+  widget->setFixedSize(probe);
+  const QSize total = layout->totalMinimumSize();
+  widget->setMinimumSize(minimum);
+  widget->setMaximumSize(maximum);
+  return total - probe;
+}
+
+}  // namespace
+
 void TMessageBoxForm::FitToScreen() {
   auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   auto* grid = qobject_cast<QGridLayout*>(layout());
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!label || !grid || !shown || findChild<QScrollArea*>(QStringLiteral("TextScroll"))) return;
-  // The window frame counts too; before the window manager has framed the box, a title bar's worth.
-  const int frame = std::max(frameGeometry().height() - height(),
-                             style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-  const int textHeight = label->height();
-  const QRect available = shown->availableGeometry();
-  const TMessageTextFit fit = FitMessageText(textHeight, height() - textHeight + frame, available.height(),
-                                             3 * label->fontMetrics().lineSpacing());
-  if (!fit.Scrolls) return;
-  int row = 0, column = 0, rows = 1, columns = 1;
-  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-  grid->removeWidget(label);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("TextScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  // The text keeps its width; the scroll bar comes beside it.
-  const int bar = scroll->verticalScrollBar()->sizeHint().width();
-  const int textWidth = label->width();
-  scroll->setWidget(label);
-  scroll->setFixedHeight(fit.Height);
-  scroll->setMinimumWidth(textWidth + bar);
-  grid->addWidget(scroll, row, column, rows, columns);
-  setFixedSize(std::min(width() + bar, available.width()), height() - textHeight + fit.Height);
-  // Wholly on the screen, its buttons included.
-  QRect place = frameGeometry();
-  if (place.bottom() > available.bottom()) place.moveBottom(available.bottom());
-  if (place.top() < available.top()) place.moveTop(available.top());
-  move(place.topLeft());
+  if (!label || !grid || !shown || scrolls_) return;
+  // Every size from the layout and the text: the window itself may already be cut to the screen.
+  TMessageBoxSizes sizes;
+  const bool wraps = label->wordWrap();
+  label->setWordWrap(false);
+  sizes.LineWidth = label->sizeHint().width();
+  label->setWordWrap(wraps);
+  const int plainHeight =
+      grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalMinimumSize().height();
+  sizes.Plain = QRect(geometry().topLeft(), QSize(width(), plainHeight));
+  sizes.ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  sizes.Available = shown->availableGeometry();
+  // Probed with the text as wide as its lines and taller than the icon beside it.
+  sizes.Other = RestAround(grid, label,
+                           QSize(std::min(sizes.LineWidth + sizes.ScrollBar, sizes.Available.width()), 200));
+  sizes.Frame = WindowFrame(this);
+  sizes.MinimumTextHeight = 3 * label->fontMetrics().lineSpacing();
+  const TMessageBoxGeometry fit = MessageBoxGeometry(sizes);
+  if (fit.Scrolls) {
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TextScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    label->setWordWrap(fit.Wraps);
+    scroll->setWidget(label);
+    scroll->setFixedSize(fit.TextArea);
+    grid->addWidget(scroll, row, column, rows, columns);
+    scroll->show();
+    scrolls_ = true;
+    setFixedSize(fit.Box.size());
+  }
+  setGeometry(fit.Box);
 }
 
 QPushButton* TMessageBoxForm::Button(int id) const {

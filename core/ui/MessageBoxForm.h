@@ -1,7 +1,9 @@
 // The application's message box: ShowMessageBox of the GUI programs, as a Qt dialog.
 #pragma once
 
+#include <QMargins>
 #include <QMessageBox>
+#include <QRect>
 #include <string>
 
 #include "core/services/Notifier.h"
@@ -10,16 +12,25 @@ class QPushButton;
 
 namespace lumetra {
 
-// The text area of a message box: its whole text, or, when the box would then not fit the screen,
-// as much as fits, with the text scrolling inside (a list of ten thousand missing files).
-struct TMessageTextFit {
-  int Height = 0;        // height of the text area
-  bool Scrolls = false;  // the text is taller than its area
+// The geometry of a message box: its whole text, or, when the box would then not fit the screen
+// with its window frame, as much as fits, the text scrolling inside (a list of ten thousand missing
+// files). What it is made from, in pixels:
+struct TMessageBoxSizes {
+  QRect Plain;                // the box laid out with its whole text, where the dialog placed it
+  int LineWidth = 0;          // the width of the text's widest line, unwrapped
+  QSize Other;                // the rest of the box around its text (icon, buttons, margins)
+  int ScrollBar = 0;          // the width of a vertical scroll bar
+  QMargins Frame;             // the window manager's frame around the box
+  QRect Available;            // the screen's free area
+  int MinimumTextHeight = 0;  // the least the text area keeps on a screen too small for the box
 };
-// textHeight: the text's own height; otherHeight: the rest of the box (buttons, margins, title
-// bar); available: the height of the screen's free area; minimumHeight: the least the text area
-// keeps on a screen too small for the box.
-TMessageTextFit FitMessageText(int textHeight, int otherHeight, int available, int minimumHeight);
+struct TMessageBoxGeometry {
+  QRect Box;             // the box without its frame, placed so that the frame lies on the screen
+  QSize TextArea;        // when the text scrolls: its area, scroll bar included
+  bool Scrolls = false;  // the text is taller than fits and scrolls in its area
+  bool Wraps = false;    // a line is wider than the screen allows: the lines wrap in the area
+};
+TMessageBoxGeometry MessageBoxGeometry(const TMessageBoxSizes& sizes);
 
 // Settings marker of a main window: a message box shown while it is the active window has no owner.
 inline constexpr int MainWindowTag = 905;
@@ -39,12 +50,15 @@ class TMessageBoxForm : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
-  // A text taller than the screen allows goes into a scroll area and the box shrinks to fit.
+  // Places the box on the screen with its frame; a text taller than the screen allows goes into a
+  // scroll area and the box shrinks to fit.
   void FitToScreen();
 
   int flags_;
+  bool scrolls_ = false;
 };
 
 // The owner of a message box: the active window, unless there is none or it carries the

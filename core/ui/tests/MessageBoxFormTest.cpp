@@ -57,37 +57,97 @@ TEST(MessageBoxForm, FlagsGiveButtonsIconsAndResults) {
   }
 }
 
-TEST(MessageBoxForm, ATextTooTallForTheScreenScrollsInAnAreaThatFits) {
+std::string Text(QRect r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+std::string Text(QSize s) {
+  return std::to_string(s.width()) + "x" + std::to_string(s.height());
+}
+
+// The box on a screen of 1600 x 1000 under a window manager whose frame has a title bar of 20 px
+// and borders of 1 px; around its text the box has 87 x 58 px of icon, buttons and margins.
+TEST(MessageBoxForm, ABoxAndItsFrameLieOnTheScreenAndATallTextScrolls) {
+  const QRect screen(0, 0, 1600, 1000);
+  const QMargins frame(1, 20, 1, 1);
   const struct {
-    int Text, Other, Available, Minimum;
-    TMessageTextFit Fit;
+    const char* What;
+    QRect Plain;
+    int LineWidth;
+    QRect Available;
+    TMessageBoxGeometry Fit;
   } cases[] = {
-      {100, 80, 1000, 48, {100, false}},    // a short text: all of it
-      {920, 80, 1000, 48, {920, false}},    // just fits
-      {921, 80, 1000, 48, {920, true}},     // a pixel more: scrolls in what fits
-      {160000, 80, 1040, 48, {960, true}},  // ten thousand lines
-      {32767, 120, 600, 48, {480, true}},   // the tallest window X takes
-      {500, 200, 220, 48, {48, true}},      // a tiny screen keeps three lines
-      {0, 80, 1000, 48, {0, false}},        // no text
+      {"forty lines: as it is", {573, 144, 435, 632}, 348, screen, {{573, 144, 435, 632}, {}, false, false}},
+      {"just fits, moved down below its title bar",
+       {573, 10, 435, 979},
+       348,
+       screen,
+       {{573, 20, 435, 979}, {}, false, false}},
+      {"a pixel more: scrolls in all the screen leaves, as wide as its lines and the scroll bar",
+       {573, 10, 435, 980},
+       348,
+       screen,
+       {{566, 20, 449, 979}, {362, 921}, true, false}},
+      {"seventy lines", {573, -26, 435, 1052}, 348, screen, {{566, 20, 449, 979}, {362, 921}, true, false}},
+      {"ten thousand lines",
+       {573, -69536, 435, 140072},
+       348,
+       screen,
+       {{566, 20, 449, 979}, {362, 921}, true, false}},
+      {"more lines than a window can be tall",
+       {573, 0, 435, 524287},
+       348,
+       screen,
+       {{566, 20, 449, 979}, {362, 921}, true, false}},
+      {"lines wider than the screen wrap in its whole width",
+       {100, -500, 1000, 2000},
+       3000,
+       screen,
+       {{1, 20, 1598, 979}, {1511, 921}, true, true}},
+      {"a panel above: below it",
+       {573, -26, 435, 1052},
+       348,
+       {0, 40, 1600, 960},
+       {{566, 60, 449, 939}, {362, 881}, true, false}},
+      {"left of the screen: moved right",
+       {-50, 100, 300, 200},
+       200,
+       screen,
+       {{1, 100, 300, 200}, {}, false, false}},
+      {"right and below: moved in",
+       {1500, 900, 300, 200},
+       200,
+       screen,
+       {{1299, 799, 300, 200}, {}, false, false}},
+      {"a tiny screen keeps three lines and the title bar on it",
+       {0, 0, 435, 632},
+       348,
+       {0, 0, 320, 100},
+       {{1, 20, 318, 106}, {231, 48}, true, true}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Text);
-    const TMessageTextFit fit = FitMessageText(c.Text, c.Other, c.Available, c.Minimum);
-    EXPECT_EQ(fit.Height, c.Fit.Height);
+    SCOPED_TRACE(c.What);
+    const TMessageBoxGeometry fit =
+        MessageBoxGeometry({c.Plain, c.LineWidth, QSize(87, 58), 14, frame, c.Available, 48});
+    EXPECT_EQ(Text(fit.Box), Text(c.Fit.Box));
+    EXPECT_EQ(Text(fit.TextArea), Text(c.Fit.TextArea));
     EXPECT_EQ(fit.Scrolls, c.Fit.Scrolls);
+    EXPECT_EQ(fit.Wraps, c.Fit.Wraps);
   }
 }
 
 // The missing-files box of a project with ten thousand missing photos fits the screen with its
-// OK button on it; the list scrolls inside. A short message stays a plain box.
+// OK button on it, as wide as its lines; the list scrolls inside. A short message stays a plain
+// box.
 TEST(MessageBoxForm, TheMissingFilesBoxFitsTheScreen) {
+  const std::string line = "/home/user/Photos/holiday/missing-1234.jpg";
   std::string text = "Некоторые файлы проекта не были найдены.";
-  for (int i = 0; i < 10000; ++i)
-    text += "\r\n/home/user/Photos/holiday/missing-" + std::to_string(i) + ".jpg";
+  for (int i = 0; i < 10000; ++i) text += "\r\n" + line;
   TMessageBoxForm box(nullptr, text, MB_ICONWARNING);
   box.show();
+  QCoreApplication::sendPostedEvents();  // the box's layout settles
+  QCoreApplication::processEvents();
   const QRect available = box.screen()->availableGeometry();
-  EXPECT_LE(box.frameGeometry().height(), available.height());
   EXPECT_TRUE(available.contains(box.frameGeometry())) << box.frameGeometry().y();
   QPushButton* ok = box.Button(IDOK);
   ASSERT_NE(ok, nullptr);
@@ -95,15 +155,24 @@ TEST(MessageBoxForm, TheMissingFilesBoxFitsTheScreen) {
   EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
   auto* scroll = box.findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
+  auto* label = qobject_cast<QLabel*>(scroll->widget());
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(scroll->isVisible());
+  EXPECT_TRUE(box.rect().contains(QRect(scroll->mapTo(&box, QPoint(0, 0)), scroll->size())));
+  EXPECT_GE(scroll->viewport()->width(),
+            label->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+  EXPECT_GE(scroll->height(), available.height() / 2);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
   EXPECT_TRUE(test::WaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
-  ASSERT_NE(qobject_cast<QLabel*>(scroll->widget()), nullptr);
   EXPECT_EQ(box.text().count(QLatin1Char('\n')), 10000);
   box.Button(IDOK)->click();
   EXPECT_EQ(box.Result(), IDOK);
 
   TMessageBoxForm shortBox(nullptr, "Некоторые файлы проекта не были найдены.\r\n/a.jpg", MB_ICONWARNING);
   shortBox.show();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(shortBox.findChild<QScrollArea*>(), nullptr);
+  EXPECT_TRUE(available.contains(shortBox.frameGeometry()));
 }
 
 TEST(MessageBoxForm, ButtonTextsAreTranslated) {

@@ -9,6 +9,8 @@
 # the system's request to end ends the show player at once while it shows the message box of a
 # damaged show, the box with it. Run under xvfb-run.
 set -euo pipefail
+# shellcheck source=scripts/x11-test-lib.sh
+source "$(dirname "$0")/../../../scripts/x11-test-lib.sh"
 saver=$1      # Playvane2.dat
 player=$2     # Playvane1.dat
 helper=$3     # host_window
@@ -131,26 +133,10 @@ timeout 60 "$work/show" 2>"$work/err" || rc=$?
 [ "$rc" -eq 0 ] || fail "the show ended with $rc"
 echo "ok: show"
 
-# until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false after SECONDS, or once PID
-# (when one is given) has ended.
-until_true() {
-  local tries=$(($1 * 20)) pid=$2
-  shift 2
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
-}
-
 # Under a window manager, as on a desktop: it makes the windows full screen, reparents and focuses
-# them. Up once it has announced itself on the root window.
-openbox >"$work/wm.log" 2>&1 &
-wm=$!
+# them.
+start_openbox "$work/wm.log" || fail "openbox did not come up: $(cat "$work/wm.log")"
 trap 'kill "$wm" 2>/dev/null || true' EXIT
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-until_true 10 "$wm" wm_up || fail "openbox did not come up: $(cat "$work/wm.log")"
 
 # wait_for_end PID SECONDS: true once PID has ended (its status in $rc), false when it still runs.
 ended() { ! kill -0 "$1" 2>/dev/null; }

@@ -1,0 +1,25 @@
+# shellcheck shell=bash
+# What the tests on a real X server share; sourced by their scripts (players/tests/x11,
+# core/ui/tests/x11), which run under xvfb-run.
+
+# until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false after SECONDS, or once PID
+# (when one is given) has ended.
+until_true() {
+  local tries=$(($1 * 20)) pid=$2
+  shift 2
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# start_openbox LOG: starts the window manager openbox (its pid in $wm, its output in LOG) and
+# waits until it is up, announced on the root window; false when it is not up within 10 s.
+wm_up() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
+start_openbox() {
+  openbox >"$1" 2>&1 &
+  wm=$!
+  until_true 10 "$wm" wm_up
+}
