@@ -48,7 +48,7 @@ TSaverCommand ParseScreensaverArgs(const std::vector<std::string>& args, const c
   if (c == 'S') return {TSaverMode::Show, 0};
   if (c == 'P') {
     if (args.size() < 2) return {TSaverMode::Quit, 0};
-    // Windows passes the host window in decimal; anything else names no window.
+    // The preview option passes the host window in decimal; anything else names no window.
     std::uintptr_t id = 0;
     const std::string& a = args[1];
     const auto r = std::from_chars(a.data(), a.data() + a.size(), id, 10);

@@ -25,8 +25,8 @@ struct TSaverCommand {
 std::uintptr_t ParseWindowId(const std::string& text);
 
 // args without the program name; xscreensaverWindow is $XSCREENSAVER_WINDOW (null when unset).
-// The XScreenSaver options come first (-root, -window-id N), then the Windows rule on the second
-// character of the first argument (S show, P preview with the window as second argument).
+// The XScreenSaver options come first (-root, -window-id N), then the screensaver option's rule on the
+// second character of the first argument (S show, P preview with the window as second argument).
 TSaverCommand ParseScreensaverArgs(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 // The program's own file, where its show is.

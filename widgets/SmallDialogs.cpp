@@ -1,6 +1,7 @@
 #include "widgets/SmallDialogs.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,38 @@ TPrompt BuildPrompt(QDialog* dialog, const QString& label) {
 }
 
 constexpr std::string_view kForbidden = "\"*/:<>?\\|";
+
+void FitTitle(QWidget* window) {
+  const int content = window->layout() ? window->layout()->totalMinimumSize().width() : 0;
+  window->setMinimumWidth(WholeTitleWidth(window->windowTitle(), TitleBarFont(window), content));
+}
+
+class TWholeTitle : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show ||
+        e->type() == QEvent::FontChange)
+      FitTitle(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
 }  // namespace
+
+int WholeTitleWidth(const QString& title, const QFont& titleBarFont, int contentWidth) {
+  return std::max(contentWidth, QFontMetrics(titleBarFont).horizontalAdvance(title) + kTitleBarButtonsWidth);
+}
+
+QFont TitleBarFont(const QWidget* window) {
+  QFont f = window->font();
+  f.setBold(true);
+  return f;
+}
+
+void KeepTitleWhole(QWidget* window) {
+  window->installEventFilter(new TWholeTitle(window));
+  FitTitle(window);
+}
 
 bool IsValidFileName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
@@ -79,6 +111,7 @@ TEditNameForm::TEditNameForm(QWidget* parent) : QDialog(parent) {
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
   EditChange();
   TranslateForm(this);
+  KeepTitleWhole(this);
 }
 
 std::string TEditNameForm::Name() const {
@@ -127,6 +160,7 @@ TPasswordForm::TPasswordForm(QWidget* parent) : QDialog(parent) {
   Edit1->setEchoMode(QLineEdit::Password);
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
   TranslateForm(this);
+  KeepTitleWhole(this);
 }
 
 void TPasswordForm::OkClick() {
@@ -296,6 +330,7 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
   UpdateOk();
   TranslateForm(this);
+  KeepTitleWhole(this);
 }
 
 void TEditForm::UpdateOk() {

@@ -703,7 +703,7 @@ namespace {
 // How the project file of a round trip was made.
 enum class TStoredBy {
   Us,            // saved by this program
-  CodePage1251,  // by the old Windows program, the whole file in its code page
+  CodePage1251,  // stored in the legacy code page, the whole file
 };
 
 struct TNamesCase {
@@ -807,7 +807,7 @@ TEST_F(ProjectFormat, FileNamesRoundTripByteForByte) {
   }
 }
 
-// A project of the old Windows program whose only text beyond ASCII is a short name in capitals,
+// A project stored in the legacy code page whose only text beyond ASCII is a short name in capitals,
 // in which a capital and the next byte (Ё, І, №, «, », a no-break space) happen to be a valid
 // UTF-8 pair: the file is still one of the code page, its photo is found and its name is right.
 TEST_F(ProjectFormat, ShortCodePageNamesAreReadFromTheCodePage) {

@@ -53,7 +53,8 @@ std::optional<std::int32_t> ParseInt(std::string_view s) {
     if (v > 2147483648ull) return std::nullopt;
     return std::int32_t(-std::int64_t(v));
   }
-  // Hexadecimal values up to 0xFFFFFFFF wrap into the signed range, as in the original reader.
+  // Hexadecimal values up to 0xFFFFFFFF wrap into the signed range: a stored value with its top bit
+  // set is read, not refused.
   if (base == 16 && v <= 0xFFFFFFFFull) return std::int32_t(std::uint32_t(v));
   if (v > 2147483647ull) return std::nullopt;
   return std::int32_t(v);

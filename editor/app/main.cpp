@@ -10,6 +10,7 @@
 #include "core/services/vx_registry.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
+#include "core/ui/ScreenProportion.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "platform/FfmpegLog.h"
 
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);
 
-  TSlideShow show;
+  // New projects take the proportion of the screen the editor runs on.
+  TSlideShow show(DetectScreenProportion());
   int result = 0;
   {
     TMainForm form(show, settings);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -770,8 +771,9 @@ void TMainForm::ShowException(const std::string& type, const std::string& messag
 void TMainForm::StartTestHook() {
   // Tests that drive the real program (under a real X server) read the window's state from a
   // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK. A file "play"
-  // starts the preview, "view" opens the full-screen view; each is taken away when done; the
-  // report is written again once the test removes it.
+  // starts the preview, "view" opens the full-screen view, "settings" the project settings on
+  // their screen page; each is taken away when done; the report is written again once the test
+  // removes it.
   const QByteArray dir = qgetenv("LUMETRA_TEST_HOOK");
   if (dir.isEmpty()) return;
   auto* timer = new QTimer(this);
@@ -788,10 +790,17 @@ void TMainForm::StartTestHook() {
                     .arg(VideoLine->FrameCount())
                     .toUtf8());
         const QWidget* modal = QApplication::activeModalWidget();
-        f.write(QStringLiteral("preview=%1\nmodal=%2\n")
+        f.write(QStringLiteral("preview=%1\nmodal=%2\nproportion=%3\n")
                     .arg(preview_ && preview_->Playing() ? 1 : 0)
                     .arg(modal ? modal->objectName() : QString())
+                    .arg(show_.ScreenProportion)
                     .toUtf8());
+        // The proportion entry of an open settings dialog that is marked as the screen's own.
+        if (const auto* box =
+                modal ? modal->findChild<QComboBox*>(QStringLiteral("ProportionModeBox")) : nullptr)
+          for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).endsWith(Q(CAPTION_SCREEN_PROPORTION)))
+              f.write(QStringLiteral("note=%1\n").arg(i).toUtf8());
         f.close();
         QFile::rename(report + QStringLiteral(".part"), report);
       }
@@ -826,6 +835,8 @@ void TMainForm::StartTestHook() {
     // The view is modal: it opens after this call has returned.
     if (QFile::remove(dir + QStringLiteral("/view")))
       QTimer::singleShot(0, this, [this] { Action(TCommand::Preview)->trigger(); });
+    if (QFile::remove(dir + QStringLiteral("/settings")))
+      QTimer::singleShot(0, this, [this] { Action(TCommand::SettingsScreen)->trigger(); });
     if (QFile::exists(dir + QStringLiteral("/close"))) {
       if (QWidget* modal = QApplication::activeModalWidget())
         modal->close();

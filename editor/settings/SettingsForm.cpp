@@ -109,7 +109,7 @@ const QStringList kIconPatterns = {"*.ico", "*.ICO", "*.png"};
 
 QString DialogFilter(const std::string& caption, const QStringList& patterns) {
   QString name = Q(caption).trimmed();
-  // The language text carries the Windows pattern list; the dialog gets ours.
+  // The language text may end in a bracketed pattern list of its own; the dialog gets ours.
   if (name.endsWith(QLatin1Char(')'))) {
     const int open = name.lastIndexOf(QLatin1Char('('));
     if (open > 0) name = name.left(open).trimmed();

@@ -1,16 +1,21 @@
 // The small dialogs' rules: names for files and templates, the password check, the favourite
-// folder dialog and the favourites editor.
+// folder dialog and the favourites editor, and their titles shown whole in every language.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "EditorTestKit.h"
+#include "core/lang/IniLangReader.h"
+#include "core/lang/MemIniFile.h"
 #include "core/lang/NamedTexts.h"
+#include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "editor/mainwindow/FavoritesDlg.h"
+#include "platform/ProgramPaths.h"
 #include "widgets/SmallDialogs.h"
 
 namespace lumetra {
@@ -162,6 +167,48 @@ TEST(FavoritesForm, CancelKeepsTheListAndEditCancelChangesNothing) {
   });
   edit.EditClick();
   EXPECT_EQ(edit.Result(), original);
+}
+
+// The name dialogs are wide enough for their titles in every language: the title in the title
+// bar's bold face beside the window manager's icon and buttons, so that no title is cut short.
+// The favourite dialog that adds a folder is titled as the command that opens it.
+TEST(SmallDialogs, TitlesAreShownWholeInEveryLanguage) {
+  struct TLanguage {
+    int Code;
+    const char* File;
+  };
+  // Russian last: the switch back restores the built-in texts.
+  const TLanguage languages[] = {
+      {LANG_ENGLISH, "English.ini"}, {LANG_FRENCH, "French.ini"}, {LANG_GERMAN, "German.ini"},
+      {LANG_ITALIAN, "Italian.ini"}, {LANG_POLISH, "Polish.ini"}, {LANG_SPANISH, "Spanish.ini"},
+      {LANG_RUSSIAN, "Russian.ini"},
+  };
+  std::string data = ExecutableDir();
+  if (!data.empty() && data.back() == '/') data.pop_back();
+  setenv("LUMETRA_DATA_DIR", data.c_str(), 1);
+  for (const TLanguage& l : languages) {
+    SCOPED_TRACE(l.File);
+    LoadLanguage(l.Code);
+    TMemIniFile ini;
+    ASSERT_TRUE(ini.LoadFromFile(data + "/Lang/" + l.File));
+    const std::string addTitle = ini.ReadString("MainForm", "MainForm.AddFavoriteItem.Caption", "");
+    ASSERT_FALSE(addTitle.empty());
+    TEditForm add, edit;
+    add.setWindowTitle(QString::fromStdString(addTitle));
+    TEditNameForm name;
+    TPasswordForm password;
+    for (QDialog* d : std::initializer_list<QDialog*>{&add, &edit, &name, &password}) {
+      d->show();
+      QFont bold = d->font();
+      bold.setBold(true);
+      const int whole = QFontMetrics(bold).horizontalAdvance(d->windowTitle()) + kTitleBarButtonsWidth;
+      EXPECT_GE(d->width(), whole) << d->windowTitle().toStdString();
+      EXPECT_GE(d->minimumWidth(), whole) << d->windowTitle().toStdString();
+      d->hide();
+    }
+    EXPECT_EQ(add.windowTitle().toStdString(), addTitle);
+  }
+  unsetenv("LUMETRA_DATA_DIR");
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class TBassPlayer {
   // Runs on the UI thread after the last sample of a track has been played, with State already
   // bpsNoStream; never for a stream that was stopped or replaced before the report arrived.
   std::function<void(TBassPlayer* sender)> OnEndPlaying;
-  // Paths of the Windows audio library and its WMA plug-in. Kept for the forms that set them;
-  // on Linux decoding is linked in (FFmpeg reads WMA too), so LoadBass does not look at them.
+  // The stored paths of the music library and its WMA plug-in, kept for the forms that set them;
+  // decoding is linked in (FFmpeg reads WMA too), so LoadBass does not look at them.
   std::string BassLibrary = "bass.dll";
   std::string BassWMALibrary = "basswma.dll";
   // Free for the owner (the editor marks which window owns the end event).

@@ -122,6 +122,24 @@ TEST(SettingsForm, OkGivesTheResultItsChangesCallFor) {
   }
 }
 
+TEST(SettingsForm, TheScreensProportionIsMarkedAndRestoredByDefault) {
+  // The proportion the program's screen has, as the editor hands it to its project.
+  for (const int own : {0, 2, 3}) {
+    SCOPED_TRACE(own);
+    TSlideShow show(own);
+    show.SetScreenProportion(own == 0 ? 1 : 0);
+    TSettingsForm form(show, spScreen);
+    for (int i = 0; i < form.ProportionModeBox->count(); ++i)
+      EXPECT_EQ(
+          form.ProportionModeBox->itemText(i).endsWith(QString::fromStdString(CAPTION_SCREEN_PROPORTION)),
+          i == own)
+          << i;
+    EXPECT_EQ(form.ProportionModeBox->currentIndex(), own == 0 ? 1 : 0);
+    form.DefaultsButton->click();
+    EXPECT_EQ(form.ProportionModeBox->currentIndex(), own);
+  }
+}
+
 TEST(SettingsForm, ControlsReachTheProjectOnOk) {
   TRecordingNotifier notifier(IDYES);
   TProject p;
