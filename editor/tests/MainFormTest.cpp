@@ -198,25 +198,29 @@ TEST(MainForm, DurationBoxShowsTheDefaultForATimeOfZeroOrBelow) {
 TEST(MainForm, ThePreviewIsEmptyOnceEverySlideIsDeleted) {
   TRecordingNotifier notifier(IDYES);
   const auto dir = test::TempFolder("delete_preview");
-  TFixture f(dir);
+  test::TFormFixture f(dir, true);
   TVideoLine* line = f.form->Timeline();
   const struct {
     const char* Name;
     std::function<void()> Step;  // deletes one or more slides
   } roads[] = {
-      {"Del one by one, first selected", [&] {
+      {"Del one by one, first selected",
+       [&] {
          line->SelectFrame(0);
          f.Trigger(C::DeleteSelection);
        }},
-      {"delete button one by one, last selected", [&] {
+      {"delete button one by one, last selected",
+       [&] {
          line->SelectFrame(f.show.GetSlideCount() - 1);
          f.Trigger(C::DeleteSlideButton);
        }},
-      {"cut one by one", [&] {
+      {"cut one by one",
+       [&] {
          line->SelectFrame(0);
          f.Trigger(C::CutSlide);
        }},
-      {"the selection of all slides", [&] {
+      {"the selection of all slides",
+       [&] {
          line->SelectFrame(0);
          line->Model().ClickFrameWith(f.show.GetSlideCount() - 1, true, false);
          f.Trigger(C::DeleteSelection);
