@@ -42,17 +42,7 @@ class TServerFrames : public IViewFrames {
     client_.FrameWidth = frameWidth;
     return client_.Start(order, position);
   }
-  TResult TryNext(TBitmap32& frame) override {
-    switch (client_.TryNextSlide(frame)) {
-      case TStorageImages::TTake::Ready:
-        return TResult::Ready;
-      case TStorageImages::TTake::Pending:
-        return TResult::Pending;
-      case TStorageImages::TTake::Failed:
-        break;
-    }
-    return TResult::Failed;
-  }
+  TResult TryNext(TBitmap32& frame) override { return client_.TryNextSlide(frame); }
 
  private:
   TStorageImages client_;

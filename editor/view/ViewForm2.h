@@ -13,6 +13,7 @@
 #include "editor/view/ViewScheduler.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
+#include "slideserver/client/vx_StorageSlides.h"
 #include "transitions/TransEff.h"
 
 class QTimer;
@@ -20,7 +21,6 @@ class QToolButton;
 
 namespace lumetra {
 
-class ISlideServerLauncher;
 class TBassPlayer;
 class TSlideShow;
 class TTEVCLScreenTrDevice;
@@ -28,7 +28,7 @@ class TTEVCLScreenTrDevice;
 // Where the view's frames come from: the slide server client, or a test's.
 class IViewFrames {
  public:
-  enum class TResult { Ready, Pending, Failed };
+  using TResult = TStorageImages::TTake;
   virtual ~IViewFrames() = default;
   virtual bool Start(const std::vector<int>& order, int position, int frameWidth) = 0;
   // The next frame when it is fetched, without waiting. Pending: the news given to the maker

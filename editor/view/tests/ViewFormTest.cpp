@@ -93,14 +93,20 @@ struct TFormFixture {
     show.WindowHeight = 240;
     show.EventEndShow = std::uint8_t(endShow);
   }
-  void Open(int slide = -1) {
-    auto f = std::make_unique<TColourFrames>();
-    frames = f.get();
+  // The form over frames (null: the real slide server, started as a child process).
+  void Make(std::unique_ptr<IViewFrames> f) {
     auto m = std::make_unique<TLogMusic>();
     music = m.get();
     form = std::make_unique<TViewForm2>(show, nullptr, std::move(f), std::move(m), clock);
     form->Scheduler().MusicClockThread = false;
     form->Scheduler().FileExists = [](const std::string&) { return true; };
+  }
+  // stalled: the frames are not drawn yet.
+  void Open(int slide = -1, bool stalled = false) {
+    auto f = std::make_unique<TColourFrames>();
+    f->Stalled = stalled;
+    frames = f.get();
+    Make(std::move(f));
     form->Start(slide);
     form->show();
     form->FormActivate();
@@ -255,16 +261,11 @@ TEST(ViewForm, LaterActivationsTakeNoSecondFrame) {
 
 TEST(ViewForm, FramesFromTheSlideServer) {
   // The real server, started as a child process, draws the frames.
-  TSlideShow show;
-  FillShow(show, {{1000, 0, 300}, {1000, 0, 300}});
-  show.FullScreen = false;
-  show.WindowWidth = 320;
-  show.WindowHeight = 240;
-  TAnswerNotifier notifier;
-  TScopedNotifier scoped(&notifier);
-  TInputClock clock;
-  TViewForm2 form(show, nullptr, nullptr, std::make_unique<TLogMusic>(), clock);
-  form.Scheduler().MusicClockThread = false;
+  TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
+  f.Make(nullptr);
+  TViewForm2& form = *f.form;
+  TAnswerNotifier& notifier = f.notifier;
+  TInputClock& clock = f.clock;
   form.Start(-1);
   form.show();
   form.FormActivate();
@@ -291,15 +292,7 @@ TEST(ViewForm, WaitingForTheFirstFrame) {
   for (const bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "the frame comes");
     TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
-    auto frames = std::make_unique<TColourFrames>();
-    frames->Stalled = true;
-    f.frames = frames.get();
-    f.form = std::make_unique<TViewForm2>(f.show, nullptr, std::move(frames), std::make_unique<TLogMusic>(),
-                                          f.clock);
-    f.form->Scheduler().MusicClockThread = false;
-    f.form->Start(-1);
-    f.form->show();
-    f.form->FormActivate();
+    f.Open(-1, true);
     EXPECT_TRUE(f.form->Scheduler().WaitingForFrame());
     EXPECT_TRUE(f.form->Image->Picture().isNull());
     EXPECT_EQ(f.form->Image->cursor().shape(), Qt::BusyCursor);
@@ -339,17 +332,11 @@ pid_t SlideServerChild() {
 // A slide server that stops before its first frame does not hold the window: it goes on with its
 // events, Escape closes the view, and no message about the server comes after.
 TEST(ViewForm, AStalledSlideServerLeavesTheWindowAnswering) {
-  TSlideShow show;
-  FillShow(show, {{1000, 0, 300}, {1000, 0, 300}});
-  show.FullScreen = false;
-  show.WindowWidth = 320;
-  show.WindowHeight = 240;
-  TAnswerNotifier notifier;
-  notifier.Answer = IDOK;
-  TScopedNotifier scoped(&notifier);
-  TInputClock clock;
-  TViewForm2 form(show, nullptr, nullptr, std::make_unique<TLogMusic>(), clock);
-  form.Scheduler().MusicClockThread = false;
+  TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
+  f.notifier.Answer = IDOK;
+  f.Make(nullptr);
+  TViewForm2& form = *f.form;
+  TAnswerNotifier& notifier = f.notifier;
   form.Start(-1);
   const pid_t server = SlideServerChild();
   ASSERT_GT(server, 0);
