@@ -307,7 +307,12 @@ void TBrowsers::DeleteSelectedSlides() {
   photos_->MarkUsedPhotos();
   host_.UpdateControls();
   host_.UpdateTimeLabels(true);
-  if (m.SelectedFrame() >= 0) host_.ShowSlide(m.SelectedFrame(), false);
+  // With no slide selected the picture may show one that is gone: it shows what an empty
+  // project shows.
+  if (m.SelectedFrame() >= 0)
+    host_.ShowSlide(m.SelectedFrame(), false);
+  else
+    host_.ClearPreviewPicture();
 }
 
 void TBrowsers::StretchOrCenter(bool stretch) {
@@ -400,7 +405,7 @@ bool TBrowsers::Run(TCommand c) {
       show.ClearSlides();
       QApplication::restoreOverrideCursor();
       host_.Window()->setEnabled(true);
-      host_.PreviewPicture()->clear();
+      host_.ClearPreviewPicture();
       host_.UpdateTimeLabels(true);
       photos_->MarkUsedPhotos();
       host_.UpdateControls();

@@ -42,7 +42,7 @@ std::unique_ptr<TSlide> TSlideClipboard::PasteSlide() const {
   return SlideFromClipboardText(text_);
 }
 
-void CopySlideCommand(IEditorHost& host, TSlideClipboard& clipboard, bool cut) {
+void CopySlideCommand(IBrowserHost& host, TSlideClipboard& clipboard, bool cut) {
   TSlideShow& show = host.Show();
   const int selected = host.Timeline()->GetSelectedIndex();
   const TSlide* slide = show.GetSlide(selected);
@@ -51,7 +51,10 @@ void CopySlideCommand(IEditorHost& host, TSlideClipboard& clipboard, bool cut) {
   clipboard.CopySlide(slide);
   if (cut) {
     show.DeleteSlide(selected);
-    if (show.GetSlideCount() > 0) host.ShowSlide(std::min(selected, show.GetSlideCount() - 1), true);
+    if (show.GetSlideCount() > 0)
+      host.ShowSlide(std::min(selected, show.GetSlideCount() - 1), true);
+    else
+      host.ClearPreviewPicture();
     host.UpdateTimeLabels(true);
   }
   host.UpdateControls();

@@ -10,6 +10,7 @@
 
 namespace lumetra {
 
+class IBrowserHost;
 class IEditorHost;
 class TSlide;
 
@@ -41,7 +42,7 @@ class TSlideClipboard {
 };
 
 // The main window's commands (each stops the preview first).
-void CopySlideCommand(IEditorHost& host, TSlideClipboard& clipboard, bool cut);
+void CopySlideCommand(IBrowserHost& host, TSlideClipboard& clipboard, bool cut);
 void PasteSlideCommand(IEditorHost& host, TSlideClipboard& clipboard);
 void DuplicateSlideCommand(IEditorHost& host);
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "EditorTestKit.h"
@@ -26,6 +27,8 @@
 #include "core/ui/VXButton.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "editor/mainwindow/Main.h"
+#include "editor/preview/PreviewControl.h"
+#include "editor/timeline/VideoLine.h"
 #include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {
@@ -188,6 +191,55 @@ TEST(MainForm, DurationBoxShowsTheDefaultForATimeOfZeroOrBelow) {
     EXPECT_EQ(slide.TimeInterval, stored);
     EXPECT_EQ(slide.EffectInterval, stored);
   }
+}
+
+// However the last slides go, the preview then shows what an empty project shows, and the play
+// button finds nothing to play.
+TEST(MainForm, ThePreviewIsEmptyOnceEverySlideIsDeleted) {
+  TRecordingNotifier notifier(IDYES);
+  const auto dir = test::TempFolder("delete_preview");
+  test::TFormFixture f(dir, true);
+  TVideoLine* line = f.form->Timeline();
+  const struct {
+    const char* Name;
+    std::function<void()> Step;  // deletes one or more slides
+  } roads[] = {
+      {"Del one by one, first selected",
+       [&] {
+         line->SelectFrame(0);
+         f.Trigger(C::DeleteSelection);
+       }},
+      {"delete button one by one, last selected",
+       [&] {
+         line->SelectFrame(f.show.GetSlideCount() - 1);
+         f.Trigger(C::DeleteSlideButton);
+       }},
+      {"cut one by one",
+       [&] {
+         line->SelectFrame(0);
+         f.Trigger(C::CutSlide);
+       }},
+      {"the selection of all slides",
+       [&] {
+         line->SelectFrame(0);
+         line->Model().ClickFrameWith(f.show.GetSlideCount() - 1, true, false);
+         f.Trigger(C::DeleteSelection);
+       }},
+      {"delete all", [&] { f.Trigger(C::DeleteAllSlides); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.Name);
+    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "d.qpz", 3)));
+    ASSERT_FALSE(f.form->PreviewPicture()->pixmap().isNull());
+    for (int steps = 0; f.show.GetSlideCount() > 0 && steps < 3; ++steps) road.Step();
+    ASSERT_EQ(f.show.GetSlideCount(), 0);
+    EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
+    EXPECT_EQ(f.form->PreviewTag(), 0);
+    f.form->Preview()->Start();
+    EXPECT_FALSE(f.form->Preview()->Playing());
+    EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
+  }
+  EXPECT_EQ(notifier.Messages.size(), 1u);  // the question of "delete all"
 }
 
 TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {

@@ -34,12 +34,15 @@ namespace {
 
 class TServerFrames : public IViewFrames {
  public:
-  explicit TServerFrames(TSlideShow& show) : client_(show) {}
+  TServerFrames(TSlideShow& show, std::function<void()> news, std::unique_ptr<ISlideServerLauncher> launcher)
+      : client_(show, std::move(launcher)) {
+    client_.OnFrameReady = std::move(news);
+  }
   bool Start(const std::vector<int>& order, int position, int frameWidth) override {
     client_.FrameWidth = frameWidth;
     return client_.Start(order, position);
   }
-  bool Next(TBitmap32& frame) override { return client_.NextSlide(frame); }
+  TResult TryNext(TBitmap32& frame) override { return client_.TryNextSlide(frame); }
 
  private:
   TStorageImages client_;
@@ -85,7 +88,7 @@ class TPlayerMusic : public IViewMusic {
 class TNoFrames : public IViewFrames {
  public:
   bool Start(const std::vector<int>&, int, int) override { return false; }
-  bool Next(TBitmap32&) override { return false; }
+  TResult TryNext(TBitmap32&) override { return TResult::Failed; }
 };
 
 class TNoMusic : public IViewMusic {
@@ -145,8 +148,9 @@ bool IsModifierKey(int key) {
 
 }  // namespace
 
-std::unique_ptr<IViewFrames> MakeServerFrames(TSlideShow& show) {
-  return std::make_unique<TServerFrames>(show);
+std::unique_ptr<IViewFrames> MakeServerFrames(TSlideShow& show, std::function<void()> news,
+                                              std::unique_ptr<ISlideServerLauncher> launcher) {
+  return std::make_unique<TServerFrames>(show, std::move(news), std::move(launcher));
 }
 
 std::unique_ptr<IViewMusic> MakePlayerMusic(TBassPlayer& player) {
@@ -198,7 +202,8 @@ TViewForm2::TViewForm2(TSlideShow& show, QWidget* parent, std::unique_ptr<IViewF
   setObjectName(QStringLiteral("ViewForm2"));
   setWindowTitle(QStringLiteral("Просмотр"));
   setMouseTracking(true);
-  if (!frames_) frames_ = MakeServerFrames(show_);
+  if (!frames_)
+    frames_ = MakeServerFrames(show_, [post = QtUiPoster(this), this] { post([this] { FrameNews(); }); });
   if (music) {
     music_ = std::move(music);
   } else {
@@ -360,6 +365,10 @@ void TViewForm2::NextTrack() {
   scheduler_->NextTrack();
 }
 
+void TViewForm2::FrameNews() {
+  scheduler_->FrameNews();
+}
+
 void TViewForm2::MainTimerTimeout() {
   MainTimer->stop();
   scheduler_->MainTimer();
@@ -425,11 +434,31 @@ bool TViewForm2::StartFrames(const std::vector<int>& order, int position) {
                         ViewFrameWidth(client.width(), client.height(), show_.ScreenProportion));
 }
 
-bool TViewForm2::ShowNextFrame() {
+IViewHost::TFrame TViewForm2::ShowNextFrame() {
   TBitmap32 frame;
-  if (!frames_->Next(frame) || frame.Empty()) return false;
+  switch (frames_->TryNext(frame)) {
+    case IViewFrames::TResult::Pending:
+      return TFrame::Pending;
+    case IViewFrames::TResult::Failed:
+      return TFrame::Failed;
+    case IViewFrames::TResult::Ready:
+      break;
+  }
+  if (frame.Empty()) return TFrame::Failed;
+  const QSize before = Image->Picture().size();
   Image->SetPicture(OpaqueBitmapImage(frame).copy());
-  return true;
+  // The theme's opening lies in the picture: the first frame (which may come after the window's
+  // activation) sets it.
+  if (Image->Picture().size() != before) ComputeFrameOpening();
+  return TFrame::Shown;
+}
+
+void TViewForm2::ShowWaiting(bool waiting) {
+  // The picture stays as it is (black before the first frame); the pointer tells of the wait.
+  if (waiting)
+    Image->setCursor(Qt::BusyCursor);
+  else
+    Image->unsetCursor();
 }
 
 void TViewForm2::ClearImage() {

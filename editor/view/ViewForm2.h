@@ -6,12 +6,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "editor/view/ViewScheduler.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/Clock.h"
+#include "slideserver/client/vx_StorageSlides.h"
 #include "transitions/TransEff.h"
 
 class QTimer;
@@ -26,12 +28,17 @@ class TTEVCLScreenTrDevice;
 // Where the view's frames come from: the slide server client, or a test's.
 class IViewFrames {
  public:
+  using TResult = TStorageImages::TTake;
   virtual ~IViewFrames() = default;
   virtual bool Start(const std::vector<int>& order, int position, int frameWidth) = 0;
-  virtual bool Next(TBitmap32& frame) = 0;
+  // The next frame when it is fetched, without waiting. Pending: the news given to the maker
+  // follows when it may be; Failed: the server is lost (the user has been told).
+  virtual TResult TryNext(TBitmap32& frame) = 0;
 };
-// The slide server client of the show.
-std::unique_ptr<IViewFrames> MakeServerFrames(TSlideShow& show);
+// The slide server client of the show; news: called on the client's reader thread whenever a
+// frame has been fetched or the server failed (it must only hand that on).
+std::unique_ptr<IViewFrames> MakeServerFrames(TSlideShow& show, std::function<void()> news,
+                                              std::unique_ptr<ISlideServerLauncher> launcher = nullptr);
 
 // The view's music over the editor's music player component.
 std::unique_ptr<IViewMusic> MakePlayerMusic(TBassPlayer& player);
@@ -76,6 +83,8 @@ class TViewForm2 : public QDialog, public IViewHost {
   void NextTrack();
   // The main timer's tick (public for tests with their own clock).
   void MainTimerTimeout();
+  // The frames have news of the frame awaited (posted from the slide server client's thread).
+  void FrameNews();
   void CursorTimerTimeout();
 
   TViewScheduler& Scheduler() { return *scheduler_; }
@@ -106,7 +115,8 @@ class TViewForm2 : public QDialog, public IViewHost {
  private:
   // IViewHost
   bool StartFrames(const std::vector<int>& order, int position) override;
-  bool ShowNextFrame() override;
+  TFrame ShowNextFrame() override;
+  void ShowWaiting(bool waiting) override;
   void ClearImage() override;
   bool PrepareTransition(TTransitionEffect& transition, bool wholeView) override;
   void PlayTransition() override;

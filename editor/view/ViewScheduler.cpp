@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
@@ -176,17 +177,44 @@ void TViewScheduler::Start(int slideIndex) {
 void TViewScheduler::Activate() {
   if (activated_ || closed_) return;
   activated_ = true;
-  if (!ShowCurrentFrame()) return;
-  PrepareTransition();
-  ArmPlayLoop();
+  ShowCurrentFrame([this] {
+    PrepareTransition();
+    ArmPlayLoop();
+  });
 }
 
-bool TViewScheduler::ShowCurrentFrame() {
-  if (host_.ShowNextFrame()) return true;
+void TViewScheduler::ShowCurrentFrame(std::function<void()> then) {
+  switch (host_.ShowNextFrame()) {
+    case IViewHost::TFrame::Shown:
+      if (then) then();
+      return;
+    case IViewHost::TFrame::Pending:
+      waiting_ = true;
+      afterFrame_ = std::move(then);
+      host_.ShowWaiting(true);
+      return;
+    case IViewHost::TFrame::Failed:
+      break;
+  }
   // The slide server client has told the user why.
   stopRequested_ = true;
   Close();
-  return false;
+}
+
+void TViewScheduler::FrameNews() {
+  if (!waiting_ || closed_) return;
+  const IViewHost::TFrame r = host_.ShowNextFrame();
+  if (r == IViewHost::TFrame::Pending) return;
+  waiting_ = false;
+  std::function<void()> then = std::move(afterFrame_);
+  afterFrame_ = nullptr;
+  host_.ShowWaiting(false);
+  if (r == IViewHost::TFrame::Shown) {
+    if (then) then();
+    return;
+  }
+  stopRequested_ = true;
+  Close();
 }
 
 bool TViewScheduler::PrepareTransition() {
@@ -215,19 +243,21 @@ bool TViewScheduler::PrepareTransition() {
   return true;
 }
 
-void TViewScheduler::NextSlide() {
-  if (busy_ || closed_) return;
-  busy_ = true;
-  struct TBusy {
-    TViewScheduler& s;
-    ~TBusy() {
-      s.busy_ = false;
-      if (s.closeAfterBusy_) {
-        s.closeAfterBusy_ = false;
-        s.Close();
-      }
-    }
-  } guard{*this};
+TViewScheduler::TBusy::TBusy(TViewScheduler& s) : s_(s) {
+  s_.busy_ = true;
+}
+
+TViewScheduler::TBusy::~TBusy() {
+  s_.busy_ = false;
+  if (s_.closeAfterBusy_) {
+    s_.closeAfterBusy_ = false;
+    s_.Close();
+  }
+}
+
+void TViewScheduler::NextSlide(std::function<void()> after) {
+  if (busy_ || waiting_ || closed_) return;
+  TBusy guard(*this);
 
   TTransitionEffect& a =
       transitions_.GetTransition(std::clamp(transitionIndex_, 0, transitions_.GetTransitionCount() - 1));
@@ -238,13 +268,22 @@ void TViewScheduler::NextSlide() {
     prepared = false;  // the picture then changes without a transition
   }
   ++position_;
+  // The rest follows the new frame, at once when it is fetched already.
+  auto finish = [this, prepared, after = std::move(after)] { FinishSlideChange(prepared, after); };
   if (PrepareTransition()) {
-    ShowCurrentFrame();
+    ShowCurrentFrame(std::move(finish));
   } else if (show_.EventEndShow == 1) {
-    RestartAtFirst();
+    RestartAtFirst(std::move(finish));
   } else {
     host_.ClearImage();
+    finish();
   }
+}
+
+void TViewScheduler::FinishSlideChange(bool prepared, const std::function<void()>& after) {
+  // Still inside NextSlide when the frame was there; after a wait, a change of slide of its own.
+  std::optional<TBusy> guard;
+  if (!busy_) guard.emplace(*this);
   if (prepared) {
     try {
       host_.PlayTransition();
@@ -252,25 +291,30 @@ void TViewScheduler::NextSlide() {
       // A failed run has uncovered the picture, which shows the new slide.
     }
   }
-  if (closeAfterBusy_ || closed_ || position_ < SlideCount()) return;
-  if (show_.EventEndShow == 2) {
-    if (host_.AskReplay()) {
-      RestartAtFirst();
+  if (closeAfterBusy_ || closed_) return;
+  if (position_ >= SlideCount()) {
+    if (show_.EventEndShow == 2 && host_.AskReplay()) {
+      RestartAtFirst(after);
       return;
     }
+    stopRequested_ = true;
+    Close();
+    return;
   }
-  stopRequested_ = true;
-  Close();
+  if (after) after();
 }
 
-void TViewScheduler::RestartAtFirst() {
+void TViewScheduler::RestartAtFirst(std::function<void()> then) {
   position_ = 0;
   // Every round shows the first slide with its own time and transition.
   PrepareTransition();
-  if (ShowCurrentFrame() && show_.BeginPlayMusic) {
-    StartMusicAt();
-    PlayMusic();
-  }
+  ShowCurrentFrame([this, then = std::move(then)] {
+    if (show_.BeginPlayMusic) {
+      StartMusicAt();
+      PlayMusic();
+    }
+    if (then) then();
+  });
 }
 
 std::int64_t TViewScheduler::StartOfPosition(int position) const {
@@ -369,7 +413,7 @@ void TViewScheduler::PlayLoop() {
 
 void TViewScheduler::MainTimer() {
   if (closed_) return;
-  if (busy_) {
+  if (busy_ || waiting_) {
     // Only something that ran the event loop inside a change of slide gets here: try again later.
     if (timer_ != TTimer::None) host_.ArmTimer(kStartDelayMs);
     return;
@@ -389,13 +433,14 @@ void TViewScheduler::MainTimer() {
   slideDue_ = -1;
   const int nominal = transitionTime_;
   const std::int64_t before = Now();
-  NextSlide();
-  if (closed_ || stopRequested_ || paused_) return;
-  std::int64_t taken = Now() - before;
-  // The time the user spent answering the question does not shorten the first slide.
-  if (position_ == 0 && show_.EventEndShow == 2) taken = nominal;
-  displayTime_ += nominal - taken;
-  if (show_.AutoMode && position_ < SlideCount()) ArmSlide(displayTime_);
+  NextSlide([this, nominal, before] {
+    if (closed_ || stopRequested_ || paused_) return;
+    std::int64_t taken = Now() - before;
+    // The time the user spent answering the question does not shorten the first slide.
+    if (position_ == 0 && show_.EventEndShow == 2) taken = nominal;
+    displayTime_ += nominal - taken;
+    if (show_.AutoMode && position_ < SlideCount()) ArmSlide(displayTime_);
+  });
 }
 
 // ---- input
@@ -408,6 +453,12 @@ void TViewScheduler::Close() {
     return;
   }
   closed_ = true;
+  // A frame still awaited is not shown any more, nor is anything that was to follow it done.
+  if (waiting_) {
+    waiting_ = false;
+    afterFrame_ = nullptr;
+    host_.ShowWaiting(false);
+  }
   timer_ = TTimer::None;
   slideDue_ = -1;
   host_.CancelTimer();
@@ -417,6 +468,8 @@ void TViewScheduler::Close() {
 void TViewScheduler::Closing() {
   stopRequested_ = true;
   closed_ = true;
+  waiting_ = false;
+  afterFrame_ = nullptr;
   timer_ = TTimer::None;
   host_.CancelTimer();
   musicClock_->StopLoop();
@@ -432,11 +485,12 @@ void TViewScheduler::KeyDown(bool escape) {
     Close();
     return;
   }
+  if (waiting_) return;
   if (!show_.AutoMode && position_ < SlideCount()) NextSlide();
 }
 
 void TViewScheduler::ImageClick() {
-  if (closed_) return;
+  if (closed_ || waiting_) return;
   if (!show_.AutoMode && position_ < SlideCount()) NextSlide();
 }
 
@@ -445,7 +499,11 @@ void TViewScheduler::DoubleClick() {
 }
 
 void TViewScheduler::StopImageClick() {
-  if (busy_ || closed_) return;
+  if (busy_ || waiting_ || closed_) return;
+  RewindToFirst(nullptr);
+}
+
+void TViewScheduler::RewindToFirst(std::function<void()> then) {
   stopRequested_ = true;
   timer_ = TTimer::None;
   slideDue_ = -1;
@@ -453,19 +511,22 @@ void TViewScheduler::StopImageClick() {
   host_.CancelTimer();
   musicClock_->Rewind();
   Start(-1);
-  if (ShowCurrentFrame()) PrepareTransition();
+  ShowCurrentFrame([this, then = std::move(then)] {
+    PrepareTransition();
+    if (then) then();
+  });
 }
 
 void TViewScheduler::BeginImageClick() {
-  if (busy_ || closed_) return;
-  StopImageClick();
-  if (closed_) return;
-  if (!paused_) ArmPlayLoop();
-  paused_ = false;
+  if (busy_ || waiting_ || closed_) return;
+  RewindToFirst([this] {
+    if (!paused_) ArmPlayLoop();
+    paused_ = false;
+  });
 }
 
 void TViewScheduler::PauseImageClick() {
-  if (busy_ || closed_) return;
+  if (busy_ || waiting_ || closed_) return;
   musicClock_->Pause();
   if (paused_) {
     PlayImageClick();
@@ -480,7 +541,7 @@ void TViewScheduler::PauseImageClick() {
 }
 
 void TViewScheduler::PlayImageClick() {
-  if (busy_ || closed_) return;
+  if (busy_ || waiting_ || closed_) return;
   if (!show_.AutoMode) {
     musicClock_->Unpause();
     PlayMusic();
@@ -499,7 +560,7 @@ void TViewScheduler::PlayImageClick() {
 }
 
 void TViewScheduler::EndImageClick() {
-  if (busy_ || closed_ || SlideCount() == 0) return;
+  if (busy_ || waiting_ || closed_ || SlideCount() == 0) return;
   const bool wasStopped = stopRequested_;
   stopRequested_ = true;
   timer_ = TTimer::None;
@@ -511,9 +572,10 @@ void TViewScheduler::EndImageClick() {
   // The music clock keeps to the show's time, so the fade-out still ends with the show.
   musicClock_->SetElapsed(StartOfPosition(position_));
   host_.StartFrames(order_, position_);
-  if (!ShowCurrentFrame()) return;
-  PrepareTransition();
-  if (!paused_ && !wasStopped && show_.AutoMode) ArmPlayLoop();
+  ShowCurrentFrame([this, wasStopped] {
+    PrepareTransition();
+    if (!paused_ && !wasStopped && show_.AutoMode) ArmPlayLoop();
+  });
 }
 
 }  // namespace lumetra

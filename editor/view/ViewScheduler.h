@@ -25,9 +25,13 @@ class IViewHost {
   // Restarts the slide server client on order at position; false when it is lost (the user has
   // been told).
   virtual bool StartFrames(const std::vector<int>& order, int position) = 0;
-  // The next frame of the slide server becomes the picture; false when none came (the user has
-  // been told).
-  virtual bool ShowNextFrame() = 0;
+  enum class TFrame { Shown, Pending, Failed };
+  // The next frame of the slide server becomes the picture (Shown). Pending: it is not fetched
+  // yet, and the scheduler's FrameNews follows whenever that may have changed. Failed: none will
+  // come (the user has been told).
+  virtual TFrame ShowNextFrame() = 0;
+  // The view waits for a frame (true) or no longer (false).
+  virtual void ShowWaiting(bool waiting) = 0;
   virtual void ClearImage() = 0;
   // Covers the picture (all of it, or the frame theme's opening) for transition; false when the
   // transition cannot play (the picture then simply changes).
@@ -141,6 +145,8 @@ class TViewScheduler {
   void Activate();
   // The timer of IViewHost::ArmTimer fired.
   void MainTimer();
+  // The slide server client has news of the frame awaited (IViewHost::ShowNextFrame said Pending).
+  void FrameNews();
   // The music player reached the end of a track.
   void NextTrack();
 
@@ -170,6 +176,8 @@ class TViewScheduler {
   bool StopRequested() const { return stopRequested_; }
   bool Paused() const { return paused_; }
   bool Busy() const { return busy_; }
+  // A frame is awaited: input other than closing waits too.
+  bool WaitingForFrame() const { return waiting_; }
   bool Closed() const { return closed_; }
   int TrackIndex() const { return trackIndex_; }
   const TViewPlaylist& Playlist() const { return playlist_; }
@@ -179,17 +187,31 @@ class TViewScheduler {
 
  private:
   enum class TTimer { None, PlayLoop, Slide };
+  // Marks a change of slide: a close asked for meanwhile waits for its end.
+  class TBusy {
+   public:
+    explicit TBusy(TViewScheduler& s);
+    ~TBusy();
+
+   private:
+    TViewScheduler& s_;
+  };
   void BuildOrder();
   bool PrepareTransition();
-  void NextSlide();
-  bool ShowCurrentFrame();
+  // after: runs once the new slide is on screen, unless the view closes meanwhile.
+  void NextSlide(std::function<void()> after = {});
+  void FinishSlideChange(bool prepared, const std::function<void()>& after);
+  // The frame due becomes the picture, then runs; while it is not fetched, the scheduler waits
+  // (FrameNews goes on). A lost server closes the view, and then is never run.
+  void ShowCurrentFrame(std::function<void()> then);
+  void RewindToFirst(std::function<void()> then);
   void StartMusicAt();
   void PlayLoop();
   void ArmPlayLoop();
   void ArmSlide(std::int64_t ms);
   void HoldSlideTimer();
   void PlayMusic();
-  void RestartAtFirst();
+  void RestartAtFirst(std::function<void()> then);
   int SlideCount() const;
   // The show's time when the slide at position begins (display and transition times before it).
   std::int64_t StartOfPosition(int position) const;
@@ -216,6 +238,8 @@ class TViewScheduler {
   bool stopRequested_ = false;
   bool paused_ = false;
   bool busy_ = false;
+  bool waiting_ = false;
+  std::function<void()> afterFrame_;
   bool closeAfterBusy_ = false;
   bool closed_ = false;
   TViewPlaylist playlist_;

@@ -82,12 +82,12 @@ class TStorageImages {
   // be reached; that is reported through the notifier.
   bool Start(const std::vector<int>& order, int startIndex);
 
-  // The next frame of the order; after the end of a show that does not repeat, a 10 x 10 frame
-  // of zeros. A reader thread keeps the next frames already fetched, so that this is a
-  // hand-over while the server is ahead; otherwise it waits for the server's drawing. A server that died or
-  // answered nonsense is restarted once, at the frame that was due; when that fails too, the loss is reported
-  // through the notifier (the caller stops the preview without a message of its own) and false is returned,
-  // as by every later call.
+  // The next frame of the order, waiting for it (a caller with a window uses TryNextSlide); after
+  // the end of a show that does not repeat, a 10 x 10 frame of zeros. A reader thread keeps the next frames
+  // already fetched, so that this is a hand-over while the server is ahead; otherwise it waits for the
+  // server's drawing. A server that died or answered nonsense is restarted once, at the frame that was due;
+  // when that fails too, the loss is reported through the notifier (the caller stops the preview without a
+  // message of its own) and false is returned, as by every later call.
   bool NextSlide(TBitmap32& frame);
 
   // The same without waiting, for a caller that must not block (the editor's preview): Ready

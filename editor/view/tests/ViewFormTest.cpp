@@ -2,14 +2,20 @@
 // once by the real slide server), real transitions on the screen device and a recording music
 // player.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "ViewTestKit.h"
+#include "core/ui/testkit/WaitFor.h"
 #include "editor/view/ViewForm2.h"
 #include "transitions/qt/teVclScr.h"
 
@@ -51,13 +57,16 @@ class TColourFrames : public IViewFrames {
     ++Starts;
     return true;
   }
-  bool Next(TBitmap32& frame) override {
+  // The slide server is drawing: frames are not fetched yet.
+  bool Stalled = false;
+  TResult TryNext(TBitmap32& frame) override {
+    if (Stalled) return TResult::Pending;
     const int slide = Order.empty() ? 0 : Order[Next_ % Order.size()];
     ++Next_;
     frame.SetSize(Width, Width * 3 / 4);
     const std::uint8_t g = std::uint8_t(40 + 20 * slide);
     frame.Clear(Color32(g, g, g));
-    return true;
+    return TResult::Ready;
   }
   int Width = 0;
 };
@@ -84,14 +93,20 @@ struct TFormFixture {
     show.WindowHeight = 240;
     show.EventEndShow = std::uint8_t(endShow);
   }
-  void Open(int slide = -1) {
-    auto f = std::make_unique<TColourFrames>();
-    frames = f.get();
+  // The form over frames (null: the real slide server, started as a child process).
+  void Make(std::unique_ptr<IViewFrames> f) {
     auto m = std::make_unique<TLogMusic>();
     music = m.get();
     form = std::make_unique<TViewForm2>(show, nullptr, std::move(f), std::move(m), clock);
     form->Scheduler().MusicClockThread = false;
     form->Scheduler().FileExists = [](const std::string&) { return true; };
+  }
+  // stalled: the frames are not drawn yet.
+  void Open(int slide = -1, bool stalled = false) {
+    auto f = std::make_unique<TColourFrames>();
+    f->Stalled = stalled;
+    frames = f.get();
+    Make(std::move(f));
     form->Start(slide);
     form->show();
     form->FormActivate();
@@ -246,19 +261,17 @@ TEST(ViewForm, LaterActivationsTakeNoSecondFrame) {
 
 TEST(ViewForm, FramesFromTheSlideServer) {
   // The real server, started as a child process, draws the frames.
-  TSlideShow show;
-  FillShow(show, {{1000, 0, 300}, {1000, 0, 300}});
-  show.FullScreen = false;
-  show.WindowWidth = 320;
-  show.WindowHeight = 240;
-  TAnswerNotifier notifier;
-  TScopedNotifier scoped(&notifier);
-  TInputClock clock;
-  TViewForm2 form(show, nullptr, nullptr, std::make_unique<TLogMusic>(), clock);
-  form.Scheduler().MusicClockThread = false;
+  TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
+  f.Make(nullptr);
+  TViewForm2& form = *f.form;
+  TAnswerNotifier& notifier = f.notifier;
+  TInputClock& clock = f.clock;
   form.Start(-1);
   form.show();
   form.FormActivate();
+  // The first frame comes while the window goes on with its events.
+  ASSERT_TRUE(
+      test::WaitFor([&] { return !form.Image->Picture().isNull() || !notifier.Texts.empty(); }, 60000));
   ASSERT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
   ASSERT_FALSE(form.Image->Picture().isNull());
   EXPECT_EQ(form.Image->Picture().width(), 320);
@@ -267,9 +280,86 @@ TEST(ViewForm, FramesFromTheSlideServer) {
   form.MainTimerTimeout();
   clock.Advance(1000);
   form.MainTimerTimeout();
+  ASSERT_TRUE(test::WaitFor([&] { return !form.Scheduler().WaitingForFrame(); }, 60000));
   EXPECT_EQ(form.Scheduler().Position(), 1);
   EXPECT_TRUE(notifier.Texts.empty());
   form.close();
+}
+
+// While the first frame is awaited the view is black with a busy pointer; Escape closes it at
+// once, and the frame that comes later shows nothing.
+TEST(ViewForm, WaitingForTheFirstFrame) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "the frame comes");
+    TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
+    f.Open(-1, true);
+    EXPECT_TRUE(f.form->Scheduler().WaitingForFrame());
+    EXPECT_TRUE(f.form->Image->Picture().isNull());
+    EXPECT_EQ(f.form->Image->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(f.form->MainTimer->isActive());
+    if (escape) {
+      f.Key(Qt::Key_Escape);
+      EXPECT_FALSE(f.form->isVisible());
+    }
+    f.frames->Stalled = false;
+    f.form->FrameNews();
+    EXPECT_EQ(ShownSlide(*f.form), escape ? -1 : 0);
+    EXPECT_EQ(f.form->MainTimer->isActive(), !escape);
+    EXPECT_NE(f.form->Image->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(f.notifier.Texts.empty());
+  }
+}
+
+// The slidomat child of this process (0 when there is none).
+pid_t SlideServerChild() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == "slidomat") return std::stoi(name);
+  }
+  return 0;
+}
+
+// A slide server that stops before its first frame does not hold the window: it goes on with its
+// events, Escape closes the view, and no message about the server comes after.
+TEST(ViewForm, AStalledSlideServerLeavesTheWindowAnswering) {
+  TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
+  f.notifier.Answer = IDOK;
+  f.Make(nullptr);
+  TViewForm2& form = *f.form;
+  TAnswerNotifier& notifier = f.notifier;
+  form.Start(-1);
+  const pid_t server = SlideServerChild();
+  ASSERT_GT(server, 0);
+  ASSERT_EQ(::kill(server, SIGSTOP), 0);
+  bool closed = false;
+  QObject::connect(&form, &QDialog::finished, [&] { closed = true; });
+  int ticks = 0;
+  QTimer zero;
+  QObject::connect(&zero, &QTimer::timeout, [&] { ++ticks; });
+  zero.start(0);
+  form.show();  // its activation asks for the first frame
+  ASSERT_TRUE(test::WaitFor([&] { return ticks >= 20 || closed; }, 60000));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
+  EXPECT_TRUE(form.Image->Picture().isNull());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&form, &escape);
+  ASSERT_TRUE(test::WaitFor([&] { return closed; }, 60000));
+  const int atClose = ticks;
+  ASSERT_TRUE(test::WaitFor([&] { return ticks >= atClose + 20; }, 60000));
+  EXPECT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
+  EXPECT_TRUE(form.Image->Picture().isNull());
+  EXPECT_FALSE(form.isVisible());
 }
 
 }  // namespace

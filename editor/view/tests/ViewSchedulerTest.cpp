@@ -3,6 +3,7 @@
 // and where the music starts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "ViewTestKit.h"
@@ -32,14 +33,18 @@ class TLogHost : public IViewHost {
     Log.push_back("start@" + std::to_string(position));
     return true;
   }
-  bool ShowNextFrame() override {
+  // The slide server is drawing: frames are not fetched yet.
+  bool Stalled = false;
+  TFrame ShowNextFrame() override {
+    if (Stalled) return TFrame::Pending;
     if (FramesLeft-- <= 0) {
       Log.push_back("lost");
-      return false;
+      return TFrame::Failed;
     }
     Log.push_back("frame");
-    return true;
+    return TFrame::Shown;
   }
+  void ShowWaiting(bool waiting) override { Log.push_back(waiting ? "waiting" : "waited"); }
   void ClearImage() override { Log.push_back("clear"); }
   bool PrepareTransition(TTransitionEffect& t, bool whole) override {
     preparedMs_ = t.Milliseconds;  // the device plays a copy made here
@@ -320,8 +325,73 @@ TEST(ViewScheduler, LostFramesCloseTheView) {
   f.Fire();
   f.host.Take();
   f.Fire();
-  EXPECT_EQ(f.host.Take(), "cover, lost, play 500, close");
+  EXPECT_EQ(f.host.Take(), "cover, lost, close");
   EXPECT_TRUE(f.view->Closed());
+}
+
+// A frame the slide server has not drawn yet is waited for without holding the window: the
+// scheduler returns at once, ignores input meanwhile, and goes on with the frame's news. Escape
+// during the wait closes the view at once, and news that comes later does nothing.
+TEST(ViewScheduler, AFrameNotYetDrawnIsAwaitedWithoutHoldingTheWindow) {
+  struct TCase {
+    const char* name;
+    bool manual;
+    std::function<void(TFixture&)> stallAt;  // runs with the server stalled
+    const char* waiting;                     // what that does at once
+    const char* arrived;                     // what the frame's news does
+  } cases[] = {
+      {"activation", false, [](TFixture& f) { f.Begin(); }, "start@0, waiting", "frame, waited, arm 50"},
+      {"change of slide", false, [](TFixture& f) { f.Fire(); }, "cover, waiting",
+       "frame, waited, play 500, arm 1000"},
+      {"key in manual mode", true, [](TFixture& f) { f.view->KeyDown(false); }, "cover, waiting",
+       "frame, waited, play 500"},
+      {"begin button", false, [](TFixture& f) { f.view->BeginImageClick(); }, "start@0, waiting",
+       "frame, waited, arm 50"},
+      {"stop button", false, [](TFixture& f) { f.view->StopImageClick(); }, "start@0, waiting",
+       "frame, waited"},
+      {"end button", false, [](TFixture& f) { f.view->EndImageClick(); }, "start@2, waiting",
+       "frame, waited, arm 50"},
+  };
+  for (const TCase& c : cases) {
+    for (const bool escape : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (escape ? ", Escape" : ", the frame comes"));
+      TFixture f({{}, {}, {}});
+      f.show.AutoMode = !c.manual;
+      if (std::string(c.name) != "activation") {
+        f.Begin();
+        f.Fire();  // the play loop begins
+        f.host.Take();
+      }
+      f.host.Stalled = true;
+      c.stallAt(f);
+      EXPECT_EQ(f.host.Take(), c.waiting);
+      EXPECT_TRUE(f.view->WaitingForFrame());
+      const int position = f.view->Position();
+      f.view->FrameNews();  // news of a frame still not there
+      f.view->KeyDown(false);
+      f.view->ImageClick();
+      f.view->PauseImageClick();
+      f.view->PlayImageClick();
+      f.view->BeginImageClick();
+      f.view->StopImageClick();
+      f.view->EndImageClick();
+      EXPECT_EQ(f.host.Take(), "") << "input waits with the frame";
+      EXPECT_EQ(f.view->Position(), position);
+      if (escape) {
+        f.view->KeyDown(true);
+        EXPECT_EQ(f.host.Take(), "waited, close");
+        EXPECT_TRUE(f.view->Closed());
+        EXPECT_FALSE(f.view->WaitingForFrame());
+      }
+      f.host.Stalled = false;
+      f.view->FrameNews();
+      EXPECT_EQ(f.host.Take(), escape ? "" : c.arrived);
+      EXPECT_FALSE(f.view->WaitingForFrame());
+      if (escape) {
+        EXPECT_LT(f.host.Armed, 0) << "nothing goes on after the view closed";
+      }
+    }
+  }
 }
 
 // ---- music
