@@ -10,6 +10,12 @@
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
+
+// Failures show the favourites as their names and paths.
+void PrintTo(const TFavorites& f, std::ostream* os) {
+  *os << ::testing::PrintToString(f.Names) << " at " << ::testing::PrintToString(f.Paths);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
