@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <thread>
 
 #include "core/xml/XmlValues.h"
 #include "platform/SafeFile.h"
@@ -97,18 +98,23 @@ std::string SettingsText(const std::map<std::string, std::string>& values) {
 
 // An exclusive lock on the file beside the settings that every program writing them takes (the
 // settings file itself is replaced by each write, so it cannot carry the lock). Without one (a
-// folder we may not write), the write that follows tells whether the settings can be saved.
+// folder we may not write, or a holder that keeps it beyond the wait), the write goes on
+// unlocked.
 class TSettingsLock {
  public:
-  explicit TSettingsLock(const std::string& path) {
+  TSettingsLock(const std::string& path, std::chrono::milliseconds wait) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
+      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   ~TSettingsLock() {
@@ -121,6 +127,25 @@ class TSettingsLock {
   int fd_ = -1;
 };
 
+// Values in memory seen as a store, for the merge steps of lists.
+class TValuesStore final : public ISettingsStore {
+ public:
+  explicit TValuesStore(std::map<std::string, std::string>& values) : values_(values) {}
+  std::optional<std::string> ReadString(const std::string& name) const override {
+    const auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+  void WriteString(const std::string& name, const std::string& value) override {
+    if (!name.empty()) values_[name] = value;
+  }
+  void DeleteValue(const std::string& name) override { values_.erase(name); }
+  bool Flush() override { return true; }
+
+ private:
+  std::map<std::string, std::string>& values_;
+};
+
 }  // namespace
 
 bool TSettingsFile::Open(const std::string& path) {
@@ -128,6 +153,7 @@ bool TSettingsFile::Open(const std::string& path) {
   values_.clear();
   written_.clear();
   deleted_.clear();
+  merges_.clear();
   return ReadValues(path, values_);
 }
 
@@ -165,10 +191,16 @@ void TSettingsFile::WriteInteger(const std::string& name, int value) {
   WriteString(name, std::to_string(value));
 }
 
+void TSettingsFile::MergeList(const std::string& list, TListMerge merge) {
+  TValuesStore now(values_);
+  merge(now);
+  merges_[list] = std::move(merge);
+}
+
 bool TSettingsFile::Flush() {
-  if (written_.empty() && deleted_.empty()) return true;
+  if (written_.empty() && deleted_.empty() && merges_.empty()) return true;
   if (path_.empty()) return false;
-  const TSettingsLock lock(path_ + ".lock");
+  const TSettingsLock lock(path_ + ".lock", kLockWait);
   std::map<std::string, std::string> stored;
   // A file that cannot be read (damaged beyond the size limit) is replaced by what this object
   // holds.
@@ -176,6 +208,8 @@ bool TSettingsFile::Flush() {
   std::map<std::string, std::string> merged = read ? stored : values_;
   for (const auto& name : written_) merged[name] = values_[name];
   for (const auto& name : deleted_) merged.erase(name);
+  TValuesStore lists(merged);
+  for (const auto& [list, merge] : merges_) merge(lists);
   if (!read || merged != stored) {
     try {
       WriteFileSafely(path_, SettingsText(merged));
@@ -186,6 +220,7 @@ bool TSettingsFile::Flush() {
   values_ = std::move(merged);
   written_.clear();
   deleted_.clear();
+  merges_.clear();
   return true;
 }
 

@@ -3,6 +3,7 @@
 // editors, the editor and the converter): each writes back only the values it changed.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,7 +19,13 @@ namespace lumetra {
 // Like a registry key, where each write sets one value, a flush puts this object's written and
 // deleted values into the file as it is now, under a lock (flock on "<file>.lock" beside it), and
 // leaves every other value as another program wrote it; of a value two programs both wrote, the
-// later flush's stays. After a flush the object reads the merged file.
+// later flush's stays. A list kept as a count and indexed values is merged whole, by the merge
+// step given to MergeList. After a flush the object reads the merged file.
+//
+// A lock held by a program that hangs or is stopped does not stop the others: a flush waits for
+// it at most kLockWait, then merges with the file as it reads it and writes without the lock
+// (each write still leaves a whole file; only a value another program writes in that instant
+// may be lost).
 class TSettingsFile final : public ISettingsStore {
  public:
   TSettingsFile() = default;
@@ -34,12 +41,14 @@ class TSettingsFile final : public ISettingsStore {
   // Merges the values written or deleted since the last flush into the file; true when there
   // were none or the file took them.
   bool Flush() override;
+  void MergeList(const std::string& list, TListMerge merge) override;
 
   std::optional<int> ReadInteger(const std::string& name) const;
   void WriteInteger(const std::string& name, int value);
 
   // Files beyond this size are not read (a damaged or hostile file cannot take the memory).
   static constexpr std::size_t kMaxFileSize = 4u << 20;
+  static constexpr std::chrono::milliseconds kLockWait{3000};
 
  private:
   std::string path_;
@@ -47,6 +56,8 @@ class TSettingsFile final : public ISettingsStore {
   // Written or deleted since the last flush (a name is in at most one of them).
   std::set<std::string> written_;
   std::set<std::string> deleted_;
+  // The lists to merge at the next flush, by name.
+  std::map<std::string, TListMerge> merges_;
 };
 
 // The folder of the settings: $XDG_CONFIG_HOME (or ~/.config) + "/Velk Software/Lumetra/" for the

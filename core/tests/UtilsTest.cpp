@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <future>
 
 #include "TestUtil.h"
 #include "core/services/vx_registry.h"
@@ -212,4 +216,58 @@ TEST(SettingsFile, InterleavedFlushesOfTwoProcessesLoseNothing) {
   EXPECT_TRUE(*shared == "Child0_" + std::to_string(kFlushes - 1) ||
               *shared == "Child1_" + std::to_string(kFlushes - 1))
       << *shared;
+}
+
+// A program that holds the settings lock and never lets it go (stopped or hung) does not stop
+// another one's flush: after a bounded wait that one saves all the same, merged with the file.
+TEST(SettingsFile, FlushGoesOnWhileAnotherProcessHoldsTheLock) {
+  TTempDir dir;
+  const std::string path = dir.File("Lumetra.conf");
+  {
+    TSettingsFile start(path);
+    start.WriteString("ShellW", "185");
+    ASSERT_TRUE(start.Flush());
+  }
+  TSettingsFile settings;
+  ASSERT_TRUE(settings.Open(path));
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(held[0]);
+    ::close(release[1]);
+    const int fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    char byte = 1;
+    if (::write(held[1], &byte, 1) != 1) ::_exit(3);
+    // Holds the lock until the test closes its end of the pipe (or ends).
+    while (::read(release[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(held[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(held[0], &byte, 1), 1);
+  ::close(held[0]);
+
+  settings.WriteString("Path", "/home/u/Фото");
+  auto flushed = std::async(std::launch::async, [&settings] { return settings.Flush(); });
+  const bool returned = flushed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  // The holder ends (which lets a flush still waiting go on) before anything is asserted.
+  ::close(release[1]);
+  int status = -1;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(returned) << "the flush waited for the lock as long as it was held";
+  EXPECT_TRUE(flushed.get());
+
+  const std::string text = ReadFileBytes(path);
+  EXPECT_EQ(text.rfind("# Lumetra settings\n", 0), 0u);
+  TSettingsFile after;
+  ASSERT_TRUE(after.Open(path));
+  EXPECT_EQ(after.ReadString("Path"), "/home/u/Фото");
+  EXPECT_EQ(after.ReadString("ShellW"), "185");
 }

@@ -1,5 +1,6 @@
 #include "editor/commands/RememberedSettings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -62,18 +63,73 @@ bool LoadFavorites(const ISettingsStore& store, TFavorites& f) {
   return ok;
 }
 
-bool SaveFavorites(ISettingsStore& store, const TFavorites& f) {
-  if (f.Names.size() != f.Paths.size() || f.Names.size() > std::size_t(MaxFavorites)) return false;
-  store.WriteString("FAVORITES", std::to_string(f.Names.size()));
-  for (std::size_t i = 0; i < f.Names.size(); ++i) {
-    store.WriteString("F_NAME" + std::to_string(i), f.Names[i]);
-    store.WriteString("F_PATH" + std::to_string(i), f.Paths[i]);
+namespace {
+
+// Removes the values name + i that a longer list left beyond count: up to the count it stored
+// (a damaged count goes no further than kMaxStaleEntries) and on as long as they follow without
+// a gap.
+constexpr int kMaxStaleEntries = 4096;
+void RemoveIndexedFrom(ISettingsStore& store, const std::string& name, int count, int storedCount) {
+  for (int i = count;
+       i < std::min(storedCount, kMaxStaleEntries) || store.ValueExists(name + std::to_string(i)); ++i)
+    store.DeleteValue(name + std::to_string(i));
+}
+
+void WriteFavorites(ISettingsStore& store, const TFavorites& f) {
+  const int n = int(f.Names.size());
+  const int stored = ReadIntegerIn(store, "FAVORITES", 0, MaxFavorites).value_or(0);
+  store.WriteString("FAVORITES", std::to_string(n));
+  for (int i = 0; i < n; ++i) {
+    store.WriteString("F_NAME" + std::to_string(i), f.Names[std::size_t(i)]);
+    store.WriteString("F_PATH" + std::to_string(i), f.Paths[std::size_t(i)]);
   }
-  return store.Flush();
+  RemoveIndexedFrom(store, "F_NAME", n, stored);
+  RemoveIndexedFrom(store, "F_PATH", n, stored);
+}
+
+bool HasFavorite(const TFavorites& f, const std::string& name, const std::string& path) {
+  for (std::size_t i = 0; i < f.Names.size(); ++i)
+    if (f.Names[i] == name && f.Paths[i] == path) return true;
+  return false;
+}
+
+}  // namespace
+
+TFavorites MergeFavorites(const TFavorites& base, const TFavorites& mine, const TFavorites& now) {
+  if (now == base) return mine;
+  TFavorites r;
+  const auto add = [&r](const std::string& name, const std::string& path) {
+    if (r.Names.size() >= std::size_t(MaxFavorites)) return;
+    r.Names.push_back(name);
+    r.Paths.push_back(path);
+  };
+  for (std::size_t i = 0; i < now.Names.size(); ++i)
+    if (!HasFavorite(base, now.Names[i], now.Paths[i]) || HasFavorite(mine, now.Names[i], now.Paths[i]))
+      add(now.Names[i], now.Paths[i]);
+  for (std::size_t i = 0; i < mine.Names.size(); ++i)
+    if (!HasFavorite(base, mine.Names[i], mine.Paths[i]) && !HasFavorite(r, mine.Names[i], mine.Paths[i]))
+      add(mine.Names[i], mine.Paths[i]);
+  return r;
+}
+
+bool SaveFavorites(ISettingsStore& store, TFavorites& favorites, TFavorites& stored) {
+  if (favorites.Names.size() != favorites.Paths.size() || favorites.Names.size() > std::size_t(MaxFavorites))
+    return false;
+  store.MergeList("FAVORITES", [base = stored, mine = favorites](ISettingsStore& values) {
+    TFavorites now;
+    LoadFavorites(values, now);
+    WriteFavorites(values, MergeFavorites(base, mine, now));
+  });
+  if (!store.Flush()) return false;
+  LoadFavorites(store, favorites);
+  stored = favorites;
+  return true;
 }
 
 bool TRecentProjects::Load(const ISettingsStore& store) {
   items_.clear();
+  added_.clear();
+  removed_.clear();
   if (!store.ValueExists("Projects")) return true;
   // A count beyond the list's size is damage: the entries that are there are still read.
   const auto count = ReadIntegerIn(store, "Projects", 0, 1 << 20);
@@ -84,14 +140,33 @@ bool TRecentProjects::Load(const ISettingsStore& store) {
 }
 
 bool TRecentProjects::Save(ISettingsStore& store) const {
-  store.WriteString("Projects", std::to_string(items_.size()));
-  for (std::size_t i = 0; i < items_.size(); ++i) store.WriteString("Project" + std::to_string(i), items_[i]);
+  store.MergeList("Projects", [mine = items_, added = added_, removed = removed_](ISettingsStore& values) {
+    const int storedCount = ReadIntegerIn(values, "Projects", 0, 1 << 20).value_or(0);
+    TRecentProjects now;
+    now.Load(values);
+    std::vector<std::string> merged;
+    const auto add = [&merged](const std::string& p) {
+      if (merged.size() < std::size_t(MaxRecentProjects) &&
+          std::find(merged.begin(), merged.end(), p) == merged.end())
+        merged.push_back(p);
+    };
+    for (const std::string& p : mine)
+      if (added.count(p)) add(p);
+    for (const std::string& p : now.items_)
+      if (!removed.count(p)) add(p);
+    const int n = int(merged.size());
+    values.WriteString("Projects", std::to_string(n));
+    for (int i = 0; i < n; ++i) values.WriteString("Project" + std::to_string(i), merged[std::size_t(i)]);
+    RemoveIndexedFrom(values, "Project", n, storedCount);
+  });
   return true;
 }
 
 bool TRecentProjects::Add(const std::string& fileName) {
   Remove(fileName);
   items_.insert(items_.begin(), fileName);
+  added_.insert(fileName);
+  removed_.erase(fileName);
   if (items_.size() > std::size_t(MaxRecentProjects)) items_.resize(MaxRecentProjects);
   return true;
 }
@@ -100,6 +175,8 @@ bool TRecentProjects::Remove(const std::string& fileName) {
   for (auto it = items_.begin(); it != items_.end(); ++it)
     if (*it == fileName) {
       items_.erase(it);
+      removed_.insert(fileName);
+      added_.erase(fileName);
       return true;
     }
   return false;

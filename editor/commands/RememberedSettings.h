@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,23 @@ struct TFavorites {
 };
 // Favourites with both a name and a path; false when the count cannot be read.
 bool LoadFavorites(const ISettingsStore& store, TFavorites& favorites);
-bool SaveFavorites(ISettingsStore& store, const TFavorites& favorites);
+// Stores favorites, merged with the favourites another program stored since this one loaded
+// or saved stored (its favourites then): see MergeFavorites. On success both become the list
+// the store then holds; false when it could not be written.
+bool SaveFavorites(ISettingsStore& store, TFavorites& favorites, TFavorites& stored);
+// The favourites after this program changed base into mine while the store came to hold now:
+// mine when the store still holds base; otherwise now less the favourites this program removed,
+// followed by those it added (a favourite is its name and path together).
+TFavorites MergeFavorites(const TFavorites& base, const TFavorites& mine, const TFavorites& now);
 
 // The recent projects, the most recent first, at most MaxRecentProjects. Paths compare exactly.
 class TRecentProjects {
  public:
   const std::vector<std::string>& Items() const { return items_; }
   bool Load(const ISettingsStore& store);
+  // Stores the list at the store's next flush, merged with the list stored then: the projects
+  // added here since the load go first, in this list's order, then the stored ones but those
+  // removed here; at most MaxRecentProjects. Load again after the flush to see the merged list.
   bool Save(ISettingsStore& store) const;
   // Puts fileName first (moving an equal entry).
   bool Add(const std::string& fileName);
@@ -55,6 +66,8 @@ class TRecentProjects {
 
  private:
   std::vector<std::string> items_;
+  // Added or removed since the load (a path is in at most one of them).
+  std::set<std::string> added_, removed_;
 };
 
 // A text shown as a menu caption: "&" doubled, so that it is not taken as an accelerator.

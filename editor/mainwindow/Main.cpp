@@ -118,6 +118,7 @@ TMainForm::TMainForm(TSlideShow& show, TSettingsFile& settings, QWidget* parent)
   if (auto* shellSplit = findChild<QSplitter*>(QStringLiteral("Splitter1")))
     shellSplit->setSizes({std::max(150, layout.ShellW.value_or(185)), 400});
   if (!LoadFavorites(settings_, favorites_)) ShowMessageBox(MSG_NOT_READ_FAVORITES, MB_ICONERROR);
+  storedFavorites_ = favorites_;
   dragDrop_ = std::make_unique<TDragDropForm>(this);
   progress_ = std::make_unique<TProgressForm>(this);
   progress_->Prepare(this, false);
@@ -710,7 +711,8 @@ void TMainForm::Run(TCommand c) {
 }
 
 void TMainForm::SaveFavoritesToSettings() {
-  if (!SaveFavorites(settings_, favorites_)) ShowMessageBox(MSG_NOT_WRITE_FAVORITES, MB_ICONERROR);
+  if (!SaveFavorites(settings_, favorites_, storedFavorites_))
+    ShowMessageBox(MSG_NOT_WRITE_FAVORITES, MB_ICONERROR);
 }
 
 void TMainForm::changeEvent(QEvent* e) {

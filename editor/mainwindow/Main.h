@@ -174,6 +174,8 @@ class TMainForm : public QMainWindow, public IBrowserHost {
   std::unique_ptr<TBrowsers> browsers_;  // the left-hand pages and the timeline's commands
   TRecentProjects recent_;
   TFavorites favorites_;
+  // The favourites as last loaded or saved: what a save tells this editor's changes by.
+  TFavorites storedFavorites_;
   std::string startProject_;
   std::string browserPath_;
   int lastProportion_ = -1;

@@ -10,6 +10,12 @@
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
+
+// Failures show the favourites as their names and paths.
+void PrintTo(const TFavorites& f, std::ostream* os) {
+  *os << ::testing::PrintToString(f.Names) << " at " << ::testing::PrintToString(f.Paths);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,8 +26,8 @@ TEST(RememberedSettings, RoundTripThroughTheSettingsFile) {
   {
     TSettingsFile s(path);
     SaveBrowserLayout(s, "/home/u/Pictures", 640, 200);
-    TFavorites f{{"Holidays", "Family"}, {"/p/h", "/p/f"}};
-    ASSERT_TRUE(SaveFavorites(s, f));
+    TFavorites f{{"Holidays", "Family"}, {"/p/h", "/p/f"}}, stored;
+    ASSERT_TRUE(SaveFavorites(s, f, stored));
     TRecentProjects r;
     r.Add("/p/a.qpz");
     r.Add("/p/b.qpz");
@@ -94,6 +100,123 @@ TEST(RememberedSettings, FavouritesNeedNameAndPathAndStopAtTheCount) {
   TFavorites f;
   ASSERT_TRUE(LoadFavorites(s, f));
   EXPECT_EQ(f, (TFavorites{{"A", "C"}, {"/a", "/c"}}));
+}
+
+// Every value name + i from count on, of the file at path: what a list left beyond its count.
+std::vector<std::string> ValuesBeyond(const std::string& path, const std::string& countName,
+                                      const std::vector<std::string>& names) {
+  TSettingsFile s;
+  EXPECT_TRUE(s.Open(path));
+  const int count = std::stoi(s.ReadString(countName).value_or("0"));
+  std::vector<std::string> r;
+  for (const std::string& name : names)
+    for (int i = count; i < count + 20; ++i)
+      if (s.ValueExists(name + std::to_string(i))) r.push_back(name + std::to_string(i));
+  return r;
+}
+
+// Two editors with one home, each holding the settings from its start, change the favourites and
+// the recent projects in turns: each keeps what the other stored.
+TEST(RememberedSettings, TwoEditorsKeepEachOthersFavouritesAndRecentProjects) {
+  const fs::path dir = test::TempFolder("two-editors");
+  const std::string path = (dir / "Lumetra.conf").string();
+  {
+    TSettingsFile s(path);
+    TFavorites f{{"Shared", "Old"}, {"/p/s", "/p/o"}}, stored;
+    ASSERT_TRUE(SaveFavorites(s, f, stored));
+    TRecentProjects r;
+    r.Add("/p/old.qpz");
+    r.Save(s);
+    ASSERT_TRUE(s.Flush());
+  }
+  struct TEditor {
+    TSettingsFile Settings;
+    TFavorites Favorites, Stored;
+    TRecentProjects Recent;
+    explicit TEditor(const std::string& path) {
+      EXPECT_TRUE(Settings.Open(path));
+      EXPECT_TRUE(LoadFavorites(Settings, Favorites));
+      Stored = Favorites;
+      EXPECT_TRUE(Recent.Load(Settings));
+    }
+    bool AddFavorite(const std::string& name) {
+      Favorites.Names.push_back(name);
+      Favorites.Paths.push_back("/p/" + name);
+      return SaveFavorites(Settings, Favorites, Stored);
+    }
+    bool DeleteFavorite(const std::string& name) {  // as the favourites editor does
+      for (std::size_t i = 0; i < Favorites.Names.size(); ++i)
+        if (Favorites.Names[i] == name) {
+          Favorites.Names.erase(Favorites.Names.begin() + std::ptrdiff_t(i));
+          Favorites.Paths.erase(Favorites.Paths.begin() + std::ptrdiff_t(i));
+        }
+      return SaveFavorites(Settings, Favorites, Stored);
+    }
+    bool Close() {
+      Recent.Save(Settings);
+      return Settings.Flush();
+    }
+  };
+  TEditor e1(path), e2(path);
+  ASSERT_TRUE(e1.AddFavorite("AlphaFav"));
+  ASSERT_TRUE(e1.AddFavorite("BetaFav"));
+  ASSERT_TRUE(e2.AddFavorite("GammaFav"));
+  // After its save an editor holds the merged list, so its menu shows the other's favourites.
+  EXPECT_EQ(e2.Favorites.Names,
+            (std::vector<std::string>{"Shared", "Old", "AlphaFav", "BetaFav", "GammaFav"}));
+  ASSERT_TRUE(e2.DeleteFavorite("Shared"));
+  // e1 still holds the deleted favourite: its next save neither brings it back nor loses Gamma.
+  ASSERT_TRUE(e1.AddFavorite("DeltaFav"));
+  e1.Recent.Add("/p/r1.qpz");
+  e2.Recent.Add("/p/r2.qpz");
+  e1.Recent.Add("/p/r3.qpz");
+  e2.Recent.Add("/p/r4.qpz");
+  ASSERT_TRUE(e1.Close());
+  ASSERT_TRUE(e2.Close());
+
+  TEditor third(path);
+  EXPECT_EQ(third.Favorites,
+            (TFavorites{{"Old", "AlphaFav", "BetaFav", "GammaFav", "DeltaFav"},
+                        {"/p/o", "/p/AlphaFav", "/p/BetaFav", "/p/GammaFav", "/p/DeltaFav"}}));
+  EXPECT_EQ(third.Recent.Items(),
+            (std::vector<std::string>{"/p/r4.qpz", "/p/r2.qpz", "/p/r3.qpz", "/p/r1.qpz", "/p/old.qpz"}));
+  EXPECT_EQ(ValuesBeyond(path, "FAVORITES", {"F_NAME", "F_PATH"}), std::vector<std::string>{});
+  EXPECT_EQ(ValuesBeyond(path, "Projects", {"Project"}), std::vector<std::string>{});
+
+  // Emptied in the favourites editor, the list stays empty and leaves no indexed value behind.
+  third.Favorites = {};
+  ASSERT_TRUE(SaveFavorites(third.Settings, third.Favorites, third.Stored));
+  EXPECT_EQ(ValuesBeyond(path, "FAVORITES", {"F_NAME", "F_PATH"}), std::vector<std::string>{});
+  TEditor fourth(path);
+  EXPECT_TRUE(fourth.Favorites.Names.empty());
+}
+
+TEST(RememberedSettings, FavouritesMergeAppliesThisProgramsChangesToTheStoredList) {
+  const auto list = [](std::vector<std::string> names) {
+    TFavorites f;
+    for (const auto& n : names) {
+      f.Names.push_back(n);
+      f.Paths.push_back("/p/" + n);
+    }
+    return f;
+  };
+  struct TRow {
+    const char* What;
+    TFavorites Base, Mine, Now, Merged;
+  };
+  const std::vector<TRow> rows = {
+      {"nothing stored since: this program's list, order kept", list({"A", "B", "C"}), list({"C", "A", "B"}),
+       list({"A", "B", "C"}), list({"C", "A", "B"})},
+      {"added on both sides", list({"A"}), list({"A", "B"}), list({"A", "C"}), list({"A", "C", "B"})},
+      {"removed here, added there", list({"A", "B"}), list({"B"}), list({"A", "B", "C"}), list({"B", "C"})},
+      {"removed there, kept here", list({"A", "B"}), list({"A", "B", "D"}), list({"B"}), list({"B", "D"})},
+      {"added on both sides alike", list({}), list({"A"}), list({"A"}), list({"A"})},
+      {"renamed here", list({"A", "B"}), list({"A", "X"}), list({"A", "B", "C"}), list({"A", "C", "X"})},
+  };
+  for (const TRow& r : rows) EXPECT_EQ(MergeFavorites(r.Base, r.Mine, r.Now), r.Merged) << r.What;
+  // A path under another name is another favourite.
+  EXPECT_EQ(MergeFavorites(list({}), TFavorites{{"B"}, {"/p/A"}}, list({"A"})),
+            (TFavorites{{"A", "B"}, {"/p/A", "/p/A"}}));
 }
 
 TEST(RecentProjects, PathsCompareExactlyAndTheListHoldsTen) {
