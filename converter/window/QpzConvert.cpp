@@ -112,6 +112,8 @@ TQpzForm::TQpzForm(std::string projectPath, bool dvd, QWidget* parent)
   CreateTransitionTable(transitions_, TTransitionTableKind::Editor);
   BuildPages();
   TranslateForm(this);
+  // Every message box of the converter carries the window's caption.
+  SetApplicationTitle(windowTitle().toStdString());
   ProgressTimer = new QTimer(this);
   ProgressTimer->setInterval(500);
   connect(ProgressTimer, &QTimer::timeout, this, [this] { ProgressTimerTimer(); });

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
+#include <mutex>
 
 #include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
@@ -72,38 +73,44 @@ QMessageBox::Icon IconOf(int flags) {
   }
 }
 
-QString ApplicationTitle() {
-  const QString name = QGuiApplication::applicationDisplayName();
-  return name.isEmpty() ? QString::fromStdString(CAPTION_MAIN) : name;
-}
+std::mutex g_titleLock;
+std::string g_title;  // empty: not set yet
 
 }  // namespace
 
+void SetApplicationTitle(const std::string& title) {
+  const std::lock_guard lock(g_titleLock);
+  g_title = title;
+}
+
+std::string ApplicationTitle() {
+  const std::lock_guard lock(g_titleLock);
+  return g_title.empty() ? CAPTION_MAIN : g_title;
+}
+
 TMessageBoxGeometry MessageBoxGeometry(const TMessageBoxSizes& s) {
-  const int frameWidth = s.Frame.left() + s.Frame.right();
-  const int frameHeight = s.Frame.top() + s.Frame.bottom();
+  const QSize frame(s.Frame.left() + s.Frame.right(), s.Frame.top() + s.Frame.bottom());
+  // The most the text area may take: the free area less the frame and the rest of the box; on a
+  // screen too small for that, a little all the same.
+  const QSize room =
+      (s.Available.size() - frame - s.Other).expandedTo(QSize(2 * s.ScrollBar, s.MinimumTextHeight));
   TMessageBoxGeometry g;
-  QSize box = s.Plain.size();
-  if (box.height() + frameHeight > s.Available.height()) {
-    g.Scrolls = true;
-    // As wide as the lines with the scroll bar beside them, as far as the screen allows; as tall
-    // as the screen leaves.
-    const int widest = std::max(s.Available.width() - frameWidth - s.Other.width(), 2 * s.ScrollBar);
-    g.TextArea = QSize(std::min(s.LineWidth + s.ScrollBar, widest),
-                       std::max(s.Available.height() - frameHeight - s.Other.height(), s.MinimumTextHeight));
-    g.Wraps = s.LineWidth + s.ScrollBar > g.TextArea.width();
-    box = s.Other + g.TextArea;
-  }
-  // Centred where the dialog put it, moved as little as needed to bring the frame onto the screen; a box
-  // larger than the screen keeps its top left corner (title bar and text) on it.
-  const QSize grown = s.Plain.size() - box;
-  QRect frame =
-      QRect(s.Plain.topLeft() + QPoint(grown.width() / 2, grown.height() / 2), box).marginsAdded(s.Frame);
-  if (frame.right() > s.Available.right()) frame.moveRight(s.Available.right());
-  if (frame.bottom() > s.Available.bottom()) frame.moveBottom(s.Available.bottom());
-  if (frame.left() < s.Available.left()) frame.moveLeft(s.Available.left());
-  if (frame.top() < s.Available.top()) frame.moveTop(s.Available.top());
-  g.Box = frame.marginsRemoved(s.Frame);
+  g.ScrollsDown = s.Text.height() > room.height();
+  g.ScrollsAcross = s.Text.width() + (g.ScrollsDown ? s.ScrollBar : 0) > room.width();
+  // The horizontal scroll bar takes height, which the lines may then lack.
+  if (g.ScrollsAcross) g.ScrollsDown = s.Text.height() + s.ScrollBar > room.height();
+  g.TextArea = QSize(std::min(s.Text.width() + (g.ScrollsDown ? s.ScrollBar : 0), room.width()),
+                     std::min(s.Text.height() + (g.ScrollsAcross ? s.ScrollBar : 0), room.height()));
+  // Centred, moved as little as needed to bring the frame onto the screen; a box larger than the
+  // screen keeps its top left corner (title bar and text) on it.
+  QRect box(QPoint(), (s.Other + g.TextArea).expandedTo(s.Least));
+  box.moveCenter(s.Centre);
+  QRect framed = box.marginsAdded(s.Frame);
+  if (framed.right() > s.Available.right()) framed.moveRight(s.Available.right());
+  if (framed.bottom() > s.Available.bottom()) framed.moveBottom(s.Available.bottom());
+  if (framed.left() < s.Available.left()) framed.moveLeft(s.Available.left());
+  if (framed.top() < s.Available.top()) framed.moveTop(s.Available.top());
+  g.Box = framed.marginsRemoved(s.Frame);
   return g;
 }
 
@@ -125,7 +132,7 @@ TMessageBoxForm::TMessageBoxForm(QWidget* owner, const std::string& text, int fl
     addButton(Button(id), b.Role);
   }
   if (flags >= 0) {
-    setWindowTitle(ApplicationTitle());
+    setWindowTitle(QString::fromStdString(ApplicationTitle()));
     QString shown = QString::fromStdString(text);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     setText(shown);
@@ -148,9 +155,9 @@ void TMessageBoxForm::showEvent(QShowEvent* event) {
 }
 
 bool TMessageBoxForm::event(QEvent* event) {
-  // Once its text scrolls the box keeps the size it was given here: the plain message box would
-  // size itself to its layout again and cap its width.
-  if (scrolls_ && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
+  // Once fitted the box keeps the size it was given here: the plain message box would size itself
+  // to its layout again, wrap its text and cap its width.
+  if (fitted_ && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
   return QMessageBox::event(event);
 }
 
@@ -189,41 +196,37 @@ void TMessageBoxForm::FitToScreen() {
   auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   auto* grid = qobject_cast<QGridLayout*>(layout());
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!label || !grid || !shown || scrolls_) return;
+  if (!label || !grid || !shown || fitted_) return;
   // Every size from the layout and the text: the window itself may already be cut to the screen.
   TMessageBoxSizes sizes;
-  const bool wraps = label->wordWrap();
   label->setWordWrap(false);
-  sizes.LineWidth = label->sizeHint().width();
-  label->setWordWrap(wraps);
-  const int plainHeight =
-      grid->hasHeightForWidth() ? grid->totalHeightForWidth(width()) : grid->totalMinimumSize().height();
-  sizes.Plain = QRect(geometry().topLeft(), QSize(width(), plainHeight));
-  sizes.ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  sizes.Text = label->sizeHint();
   sizes.Available = shown->availableGeometry();
-  // Probed with the text as wide as its lines and taller than the icon beside it.
-  sizes.Other = RestAround(grid, label,
-                           QSize(std::min(sizes.LineWidth + sizes.ScrollBar, sizes.Available.width()), 200));
+  // The rest of the box probed with a text larger than the icon and the buttons beside and below it.
+  sizes.Other = RestAround(grid, label, sizes.Available.size());
+  sizes.Least = RestAround(grid, label, QSize(0, 0));
+  sizes.ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   sizes.Frame = WindowFrame(this);
   sizes.MinimumTextHeight = 3 * label->fontMetrics().lineSpacing();
+  sizes.Centre = parentWidget() ? parentWidget()->window()->geometry().center() : sizes.Available.center();
   const TMessageBoxGeometry fit = MessageBoxGeometry(sizes);
-  if (fit.Scrolls) {
-    int row = 0, column = 0, rows = 1, columns = 1;
-    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-    grid->removeWidget(label);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("TextScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    label->setWordWrap(fit.Wraps);
-    scroll->setWidget(label);
-    scroll->setFixedSize(fit.TextArea);
-    grid->addWidget(scroll, row, column, rows, columns);
-    scroll->show();
-    scrolls_ = true;
-    setFixedSize(fit.Box.size());
-  }
+
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("TextScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(fit.ScrollsAcross ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(fit.ScrollsDown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(label);
+  scroll->setFixedSize(fit.TextArea);
+  grid->addWidget(scroll, row, column, rows, columns);
+  scroll->show();
+  fitted_ = true;
+  setFixedSize(fit.Box.size());
   setGeometry(fit.Box);
 }
 

@@ -12,30 +12,39 @@ class QPushButton;
 
 namespace lumetra {
 
-// The geometry of a message box: its whole text, or, when the box would then not fit the screen
-// with its window frame, as much as fits, the text scrolling inside (a list of ten thousand missing
-// files). What it is made from, in pixels:
+// The geometry of a message box, one rule for every box: its text area is as wide as the text's
+// widest line and as tall as its lines, as far as the screen's free area leaves room for the rest of
+// the box and the window manager's frame; a line wider than that scrolls sideways, more lines than
+// fit scroll up and down (a list of ten thousand missing files), each scroll bar only where its
+// direction needs it. The box lies wholly on the screen with its frame. What it is made from, in
+// pixels:
 struct TMessageBoxSizes {
-  QRect Plain;                // the box laid out with its whole text, where the dialog placed it
-  int LineWidth = 0;          // the width of the text's widest line, unwrapped
+  QPoint Centre;              // where the box is centred: its owner's centre, or the screen's
+  QSize Text;                 // the text's whole size, its lines unwrapped
   QSize Other;                // the rest of the box around its text (icon, buttons, margins)
-  int ScrollBar = 0;          // the width of a vertical scroll bar
+  QSize Least;                // the box with an empty text: its icon and buttons
+  int ScrollBar = 0;          // the breadth of a scroll bar
   QMargins Frame;             // the window manager's frame around the box
   QRect Available;            // the screen's free area
   int MinimumTextHeight = 0;  // the least the text area keeps on a screen too small for the box
 };
 struct TMessageBoxGeometry {
-  QRect Box;             // the box without its frame, placed so that the frame lies on the screen
-  QSize TextArea;        // when the text scrolls: its area, scroll bar included
-  bool Scrolls = false;  // the text is taller than fits and scrolls in its area
-  bool Wraps = false;    // a line is wider than the screen allows: the lines wrap in the area
+  QRect Box;                   // the box without its frame, placed so that the frame lies on the screen
+  QSize TextArea;              // the text's area, scroll bars included
+  bool ScrollsAcross = false;  // a line is wider than the area: a horizontal scroll bar below it
+  bool ScrollsDown = false;    // the lines are taller than the area: a vertical scroll bar beside it
 };
 TMessageBoxGeometry MessageBoxGeometry(const TMessageBoxSizes& sizes);
+
+// The application's title, the caption of every message box: the editor's is its project's name and
+// its caption, the converter's its main window's caption. Until a program sets it: CAPTION_MAIN.
+void SetApplicationTitle(const std::string& title);
+std::string ApplicationTitle();
 
 // Settings marker of a main window: a message box shown while it is the active window has no owner.
 inline constexpr int MainWindowTag = 905;
 
-// The form "MessageBoxForm": Text, the application's title, the buttons and icon of Flags
+// The form "MessageBoxForm": Text, the application's title (ApplicationTitle), the buttons and icon of Flags
 // (MB_* of core/services/Notifier.h). Its buttons are components named OkBtn, CancelBtn, AbortBtn,
 // RetryBtn, IgnoreBtn, YesBtn and NoBtn, translated like any form. Flags -1 makes every
 // button (the language dump uses that).
@@ -53,12 +62,11 @@ class TMessageBoxForm : public QMessageBox {
   bool event(QEvent* event) override;
 
  private:
-  // Places the box on the screen with its frame; a text taller than the screen allows goes into a
-  // scroll area and the box shrinks to fit.
+  // Puts the text into its scroll area, sizes the box by MessageBoxGeometry and places it.
   void FitToScreen();
 
   int flags_;
-  bool scrolls_ = false;
+  bool fitted_ = false;
 };
 
 // The owner of a message box: the active window, unless there is none or it carries the

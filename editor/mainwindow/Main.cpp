@@ -326,6 +326,7 @@ void TMainForm::UpdateTitle() {
       show_.GetProjectName() + " - " + (CAPTION_MAIN.empty() ? "Lumetra" : CAPTION_MAIN);
   QApplication::setApplicationDisplayName(QString());
   setWindowTitle(Q(title));
+  SetApplicationTitle(title);  // the caption of every message box
 }
 
 void TMainForm::UpdateTimeLabels(bool setValue) {

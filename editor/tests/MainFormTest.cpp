@@ -25,6 +25,7 @@
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/VXButton.h"
+#include "core/ui/testkit/ShownMessageBox.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "editor/mainwindow/Main.h"
 #include "editor/preview/PreviewControl.h"
@@ -240,6 +241,33 @@ TEST(MainForm, ThePreviewIsEmptyOnceEverySlideIsDeleted) {
     EXPECT_TRUE(f.form->PreviewPicture()->pixmap().isNull());
   }
   EXPECT_EQ(notifier.Messages.size(), 1u);  // the question of "delete all"
+}
+
+// Every message box of the editor is captioned with the application title, the main window's
+// caption: the project's name and the program's, in the language chosen.
+TEST(MainForm, MessageBoxesCarryTheApplicationTitle) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("boxtitle");
+  const std::string holiday = test::WriteProject(dir, "Holiday.qpz", 1);
+  const struct {
+    int Language;
+    std::string Project;  // empty: a new project
+    const char* Title;
+  } cases[] = {
+      {LANG_RUSSIAN, "", "Проект1 - Lumetra"},     {LANG_ENGLISH, "", "Project1 - Lumetra"},
+      {LANG_GERMAN, "", "Projekt1 - Lumetra"},     {LANG_ENGLISH, holiday, "Holiday - Lumetra"},
+      {LANG_GERMAN, holiday, "Holiday - Lumetra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(LanguageFileName(c.Language) + " " + c.Project);
+    LoadLanguage(c.Language);
+    TFixture f(dir);
+    if (!c.Project.empty()) ASSERT_TRUE(f.form->OpenProject(c.Project));
+    f.form->UpdateTitle();
+    EXPECT_EQ(f.form->windowTitle().toStdString(), c.Title);
+    EXPECT_EQ(test::ShownMessageBoxTitle().toStdString(), c.Title);
+  }
+  LoadLanguage(LANG_RUSSIAN);
 }
 
 TEST(MainForm, LanguageMenuShowsOnlyLanguagesWithAFile) {

@@ -38,6 +38,7 @@
 #include "core/services/Notifier.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
+#include "core/ui/testkit/ShownMessageBox.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -746,6 +747,27 @@ TEST_F(QpzForm, TheClosedListsShowTheirLongestItemsInEveryLanguage) {
               << " is too narrow for its longest item; window " << f->width() << " wide";
       }
     }
+  }
+}
+
+// Every message box of the converter is captioned with the application title, the window's
+// caption, in the language chosen.
+TEST_F(QpzForm, MessageBoxesCarryTheWindowCaption) {
+  const std::string project = Project();
+  const struct {
+    int Language;
+    const char* Title;
+  } cases[] = {
+      {LANG_RUSSIAN, "Lumetra - Создание видео"},
+      {LANG_ENGLISH, "Lumetra - Create video"},
+      {LANG_GERMAN, "Lumetra - Video erstellen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(LanguageFileName(c.Language));
+    LoadLanguage(c.Language);
+    auto f = Open(project);
+    EXPECT_EQ(f->windowTitle().toStdString(), c.Title);
+    EXPECT_EQ(test::ShownMessageBoxTitle().toStdString(), c.Title);
   }
 }
 

@@ -9,8 +9,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/MessageBoxForm.h"
+#include "core/ui/testkit/ShownMessageBox.h"
 #include "core/ui/testkit/WaitFor.h"
 
 namespace lumetra {
@@ -47,7 +49,7 @@ TEST(MessageBoxForm, FlagsGiveButtonsIconsAndResults) {
       EXPECT_EQ(box.buttons().size(), static_cast<qsizetype>(c.Buttons.size()));
       EXPECT_EQ(box.icon(), c.Icon);
       EXPECT_EQ(box.defaultButton(), box.Button(c.Default));
-      EXPECT_EQ(box.windowTitle(), QApplication::applicationDisplayName());
+      EXPECT_EQ(box.windowTitle().toStdString(), ApplicationTitle());
       EXPECT_EQ(box.text(), "Текст\nвторая строка");
       box.Button(id)->click();
       EXPECT_EQ(box.Result(), id);
@@ -66,113 +68,155 @@ std::string Text(QSize s) {
 }
 
 // The box on a screen of 1600 x 1000 under a window manager whose frame has a title bar of 20 px
-// and borders of 1 px; around its text the box has 87 x 58 px of icon, buttons and margins.
-TEST(MessageBoxForm, ABoxAndItsFrameLieOnTheScreenAndATallTextScrolls) {
+// and borders of 1 px; around its text the box has 87 x 58 px of icon, buttons and margins, and
+// with no text at all it is 300 x 100 px (three buttons); a scroll bar is 14 px broad. The text
+// area may then take 1511 x 921 px.
+TEST(MessageBoxForm, ABoxIsAsLargeAsItsTextAndLiesOnTheScreenWithItsFrame) {
   const QRect screen(0, 0, 1600, 1000);
   const QMargins frame(1, 20, 1, 1);
   const struct {
     const char* What;
-    QRect Plain;
-    int LineWidth;
+    QSize Text;
     QRect Available;
+    QPoint Centre;
     TMessageBoxGeometry Fit;
   } cases[] = {
-      {"forty lines: as it is", {573, 144, 435, 632}, 348, screen, {{573, 144, 435, 632}, {}, false, false}},
-      {"just fits, moved down below its title bar",
-       {573, 10, 435, 979},
-       348,
+      {"forty short lines: as they are", {348, 680}, screen, {800, 500}, {{583, 132, 435, 738}, {348, 680}}},
+      {"just as tall as fits, moved down below its title bar",
+       {348, 921},
        screen,
-       {{573, 20, 435, 979}, {}, false, false}},
-      {"a pixel more: scrolls in all the screen leaves, as wide as its lines and the scroll bar",
-       {573, 10, 435, 980},
-       348,
+       {800, 400},
+       {{583, 20, 435, 979}, {348, 921}}},
+      {"a pixel taller: scrolls down in all the screen leaves, beside its scroll bar",
+       {348, 922},
        screen,
-       {{566, 20, 449, 979}, {362, 921}, true, false}},
-      {"seventy lines", {573, -26, 435, 1052}, 348, screen, {{566, 20, 449, 979}, {362, 921}, true, false}},
+       {800, 500},
+       {{576, 20, 449, 979}, {362, 921}, false, true}},
       {"ten thousand lines",
-       {573, -69536, 435, 140072},
-       348,
+       {348, 170000},
        screen,
-       {{566, 20, 449, 979}, {362, 921}, true, false}},
-      {"more lines than a window can be tall",
-       {573, 0, 435, 524287},
-       348,
+       {800, 500},
+       {{576, 20, 449, 979}, {362, 921}, false, true}},
+      {"five unbreakable long names: as wide as they are, no scroll bar",
+       {1500, 102},
        screen,
-       {{566, 20, 449, 979}, {362, 921}, true, false}},
-      {"lines wider than the screen wrap in its whole width",
-       {100, -500, 1000, 2000},
-       3000,
+       {800, 500},
+       {{7, 421, 1587, 160}, {1500, 102}}},
+      {"names wider than the screen scroll across in its whole width",
+       {2000, 102},
        screen,
+       {800, 500},
+       {{1, 414, 1598, 174}, {1511, 116}, true, false}},
+      {"the same names on 800 x 600",
+       {1500, 102},
+       {0, 0, 800, 600},
+       {400, 300},
+       {{1, 214, 798, 174}, {711, 116}, true, false}},
+      {"as wide as fits, but not with the vertical scroll bar beside: both bars",
+       {1505, 2000},
+       screen,
+       {800, 500},
        {{1, 20, 1598, 979}, {1511, 921}, true, true}},
+      {"not too tall, but not with the horizontal scroll bar below: both bars",
+       {1600, 915},
+       screen,
+       {800, 500},
+       {{1, 20, 1598, 979}, {1511, 921}, true, true}},
+      {"a short text: the icon and the buttons set the size",
+       {30, 17},
+       screen,
+       {800, 500},
+       {{651, 451, 300, 100}, {30, 17}}},
       {"a panel above: below it",
-       {573, -26, 435, 1052},
-       348,
+       {348, 2000},
        {0, 40, 1600, 960},
-       {{566, 60, 449, 939}, {362, 881}, true, false}},
-      {"left of the screen: moved right",
-       {-50, 100, 300, 200},
-       200,
+       {800, 520},
+       {{576, 60, 449, 939}, {362, 881}, false, true}},
+      {"centred on an owner near the corner: moved in",
+       {348, 142},
        screen,
-       {{1, 100, 300, 200}, {}, false, false}},
-      {"right and below: moved in",
-       {1500, 900, 300, 200},
-       200,
-       screen,
-       {{1299, 799, 300, 200}, {}, false, false}},
+       {1500, 900},
+       {{1164, 799, 435, 200}, {348, 142}}},
       {"a tiny screen keeps three lines and the title bar on it",
-       {0, 0, 435, 632},
-       348,
+       {348, 680},
        {0, 0, 320, 100},
+       {160, 50},
        {{1, 20, 318, 106}, {231, 48}, true, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     const TMessageBoxGeometry fit =
-        MessageBoxGeometry({c.Plain, c.LineWidth, QSize(87, 58), 14, frame, c.Available, 48});
+        MessageBoxGeometry({c.Centre, c.Text, QSize(87, 58), QSize(300, 100), 14, frame, c.Available, 48});
     EXPECT_EQ(Text(fit.Box), Text(c.Fit.Box));
     EXPECT_EQ(Text(fit.TextArea), Text(c.Fit.TextArea));
-    EXPECT_EQ(fit.Scrolls, c.Fit.Scrolls);
-    EXPECT_EQ(fit.Wraps, c.Fit.Wraps);
+    EXPECT_EQ(fit.ScrollsAcross, c.Fit.ScrollsAcross);
+    EXPECT_EQ(fit.ScrollsDown, c.Fit.ScrollsDown);
   }
 }
 
-// The missing-files box of a project with ten thousand missing photos fits the screen with its
-// OK button on it, as wide as its lines; the list scrolls inside. A short message stays a plain
-// box.
+// The missing-files box of a project on the screen (800 x 600 on the offscreen platform), with a
+// list of missing photos: ten thousand of them, a few with names too long for the screen and no
+// place to break, forty short ones. The box with its frame lies on the screen with its OK button;
+// its text shows in an area no taller than the text, scrolling down only when the lines are more
+// than fit and across only when a line is wider than the area, so that every line's end can be
+// reached.
 TEST(MessageBoxForm, TheMissingFilesBoxFitsTheScreen) {
-  const std::string line = "/home/user/Photos/holiday/missing-1234.jpg";
-  std::string text = "Некоторые файлы проекта не были найдены.";
-  for (int i = 0; i < 10000; ++i) text += "\r\n" + line;
-  TMessageBoxForm box(nullptr, text, MB_ICONWARNING);
-  box.show();
-  QCoreApplication::sendPostedEvents();  // the box's layout settles
-  QCoreApplication::processEvents();
-  const QRect available = box.screen()->availableGeometry();
-  EXPECT_TRUE(available.contains(box.frameGeometry())) << box.frameGeometry().y();
-  QPushButton* ok = box.Button(IDOK);
-  ASSERT_NE(ok, nullptr);
-  EXPECT_TRUE(ok->isVisible());
-  EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
-  auto* scroll = box.findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr);
-  auto* label = qobject_cast<QLabel*>(scroll->widget());
-  ASSERT_NE(label, nullptr);
-  EXPECT_TRUE(scroll->isVisible());
-  EXPECT_TRUE(box.rect().contains(QRect(scroll->mapTo(&box, QPoint(0, 0)), scroll->size())));
-  EXPECT_GE(scroll->viewport()->width(),
-            label->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
-  EXPECT_GE(scroll->height(), available.height() / 2);
-  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-  EXPECT_TRUE(test::WaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
-  EXPECT_EQ(box.text().count(QLatin1Char('\n')), 10000);
-  box.Button(IDOK)->click();
-  EXPECT_EQ(box.Result(), IDOK);
+  const std::string longName = "/IMG_1_" + std::string(200, 'y') + "_end.jpg";
+  const struct {
+    const char* What;
+    int Lines;
+    std::string Line;
+    bool Across, Down;
+  } cases[] = {
+      {"ten thousand paths", 10000, "/home/user/Photos/holiday/missing-1234.jpg", false, true},
+      {"five unbreakable long names", 5, longName, true, false},
+      {"a hundred unbreakable long names", 100, longName, true, true},
+      {"twenty short paths", 20, "/home/user/Photos/a.jpg", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string text = "Некоторые файлы проекта не были найдены.";
+    for (int i = 0; i < c.Lines; ++i) text += "\r\n" + c.Line;
+    TMessageBoxForm box(nullptr, text, MB_ICONWARNING);
+    box.show();
+    QCoreApplication::sendPostedEvents();  // the box's layout settles
+    QCoreApplication::processEvents();
+    const QRect available = box.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(box.frameGeometry())) << Text(box.frameGeometry());
+    QPushButton* ok = box.Button(IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
+    auto* scroll = box.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* label = qobject_cast<QLabel*>(scroll->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(box.rect().contains(QRect(scroll->mapTo(&box, QPoint(0, 0)), scroll->size())));
+    EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.Across);
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.Down);
+    const QSize whole = label->sizeHint();
+    const QSize view = scroll->viewport()->size();
+    // No blank band: the area is no larger than its text, but where it scrolls.
+    EXPECT_EQ(view.height(), c.Down ? view.height() : whole.height());
+    EXPECT_EQ(view.width(), c.Across ? view.width() : whole.width());
+    // The end of every line and the last line can be scrolled to.
+    EXPECT_TRUE(test::WaitFor([&] {
+      return view.width() + scroll->horizontalScrollBar()->maximum() >= whole.width() &&
+             view.height() + scroll->verticalScrollBar()->maximum() >= whole.height();
+    })) << Text(view)
+        << " " << Text(whole);
+    EXPECT_EQ(box.text().count(QLatin1Char('\n')), c.Lines);
+    box.Button(IDOK)->click();
+    EXPECT_EQ(box.Result(), IDOK);
+  }
+}
 
-  TMessageBoxForm shortBox(nullptr, "Некоторые файлы проекта не были найдены.\r\n/a.jpg", MB_ICONWARNING);
-  shortBox.show();
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(shortBox.findChild<QScrollArea*>(), nullptr);
-  EXPECT_TRUE(available.contains(shortBox.frameGeometry()));
+// A box shown before a program has set its title carries the program's name.
+TEST(MessageBoxForm, TheCaptionIsTheApplicationTitle) {
+  SetApplicationTitle("Holiday - Lumetra");
+  EXPECT_EQ(test::ShownMessageBoxTitle(), "Holiday - Lumetra");
+  SetApplicationTitle("");
+  EXPECT_EQ(test::ShownMessageBoxTitle().toStdString(), CAPTION_MAIN);
 }
 
 TEST(MessageBoxForm, ButtonTextsAreTranslated) {
