@@ -398,8 +398,11 @@ std::size_t Jpeg2000Codestream(const std::uint8_t* d, std::size_t n, bool codest
 // The decoder sets up every tile while it reads the header, before the picture's size can be
 // checked: a damaged size or tile size in a file of a few hundred bytes would cost gigabytes of
 // memory and seconds. The sizes the codestream declares are checked first: the picture within the
-// limits, one to four components, and tiles of 1024 pixels or more on average (or 4096 tiles in
-// all). A file whose size segment is not found here is left to the decoder, which refuses it.
+// limits, one to four components, and no more tiles than the file can hold. Every tile has at
+// least one tile-part, which takes at least 14 bytes (its SOT and SOD markers) after the main
+// header, so a file declaring more tiles than its size allows is damaged, while a picture made of
+// many small tiles is as legitimate as one made of a few large ones. A file whose size segment is
+// not found here is left to the decoder, which refuses it.
 void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
                          const TPictureLimits& limits) {
   const std::size_t at = Jpeg2000Codestream(d, n, codestream);
@@ -414,7 +417,10 @@ void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
   if (tileW == 0 || tileH == 0 || tileX0 > x0 || tileY0 > y0 || tileX0 + tileW <= x0 || tileY0 + tileH <= y0)
     throw EPictureError("JPEG 2000: damaged header");
   const std::int64_t tiles = ((x1 - tileX0 + tileW - 1) / tileW) * ((y1 - tileY0 + tileH - 1) / tileH);
-  if (tiles > std::max<std::int64_t>(4096, (x1 - x0) * (y1 - y0) / 1024))
+  // What follows the start of codestream and the size segment (two markers, then Lsiz bytes).
+  const std::int64_t tileBytes = std::int64_t(n - at) - 4 - std::int64_t(Be16(d + at + 4));
+  constexpr std::int64_t kLeastTilePart = 12 + 2;  // SOT segment, SOD marker
+  if (tiles > tileBytes / kLeastTilePart)
     throw EPictureError("JPEG 2000: the picture has too many tiles (" + std::to_string(tiles) + ")");
 }
 

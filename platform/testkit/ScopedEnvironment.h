@@ -34,6 +34,11 @@ class TScopedEnvironment {
     Remember(name);
     ::setenv(name.c_str(), value.c_str(), 1);
   }
+  // Unsets name for the rest of the scope; the value it had before the scope comes back.
+  void Unset(const std::string& name) {
+    Remember(name);
+    ::unsetenv(name.c_str());
+  }
 
  private:
   void Remember(const std::string& name) {

@@ -1,6 +1,7 @@
 // Damaged, truncated and hostile picture files: every one gives EPictureError or a picture,
 // never a crash, an out-of-bounds access (the sanitizers watch) or another exception.
 #include <gtest/gtest.h>
+#include <openjpeg.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "platform/PictureLoader.h"
@@ -238,6 +240,81 @@ TEST(DamagedPictures, Jpeg2000WithTensOfThousandsOfTilesIsRefusedBeforeTheyAreMa
         std::exit(refused && grown < (std::int64_t(64) << 20) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// picture as a lossless JPEG 2000 codestream in tiles of tileW x tileH pixels, with two
+// resolution levels and code blocks of 16 x 16 (or the tile's size when smaller).
+std::vector<std::uint8_t> EncodeJpeg2000InTiles(const TBitmap32& picture, int tileW, int tileH) {
+  const int w = picture.Width(), h = picture.Height();
+  opj_image_cmptparm_t parts[3] = {};
+  for (auto& p : parts) {
+    p.dx = p.dy = 1;
+    p.w = OPJ_UINT32(w), p.h = OPJ_UINT32(h);
+    p.prec = 8;
+  }
+  std::unique_ptr<opj_image_t, void (*)(opj_image_t*)> image(opj_image_create(3, parts, OPJ_CLRSPC_SRGB),
+                                                             opj_image_destroy);
+  if (!image) return {};
+  image->x1 = OPJ_UINT32(w), image->y1 = OPJ_UINT32(h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor32 c = picture.Pixel(x, y);
+      for (int k = 0; k < 3; ++k) image->comps[k].data[y * w + x] = OPJ_INT32((c >> (16 - 8 * k)) & 255);
+    }
+  opj_cparameters_t params;
+  opj_set_default_encoder_parameters(&params);
+  params.tcp_numlayers = 1;
+  params.tcp_rates[0] = 0;  // lossless
+  params.cp_disto_alloc = 1;
+  params.tile_size_on = OPJ_TRUE;
+  params.cp_tdx = tileW, params.cp_tdy = tileH;
+  params.numresolution = 2;
+  params.cblockw_init = params.cblockh_init = 16;
+  std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_compress(OPJ_CODEC_J2K),
+                                                             opj_destroy_codec);
+  std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(1 << 16, OPJ_FALSE),
+                                                                opj_stream_destroy);
+  std::vector<std::uint8_t> out;
+  opj_stream_set_user_data(stream.get(), &out, nullptr);
+  opj_stream_set_write_function(stream.get(), [](void* buf, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(user);
+    o->insert(o->end(), static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + n);
+    return n;
+  });
+  opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T n, void* user) -> OPJ_OFF_T {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(user);
+    o->resize(o->size() + std::size_t(n));
+    return n;
+  });
+  opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T, void*) -> OPJ_BOOL { return OPJ_FALSE; });
+  if (!opj_setup_encoder(codec.get(), &params, image.get()) ||
+      !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
+      !opj_end_compress(codec.get(), stream.get()))
+    return {};
+  return out;
+}
+
+// Small tiles are no sign of damage: a picture of thousands of them loads, pixel for pixel,
+// while a damaged file of a few hundred bytes declaring as many is refused above.
+TEST(DamagedPictures, Jpeg2000OfThousandsOfSmallTilesLoads) {
+  const struct {
+    int width, height, tileW, tileH;
+  } cases[] = {
+      {520, 520, 8, 8},  // 4225 tiles
+      {264, 264, 4, 4},  // 4356 tiles
+  };
+  for (const auto& c : cases) {
+    const TBitmap32 picture = QuadrantPicture(c.width, c.height);
+    const auto file = EncodeJpeg2000InTiles(picture, c.tileW, c.tileH);
+    ASSERT_FALSE(file.empty()) << c.width << "x" << c.height;
+    try {
+      const TBitmap32 got = LoadPictureFromMemory(file.data(), file.size(), 0, 0);
+      EXPECT_EQ(MaxDifference(got, picture), 0) << c.width << "x" << c.height;
+    } catch (const EPictureError& e) {
+      ADD_FAILURE() << c.width << "x" << c.height << " in tiles of " << c.tileW << "x" << c.tileH << ": "
+                    << e.what();
+    }
+  }
 }
 
 TEST(DamagedPictures, WrongContentWithAGoodExtensionAndEmptyFiles) {

@@ -13,10 +13,11 @@ using namespace lumetra::player;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = [] {
-    char tmpl[] = "/tmp/lumetra-showfuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/lumetra-showfuzz-XXXXXX";
+    const int fd = mkstemp(tmpl.data());
     if (fd >= 0) close(fd);
-    return std::string(tmpl);
+    return tmpl;
   }();
   {
     FILE* f = std::fopen(path.c_str(), "wb");

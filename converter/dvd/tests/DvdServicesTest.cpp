@@ -8,6 +8,7 @@
 #include "TestMedia.h"
 #include "converter/TempFolder.h"
 #include "converter/dvd/DvdServices.h"
+#include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {
 namespace {
@@ -75,20 +76,26 @@ TEST(LongPaths, ResolveLinksAndTrimOrKeepWhatCannotBeResolved) {
   EXPECT_TRUE(fs::is_directory(temp));
 }
 
-// The DVD's temporaries go where the video's do: one rule for large temporary files.
+// The DVD's temporaries go where the video's do: one rule for large temporary files, $TMPDIR
+// when it is set (through a link, the folder it leads to), else /var/tmp when it can be written.
 TEST(LongPaths, TheDvdTemporaryFolderIsTheVideosOne) {
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old ? old : "";
-  ::unsetenv("TMPDIR");
-  const std::string unset = GetTempFolderLong();
-  TTempFolder video;
-  video.Create("lumetra-test");
-  const std::string videoFolder = fs::path(video.Path()).parent_path().parent_path().string() + "/";
-  if (old) ::setenv("TMPDIR", saved.c_str(), 1);
-  EXPECT_EQ(unset, GetLongPath(LargeTempFolder()) + "/");
-  EXPECT_EQ(unset, GetLongPath(videoFolder) + "/");
+  test::TScratchDir dir;
+  fs::create_directory(dir.File("real"));
+  fs::create_directory_symlink(dir.File("real"), dir.File("link"));
+  const std::string real = fs::canonical(dir.File("real")).string() + "/";
+  test::TScopedEnvironment environment;
+  environment.Set("TMPDIR", dir.File("link"));
+  {
+    TTempFolder video;
+    video.Create("lumetra-test");
+    const std::string videoFolder = fs::path(video.Path()).parent_path().parent_path().string();
+    EXPECT_EQ(GetTempFolderLong(), real);
+    EXPECT_EQ(GetLongPath(videoFolder) + "/", real);
+  }
+  environment.Unset("TMPDIR");
+  EXPECT_EQ(GetTempFolderLong(), GetLongPath(LargeTempFolder()) + "/");
   if (::access("/var/tmp", W_OK | X_OK) == 0) {
-    EXPECT_EQ(unset, GetLongPath("/var/tmp") + "/");
+    EXPECT_EQ(GetTempFolderLong(), GetLongPath("/var/tmp") + "/");
   }
 }
 

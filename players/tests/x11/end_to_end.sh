@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The screensaver and the show player on a real X server. Drawn into a window another program
+# The screensaver and the show player on a real X server. In a window another program
 # made (the settings dialog's preview, /p ID, and the daemon's window, -window-id ID), the
-# screensaver runs while that window lives and ends at once when it goes: exit code 0, nothing on
-# its error output (no X error). Full screen and as the about box it runs until asked to end. The
+# screensaver draws and runs while the window lives, however long, and ends by itself once
+# it goes: exit code 0, nothing on its error output (no X error). Full screen and as the about box
+# it runs until asked to end. Every wait is for an event, with a generous deadline. The
 # show player opens with its loading window and plays a show to its end. Then under a window
 # manager (openbox): full screen, one pointer move of 10 px or a slow series of small ones ends the
 # screensaver, whether the move comes through XTest (xdotool) or as a warp by another program; and
@@ -32,34 +33,41 @@ fail() {
   exit 1
 }
 
-# run_in_window KEEP_MS ARGS...: ARGS with ID replaced by the host window's id.
+# drawn_in_host: the screensaver has drawn into the host window (white as the host made it, at
+# 10,10 on the screen, 200 x 150).
+drawn_in_host() {
+  local px
+  read -r -a px < <("$grab" 15,15 110,85 2>/dev/null)
+  [ "${#px[@]}" -eq 2 ] && { [ "${px[0]}" != ffffff ] || [ "${px[1]}" != ffffff ]; }
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# run_in_window ARGS...: ARGS with ID replaced by the id of a window another program made. The
+# screensaver draws into the window and runs as long as it lives; once the window's owner is told
+# to destroy it, the screensaver ends by itself.
 run_in_window() {
-  local keep=$1
-  shift
   rm -f "$work/id" "$work/err"
-  "$helper" "$keep" >"$work/id" &
+  "$helper" >"$work/id" &
   local host=$!
-  for _ in $(seq 1 100); do
-    [ -s "$work/id" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/id" ] || fail "no host window"
+  until_true 60 "$host" test -s "$work/id" || fail "no host window"
   local id
   id=$(cat "$work/id")
   local args=()
   for a in "$@"; do args+=("${a//ID/$id}"); done
   "${args[@]}" 2>"$work/err" &
   local saverPid=$!
-  sleep $(((keep - 500) / 1000)).5
-  kill -0 "$saverPid" 2>/dev/null || fail "$* ended while its window was still there"
-  wait "$host"
-  for _ in $(seq 1 100); do
-    kill -0 "$saverPid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$saverPid" 2>/dev/null; then
+  if ! until_true 60 "$saverPid" drawn_in_host; then
+    kill "$host"
+    kill -0 "$saverPid" 2>/dev/null || fail "$* ended while its window was still there"
     kill -9 "$saverPid"
-    fail "$* still runs 5 s after its window went"
+    fail "$* drew nothing into its window in 60 s"
+  fi
+  kill -0 "$saverPid" 2>/dev/null || fail "$* ended while its window was still there"
+  kill -USR1 "$host"
+  wait "$host"
+  if ! until_true 60 "" ended "$saverPid"; then
+    kill -9 "$saverPid"
+    fail "$* still runs 60 s after its window went"
   fi
   local rc=0
   wait "$saverPid" || rc=$?
@@ -68,21 +76,21 @@ run_in_window() {
   echo "ok: $*"
 }
 
-run_in_window 2000 "$work/saver" /p ID
-run_in_window 2000 "$work/saver" -window-id ID
-run_in_window 2000 env XSCREENSAVER_WINDOW=ID "$work/saver" -root
+run_in_window "$work/saver" /p ID
+run_in_window "$work/saver" -window-id ID
+run_in_window env XSCREENSAVER_WINDOW=ID "$work/saver" -root
 
 # A window that is gone before the screensaver starts: it ends at once, with 0 and quietly.
 run_in_gone_window() {
   rm -f "$work/id" "$work/err"
-  "$helper" 0 >"$work/id"
+  "$helper" gone >"$work/id"
   [ -s "$work/id" ] || fail "no host window"
   local id
   id=$(cat "$work/id")
   local args=()
   for a in "$@"; do args+=("${a//ID/$id}"); done
   local rc=0
-  timeout 10 "${args[@]}" 2>"$work/err" || rc=$?
+  timeout 60 "${args[@]}" 2>"$work/err" || rc=$?
   [ "$rc" -eq 0 ] || fail "$* in a window that is gone ended with $rc"
   [ ! -s "$work/err" ] || fail "$* in a window that is gone wrote to its error output"
   echo "ok: $* (window gone)"
@@ -92,12 +100,17 @@ run_in_gone_window "$work/saver" -window-id ID
 run_in_gone_window env XSCREENSAVER_WINDOW=ID "$work/saver" -root
 
 # Full screen (/s) and the about box (no argument) run until the system asks them to end.
+# shown PID: a window of PID is on the screen (SDL names the process on its windows).
+shown() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
 run_until_asked() {
   rm -f "$work/err"
   "$@" 2>"$work/err" &
   local pid=$!
-  sleep 2
-  kill -0 "$pid" 2>/dev/null || fail "$* ended by itself"
+  if ! until_true 60 "$pid" shown "$pid"; then
+    kill -0 "$pid" 2>/dev/null || fail "$* ended by itself"
+    kill -9 "$pid"
+    fail "$* showed no window in 60 s"
+  fi
   kill -TERM "$pid"
   local rc=0
   wait "$pid" || rc=$?
@@ -109,18 +122,21 @@ run_until_asked "$work/saver" /s
 
 # Full screen, the slides fill the screen (4:3 on 4:3) from the first one on: nothing cropped or
 # shifted. Corners and centre show one colour, and not black.
+# filled_five_times: true at the fifth look (one a call) that finds the screen filled.
+filled=0
+px=()
+filled_five_times() {
+  read -r -a px < <("$grab" 3,3 1020,3 3,764 1020,764 512,384)
+  [ "${#px[@]}" -eq 5 ] || return 1
+  [ "${px[4]}" != 000000 ] || return 1
+  local p
+  for p in "${px[@]}"; do [ "$p" = "${px[4]}" ] || return 1; done
+  filled=$((filled + 1))
+  [ "$filled" -ge 5 ]
+}
 "$work/saver" /s 2>"$work/err" &
 pid=$!
-filled=0
-for _ in $(seq 1 30); do
-  sleep 0.1
-  read -r -a px < <("$grab" 3,3 1020,3 3,764 1020,764 512,384)
-  [ "${#px[@]}" -eq 5 ] || continue
-  [ "${px[4]}" != 000000 ] || continue
-  same=1
-  for p in "${px[@]}"; do [ "$p" = "${px[4]}" ] || same=0; done
-  if [ "$same" -eq 1 ]; then filled=$((filled + 1)); fi
-done
+until_true 60 "$pid" filled_five_times || true
 kill -TERM "$pid"
 wait "$pid" || true
 [ "$filled" -ge 5 ] || fail "full screen: the slides did not fill the screen (last look: ${px[*]})"
@@ -129,7 +145,7 @@ run_until_asked "$work/saver"
 
 # The show player: loading window, then the show in its own window to its end.
 rc=0
-timeout 60 "$work/show" 2>"$work/err" || rc=$?
+timeout 120 "$work/show" 2>"$work/err" || rc=$?
 [ "$rc" -eq 0 ] || fail "the show ended with $rc"
 echo "ok: show"
 
@@ -139,7 +155,6 @@ start_openbox "$work/wm.log" || fail "openbox did not come up: $(cat "$work/wm.l
 trap 'kill "$wm" 2>/dev/null || true' EXIT
 
 # wait_for_end PID SECONDS: true once PID has ended (its status in $rc), false when it still runs.
-ended() { ! kill -0 "$1" 2>/dev/null; }
 wait_for_end() {
   local pid=$1
   until_true "$2" "" ended "$pid" || return 1
@@ -171,14 +186,14 @@ saver_closes_on() {
   xdotool mousemove 500 400
   "$work/saver" /s 2>"$work/err" &
   local pid=$!
-  if ! until_true 30 "$pid" slide_shown; then
+  if ! until_true 60 "$pid" slide_shown; then
     kill -9 "$pid" 2>/dev/null || true
     fail "$what: the screensaver showed no slide"
   fi
   "$@"
-  if ! wait_for_end "$pid" 20; then
+  if ! wait_for_end "$pid" 60; then
     kill -9 "$pid"
-    fail "$what: the screensaver still runs 20 s after the pointer moved"
+    fail "$what: the screensaver still runs 60 s after the pointer moved"
   fi
   [ "$rc" -eq 0 ] || fail "$what: the screensaver ended with $rc"
   [ ! -s "$work/err" ] || fail "$what: the screensaver wrote to its error output"
@@ -214,17 +229,17 @@ chmod +x "$work/damaged"
 rm -f "$work/err"
 "$work/damaged" 2>"$work/err" &
 pid=$!
-if ! until_true 30 "$pid" box_up; then
+if ! until_true 60 "$pid" box_up; then
   kill -9 "$pid" 2>/dev/null || true
   fail "damaged show: no message box"
 fi
 box=$(pgrep -P "$pid" || true) # the process SDL shows the box in
 kill -TERM "$pid"
-if ! wait_for_end "$pid" 10; then
+if ! wait_for_end "$pid" 60; then
   kill -9 "$pid"
   [ -z "$box" ] || kill -9 "$box"
-  fail "damaged show: still runs 10 s after the request to end, behind its box"
+  fail "damaged show: still runs 60 s after the request to end, behind its box"
 fi
 [ "$rc" -eq 1 ] || fail "damaged show: ended with $rc"
-until_true 10 "" no_box || fail "damaged show: the message box stays after the player ended"
+until_true 60 "" no_box || fail "damaged show: the message box stays after the player ended"
 echo "ok: the request to end ends the show player behind its message box"

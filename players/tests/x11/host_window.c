@@ -1,13 +1,21 @@
 /* A window made by another program, as a screensaver settings dialog or a screensaver daemon
-   makes one for the screensaver to draw into: host_window MS prints the window's id, keeps it
-   MS milliseconds, destroys it and stays connected a little longer (its owner lives on). */
+   makes one for the screensaver to draw into. host_window prints the window's id and keeps the
+   window until it is told to go (SIGUSR1 or SIGTERM); host_window gone destroys it at once. Then
+   it stays connected a little longer (its owner lives on). */
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  const long keep = argc > 1 ? atol(argv[1]) : 1000;
+  const int keep = !(argc > 1 && strcmp(argv[1], "gone") == 0);
+  /* Blocked before the id is printed: a request sent as soon as it is read waits for sigwait. */
+  sigset_t go;
+  sigemptyset(&go);
+  sigaddset(&go, SIGUSR1);
+  sigaddset(&go, SIGTERM);
+  sigprocmask(SIG_BLOCK, &go, NULL);
   Display* d = XOpenDisplay(NULL);
   if (!d) {
     fprintf(stderr, "no X display\n");
@@ -20,7 +28,10 @@ int main(int argc, char** argv) {
   XSync(d, False);
   printf("%lu\n", (unsigned long)w);
   fflush(stdout);
-  usleep((useconds_t)(keep * 1000));
+  if (keep) {
+    int sig = 0;
+    sigwait(&go, &sig);
+  }
   XDestroyWindow(d, w);
   XSync(d, False);
   usleep(500 * 1000);

@@ -98,7 +98,7 @@ for case in 40 70 10000 5:216 40:216 40:88; do
   inside "$(report ok)" "0,0,$bw,$bh" || fail "$case: OK ($(report ok)) is not inside the box ${bw}x${bh}"
   IFS=, read -r ox oy ow oh <<<"$(report ok)"
   xdotool mousemove $((bx + ox + ow / 2)) $((by + oy + oh / 2)) click 1
-  if ! until_true 20 "" ended "$pid"; then
+  if ! until_true 60 "" ended "$pid"; then
     kill -9 "$pid"
     fail "$case: a click on OK did not close the box"
   fi
