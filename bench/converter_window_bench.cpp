@@ -8,14 +8,22 @@
 //       one conversion of one kind, for profiling;
 //   bench_converter_window --make DIR [--slides N]
 //       writes the bench project (N 12-megapixel photos, music, cross-fades) into DIR;
+//   bench_converter_window --make DIR --missing N
+//       writes a project of N photos that are all missing into DIR;
+//   bench_converter_window --missing N
+//       a project of N photos, all missing, through the window: the seconds from the Convert
+//       click to the box that lists them, laid out and shown (the run is then stopped). Goal:
+//       10,000 photos within 0.5 s;
 //   bench_converter_window [Google Benchmark flags]
-//       a small show converted through the window (the quick run of scripts/test).
+//       a small show converted through the window, and the missing 10,000 photos' check (the
+//       quick run of scripts/test).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +39,9 @@
 #include "converter/ConvertProject.h"
 #include "converter/WaveFile.h"
 #include "converter/window/QpzConvert.h"
+#include "core/lang/NamedTexts.h"
+#include "core/services/Notifier.h"
+#include "core/ui/MessageBoxForm.h"
 #include "platform/testkit/ScratchDir.h"
 #include "transitions/TransEff.h"
 #include "transitions/TransitionTable.h"
@@ -168,6 +179,90 @@ int Compare(const std::string& project, int kind, int preset, int rounds) {
   return 0;
 }
 
+// Lays out the box of the missing files as the program shows it and notes when it was shown;
+// answers the Stop question with Yes.
+class TMissingBoxTimer : public INotifier {
+ public:
+  TMissingBoxTimer() { SetNotifier(this); }
+  ~TMissingBoxTimer() override { SetNotifier(nullptr); }
+  int ShowMessageBox(const std::string& text, int flags) override {
+    if (text.rfind(MSG_NOT_ALL_FILES, 0) != 0) return IDYES;
+    Asked = Now();
+    AskedCpu = CpuNow();
+    TMessageBoxForm box(nullptr, text, flags);
+    box.show();
+    Shown = Now();
+    ShownCpu = CpuNow();
+    Lines = int(std::count(text.begin(), text.end(), '\n'));
+    box.hide();
+    return IDOK;
+  }
+  double Asked = -1, AskedCpu = -1, Shown = -1, ShownCpu = -1;
+  int Lines = 0;
+};
+
+// Seconds from the Convert click to the box asked for (the check) and on to the box shown (its
+// layout), of the wall clock and of the processor.
+struct TMissingTimes {
+  double Check = -1, Box = -1, CheckCpu = -1, BoxCpu = -1;
+  double Total() const { return Check < 0 ? -1 : Check + Box; }
+};
+
+// A project of photos photos that are all missing, with no music.
+std::string MakeMissingProject(const std::string& dir, int photos) {
+  std::vector<std::string> names;
+  for (int i = 0; i < photos; ++i) names.push_back(dir + "/away/IMG_" + std::to_string(10000 + i) + ".jpg");
+  const std::string project = dir + "/missing.qpz";
+  WritePhotoProject(project, names, "", 0, 3000, 1000, 0, 0);
+  return project;
+}
+
+// The seconds from the Convert click to the missing files' box, shown with its list of them;
+// negative when it did not come. The conversion that follows is stopped at once.
+TMissingTimes MissingBoxThroughWindow(const std::string& project, int photos, const std::string& out) {
+  TQpzForm form(project, false);
+  form.show();
+  form.FirstActivation();
+  form.AskSaveFile = [&](const TSaveRequest&) { return out; };
+  TMissingBoxTimer boxes;
+  QEventLoop loop;
+  bool ended = false;
+  form.OnConversionEnd = [&](TPipelineResult) {
+    ended = true;
+    loop.quit();
+  };
+  form.OutputButtonClick(TOutputButton::Avi);
+  const double start = Now(), startCpu = CpuNow();
+  form.ConvertButton->click();
+  // Stopped as soon as the window is back in its event loop.
+  QTimer::singleShot(0, &form, [&] { form.CloseButtonClick(); });
+  if (!ended) loop.exec();
+  std::filesystem::remove(out);
+  if (boxes.Shown < 0 || boxes.Lines < std::min(photos, 100)) return {};
+  return {boxes.Asked - start, boxes.Shown - boxes.Asked, boxes.AskedCpu - startCpu,
+          boxes.ShownCpu - boxes.AskedCpu};
+}
+
+// 10,000 missing photos: the file check and the box that lists them.
+void BM_MissingPhotosCheckAndBox(benchmark::State& state) {
+  const test::TScratchDir dir("lumetra-bench-missing");
+  const int photos = int(state.range(0));
+  const std::string project = MakeMissingProject(dir.Path(), photos);
+  for (auto _ : state) {
+    const double s = MissingBoxThroughWindow(project, photos, dir / "m.avi").Total();
+    if (s < 0) {
+      state.SkipWithError("no box of the missing photos");
+      break;
+    }
+    state.SetIterationTime(s);
+  }
+}
+BENCHMARK(BM_MissingPhotosCheckAndBox)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
 // A small show converted through the window (the quick run).
 void BM_ConvertThroughWindow(benchmark::State& state) {
   const test::TScratchDir dir("lumetra-bench-window");
@@ -186,7 +281,7 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::string project, make, only;
-  int kind = okHD, preset = 0, rounds = 3, slides = 10;
+  int kind = okHD, preset = 0, rounds = 3, slides = 10, missing = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -202,11 +297,37 @@ int main(int argc, char** argv) {
       preset = std::atoi(next().c_str());
     else if (a == "--rounds")
       rounds = std::max(1, std::atoi(next().c_str()));
+    else if (a == "--missing")
+      missing = std::max(1, std::atoi(next().c_str()));
     else if (a == "--slides")
       slides = std::max(2, std::atoi(next().c_str()));
   }
+  if (!make.empty() && missing > 0) {
+    std::filesystem::create_directories(make);
+    std::printf("%s\n", MakeMissingProject(make, missing).c_str());
+    return 0;
+  }
   if (!make.empty()) {
     std::printf("%s\n", MakeProject(make, slides, 4000, 3000).c_str());
+    return 0;
+  }
+  if (missing > 0) {
+    const test::TScratchDir dir("lumetra-bench-missing");
+    const std::string file = MakeMissingProject(dir.Path(), missing);
+    std::vector<double> check, box, checkCpu, boxCpu;
+    for (int r = 0; r < rounds; ++r) {
+      const TMissingTimes t = MissingBoxThroughWindow(file, missing, dir / "m.avi");
+      std::printf("round %d: %d missing photos: check %.3f s (cpu %.3f s), box %.3f s (cpu %.3f s)\n", r + 1,
+                  missing, t.Check, t.CheckCpu, t.Box, t.BoxCpu);
+      std::fflush(stdout);
+      if (t.Total() < 0) return 1;
+      check.push_back(t.Check), box.push_back(t.Box), checkCpu.push_back(t.CheckCpu),
+          boxCpu.push_back(t.BoxCpu);
+    }
+    std::printf(
+        "medians of %d rounds: check %.3f s (cpu %.3f s), box %.3f s (cpu %.3f s); goal for 10,000: "
+        "both within 0.5 s\n",
+        rounds, Median(check), Median(checkCpu), Median(box), Median(boxCpu));
     return 0;
   }
   if (!project.empty() && !only.empty()) return RunOnly(only, project, kind, preset);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
@@ -167,11 +168,11 @@ bool TAviConverter::CheckProjectFiles() {
   const auto step = [&] {
     if (OnCheckStep) OnCheckStep(std::min(position++, maximum), maximum);
   };
-  // Each missing file once, however many slides or tracks use it, in the order first used.
-  const auto check = [this](const std::string& name) {
-    if (!name.empty() && std::find(missing_.begin(), missing_.end(), name) == missing_.end() &&
-        !FileExists(name))
-      missing_.push_back(name);
+  // Each file looked at once, however many slides or tracks use it; the missing ones in the order
+  // first used.
+  std::unordered_set<std::string> seen;
+  const auto check = [this, &seen](const std::string& name) {
+    if (!name.empty() && seen.insert(name).second && !FileExists(name)) missing_.push_back(name);
   };
   step();
   if (show_.FillStyle == 2) check(show_.PictureName);
@@ -187,12 +188,17 @@ bool TAviConverter::CheckProjectFiles() {
     check(m->FileName);
     step();
   }
-  if (!missing_.empty()) {
-    std::string text = MSG_NOT_ALL_FILES;
-    for (const auto& f : missing_) text += "\r\n" + f;
-    ShowMessageBox(Notifier, text, MB_ICONWARNING);
-  }
+  if (!missing_.empty()) ShowMessageBox(Notifier, MissingFilesText(missing_), MB_ICONWARNING);
   return true;
+}
+
+std::string MissingFilesText(const std::vector<std::string>& missing) {
+  std::string text = MSG_NOT_ALL_FILES;
+  const std::size_t listed = std::min(missing.size(), kListedMissingFiles);
+  for (std::size_t i = 0; i < listed; ++i) text += "\r\n" + missing[i];
+  if (listed < missing.size())
+    text += "\r\n" + MSG_NOT_ALL_FILES_MORE + " " + std::to_string(missing.size() - listed);
+  return text;
 }
 
 TSlidePlan TAviConverter::PrepareSlide(int Position) {

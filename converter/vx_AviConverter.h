@@ -47,6 +47,12 @@ struct TConvertTimes {
   std::int64_t Frames = 0;
 };
 
+// The warning about missing project files: the first kListedMissingFiles names, one a line, and
+// how many more there are (a box of ten thousand lines takes seconds to lay out and is read by no
+// one).
+inline constexpr std::size_t kListedMissingFiles = 100;
+std::string MissingFilesText(const std::vector<std::string>& missing);
+
 // Turns the project into one video. Runs on the owner's thread; the encoder's thread takes
 // the frames.
 class TAviConverter : private ISlideFrames {

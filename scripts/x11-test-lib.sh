@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # What the tests on a real X server share; sourced by their scripts (players/tests/x11,
-# core/ui/tests/x11), which run under xvfb-run.
+# core/ui/tests/x11, converter/window/tests), which run under xvfb-run.
 
 # until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false after SECONDS, or once PID
 # (when one is given) has ended.
@@ -15,11 +15,14 @@ until_true() {
   return 1
 }
 
-# start_openbox LOG: starts the window manager openbox (its pid in $wm, its output in LOG) and
-# waits until it is up, announced on the root window; false when it is not up within 10 s.
+# start_openbox LOG [ARGUMENT...]: starts the window manager openbox with the arguments (its pid
+# in $wm, its output in LOG) and waits until it is up, announced on the root window; false when it
+# is not up within 10 s.
 wm_up() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
 start_openbox() {
-  openbox >"$1" 2>&1 &
+  local log=$1
+  shift
+  openbox "$@" >"$log" 2>&1 &
   wm=$!
   until_true 10 "$wm" wm_up
 }

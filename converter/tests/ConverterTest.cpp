@@ -416,6 +416,36 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
 }
 
+// A long list of missing photos names the first ones and counts the rest, in one warning.
+TEST_F(AviConverter, ALongListOfMissingFilesNamesTheFirstAndCountsTheRest) {
+  struct TCase {
+    int Missing;
+    int Listed;
+  };
+  for (const TCase c : {TCase{1, 1}, TCase{100, 100}, TCase{101, 100}, TCase{10000, 100}}) {
+    TSlideShow photos;
+    for (int i = 0; i < c.Missing; ++i) {
+      auto slide = std::make_unique<TSlide>();
+      auto img = std::make_unique<TImageObject>();
+      img->FileName = dir.File("away/IMG_" + std::to_string(i) + ".jpg");
+      slide->AddObject(std::move(img));
+      photos.AddSlide(std::move(slide));
+    }
+    notifier.messages.clear();
+    TAviConverter conv(photos, *table);
+    conv.Notifier = &notifier;
+    EXPECT_TRUE(conv.CheckProjectFiles());
+    EXPECT_EQ(int(conv.MissingFiles().size()), c.Missing);
+    std::string expected = MSG_NOT_ALL_FILES;
+    for (int i = 0; i < c.Listed; ++i)
+      expected += "\r\n" + dir.File("away/IMG_" + std::to_string(i) + ".jpg");
+    if (c.Listed < c.Missing)
+      expected += "\r\n" + MSG_NOT_ALL_FILES_MORE + " " + std::to_string(c.Missing - c.Listed);
+    ASSERT_EQ(notifier.messages.size(), 1u) << c.Missing;
+    EXPECT_EQ(notifier.messages[0], expected) << c.Missing;
+  }
+}
+
 // The converter loads the saved project itself: photos and a track from an old archive, whose
 // names are not UTF-8, beside Cyrillic ones, are all found there.
 TEST_F(AviConverter, FilesWhoseNamesAreNotUtf8AreFoundInTheSavedProject) {

@@ -340,16 +340,7 @@ bool TDvdPages::Start() {
   form_.StepImages[0]->setText(QString::fromUtf8(MarkText(TStepMark::smRunning)));
   form_.ShowPage(qpEncoding);
   // Missing files are listed here; the run goes on with the placeholders.
-  {
-    TAviConverter check(form_.Show, form_.transitions_);
-    check.Notifier = CurrentNotifier();
-    check.OnCheckStep = [this](int position, int maximum) {
-      form_.Gauges[0]->setMaximum(maximum);
-      form_.Gauges[0]->setValue(position);
-      form_.Gauges[0]->repaint();  // shown at once, without taking the user's input meanwhile
-    };
-    check.CheckProjectFiles();
-  }
+  form_.CheckProjectFiles();
   form_.StepImages[0]->setText(QString::fromUtf8(MarkText(TStepMark::smDone)));
   form_.convertStartMs_ = NowMs();
   form_.converting_ = true;
@@ -397,6 +388,7 @@ void TDvdPages::ProgressTimerTimer() {
 }
 
 void TDvdPages::Ended() {
+  form_.EndQuestion();
   job_.Wait();
   ProgressTimerTimer();
   form_.converting_ = false;

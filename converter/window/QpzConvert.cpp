@@ -751,22 +751,29 @@ void TQpzForm::StartConversion() {
   lastPreview_ = TBitmap32();
   StepImages[0]->setText(QString::fromUtf8(kStepRunning));
   ShowPage(qpEncoding);
-  // Missing files are listed; the conversion goes on with the placeholders.
-  {
-    TAviConverter check(Show, transitions_);
-    check.Notifier = CurrentNotifier();
-    check.OnCheckStep = [this](int position, int maximum) {
-      Gauges[0]->setMaximum(maximum);
-      Gauges[0]->setValue(position);
-      Gauges[0]->repaint();  // shown at once, without taking the user's input meanwhile
-    };
-    check.CheckProjectFiles();
-  }
+  CheckProjectFiles();
   StepImages[0]->setText(QString::fromUtf8(kStepDone));
   convertStartMs_ = NowMs();
   converting_ = true;
   ProgressTimer->start();
   job_.Start(Show, transitions_, preset, OutputFile);
+}
+
+void TQpzForm::CheckProjectFiles() {
+  // Missing files are listed; the conversion goes on with the placeholders.
+  TAviConverter check(Show, transitions_);
+  check.Notifier = CurrentNotifier();
+  check.OnCheckStep = [this, shown = -1](int position, int maximum) mutable {
+    // Painted at once, without taking the user's input meanwhile, each time its percent changes:
+    // a step per photo would paint ten thousand times for as many photos.
+    const int percent = GaugePercent(position, maximum);
+    if (percent == shown) return;
+    shown = percent;
+    Gauges[0]->setMaximum(maximum);
+    Gauges[0]->setValue(position);
+    Gauges[0]->repaint();
+  };
+  check.CheckProjectFiles();
 }
 
 void TQpzForm::ProgressTimerTimer() {
@@ -827,6 +834,7 @@ void TQpzForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TQpzForm::ConversionEnded() {
+  EndQuestion();
   job_.Wait();
   ProgressTimerTimer();
   converting_ = false;
@@ -864,14 +872,28 @@ void TQpzForm::CloseButtonClick() {
     close();
     return;
   }
+  if (question_) return;  // asked already
   ProgressTimer->stop();
-  if (ShowMessageBox(MSG_STOP_VIDEO, MB_YESNO | MB_ICONQUESTION) == IDYES && converting_) {
-    CloseButton->setText(Q(CAPTION_STOPED));
-    CloseButton->setEnabled(false);
-    job_.RequestStop();
-    dvdPages_->RequestStop();
-  }
-  if (converting_) ProgressTimer->start();
+  // Left open, the question does not hold the run up; the run's end takes it away.
+  question_ = AskOpenQuestion(MSG_STOP_VIDEO, MB_YESNO | MB_ICONQUESTION, [this](int answer) {
+    const bool closing = closeAfterStop_;
+    closeAfterStop_ = false;
+    if (answer == IDYES && converting_) {
+      CloseButton->setText(Q(CAPTION_STOPED));
+      CloseButton->setEnabled(false);
+      job_.RequestStop();
+      dvdPages_->RequestStop();
+      if (closing) closeAfterConversion_ = true;
+    }
+    if (converting_) ProgressTimer->start();
+    // The box goes once this answer has returned.
+    question_.reset();
+  });
+}
+
+void TQpzForm::EndQuestion() {
+  question_.reset();
+  closeAfterStop_ = false;
 }
 
 void TQpzForm::BackButtonClick() {
@@ -886,10 +908,14 @@ void TQpzForm::closeEvent(QCloseEvent* event) {
   }
   // The window goes only after the conversion has unwound.
   event->ignore();
-  if (closeAfterConversion_) return;
-  if (ShowMessageBox(MSG_STOP_VIDEO, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  CloseButtonClick();
-  if (job_.StopRequested() || dvdPages_->StopRequested()) closeAfterConversion_ = true;
+  if (closeAfterConversion_ || question_) return;
+  question_ = AskOpenQuestion(MSG_STOP_VIDEO, MB_YESNO | MB_ICONQUESTION, [this](int answer) {
+    question_.reset();
+    if (answer != IDYES || !converting_) return;
+    // The Stop button's own question follows; its Yes closes the window once the run has unwound.
+    closeAfterStop_ = true;
+    CloseButtonClick();
+  });
 }
 
 bool TQpzForm::VideoMade() const {

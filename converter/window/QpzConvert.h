@@ -12,6 +12,7 @@
 #include "converter/window/ConvertJob.h"
 #include "converter/window/QpzRules.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 #include "transitions/TransEff.h"
 
 class QComboBox;
@@ -152,15 +153,22 @@ class TQpzForm : public QWidget {
   void SetItems(QComboBox* box, const std::vector<std::string>& items);
   std::vector<std::string> Items(const QComboBox* box) const;
   void StartConversion();
+  // The check of the project's files on the encoding page: its gauge, then the missing files' box.
+  void CheckProjectFiles();
   // The last run finished its video (the end page's commands open it).
   bool VideoMade() const;
   void ConversionEnded();
+  // The run has ended: a Stop question still open goes unanswered.
+  void EndQuestion();
   void ShowPreview(QLabel* view, const TBitmap32& frame);
   void FocusControl(TSettingsControl control);
 
   bool firstActivation_ = true;
   bool converting_ = false;
   bool closeAfterConversion_ = false;
+  bool closeAfterStop_ = false;  // the window's close asked for the Stop question now open
+  // The Stop question (or the window's close question) while it is open.
+  std::unique_ptr<IOpenQuestion> question_;
   TPipelineResult lastResult_ = TPipelineResult::prDone;
   std::string saveFilter_, saveExtension_;
   std::int64_t convertStartMs_ = 0;

@@ -389,6 +389,11 @@ std::string OutputFileName(const std::string& typed, const std::string& extensio
   return typed + suffix;
 }
 
+int GaugePercent(std::int64_t position, std::int64_t maximum) {
+  if (maximum <= 0) return 0;
+  return int(std::clamp<std::int64_t>(position, 0, maximum) * 100 / maximum);
+}
+
 TGauges ProgressGauges(const TProgressState& s) {
   TGauges g;
   if (s.AudioConverting) {

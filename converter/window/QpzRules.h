@@ -172,6 +172,9 @@ struct TGauges {
   int Video = -1;
 };
 TGauges ProgressGauges(const TProgressState& s);
+// The whole percent a gauge at position of maximum shows (100 only at the maximum); 0 for an
+// empty gauge.
+int GaugePercent(std::int64_t position, std::int64_t maximum);
 
 // Milliseconds still to go after elapsedSinceEncodeMs of encoding; 0 when unknown.
 double RemainingTime(const TProgressState& s, double elapsedSinceEncodeMs);

@@ -106,6 +106,9 @@ extern const std::string& MSG_VIDEO_NO_SLIDE;
 extern const std::string& MSG_ERROR_PASSWORD;
 // The music player's "no audio output" error as the error window reports it.
 extern const std::string& MSG_AUDIO_NOT_FOUND;
+// The last line of a long list of missing project files: how many more are missing (a number
+// follows).
+extern const std::string& MSG_NOT_ALL_FILES_MORE;
 
 // The photo browser's trash question and properties window.
 extern const std::string &CAPTION_PROPERTIES, &CAPTION_PROP_NAME, &CAPTION_PROP_FOLDER, &CAPTION_PROP_SIZE,

@@ -365,6 +365,7 @@ const std::string& MSG_VIDEO_NO_SLIDE = RegisterNamedText(
     "нуля).");
 const std::string& MSG_ERROR_PASSWORD = RegisterNamedText("Неверный пароль!");
 const std::string& MSG_AUDIO_NOT_FOUND = RegisterNamedText("Не найден компонент для воспроизведения аудио.");
+const std::string& MSG_NOT_ALL_FILES_MORE = RegisterNamedText("Других ненайденных файлов:");
 
 // The photo browser's trash question and properties window.
 const std::string& CAPTION_PROPERTIES = RegisterNamedText("Свойства");
@@ -627,6 +628,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_VIDEO_NO_SLIDE", &MSG_VIDEO_NO_SLIDE},
       {"Messages", "MSG_ERROR_PASSWORD", &MSG_ERROR_PASSWORD},
       {"Messages", "MSG_AUDIO_NOT_FOUND", &MSG_AUDIO_NOT_FOUND},
+      {"Messages", "MSG_NOT_ALL_FILES_MORE", &MSG_NOT_ALL_FILES_MORE},
       {"Captions", "CAPTION_PROPERTIES", &CAPTION_PROPERTIES},
       {"Captions", "CAPTION_PROP_NAME", &CAPTION_PROP_NAME},
       {"Captions", "CAPTION_PROP_FOLDER", &CAPTION_PROP_FOLDER},

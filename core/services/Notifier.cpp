@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace lumetra {
 
@@ -18,6 +19,13 @@ INotifier* CurrentNotifier() {
 
 int ShowMessageBox(const std::string& text, int flags) {
   return ShowMessageBox(g_notifier.load(), text, flags);
+}
+
+std::unique_ptr<IOpenQuestion> AskOpenQuestion(const std::string& text, int flags,
+                                               std::function<void(int)> answered) {
+  if (INotifier* notifier = g_notifier.load()) return notifier->Ask(text, flags, std::move(answered));
+  answered(ShowMessageBox(nullptr, text, flags));
+  return nullptr;
 }
 
 int ShowMessageBox(INotifier* notifier, const std::string& text, int flags) {

@@ -3,6 +3,8 @@
 // to a progress sink.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace lumetra {
@@ -23,11 +25,27 @@ enum : int {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
+// A question left open while the program goes on. Destroying it takes the question away
+// unanswered.
+class IOpenQuestion {
+ public:
+  virtual ~IOpenQuestion() = default;
+};
+
 class INotifier {
  public:
   virtual ~INotifier() = default;
   // Shows text with the application's title; flags as above; returns the button pressed.
   virtual int ShowMessageBox(const std::string& text, int flags) = 0;
+  // Asks text without waiting for the answer: answered gets the button pressed once the user
+  // has chosen. The question is open while the object returned lives; destroyed earlier, it takes
+  // the question away and answered is never called. By default the answer comes at once, through
+  // ShowMessageBox, before Ask returns (null then).
+  virtual std::unique_ptr<IOpenQuestion> Ask(const std::string& text, int flags,
+                                             std::function<void(int)> answered) {
+    answered(ShowMessageBox(text, flags));
+    return nullptr;
+  }
 };
 
 // The notifier used by ShowMessageBox. Without one installed, messages go to stderr and
@@ -38,6 +56,10 @@ int ShowMessageBox(const std::string& text, int flags);
 // The same through a given notifier (null: stderr and the first button, as above); parts that
 // are handed their notifier report through this one.
 int ShowMessageBox(INotifier* notifier, const std::string& text, int flags);
+// Asks through the installed notifier without waiting (INotifier::Ask); without one, as
+// ShowMessageBox does, answered at once.
+std::unique_ptr<IOpenQuestion> AskOpenQuestion(const std::string& text, int flags,
+                                               std::function<void(int)> answered);
 
 // A long operation's progress: the operation runs on the caller's thread, sets the bar,
 // lets pending events run and polls Cancelled between steps.

@@ -77,6 +77,10 @@ QWidget* MessageBoxOwner();
 class TMessageBoxNotifier : public INotifier {
  public:
   int ShowMessageBox(const std::string& text, int flags) override;
+  // The box shown application-modal without an event loop of its own; the answer comes from the
+  // program's loop.
+  std::unique_ptr<IOpenQuestion> Ask(const std::string& text, int flags,
+                                     std::function<void(int)> answered) override;
 };
 
 }  // namespace lumetra

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
+#include "core/ui/MessageBoxForm.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 #include "core/ui/testkit/ShownMessageBox.h"
@@ -464,6 +466,50 @@ TEST_F(QpzForm, NoStopWhenTheUserSaysNo) {
   ASSERT_TRUE(WaitEnd(*f));
   EXPECT_EQ(result, TPipelineResult::prDone);
   EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(fs::is_regular_file(out + "/show.avi"));
+}
+
+// Stop pressed and its question left open while the run ends by itself: the question goes with
+// the run, before the end page's box, and nothing of it is left over the end page. Real boxes,
+// answered as a user does from the event loop.
+TEST_F(QpzForm, TheStopQuestionLeftOpenGoesWhenTheRunEnds) {
+  struct TBoxes : TMessageBoxNotifier {
+    explicit TBoxes(INotifier* back) : Back(back) { SetNotifier(this); }
+    ~TBoxes() override { SetNotifier(Back); }
+    INotifier* Back;
+  } boxes(&notifier);
+  auto f = Open(Project(3000));
+  answer = out + "/show";
+  const auto openBox = [](const std::string& text) -> TMessageBoxForm* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = dynamic_cast<TMessageBoxForm*>(w);
+          box && box->isVisible() && box->text() == QString::fromStdString(text))
+        return box;
+    return nullptr;
+  };
+  bool doneShown = false, stopOpenAtDone = false, stopOutlived = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (TMessageBoxForm* done = openBox(MSG_VID_CONVERT_FINAL)) {
+      doneShown = true;
+      stopOpenAtDone = openBox(MSG_STOP_VIDEO) != nullptr;
+      done->Button(IDOK)->click();
+    } else if (TMessageBoxForm* stop = openBox(MSG_STOP_VIDEO); stop && doneShown) {
+      stopOutlived = true;
+      stop->Button(IDNO)->click();  // lets a question that outlived its run go
+    }
+  });
+  user.start(20);
+  StartLong(*this, *f, [&] { return f->Job().Progress().EncodeFrameNumber > 0; });
+  f->CloseButton->click();  // the question comes and is left open
+  EXPECT_TRUE(openBox(MSG_STOP_VIDEO) || doneShown);
+  ASSERT_TRUE(WaitEnd(*f));
+  ASSERT_TRUE(WaitFor([&] { return doneShown && !openBox(MSG_STOP_VIDEO); }, kConversionWaitMs));
+  EXPECT_FALSE(stopOpenAtDone);
+  EXPECT_FALSE(stopOutlived);
+  EXPECT_EQ(result, TPipelineResult::prDone);
+  EXPECT_EQ(f->Page(), qpEnd);
+  EXPECT_TRUE(f->CloseButton->isEnabled());
   EXPECT_TRUE(fs::is_regular_file(out + "/show.avi"));
 }
 

@@ -380,5 +380,17 @@ TEST(QpzExceptionReport, TheConverterLeavesOutThePreviewLines) {
   EXPECT_EQ(r.find("FormShow: "), std::string::npos);
 }
 
+// A gauge is painted when its percent changes: whole percents, 100 only at the maximum.
+TEST(QpzRules, GaugePercent) {
+  struct TCase {
+    std::int64_t Position, Maximum;
+    int Percent;
+  };
+  for (const TCase c :
+       {TCase{0, 10002, 0}, TCase{100, 10002, 0}, TCase{101, 10002, 1}, TCase{10001, 10002, 99},
+        TCase{10002, 10002, 100}, TCase{3, 3, 100}, TCase{5, 0, 0}, TCase{-1, 10, 0}, TCase{11, 10, 100}})
+    EXPECT_EQ(GaugePercent(c.Position, c.Maximum), c.Percent) << c.Position << " of " << c.Maximum;
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -9,6 +9,8 @@ set -euo pipefail
 program=$1
 work=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/x11-test-lib.sh
+source "$here/../../../scripts/x11-test-lib.sh"
 
 # front FOCUS_NEW: run inside an X server (see the end of this script).
 if [ "${3:-}" = front ]; then
@@ -23,16 +25,6 @@ if [ "${3:-}" = front ]; then
     cat "$work/out.log" 2>/dev/null || true
     exit 1
   }
-  # until_true SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
-  until_true() {
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$tries"); do
-      "$@" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
   cat >"$work/rc.xml" <<RC
 <?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -40,11 +32,8 @@ if [ "${3:-}" = front ]; then
   <applications><application class="Xmessage"><maximized>yes</maximized></application></applications>
 </openbox_config>
 RC
-  openbox --config-file "$work/rc.xml" >"$work/wm.log" 2>&1 &
-  wm=$!
-  trap 'kill $wm ${other:-} ${pid:-} 2>/dev/null || true' EXIT
-  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-  until_true 20 wm_up || fail "openbox did not come up: $(cat "$work/wm.log")"
+  trap 'kill ${wm:-} ${other:-} ${pid:-} 2>/dev/null || true' EXIT
+  start_openbox "$work/wm.log" --config-file "$work/rc.xml" || fail "openbox did not come up: $(cat "$work/wm.log")"
   # Another program's window, maximised and active (the user clicks into it): the editor as the
   # user leaves it.
   LC_ALL=C xmessage -geometry 800x600 "the editor" 2>/dev/null &
@@ -57,20 +46,20 @@ RC
     w=$(active) && [ "$w" = "$(top_of)" ] && xprop -id "$w" _NET_WM_STATE | grep -q MAXIMIZED_HORZ
   }
   other_window() { top_of >/dev/null; }  # the only window yet
-  until_true 20 other_window || fail "the other window did not come up"
+  until_true 20 "" other_window || fail "the other window did not come up"
   xdotool windowactivate "$(top_of)"
-  until_true 20 other_up || fail "the maximised window did not come up"
+  until_true 20 "" other_up || fail "the maximised window did not come up"
   rm -f "$work/hook/report" "$work/hook/close"
   "$program" "$work/Trip to Lisbon.qpz" >"$work/out.log" 2>&1 &
   pid=$!
   shown() { [ -f "$work/hook/report" ]; }
-  until_true 120 shown || fail "the converter did not show its window"
+  until_true 120 "$pid" shown || fail "the converter did not show its window"
   # In front and active: the top of the stacking order and the active window are the converter's.
   in_front() {
     local w
     w=$(active) && [ "$w" = "$(top_of)" ] && [ "$(pid_of "$w")" = "$pid" ]
   }
-  until_true 20 in_front || fail "the converter is not in front and active"
+  until_true 20 "$pid" in_front || fail "the converter is not in front and active"
   echo "ok: the converter comes to the front (focusNew $focus_new)"
   touch "$work/hook/close"
   status=0
@@ -108,14 +97,8 @@ start() {
   xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@" >"$work/out.log" 2>&1 &
   pid=$!
 }
-wait_for() {
-  for _ in $(seq 1 1200); do
-    [ -f "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+# wait_for FILE: true once FILE is there; false after 120 s, or once the converter has ended.
+wait_for() { until_true 120 "$pid" test -f "$1"; }
 finish() {
   touch "$work/hook/close"
   status=0
