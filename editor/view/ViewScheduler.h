@@ -171,6 +171,8 @@ class TViewScheduler {
   bool Paused() const { return paused_; }
   bool Busy() const { return busy_; }
   bool Closed() const { return closed_; }
+  // Closed, or to close as soon as the change of slide under way is over.
+  bool CloseRequested() const { return closed_ || closeAfterBusy_; }
   int TrackIndex() const { return trackIndex_; }
   const TViewPlaylist& Playlist() const { return playlist_; }
   player::TMyThread& MusicClock() { return *musicClock_; }
