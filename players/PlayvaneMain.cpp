@@ -317,23 +317,34 @@ void TPlayvaneForm::LoadTransitionMask(const TSlide& s, const TSlidePlay& play) 
 
 void TPlayvaneForm::Present(const TRect& r) {
   host_.Present(screen_, r);
-  if (inTransition_) {
-    // Escape, the close button and the system's request to end are acted on at once, not after
-    // a transition that may last many seconds.
-    host_.TakeInputDuringTransition(*this);
-    // The music fades on while a transition plays.
-    if (activated_ && !closed_) musicClock_->Tick(Now());
-  }
+  TakeInputDuringTransition();
+}
+
+void TPlayvaneForm::TakeInputDuringTransition() {
+  if (!inTransition_) return;
+  // Escape, the close button and the system's request to end are acted on at once, not after
+  // a transition that may last many seconds.
+  host_.TakeInputDuringTransition(*this);
+  // The music fades on while a transition plays.
+  if (activated_ && !closed_) musicClock_->Tick(Now());
 }
 
 void TPlayvaneForm::NextSlide() {
   slideTimer_ = false;
   try {
     TTransitionEffect& t = transitions_.GetTransition(transitionIndex_);
-    TTESdlScreenDevice device(screen_, [this, &device](const TRect& r) {
-      Present(r);
-      if (closed_) device.Abort();  // the rest of the transition is not waited for
-    });
+    // Between frames and while waiting for the next one: the rest of the transition is not
+    // waited for once the window is closed.
+    TTESdlScreenDevice device(
+        screen_,
+        [this, &device](const TRect& r) {
+          Present(r);
+          if (closed_) device.Abort();
+        },
+        [this, &device] {
+          TakeInputDuringTransition();
+          if (closed_) device.Abort();
+        });
     device.SetBuffers(&transitionBuffers_);
     device.SetClock(clock_);
     device.SetTransition(&t);

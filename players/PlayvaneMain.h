@@ -130,6 +130,8 @@ class TPlayvaneForm {
   void TakeReferencePosition();
   void Close();
   void Present(const TRect& r);
+  // Inside a transition: the input that ends the program, and the music's fade.
+  void TakeInputDuringTransition();
   std::int64_t Now() { return clock_.NowMs(); }
 
   IPlayerHost& host_;

@@ -6,8 +6,9 @@
 
 namespace lumetra::player {
 
-TTESdlScreenDevice::TTESdlScreenDevice(TBitmap32& screen, std::function<void(const TRect&)> present)
-    : screen_(screen), present_(std::move(present)) {}
+TTESdlScreenDevice::TTESdlScreenDevice(TBitmap32& screen, std::function<void(const TRect&)> present,
+                                       std::function<void()> idle)
+    : screen_(screen), present_(std::move(present)), idle_(std::move(idle)) {}
 
 TTESdlScreenDevice::~TTESdlScreenDevice() {
   UnPrepare();
@@ -59,17 +60,19 @@ void TTESdlScreenDevice::Play() {
   UnPrepare();
 }
 
-void TTESdlScreenDevice::PresentIfDrawn() {
-  if (!Data || Data->FrameCount == lastFrameCount_) return;
+bool TTESdlScreenDevice::PresentIfDrawn() {
+  if (!Data || Data->FrameCount == lastFrameCount_) return false;
   lastFrameCount_ = Data->FrameCount;
   ++presented_;
   present_(rect_);
+  return true;
 }
 
 bool TTESdlScreenDevice::CheckAbort(bool CheckTime) {
   // The base calls this before each frame and while waiting between frames: the frame just
-  // drawn into the screen buffer is shown at the first of these calls.
-  PresentIfDrawn();
+  // drawn into the screen buffer is shown at the first of these calls, and the input is looked
+  // at in the others.
+  if (!PresentIfDrawn() && idle_) idle_();
   return TTETransitionDevice::CheckAbort(CheckTime);
 }
 

@@ -11,8 +11,12 @@ namespace lumetra::player {
 class TTESdlScreenDevice : public TTETransitionDevice {
  public:
   // screen: the window's frame buffer; present(rect) shows that part of it on screen (and may
-  // look at the user's input, which a run ignores).
-  TTESdlScreenDevice(TBitmap32& screen, std::function<void(const TRect&)> present);
+  // look at the user's input, which a run ignores). idle, when given, is called at every abort
+  // check that has no new frame to show, in particular all through the waits between frames
+  // (every few milliseconds however long a step lasts): it looks at the input meanwhile, and
+  // may Abort the run.
+  TTESdlScreenDevice(TBitmap32& screen, std::function<void(const TRect&)> present,
+                     std::function<void()> idle = {});
   ~TTESdlScreenDevice() override;
 
   // Takes the current look inside rect (clipped to the screen) as the source. False when the
@@ -32,9 +36,11 @@ class TTESdlScreenDevice : public TTETransitionDevice {
   int PresentedFrames() const { return presented_; }
 
  private:
-  void PresentIfDrawn();
+  // Shows the frame drawn since the last call; false when there is none.
+  bool PresentIfDrawn();
   TBitmap32& screen_;
   std::function<void(const TRect&)> present_;
+  std::function<void()> idle_;
   TRect rect_;
   bool prepared_ = false;
   int lastFrameCount_ = -1;

@@ -38,7 +38,7 @@ void TSoundObject::LoadFromXml(const TElementDocXML& e) {
   // The name is only ever shown: no folder part survives.
   if (const auto slash = FileName.find_last_of("/\\"); slash != std::string::npos)
     FileName.erase(0, slash + 1);
-  Duration = ReadXmlInt64(&e, "Duration", 0);
+  Duration = LimitTrackLength(ReadXmlInt64(&e, "Duration", 0));
   Range = ReadRange(e, "StartPos", "EndPos", 0);
 }
 
@@ -70,10 +70,10 @@ void TSlideShow::LoadSettings(const TElementDocXML& e) {
   AutoMode = ReadXmlBool(&e, "AutoMode", true);
   RandomSlides = ReadXmlBool(&e, "RandomSlides", false);
   ShowPlayer = ReadXmlBool(&e, "ShowPlayer", false);
-  CursorMode = ReadInt(e, "CursorMode", 3000);
+  CursorMode = LimitShowTime(ReadXmlInt64(&e, "CursorMode", 3000));
   EventEndShow = ReadInt(e, "EventEndShow", 0);
-  DefaultInterval = ReadInt(e, "DefaultInterval", 4000);
-  DefaultEffectInterval = ReadInt(e, "DefaultEffectInterval", 1000);
+  DefaultInterval = LimitShowTime(ReadXmlInt64(&e, "DefaultInterval", 4000));
+  DefaultEffectInterval = LimitShowTime(ReadXmlInt64(&e, "DefaultEffectInterval", 1000));
   FullScreen = ReadXmlBool(&e, "FullScreen", true);
   WindowWidth = ReadInt(e, "WindowWidth", 800);
   WindowHeight = ReadInt(e, "WindowHeight", 600);
@@ -85,8 +85,8 @@ void TSlideShow::LoadSettings(const TElementDocXML& e) {
   RepeatMusic = ReadXmlBool(&e, "RepeatMusic", false);
   BeginPlayMusic = ReadXmlBool(&e, "BeginPlayMusic", false);
   FaderEnabled = ReadXmlBool(&e, "FaderEnabled", true);
-  FaderIn = ReadInt(e, "FaderIn", 3000);
-  FaderOut = ReadInt(e, "FaderOut", 3000);
+  FaderIn = LimitShowTime(ReadXmlInt64(&e, "FaderIn", 3000));
+  FaderOut = LimitShowTime(ReadXmlInt64(&e, "FaderOut", 3000));
   Password = ReadXmlString(&e, "Password", "");
   EffectL = ReadInt(e, "EffectL", 0);
   EffectT = ReadInt(e, "EffectT", 0);
@@ -115,10 +115,10 @@ void TSlideShow::LoadFromText(std::string_view text) {
     } else if (e.Name == "Slide") {
       TSlide s;
       s.Name = ReadXmlString(&e, "Name", "");
-      s.TimeInterval = ReadInt(e, "TimeInterval", 4000);
+      s.TimeInterval = LimitShowTime(ReadXmlInt64(&e, "TimeInterval", 4000));
       s.EffectMask = ReadInt(e, "EffectMask", -1);
       s.TwoPasses = ReadXmlBool(&e, "2Passes", false);
-      s.EffectInterval = ReadInt(e, "EffectInterval", 4000);
+      s.EffectInterval = LimitShowTime(ReadXmlInt64(&e, "EffectInterval", 4000));
       const int def = RandomStoredTransition(random);
       s.Effect = ReadInt(e, "Effect", def);
       // An index outside the table would play nothing sensible: it reads as the default.

@@ -18,6 +18,9 @@ int RoundStep(double v) {
   return int(std::nearbyint(v));
 }
 
+// The longest single wait between two frames, ms.
+constexpr double kWaitSliceMs = 20;
+
 }  // namespace
 
 // ---- TTEDirtyRects
@@ -744,14 +747,20 @@ void TTETransitionDevice::CalcNextStep(TTimedState& s, int CurrentFrame, double 
   if (fc && slack > 0) {
     fc->Start();
     const double margin = (s.Overshoot + s.PrevOvershoot) / 2;
-    for (int guard = 0; guard < 1000000; ++guard) {
+    // However long the step, the wait is cut into short slices with an abort check (and the
+    // device's look at its input) between them: a stop, a key or the system's request to end is
+    // acted on at once. A clock that stops moving ends the wait.
+    double prevEl = -1;
+    for (int still = 0; still < 1000;) {
       if (CheckAbort(false)) break;
       const double el = fc->GetMilliseconds();
       if (el >= slack) break;
+      still = el > prevEl ? 0 : still + 1;
+      prevEl = el;
       if (threadedRun_)
-        waiter_->Wait(std::max(1.0, std::trunc(slack - el - margin)), &wake_);
+        waiter_->Wait(std::clamp(std::trunc(slack - el - margin), 1.0, kWaitSliceMs), &wake_);
       else
-        waiter_->Wait(slack - el, nullptr);
+        waiter_->Wait(std::min(slack - el, kWaitSliceMs), nullptr);
     }
     fc->Pause();
     s.PrevOvershoot = s.Overshoot;

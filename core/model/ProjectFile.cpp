@@ -181,7 +181,7 @@ bool TImageObject::SaveToXml(TElementDocXML& e, TXmlMode mode) const {
 bool TSoundObject::ReadTrackXml(const TElementDocXML& e, bool withPositions) {
   Type = ReadXmlInt32(&e, "Type", 0);
   FileName = ReadXmlString(&e, "FileName", "");
-  Duration = ReadXmlInt64(&e, "Duration", 0);
+  Duration = LimitTrackLength(ReadXmlInt64(&e, "Duration", 0));
   if (withPositions) {
     StartPos = ReadXmlInt64(&e, "StartPos", 0);
     EndPos = ReadXmlInt64(&e, "EndPos", 0);
@@ -379,10 +379,10 @@ bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode, IRandom* random
   Name = ReadXmlString(&e, "Name", "");
   Enabled = ReadXmlBool(&e, "Enabled", true);
   if (mode != xmTemplate) {
-    TimeInterval = ReadXmlInt32(&e, "TimeInterval", 4000);
+    TimeInterval = LimitShowTime(ReadXmlInt32(&e, "TimeInterval", 4000));
     EffectMask = CheckedTableValue(ReadXmlInt32(&e, "EffectMask", -1), -1, MaskCount - 1, -1);
     TwoPasses = ReadXmlBool(&e, "2Passes", false);
-    EffectInterval = ReadXmlInt32(&e, "EffectInterval", 4000);
+    EffectInterval = LimitShowTime(ReadXmlInt32(&e, "EffectInterval", 4000));
     const int def = RandomStoredTransition(random ? *random : ModelRandom());
     // -1 stands for a random transition; anything outside the table reads as the default.
     SetEffect(CheckedTableValue(ReadXmlInt32(&e, "Effect", def), -1, TransitionTableCount - 1, def));
@@ -528,10 +528,10 @@ void TSlideShow::LoadSettings(const TElementDocXML& s) {
   RandomSlides = ReadXmlBool(&s, "RandomSlides", false);
   AutoMode = ReadXmlBool(&s, "AutoMode", true);
   ShowPlayer = ReadXmlBool(&s, "ShowPlayer", false);
-  CursorMode = ReadXmlInt32(&s, "CursorMode", 3000);
+  CursorMode = LimitShowTime(ReadXmlInt32(&s, "CursorMode", 3000));
   EventEndShow = ReadXmlByte(&s, "EventEndShow", 0);
-  DefaultInterval = ReadXmlInt32(&s, "DefaultInterval", 4000);
-  DefaultEffectInterval = ReadXmlInt32(&s, "DefaultEffectInterval", 1000);
+  DefaultInterval = LimitShowTime(ReadXmlInt32(&s, "DefaultInterval", 4000));
+  DefaultEffectInterval = LimitShowTime(ReadXmlInt32(&s, "DefaultEffectInterval", 1000));
   FullScreen = ReadXmlBool(&s, "FullScreen", true);
   WindowWidth = ReadXmlWord(&s, "WindowWidth", 800);
   WindowHeight = ReadXmlWord(&s, "WindowHeight", 600);
@@ -554,8 +554,8 @@ void TSlideShow::LoadSettings(const TElementDocXML& s) {
   RepeatMusic = ReadXmlBool(&s, "RepeatMusic", false);
   BeginPlayMusic = ReadXmlBool(&s, "BeginPlayMusic", false);
   FaderEnabled = ReadXmlBool(&s, "FaderEnabled", false);
-  FaderIn = ReadXmlInt32(&s, "FaderIn", 3000);
-  FaderOut = ReadXmlInt32(&s, "FaderOut", 3000);
+  FaderIn = LimitShowTime(ReadXmlInt32(&s, "FaderIn", 3000));
+  FaderOut = LimitShowTime(ReadXmlInt32(&s, "FaderOut", 3000));
   Password = ReadXmlString(&s, "Password", "");
   SetThemeName(ReadXmlString(&s, "ThemeName", ""));
   AutoText = ReadXmlBool(&s, "AutoText", false);

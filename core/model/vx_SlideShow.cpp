@@ -468,7 +468,7 @@ void TSlideShow::FitDurationsToMusic() {
   ResetSlideDurations();
   ResetEffectDurations();
   const double perSlide = double(total) / double(GetSlideCount());
-  auto toInt = [](double v) { return static_cast<int>(std::min<double>(RoundHalfEven(v), INT32_MAX)); };
+  auto toInt = [](double v) { return static_cast<int>(std::min<double>(RoundHalfEven(v), MaxShowTimeMs)); };
   DefaultInterval = toInt(perSlide * 0.75);
   DefaultEffectInterval = toInt(perSlide * 0.25);
 }

@@ -5,6 +5,8 @@
 // Plain C++ without Qt: the players link it.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,23 @@ std::string MaskPictureFile(const std::string& dataFolder, int mask);
 
 // --- times
 
+// The longest time a project or a show holds for a slide's display, a transition, a music fade or
+// the pointer's hiding, ms: the 65000 s the editor's time boxes go up to. The readers of projects
+// and shows keep every such time within -MaxShowTimeMs .. MaxShowTimeMs, so that no stored number
+// stalls a show for weeks or overflows a sum of times.
+inline constexpr int MaxShowTimeMs = 65'000'000;
+// A stored time kept within that range; 0 and negative times keep their meaning (the show's
+// default, never hide, ...).
+inline int LimitShowTime(std::int64_t ms) {
+  return int(std::clamp<std::int64_t>(ms, -MaxShowTimeMs, MaxShowTimeMs));
+}
+// The longest music track length a project or a show holds, ms (about 596 hours): any number of
+// tracks adds up in 64 bits. A negative length (not known) reads as -1.
+inline constexpr std::int64_t MaxTrackLengthMs = 2'147'483'647;
+inline std::int64_t LimitTrackLength(std::int64_t ms) {
+  return std::clamp<std::int64_t>(ms, -1, MaxTrackLengthMs);
+}
+
 // The show's default times, ms.
 struct TShowDefaults {
   int Interval = 0;        // display time of a slide without its own
@@ -31,8 +50,9 @@ struct TShowDefaults {
 };
 // A slide's own time counts when above 0; 0, -1 (the stored "use the default") and anything below
 // take the show's default. The one rule for display and transition times alike.
+// Times beyond MaxShowTimeMs (set by code, not read) count as that.
 inline int SlideTimeOrDefault(int own, int showDefault) {
-  return own > 0 ? own : showDefault;
+  return LimitShowTime(own > 0 ? own : showDefault);
 }
 
 // --- the transition

@@ -36,7 +36,8 @@ std::string ZeroPad(std::int64_t number, int width) {
   return s;
 }
 
-std::string FormatDurationMs(std::int32_t ms) {
+namespace {
+std::string FormatMs(std::int64_t ms) {
   // Negative durations do not occur; they are shown as zero rather than as garbage digits.
   const std::int64_t v = ms < 0 ? 0 : ms;
   char buf[48];
@@ -45,9 +46,15 @@ std::string FormatDurationMs(std::int32_t ms) {
                 static_cast<long long>(v % 1000));
   return buf;
 }
+}  // namespace
+
+std::string FormatDurationMs(std::int32_t ms) {
+  return FormatMs(ms);
+}
 
 std::string FormatDuration(std::int64_t ms) {
-  std::string s = FormatDurationMs(static_cast<std::int32_t>(static_cast<std::uint32_t>(ms & 0xFFFFFFFF)));
+  // The whole 64-bit value: a long show's total must not wrap round to a short one or to zero.
+  std::string s = FormatMs(ms);
   return s.substr(0, s.size() - 4);
 }
 

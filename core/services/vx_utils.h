@@ -22,7 +22,7 @@ std::string ZeroPad(std::int64_t number, int width);
 
 // h:mm:ss.zzz (hours without leading zeros).
 std::string FormatDurationMs(std::int32_t ms);
-// h:mm:ss of the low 32 bits of ms.
+// h:mm:ss (hours without leading zeros).
 std::string FormatDuration(std::int64_t ms);
 
 // text as a number clamped to [min, max] in its shortest form ("." or "," accepted; "." written);

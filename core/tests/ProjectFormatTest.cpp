@@ -12,6 +12,8 @@
 #include "TestUtil.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
+#include "core/services/vx_utils.h"
 #include "core/xml/TextEncoding.h"
 #include "platform/pixels/Rounding.h"
 
@@ -324,6 +326,47 @@ TEST_F(ProjectFormat, ValuesOutsideTheirFieldFailTheLoad) {
                         xmProject));
   EXPECT_EQ(s.EventEndShow, 2);
   EXPECT_EQ(s.WindowWidth, 65535);
+}
+
+// A time inside the 32-bit field but beyond the longest a project holds (65000 s) is kept at that
+// longest time, in every mode, so that a show neither stalls for weeks in one transition nor counts a
+// wrapped total; -1 and other times at or below 0 keep their meaning.
+TEST_F(ProjectFormat, TimesAreKeptWithinTheLongestAProjectHolds) {
+  const std::string huge = "2147483647";
+  const std::string slide = "<Slide><TimeInterval>" + huge + "</TimeInterval><EffectInterval>" + huge +
+                            "</EffectInterval><Effect>24</Effect></Slide>";
+  const std::string text =
+      Doc("<Settings><DefaultInterval>" + huge + "</DefaultInterval><DefaultEffectInterval>-2147483648" +
+          "</DefaultEffectInterval><CursorMode>" + huge + "</CursorMode><FaderIn>" + huge +
+          "</FaderIn><FaderOut>-1</FaderOut></Settings>" + Repeat(slide, 3) +
+          "<Slide><TimeInterval>-1</TimeInterval><EffectInterval>1500</EffectInterval></Slide>"
+          "<MusicTrack><Type>3</Type><Duration>9223372036854775807</Duration></MusicTrack>"
+          "<MusicTrack><Type>3</Type><Duration>9223372036854775807</Duration></MusicTrack>"
+          "<MusicTrack><Type>3</Type><Duration>-5</Duration></MusicTrack>");
+  for (const TXmlMode mode : {xmProject, xmShow}) {
+    TSlideShow s;
+    ASSERT_TRUE(s.LoadFromXmlText(text, mode)) << mode;
+    ASSERT_EQ(s.GetSlideCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.GetSlide(i)->TimeInterval, MaxShowTimeMs) << i;
+      EXPECT_EQ(s.GetSlide(i)->EffectInterval, MaxShowTimeMs) << i;
+      EXPECT_EQ(s.GetSlide(i)->Effect, 24) << i;
+    }
+    EXPECT_EQ(s.GetSlide(3)->TimeInterval, -1);
+    EXPECT_EQ(s.DefaultInterval, MaxShowTimeMs);
+    EXPECT_EQ(s.DefaultEffectInterval, -MaxShowTimeMs);
+    EXPECT_EQ(s.CursorMode, MaxShowTimeMs);
+    EXPECT_EQ(s.FaderIn, MaxShowTimeMs);
+    EXPECT_EQ(s.FaderOut, -1);
+    ASSERT_EQ(s.Music.size(), 3u);
+    EXPECT_EQ(s.Music[0]->Duration, MaxTrackLengthMs);
+    EXPECT_EQ(s.Music[2]->Duration, -1);
+    // Three slides of the longest display and transition times, and one of the longest default
+    // display time with 1.5 s of transition: 7 x 65000 s + 1.5 s.
+    const std::int64_t total = 7 * std::int64_t(MaxShowTimeMs) + 1500;
+    EXPECT_EQ(s.GetSlideStartTime(-1), total);
+    EXPECT_EQ(FormatDuration(s.GetSlideStartTime(-1)), "126:23:21");
+  }
 }
 
 TEST_F(ProjectFormat, TableIndicesAreChecked) {

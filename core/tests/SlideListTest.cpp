@@ -7,6 +7,7 @@
 #include "TimelineMirror.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 
 using namespace lumetra;
 using namespace lumetra::test;
@@ -270,13 +271,19 @@ TEST_F(SlideList, StartTimesAndMusicFit) {
   EXPECT_EQ(show.GetSlide(0)->EffectInterval, 300);
   EXPECT_EQ(show.GetSlide(1)->EffectInterval, -1);
 
-  // Tracks beyond 32 bits together.
+  // Tracks beyond 32 bits together; the times stay within the longest a project holds.
   show.ClearMusic();
   track(2'000'000'000);
   track(2'000'000'000);
   show.FitDurationsToMusic();
-  EXPECT_EQ(show.DefaultInterval, 750'000'000);
-  EXPECT_EQ(show.DefaultEffectInterval, 250'000'000);
+  EXPECT_EQ(show.DefaultInterval, MaxShowTimeMs);
+  EXPECT_EQ(show.DefaultEffectInterval, MaxShowTimeMs);
+  show.ClearMusic();
+  track(400'000);
+  track(400'000);
+  show.FitDurationsToMusic();
+  EXPECT_EQ(show.DefaultInterval, 150'000);
+  EXPECT_EQ(show.DefaultEffectInterval, 50'000);
 
   // Without slides nothing changes.
   show.ClearSlides();

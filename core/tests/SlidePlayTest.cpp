@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ TEST(SlidePlay, TimesAndTransitionsByProgram) {
       {"below -1, video",             VideoPlayRules,   {1000,  500, -7, -1, false}, {4000, 1000}, 1500,    0,  500, CutEffectIndex, true,  -1, 0},
       {"outside, players",            ShowPlayRules,    {1000,  500, 60, -1, false}, {4000, 1000}, 1000,  500,  500, kRandom,        false, -1, 0},
       {"random, preview",             PreviewPlayRules, {1000,  500, -1, -1, false}, {4000, 1000}, 1000,  500,  500, kRandom,        false, -1, 0},
+      // Times beyond the longest a project holds count as that (a cut then adds two of them).
+      {"longest own times",           ShowPlayRules,    {INT32_MAX, INT32_MAX, 7, -1, false}, {4000, 1000}, MaxShowTimeMs, MaxShowTimeMs, MaxShowTimeMs, 7, false, -1, 0},
+      {"longest defaults",            PreviewPlayRules, {  -1,   -1, 7,  -1, false}, {INT32_MAX, INT32_MIN}, MaxShowTimeMs, -MaxShowTimeMs, -MaxShowTimeMs, 7, false, -1, 0},
+      {"longest cut",                 VideoPlayRules,   {INT32_MAX, INT32_MAX, CutEffectIndex, -1, false}, {4000, 1000}, 2 * MaxShowTimeMs, 0, MaxShowTimeMs, CutEffectIndex, true, -1, 0},
       // clang-format on
   };
   for (const TRow& r : rows) {

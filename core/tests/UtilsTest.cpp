@@ -20,7 +20,9 @@ TEST(Utils, Durations) {
   EXPECT_EQ(FormatDurationMs(25 * 3600000), "25:00:00.000");
   EXPECT_EQ(FormatDurationMs(0), "0:00:00.000");
   EXPECT_EQ(FormatDuration(3600000 + 2 * 60000 + 3000 + 4), "1:02:03");
-  EXPECT_EQ(FormatDuration((std::int64_t(1) << 32) + 61000), "0:01:01");
+  // Long totals keep their hours: past 2^31 ms (about 596 hours) and past 2^32 ms alike.
+  EXPECT_EQ(FormatDuration(std::int64_t(2147483647) * 2), "1193:02:47");
+  EXPECT_EQ(FormatDuration((std::int64_t(1) << 32) + 61000), "1193:03:48");
 }
 
 TEST(Utils, ZeroPadAndIndexOfText) {

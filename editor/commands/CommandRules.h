@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/play/SlidePlay.h"
+
 namespace lumetra {
 
 // Every command of the main window: menu items, buttons and popup items that run the same
@@ -157,11 +159,11 @@ struct TControlSet {
 // The enabled state of every command for a state of the window.
 TControlSet UpdateControls(const TControlState& s);
 
-// The slide-duration box holds at most this many characters, from 0.3 to 65000 seconds; it shows
-// its lowest value while no slide or transition is selected.
+// The slide-duration box holds at most this many characters, from 0.3 to 65000 seconds (the longest
+// time a project holds); it shows its lowest value while no slide or transition is selected.
 inline constexpr int DurationBoxMaxLength = 5;
 inline constexpr double DurationBoxMinSeconds = 0.3;
-inline constexpr double DurationBoxMaxSeconds = 65000;
+inline constexpr double DurationBoxMaxSeconds = MaxShowTimeMs / 1000.0;
 // The box's text for a duration in seconds: two decimals ("0,30"), fewer when the text would be
 // longer than the box allows ("100,5", "65000").
 std::string DurationBoxText(double seconds, char decimalPoint);

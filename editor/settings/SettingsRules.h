@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/vx_SlideShow.h"
+#include "core/play/SlidePlay.h"
 
 namespace lumetra {
 
@@ -27,9 +28,11 @@ enum TCursorEntry : int { ceHideAfter = 0, ceAlwaysShow = 1, ceAlwaysHide = 2 };
 
 // Limits of the edits, as the controls enforce them.
 struct TSettingsLimits {
-  static constexpr double MinInterval = 0.3, MaxInterval = 65000;  // seconds
-  static constexpr double MinCursor = 1, MaxCursor = 65000;        // seconds
-  static constexpr double MinFade = 1, MaxFade = 65000;            // seconds
+  // Times in seconds, up to the longest a project holds.
+  static constexpr double MaxTime = MaxShowTimeMs / 1000.0;
+  static constexpr double MinInterval = 0.3, MaxInterval = MaxTime;
+  static constexpr double MinCursor = 1, MaxCursor = MaxTime;
+  static constexpr double MinFade = 1, MaxFade = MaxTime;
   static constexpr int MinWindow = 100, MaxWindow = 5000;
   static constexpr int MinMargin = 0, MaxMargin = 5000;
   static constexpr int MinBorderWidth = 1, MaxBorderWidth = 200;

@@ -466,6 +466,13 @@ void TViewForm2::ClearImage() {
 }
 
 bool TViewForm2::PrepareTransition(TTransitionEffect& transition, bool wholeView) {
+  // The transition plays on this thread: the window's input is taken while it runs (at its abort
+  // checks, every few milliseconds of a wait however long the transition), and Escape, a double
+  // click or a close request end it at once; the view then closes.
+  transition.OnAbortQuery = [this](TTETransitionDevice&, TTransitionEffect&, bool& abort) {
+    QCoreApplication::processEvents();
+    abort = scheduler_->CloseRequested();
+  };
   device_ = std::make_unique<TTEVCLScreenTrDevice>();
   device_->SetTransition(&transition);
   device_->SetClock(clock_);

@@ -179,6 +179,8 @@ class TViewScheduler {
   // A frame is awaited: input other than closing waits too.
   bool WaitingForFrame() const { return waiting_; }
   bool Closed() const { return closed_; }
+  // Closed, or to close as soon as the change of slide under way is over.
+  bool CloseRequested() const { return closed_ || closeAfterBusy_; }
   int TrackIndex() const { return trackIndex_; }
   const TViewPlaylist& Playlist() const { return playlist_; }
   player::TMyThread& MusicClock() { return *musicClock_; }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -139,6 +140,122 @@ TEST(PlayerInput, EndingRequestsDuringATransitionEndTheShowAtOnce) {
       EXPECT_EQ(form.CurrentSlide(), 1) << k.what;
     }
     SDL_Quit();
+  }
+}
+
+// The clock of the child below: real time, and at the first wait of the first transition (once
+// armed) it asks the player to end, as the user or the system would while the transition plays.
+class TAskingClock : public IClock {
+ public:
+  std::int64_t NowUs() override { return SystemClock().NowUs(); }
+  void SleepUs(std::int64_t us) override {
+    if (armed && std::this_thread::get_id() == main_ && request) {
+      armed = false;
+      std::exchange(request, nullptr)();
+    }
+    SystemClock().SleepUs(us);
+  }
+  bool armed = false;
+  std::function<void()> request;
+
+ private:
+  std::thread::id main_ = std::this_thread::get_id();
+};
+
+// A show of two slides whose transitions are stored as 2147483647 ms, as a damaged or forged show
+// file may hold them.
+std::string WriteShowWithEndlessTransitions(const TTempDir& dir, bool screensaver) {
+  test::TTestShow s;
+  s.Slides = {{0x0000FF, 24, -1, 300, 7777}, {0x00FF00, 24, -1, 300, 7777}};
+  s.Screensaver = screensaver;
+  s.Settings = [](TSlideShow& show) {
+    show.FullScreen = false;
+    show.WindowWidth = 320;
+    show.WindowHeight = 240;
+    show.EventEndShow = 2;
+  };
+  const std::string path = test::WriteTestShow(dir, s, screensaver ? "saver" : "show");
+  std::string bytes = test::ReadFileBytes(path);
+  const std::string was = "<EffectInterval>7777<", now = "<EffectInterval>2147483647<";
+  int patched = 0;
+  for (std::size_t at = bytes.find(was); at != std::string::npos; at = bytes.find(was, at + now.size())) {
+    bytes.replace(at, was.size(), now);
+    ++patched;
+  }
+  EXPECT_EQ(patched, 2);
+  test::WriteFileBytes(path, bytes);
+  return path;
+}
+
+// The child process of the test below: plays the show in real time and asks the player to end in
+// the way named, once the first transition waits for its next frame. Its status: 0 when the player
+// ended there, else what went wrong.
+[[noreturn]] void PlayUpToTheLongWait(const std::string& which, const std::string& path) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) std::_Exit(90);
+  const bool saver = which == "a key of the screensaver" || which == "the pointer of the screensaver";
+  player::TSdlPlayerHost sdl;
+  THookedHost host(sdl);
+  TAskingClock clock;
+  TPlayvaneForm form(host, saver ? player::TPlayerKind::Screensaver : player::TPlayerKind::Show, clock);
+  if (!form.Open(path)) std::_Exit(91);
+  // The reader keeps the transitions at the longest time a show holds, and the total counts them so.
+  if (form.Show().GetSlideStartTime(-1) != 2 * (300 + std::int64_t(MaxShowTimeMs))) std::_Exit(92);
+  host.onTransition = [&] { clock.armed = true; };
+  clock.request = [&] {
+    const Uint32 id = SDL_GetWindowID(sdl.Window());
+    if (which == "SIGTERM" || which == "SIGTERM to the screensaver") {
+      raise(SIGTERM);
+    } else if (which == "the pointer of the screensaver") {
+      for (const int at : {10, 100}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id;
+        e.motion.x = e.motion.y = at;
+        SDL_PushEvent(&e);
+      }
+    } else {
+      SDL_Event e = Key(which == "Escape" ? SDLK_ESCAPE : SDLK_a, id);
+      SDL_PushEvent(&e);
+    }
+  };
+  form.FormActivate();
+  while (!form.Closed()) {
+    form.Tick();
+    SDL_Delay(5);
+  }
+  std::_Exit(form.CurrentSlide() == 1 ? 0 : 93);
+}
+
+// A transition stored as 2147483647 ms (it would take 24 days) neither stalls the player in one
+// long sleep nor keeps it from ending: Escape, the system's request to end, and a key or a move of
+// the pointer in the screensaver end it at once, in the middle of the transition's wait.
+TEST(PlayerInput, EndingRequestsEndATransitionOfAnyLength) {
+  if (const char* child = getenv("LUMETRA_LONG_WAIT_CHILD"))
+    PlayUpToTheLongWait(child, getenv("LUMETRA_LONG_WAIT_SHOW"));
+  TTempDir dir;
+  const std::string show = WriteShowWithEndlessTransitions(dir, false);
+  const std::string saver = WriteShowWithEndlessTransitions(dir, true);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string filter = std::string("--gtest_filter=") +
+                             testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"Escape", &show},
+      {"SIGTERM", &show},
+      {"a key of the screensaver", &saver},
+      {"the pointer of the screensaver", &saver},
+      {"SIGTERM to the screensaver", &saver},
+  };
+  for (const auto& [which, path] : cases) {
+    bool timedOut = false;
+    // A player that ends at once ends well within this; one asleep in the transition never does.
+    const int status = test::RunProcess(
+        {self, filter}, {std::string("LUMETRA_LONG_WAIT_CHILD=") + which, "LUMETRA_LONG_WAIT_SHOW=" + *path},
+        30000, &timedOut);
+    EXPECT_FALSE(timedOut) << which << ": still in the transition";
+    EXPECT_EQ(status, 0) << which;
   }
 }
 

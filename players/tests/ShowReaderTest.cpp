@@ -281,7 +281,7 @@ TEST(PlayerXml, SlidesTracksAndDefaults) {
   EXPECT_EQ(show.Slides[1].Effect, -1);
   EXPECT_GE(show.Slides[2].Effect, 0);
   EXPECT_LE(show.Slides[2].Effect, 44);
-  EXPECT_EQ(show.Slides[2].TimeInterval, INT32_MAX);
+  EXPECT_EQ(show.Slides[2].TimeInterval, MaxShowTimeMs);
   ASSERT_EQ(show.GetMusicCount(), 1);  // the track of another type is dropped
   EXPECT_EQ(show.Music[0].FileName, "x.mp3");
   EXPECT_EQ(show.Music[0].Range.Start, 5);
@@ -361,6 +361,38 @@ TEST(PlayerXml, TooManyTagsFailInsteadOfTakingTheMachine) {
   text.reserve(4 * player::kMaxPlayerXmlTags + 64);
   for (std::size_t i = 0; i <= player::kMaxPlayerXmlTags; ++i) text += "<a>";
   EXPECT_THROW(Parse(text), player::EBadShowFormat);
+}
+
+// Times stored beyond the longest a show holds (65000 s), in the 32-bit field or past it, read as
+// that longest time, as the editor's reader reads them: a transition of 2147483647 ms does not hold
+// the show for 24 days, and the total counts without wrapping.
+TEST(PlayerShow, TimesAreKeptWithinTheLongestAShowHolds) {
+  const std::string slide =
+      "<Slide><TimeInterval>2147483647</TimeInterval><EffectInterval>2147483647</EffectInterval>"
+      "<Effect>24</Effect></Slide>";
+  auto show =
+      Parse(Wrap("<Settings><DefaultInterval>99999999999</DefaultInterval><DefaultEffectInterval>-2147483648"
+                 "</DefaultEffectInterval><CursorMode>2147483647</CursorMode><FaderIn>2147483647</FaderIn>"
+                 "<FaderOut>-1</FaderOut></Settings>" +
+                 slide + slide + slide +
+                 "<Slide><TimeInterval>-1</TimeInterval><EffectInterval>1500</EffectInterval></Slide>"
+                 "<MusicTrack><Type>3</Type><Duration>9223372036854775807</Duration></MusicTrack>"
+                 "<MusicTrack><Type>3</Type><Duration>-5</Duration></MusicTrack>"));
+  ASSERT_EQ(show.GetSlideCount(), 4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(show.Slides[std::size_t(i)].TimeInterval, MaxShowTimeMs) << i;
+    EXPECT_EQ(show.Slides[std::size_t(i)].EffectInterval, MaxShowTimeMs) << i;
+    EXPECT_EQ(show.Slides[std::size_t(i)].Effect, 24) << i;
+  }
+  EXPECT_EQ(show.DefaultInterval, MaxShowTimeMs);
+  EXPECT_EQ(show.DefaultEffectInterval, -MaxShowTimeMs);
+  EXPECT_EQ(show.CursorMode, MaxShowTimeMs);
+  EXPECT_EQ(show.FaderIn, MaxShowTimeMs);
+  EXPECT_EQ(show.FaderOut, -1);
+  ASSERT_EQ(show.GetMusicCount(), 2);
+  EXPECT_EQ(show.Music[0].Duration, MaxTrackLengthMs);
+  EXPECT_EQ(show.Music[1].Duration, -1);
+  EXPECT_EQ(show.GetSlideStartTime(-1), 7 * std::int64_t(MaxShowTimeMs) + 1500);
 }
 
 TEST(PlayerShow, StartTimesAndFadeModes) {

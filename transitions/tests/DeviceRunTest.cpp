@@ -131,6 +131,29 @@ TEST(DeviceRun, AbortInputEndsASynchronousRun) {
   EXPECT_EQ(EventsOnly(f.log), "before start after");
 }
 
+// However long a step lasts (here 13000 s between frames), a synchronous run waits for it in short
+// slices with an abort check between them: the owner's abort query (its look at the window's
+// input) runs all through the wait, and the abort it answers ends the run at once.
+TEST(DeviceRun, LongStepsAreWaitedForInShortSlicesWithAbortChecks) {
+  TFixture f(4);
+  f.t.Milliseconds = 65'000'000;
+  const std::int64_t start = f.clock.NowUs();
+  std::int64_t last = start, longestGap = 0;
+  f.t.OnAbortQuery = [&](TTETransitionDevice&, TTransitionEffect&, bool& abort) {
+    const std::int64_t now = f.clock.NowUs();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    abort = now - start >= 2'000'000;  // the user asks after two seconds
+  };
+  f.dev.Prepare(f.t, f.src, f.dst);
+  f.dev.Execute(true);
+  EXPECT_TRUE(f.dev.Aborted);
+  EXPECT_EQ(FramesIn(f.log), 1);
+  EXPECT_LE(longestGap, 50'000);
+  EXPECT_LT(f.clock.NowUs() - start, 2'100'000);
+  EXPECT_EQ(EventsOnly(f.log), "before start after");
+}
+
 TEST(DeviceRun, ZeroFramesDrawNothingAndFireNoEnd) {
   TFixture f(0);
   f.dev.Prepare(f.t, f.src, f.dst);

@@ -191,6 +191,26 @@ TEST(ViewForm, KeysAndClicksDuringATransition) {
   EXPECT_FALSE(TTEVCLScreenTrDevice::AnyPrepared());
 }
 
+// However long the transition (2147483647 ms, kept at the longest a project holds), the window's
+// input is taken all through its waits: Escape that reaches the window's queue in the middle of a
+// wait ends the transition at once, and the view closes.
+TEST(ViewForm, EscapeEndsATransitionOfAnyLength) {
+  TFormFixture f({{1000, 24, INT32_MAX}, {1000, 24, INT32_MAX}});
+  f.Open();
+  f.Fire();  // the play loop
+  std::int64_t asked = -1;
+  f.clock.OnSleep = [&] {
+    asked = f.clock.NowUs();
+    QCoreApplication::postEvent(f.form.get(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  };
+  f.Fire();  // the first slide's time is over: the transition
+  ASSERT_GE(asked, 0) << "the transition did not wait";
+  EXPECT_LT(f.clock.NowUs() - asked, 1'000'000);
+  EXPECT_FALSE(f.form->isVisible());
+  EXPECT_FALSE(TTEVCLScreenTrDevice::AnyPrepared());
+}
+
 TEST(ViewForm, ManualModeEndsAtTheLastSlide) {
   TFormFixture f({{1000, 0, 300}, {1000, 0, 300}});
   f.show.AutoMode = false;
