@@ -205,11 +205,15 @@ void RemoveTree(int parent, const char* name, int depth) {
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-std::string TemporaryNameFor(const std::string& base, bool hidden) {
+// The part of base a temporary's name holds: cut on a character boundary of UTF-8 text.
+std::string_view NameBase(std::string_view base) {
   std::size_t cut = std::min(base.size(), kMaxBase);
-  // Cut on a character boundary of UTF-8 text.
   while (cut > 0 && cut < base.size() && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-  const std::string b = base.substr(0, cut);
+  return base.substr(0, cut);
+}
+
+std::string TemporaryNameFor(const std::string& base, bool hidden) {
+  const std::string b(NameBase(base));
   const TOwner self = Self();
   const unsigned long long n = ++g_counter;
   std::string name = hidden && (b.empty() || b[0] != '.') ? "." : "";
@@ -238,7 +242,11 @@ bool IsTemporaryName(std::string_view name) {
   return ParseTemporaryName(name, parsed);
 }
 
-int RemoveStaleTemporaries(const std::string& folder) {
+namespace {
+
+// Removes the stale temporaries of folder whose name passes take(name).
+template <typename Take>
+int RemoveStale(const std::string& folder, Take take) {
   DIR* d = ::opendir(FolderArg(folder));
   if (!d) return 0;
   const int dfd = ::dirfd(d);
@@ -246,7 +254,7 @@ int RemoveStaleTemporaries(const std::string& folder) {
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
     TParsedName parsed;
-    if (!ParseTemporaryName(e->d_name, parsed) || parsed.Host != HostTag()) continue;
+    if (!ParseTemporaryName(e->d_name, parsed) || parsed.Host != HostTag() || !take(e->d_name)) continue;
     struct stat st {};
     if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != me) continue;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
@@ -260,6 +268,31 @@ int RemoveStaleTemporaries(const std::string& folder) {
   }
   ::closedir(d);
   return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  return RemoveStale(folder, [](std::string_view) { return true; });
+}
+
+int RemoveStaleTemporariesOf(const std::string& target) {
+  std::string real = target;
+  try {
+    real = ResolveLinkedTarget(target);
+  } catch (const std::system_error&) {
+    // A loop of links: the temporaries of the name itself are still looked for.
+  }
+  const std::string base = BaseOf(real);
+  if (base.empty() || base == "." || base == "..") return 0;
+  const std::string_view own = NameBase(base);
+  return RemoveStale(FolderOf(real), [own](std::string_view name) {
+    std::string_view stem = name.substr(0, name.rfind(kTag));
+    // The hidden form puts a dot in front of a name that has none.
+    if (stem.size() == own.size() + 1 && stem.front() == '.' && (own.empty() || own.front() != '.'))
+      stem.remove_prefix(1);
+    return stem == own;
+  });
 }
 
 std::string MakeTemporaryFolder(const std::string& folder, const std::string& base, bool hidden,

@@ -1,5 +1,5 @@
 // Files that take their name only when they are complete, and the temporaries a killed program
-// leaves behind removed at the next start or save.
+// leaves behind removed at the next start or save (and, of a project, when it is opened).
 //
 // A target that is a symbolic link stays one: the file it leads to (through a chain of links) is
 // written, beside it, so the link and the file it names both keep their places.
@@ -91,6 +91,9 @@ bool IsTemporaryName(std::string_view name);
 // Deletes from folder the temporaries (files and folders with all they hold) that this user
 // owns, made on this machine by a process that has ended. Returns how many went.
 int RemoveStaleTemporaries(const std::string& folder);
+// The same for the temporaries of saves of one file only (of the file its links lead to): what a
+// program opening that file clears away. Returns how many went.
+int RemoveStaleTemporariesOf(const std::string& target);
 
 // Empty when new files and folders can be made in folder: it exists, is a folder and can be
 // written (not on a read-only disk, not refused to us). Else the reason, as the system words it.

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/xml/TextEncoding.h"
+
 namespace lumetra {
 
 namespace {
@@ -231,7 +233,9 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 constexpr double kObliqueShear = 0x0366A / 65536.0;
 
 std::vector<std::u32string> SplitLines(const std::string& utf8) {
-  const QString q = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+  // Only the characters that are drawn are converted: a long text costs no more than those.
+  const std::size_t size = Utf8PrefixSize(utf8, std::size_t(MaxOutlineChars));
+  const QString q = QString::fromUtf8(utf8.data(), qsizetype(size));
   std::u32string all = q.toStdU32String();
   if (all.size() > std::size_t(MaxOutlineChars)) all.resize(std::size_t(MaxOutlineChars));
   std::vector<std::u32string> lines(1);

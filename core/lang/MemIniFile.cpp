@@ -42,12 +42,7 @@ std::string DecodeLegacy(std::string_view bytes, TLegacyCodePage codePage) {
 }
 
 TMemIniFile::TMemIniFile(std::string_view bytes, TLegacyCodePage legacy) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (IsValidUtf8(bytes)) {
-    Parse(bytes);
-  } else {
-    Parse(DecodeLegacy(bytes, legacy));
-  }
+  Parse(DecodeFileText(std::string(bytes), LegacyCodePageName(legacy)));
 }
 
 bool TMemIniFile::LoadFromFile(const std::string& path, TLegacyCodePage legacy) {

@@ -31,6 +31,9 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
     &MSG_NOT_THUMB_TEMP, &MSG_NOT_WRITE_FAVORITES, &MSG_NOT_READ_FAVORITES, &MSG_NOT_FOUND_IMAGE_1,
     &MSG_NOT_FOUND_IMAGE_2, &MSG_NOT_FOUND_IMAGE_3, &MSG_NOT_FOUND_IMAGE_4;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
+// A caption text of a project read was cut (%d: the longest text kept, in characters); the places
+// follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.
+extern const std::string &MSG_CAPTION_TEXT_CUT, &CAPTION_AUTOTEXT_TEMPLATE;
 
 // ---- The remaining named texts, by section (in the order the language file lists them).
 

@@ -105,6 +105,10 @@ const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно �
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
 const std::string& MSG_NOT_FOUND_IMAGE_4 = RegisterNamedText("перемещен или удален.");
 const std::string& MSG_LOAD_IN_PROGRESS = RegisterNamedText("Проект уже загружается.");
+const std::string& MSG_CAPTION_TEXT_CUT = RegisterNamedText(
+    "Текст надписи длиннее %d знаков сокращён до этой длины. При сохранении проекта сохранится только "
+    "оставшийся текст:");
+const std::string& CAPTION_AUTOTEXT_TEMPLATE = RegisterNamedText("Авто-текст");
 
 // ---- The remaining named texts.
 
@@ -413,6 +417,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_SLIDE_NUM", &CAPTION_SLIDE_NUM},
       {"Captions", "CAPTION_HIDE_AUTOTEXT", &CAPTION_HIDE_AUTOTEXT},
       {"Captions", "CAPTION_SHOW_AUTOTEXT", &CAPTION_SHOW_AUTOTEXT},
+      {"Captions", "CAPTION_AUTOTEXT_TEMPLATE", &CAPTION_AUTOTEXT_TEMPLATE},
       {"Captions", "CAPTION_SCREEN_PROPORTION", &CAPTION_SCREEN_PROPORTION},
       {"Captions", "CAPTION_MUSIC_FILE", &CAPTION_MUSIC_FILE},
       {"Captions", "CAPTION_DURATION", &CAPTION_DURATION},
@@ -526,6 +531,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_ICO_FILTER", &CAPTION_ICO_FILTER},
       {"Captions", "CAPTION_INFO_1", &CAPTION_INFO_1},
       {"Messages", "MSG_LOAD_IN_PROGRESS", &MSG_LOAD_IN_PROGRESS},
+      {"Messages", "MSG_CAPTION_TEXT_CUT", &MSG_CAPTION_TEXT_CUT},
       {"Captions", "CAPTION_LABEL_CAPTION1", &CAPTION_LABEL_CAPTION1},
       {"Captions", "CAPTION_LABEL_CAPTION2", &CAPTION_LABEL_CAPTION2},
       {"Captions", "CAPTION_LABEL_CAPTION3", &CAPTION_LABEL_CAPTION3},

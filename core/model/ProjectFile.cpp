@@ -102,11 +102,43 @@ std::string TemplatePictureName(const std::string& name) {
   return name.find('/') == std::string::npos ? BareFileName(name) : std::string();
 }
 
+// A caption's text, of at most MaxCaptionTextChars characters: a longer one is cut (cut is set)
+// and only what is kept is copied.
+std::string ReadCaptionText(const TElementDocXML& e, bool& cut) {
+  cut = false;
+  const TElementDocXML* t = GetXmlElement(&e, "Text");
+  if (!t) return {};
+  const std::size_t size = Utf8PrefixSize(t->Text, MaxCaptionTextChars);
+  cut = size < t->Text.size();
+  return t->Text.substr(0, size);
+}
+
 int CheckedTableValue(int value, int min, int max, int def) {
   return value < min || value > max ? def : value;
 }
 
 }  // namespace
+
+bool IsFileNameElement(std::string_view name) {
+  return name == "FileName" || name == "PictureName" || name == "IconName" || name == "ThemeName" ||
+         name == "TextureName" || name == "MusicFileName";
+}
+
+std::string ProjectFileText(TSimploXML& xml) {
+  if (TElementDocXML* root = xml.GetRoot()) {
+    // Documents of ours are a few levels deep; the walk keeps its own stack all the same.
+    std::vector<TElementDocXML*> stack{root};
+    while (!stack.empty()) {
+      TElementDocXML* e = stack.back();
+      stack.pop_back();
+      if (!e->Text.empty() && !IsFileNameElement(e->Name)) e->Text = NormalizeLineBreaks(e->Text);
+      for (const auto& c : e->Children) stack.push_back(c.get());
+    }
+  }
+  std::string text = xml.SaveToString();
+  text += "\r\n";
+  return text;
+}
 
 void CopyTemplatePictures(TSlide& slide, const std::string& folder) {
   ForEachPictureName(slide, [&](std::string& name) { name = CopyIntoTemplate(name, folder); });
@@ -208,7 +240,7 @@ bool TTextObject::LoadFromXml(const TElementDocXML& e, TXmlMode mode) {
   T = ReadXmlInt32(&e, "T", 0);
   W = ReadXmlInt32(&e, "W", 0);
   H = ReadXmlInt32(&e, "H", 0);
-  Text = ReadXmlString(&e, "Text", "");
+  Text = ReadCaptionText(e, TextCut);
   FontName = ReadXmlString(&e, "FontName", "Arial");
   Bold = ReadXmlBool(&e, "Bold", false);
   Italic = ReadXmlBool(&e, "Italic", false);
@@ -481,8 +513,7 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
   }
 }
 
-std::string TSlideShow::SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options) {
-  TSimploXML xml;
+void TSlideShow::SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options) {
   xml.NewDocument("LumetraProject");
   TElementDocXML* root = xml.GetRoot();
   root->Children.reserve(2 + Music.size() + Slides.size());
@@ -490,13 +521,18 @@ std::string TSlideShow::SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& opt
   if (mode == xmShow) Localization.SaveToXml(*root->AddChild("Localization"), mode);
   for (const auto& m : Music) m->WriteTrackXml(*root->AddChild("MusicTrack"), mode == xmShow);
   for (const auto& s : Slides) s->SaveToXml(*root->AddChild("Slide"), mode);
+}
+
+std::string TSlideShow::SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options) {
+  TSimploXML xml;
+  SaveToXml(xml, mode, options);
   return xml.SaveToString();
 }
 
 std::string TSlideShow::SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options) {
-  std::string text = NormalizeLineBreaks(SaveToXmlText(mode, options));
-  text += "\r\n";
-  return text;
+  TSimploXML xml;
+  SaveToXml(xml, mode, options);
+  return ProjectFileText(xml);
 }
 
 void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options) {
@@ -579,6 +615,27 @@ void TSlideShow::AddMusicFromXml(const TElementDocXML& element, bool withPositio
   if (m->Type == otSound) Music.push_back(std::move(m));
 }
 
+namespace {
+// Tells the user which captions of a project just read had texts too long to keep whole.
+void ReportCutCaptions(TSlideShow& show) {
+  std::string places;
+  if (show.AutoTextObject.TextCut) places += "\r\n" + CAPTION_AUTOTEXT_TEMPLATE;
+  for (int i = 0; i < show.GetSlideCount(); ++i) {
+    const TSlide& slide = *show.GetSlide(i);
+    const bool cut = std::any_of(slide.Objects.begin(), slide.Objects.end(), [](const auto& o) {
+      const auto* t = dynamic_cast<const TTextObject*>(o.get());
+      return t && t->TextCut;
+    });
+    if (cut) places += "\r\n" + CAPTION_SLIDE_NUM + std::to_string(i + 1);
+  }
+  if (places.empty()) return;
+  std::string text = MSG_CAPTION_TEXT_CUT;
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxCaptionTextChars));
+  ShowMessageBox(show.Reporter(), text + places, MB_ICONWARNING);
+}
+}  // namespace
+
 bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
   if (loading_) throw ELoadInProgress();
   struct Guard {
@@ -634,6 +691,7 @@ bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
     }
     if (cancelled) NewProject();
     if (progress) progress->Hide();
+    if (!cancelled) ReportCutCaptions(*this);
   } catch (...) {
     if (progress) progress->Hide();
     // A half-read project must not pass for the previous one: whatever was read goes.
@@ -646,18 +704,25 @@ bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
 bool TSlideShow::LoadFromStream(std::istream& stream, TXmlMode mode) {
   std::ostringstream ss;
   ss << stream.rdbuf();
-  return LoadFromXmlText(DecodeFileText(ss.str()), mode);
+  return LoadFromXmlText(DecodeFileText(std::move(ss).str()), mode);
 }
 
 std::string TSlideShow::LoadFromFile(const std::string& fileName) {
   struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MSG_FILE_NOT_FOUND;
   if (loading_) return MSG_LOAD_IN_PROGRESS;
+  // What saves of this file that were killed left beside it.
+  RemoveStaleTemporariesOf(fileName);
   try {
     if (static_cast<std::size_t>(st.st_size) > TSimploXML::kMaxFileSize) throw EProjectFormat();
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error(std::strerror(errno));
-    const bool complete = LoadFromStream(in, xmProject);
+    // Read once into its own string, which the decoding keeps: a large file is not copied again.
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) throw std::runtime_error(std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const bool complete = LoadFromXmlText(DecodeFileText(std::move(bytes)), xmProject);
     Modified = false;
     if (!complete) return MSG_ABORT_LOAD_PROJECT;
     FileName = fileName;

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumetra {
 
 class TSlide;
+class TSimploXML;
+class TElementDocXML;
 
 // A project file, a show file's project (positions of the stored pictures and music, no local
 // paths, the player texts), or a slide template (pictures copied beside it: only their bare
@@ -34,5 +37,14 @@ struct TXmlWriteOptions {
 // turns the bare names into files of the folder.
 void CopyTemplatePictures(TSlide& slide, const std::string& folder);
 void ResolveTemplatePictures(TSlide& slide, const std::string& folder);
+
+// Whether an element of a project document holds a file name (a picture, a track, the theme, the
+// icon, a texture, a DVD menu's music): a file stores it byte for byte, as a line break is a
+// character a file name may hold. Every other value is a text.
+bool IsFileNameElement(std::string_view name);
+// The bytes of a project, show or template file holding xml: every line break inside a text value
+// (CR, LF or CR LF) as CR LF, file names as they are, and one CR LF at the end. The values of xml
+// are changed in the process.
+std::string ProjectFileText(TSimploXML& xml);
 
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -135,11 +136,17 @@ struct TCaptionLayerValues {
   int Angle = 0;
 };
 
+// The longest caption text a project holds, in characters: far more than a caption can show
+// (MaxOutlineChars), so a longer text read from a file is cut to it, with a warning.
+constexpr std::size_t MaxCaptionTextChars = 65536;
+
 class TTextObject : public TSlideObject {
  public:
   TTextObject() : TSlideObject(otText) { SetDefaults(); }
   int L = 0, T = 0, W = 0, H = 0;
   std::string Text;
+  // Set by LoadFromXml when the stored text was longer than MaxCaptionTextChars and was cut.
+  bool TextCut = false;
   std::string FontName;
   bool Bold = false, Italic = false, Underline = false;
   std::uint8_t AlignH = 0;  // 0 left, 1 right, 2 centred, 3 at L/T
@@ -388,7 +395,8 @@ class TSlideShow {
 
   // File format (ProjectFile.cpp).
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
-  // The text with every line break as CR LF and one CR LF at the end: the bytes of a file.
+  // The bytes of a file: the text with every line break inside a text value as CR LF (file names
+  // byte for byte, ProjectFileText) and one CR LF at the end.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
   void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
   bool SaveToFile(const std::string& fileName);
@@ -412,6 +420,7 @@ class TSlideShow {
   int InsertPrepared(int index, std::unique_ptr<TSlide> slide);
   void SetNewProjectDefaults();
   void SaveSettings(TElementDocXML& settings, TXmlMode mode, const TXmlWriteOptions& options);
+  void SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options);
   bool loading_ = false;
 };
 

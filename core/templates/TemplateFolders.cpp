@@ -259,8 +259,7 @@ void WriteTemplateFolder(const std::string& root, const std::string& name, const
     TElementDocXML* body = xml.GetRoot()->AddChild("Body");
     stored.SaveToXml(*body, xmTemplate);
     WriteXmlInt(body, "CanvasH", view.CanvasHeight());
-    std::string text = NormalizeLineBreaks(xml.SaveToString());
-    text += "\r\n";
+    const std::string text = ProjectFileText(xml);
     WriteNewFile(build + TemplateFileName, std::vector<std::uint8_t>(text.begin(), text.end()), 0644);
   } catch (const std::exception& e) {
     error = MSG_NOT_FILE_TEMP + "\r\n" + e.what() + "!";

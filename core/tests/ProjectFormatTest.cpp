@@ -15,6 +15,7 @@
 #include "core/play/SlidePlay.h"
 #include "core/services/vx_utils.h"
 #include "core/xml/TextEncoding.h"
+#include "platform/SafeFile.h"
 #include "platform/pixels/Rounding.h"
 
 using namespace lumetra;
@@ -881,5 +882,177 @@ TEST_F(ProjectFormat, ShortCodePageNamesAreReadFromTheCodePage) {
     EXPECT_EQ(image->FileName, photo);
     EXPECT_TRUE(std::filesystem::is_regular_file(image->FileName));
     EXPECT_EQ(opened.Slides[0]->Name, name);
+  }
+}
+
+// A line break is a character a Linux file name may hold. Every value naming a file (photo,
+// background picture, music, icon, theme, caption texture, DVD menu music) reopens byte for byte
+// and the photos are found; texts keep storing their line breaks as CR LF.
+TEST_F(ProjectFormat, FileNamesWithLineBreaksAreStoredByteForByte) {
+  const struct {
+    const char* Name;
+    std::string Folder, File;
+  } cases[] = {
+      {"line feed in the folder", "a\nb/", "photo.jpg"},
+      {"line feed in the name", "", "nl\nname.jpg"},
+      {"carriage return and both", "c\rd/", "x\r\ny\n\n.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string folder = dir.File(c.Folder);
+    std::filesystem::create_directories(folder);
+    const std::string photo = folder + c.File, other = folder + "2" + c.File;
+    WriteFileBytes(photo, "a photo");
+    WriteFileBytes(other, "another photo");
+    TSlideShow show;
+    ASSERT_EQ(show.AddImageFile(photo), 0);
+    show.PictureName = other;
+    show.IconName = other;
+    show.Theme.FileName = other;
+    auto track = std::make_unique<TSoundObject>();
+    track->FileName = other;
+    show.Music.push_back(std::move(track));
+    TSlide& slide = *show.Slides[0];
+    auto background = std::make_unique<TBackgroundObject>();
+    background->PictureName = other;
+    slide.AddObject(std::move(background));
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = "one\ntwo";
+    caption->TextureName = other;
+    slide.AddObject(std::move(caption));
+    auto menu = std::make_unique<TDVDMenuObject>();
+    menu->MusicFileName = other;
+    slide.AddObject(std::move(menu));
+    ASSERT_TRUE(show.SaveToFile(dir.File("p.qpz")));
+
+    for (int round = 0; round < 2; ++round) {
+      TSlideShow opened;
+      ASSERT_EQ(opened.LoadFromFile(dir.File("p.qpz")), "");
+      ASSERT_EQ(opened.GetSlideCount(), 1);
+      const TSlide& s = *opened.GetSlide(0);
+      ASSERT_EQ(s.GetObjectCount(), 4);
+      const auto* image = dynamic_cast<const TImageObject*>(s.GetObject(0));
+      ASSERT_TRUE(image);
+      EXPECT_EQ(image->FileName, photo);
+      EXPECT_TRUE(std::filesystem::is_regular_file(image->FileName));
+      EXPECT_EQ(opened.PictureName, other);
+      EXPECT_EQ(opened.IconName, other);
+      EXPECT_EQ(opened.GetThemeName(), other);
+      ASSERT_EQ(opened.GetMusicCount(), 1);
+      EXPECT_EQ(opened.GetMusic(0)->FileName, other);
+      EXPECT_EQ(dynamic_cast<const TBackgroundObject&>(*s.GetObject(1)).PictureName, other);
+      const auto& text = dynamic_cast<const TTextObject&>(*s.GetObject(2));
+      EXPECT_EQ(text.TextureName, other);
+      EXPECT_EQ(text.Text, "one\r\ntwo");
+      EXPECT_EQ(dynamic_cast<const TDVDMenuObject&>(*s.GetObject(3)).MusicFileName, other);
+      // Saved again, the names stay as they are.
+      ASSERT_TRUE(opened.SaveToFile(dir.File("p.qpz")));
+    }
+    // A show file stores the track's bare name, which keeps its line breaks too.
+    const std::string showText = show.SaveToStreamText(xmShow);
+    EXPECT_NE(showText.find("<FileName>2" + c.File + "</FileName>"), std::string::npos);
+  }
+}
+
+// A save killed between writing its temporary and renaming it leaves the temporary beside the
+// project. Opening the project removes those of its own saves whose process is gone; one of a
+// save still running, one of another machine and those of other files stay.
+TEST_F(ProjectFormat, OpeningAProjectRemovesTheTemporariesOfItsKilledSaves) {
+  TTempDir dir;
+  const std::string project = dir.File("Trip.qpz");
+  WriteFileBytes(project, Doc("<Settings><WindowTitle>ok</WindowTitle></Settings><Slide></Slide>"));
+  // A running save is this process's own name; the same process number with another start time
+  // is an ended process that had that number.
+  const std::string running = std::filesystem::path(TemporaryName(dir.Path(), "Trip.qpz", true)).filename();
+  const auto withField = [&](std::string name, int field, const std::string& value) {
+    std::size_t at = name.rfind(".lumetra-") + 9;
+    for (int i = 0; i < field; ++i) at = name.find('-', at) + 1;
+    name.replace(at, name.find_first_of("-.", at) - at, value);
+    return name;
+  };
+  const std::string killed = withField(running, 2, "1");
+  const std::string killedVisible = killed.substr(1);  // a save that was not hidden
+  const std::string host = running.substr(running.rfind(".lumetra-") + 9, 8);
+  const std::string otherHost = withField(killed, 0, host == "00000000" ? "11111111" : "00000000");
+  const std::string otherFile = ".Rest.qpz" + killed.substr(killed.rfind(".lumetra-"));
+  for (const std::string& name : {running, killed, killedVisible, otherHost, otherFile})
+    WriteFileBytes(dir.File(name), "a complete project");
+  ASSERT_TRUE(IsTemporaryName(killed) && IsTemporaryName(otherFile));
+
+  TSlideShow show;
+  ASSERT_EQ(show.LoadFromFile(project), "");
+  EXPECT_EQ(show.WindowTitle, "ok");
+  EXPECT_FALSE(std::filesystem::exists(dir.File(killed)));
+  EXPECT_FALSE(std::filesystem::exists(dir.File(killedVisible)));
+  for (const std::string& name : {running, otherHost, otherFile})
+    EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+}
+
+// A caption can show far fewer characters than MaxCaptionTextChars: a longer text read from a
+// project is cut to that many characters, on a character boundary, with one warning that names
+// the slide; the rest of the project is read as it stands.
+TEST_F(ProjectFormat, OverlongCaptionTextsAreCutWithAWarning) {
+  const std::size_t limit = MaxCaptionTextChars;
+  const auto repeat = [](const std::string& s, std::size_t n) { return Repeat(s, int(n)); };
+  const struct {
+    const char* Name;
+    std::string Text;      // of the second slide's caption
+    std::string AutoText;  // of the automatic text template
+    std::string Kept;
+    std::string KeptAutoText;
+    std::string Places;  // the warning's places, "" for no warning
+  } cases[] = {
+      {"just under the limit", repeat("x", limit - 1), "a", repeat("x", limit - 1), "a", ""},
+      {"at the limit, two-byte characters", repeat("я", limit), "a", repeat("я", limit), "a", ""},
+      {"one character over", repeat("я", limit) + "z", "a", repeat("я", limit), "a",
+       "\r\n" + CAPTION_SLIDE_NUM + "2"},
+      {"huge", repeat("line of a long caption\r\n", 8 << 20 >> 4), "a",
+       repeat("line of a long caption\r\n", 8 << 20 >> 4).substr(0, limit), "a",
+       "\r\n" + CAPTION_SLIDE_NUM + "2"},
+      {"the automatic text too", repeat("x", limit + 1), repeat("€", limit + 7), repeat("x", limit),
+       repeat("€", limit), "\r\n" + CAPTION_AUTOTEXT_TEMPLATE + "\r\n" + CAPTION_SLIDE_NUM + "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string caption = "<Type>4</Type><H>40</H><Text>";
+    WriteFileBytes(dir.File("p.qpz"),
+                   Doc("<Settings><WindowTitle>kept</WindowTitle><AutoTextObject>" + caption + c.AutoText +
+                       "</Text></AutoTextObject></Settings>"
+                       "<Slide><Name>one</Name><CountObjects>1</CountObjects><Object0>" +
+                       caption +
+                       "first</Text></Object0></Slide>"
+                       "<Slide><Name>two</Name><CountObjects>2</CountObjects><Object0>" +
+                       caption + c.Text +
+                       "</Text><FontName>Serif</FontName></Object0>"
+                       "<Object1><Type>2</Type><FileName>/p/sea.jpg</FileName></Object1></Slide>"
+                       "<Slide><Name>three</Name></Slide>") +
+                       "\r\n");
+    TMessageRecorder messages;
+    TSlideShow show;
+    show.Notifier = &messages;
+    ASSERT_EQ(show.LoadFromFile(dir.File("p.qpz")), "");
+    EXPECT_EQ(show.WindowTitle, "kept");
+    EXPECT_EQ(show.AutoTextObject.Text, c.KeptAutoText);
+    ASSERT_EQ(show.GetSlideCount(), 3);
+    EXPECT_EQ(dynamic_cast<const TTextObject&>(*show.GetSlide(0)->GetObject(0)).Text, "first");
+    const TSlide& second = *show.GetSlide(1);
+    EXPECT_EQ(second.Name, "two");
+    ASSERT_EQ(second.GetObjectCount(), 2);
+    const auto& text = dynamic_cast<const TTextObject&>(*second.GetObject(0));
+    EXPECT_TRUE(text.Text == c.Kept) << text.Text.size() << " bytes";
+    EXPECT_EQ(text.FontName, "Serif");
+    EXPECT_EQ(dynamic_cast<const TImageObject&>(*second.GetObject(1)).FileName, "/p/sea.jpg");
+    EXPECT_EQ(show.GetSlide(2)->Name, "three");
+    if (c.Places.empty()) {
+      EXPECT_TRUE(messages.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.flags[0], MB_ICONWARNING);
+    const std::string& m = messages.messages[0];
+    EXPECT_NE(m.find(std::to_string(limit)), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - c.Places.size()), c.Places);
   }
 }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "core/xml/TextEncoding.h"
+
 namespace lumetra {
 
 namespace {
@@ -63,7 +65,7 @@ std::optional<std::int32_t> ParseInt(std::string_view s) {
 // Calls fn(key, value) for each key line of the first section named section.
 template <class F>
 void ForEachKey(std::string_view text, std::string_view section, F fn) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  text = SkipUtf8Bom(text);
   bool inSection = false, seen = false;
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -217,7 +217,8 @@ bool TSimploXML::LoadFromFile(const std::string& fileName) {
     data.resize(static_cast<std::size_t>(st.st_size));
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<std::size_t>(in.gcount()));
-    return LoadFromString(data);
+    // A template edited by hand may carry a byte-order mark or be in the legacy code page.
+    return LoadFromString(DecodeFileText(std::move(data)));
   } catch (...) {
     return Fail();
   }

@@ -59,6 +59,8 @@ class TSimploXML {
   std::string SaveToString() const;
   // Texts come back as they were saved: escaped bytes (UnescapeStrayBytes) are bytes again.
   bool LoadFromString(std::string_view text);
+  // The file's text as DecodeFileText reads it (a byte-order mark dropped, a legacy code page
+  // decoded).
   bool LoadFromFile(const std::string& fileName);
 
   static constexpr std::string_view kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lumetra {
 
@@ -70,6 +71,17 @@ bool IsValidUtf8(std::string_view s) {
     p += len;
   }
   return true;
+}
+
+std::size_t Utf8PrefixSize(std::string_view text, std::size_t chars) {
+  const unsigned char* const begin = Bytes(text);
+  const unsigned char* p = begin;
+  const unsigned char* const end = p + text.size();
+  for (; chars > 0 && p < end; --chars) {
+    const int len = Utf8Length(p, end);
+    p += len > 0 ? len : 1;
+  }
+  return std::size_t(p - begin);
 }
 
 std::string EscapeStrayBytes(std::string_view bytes) {
@@ -148,9 +160,31 @@ void SetLegacyCodePage(const char* codePage) {
   g_codePage.store(codePage ? codePage : "CP1251");
 }
 
-std::string DecodeFileText(std::string_view text) {
-  if (IsValidUtf8(text)) return std::string(text);
-  return LegacyToUtf8(text, LegacyCodePage());
+namespace {
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+}
+
+bool HasUtf8Bom(std::string_view text) {
+  return text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+}
+
+std::string_view SkipUtf8Bom(std::string_view text) {
+  if (HasUtf8Bom(text)) text.remove_prefix(kUtf8Bom.size());
+  return text;
+}
+
+std::string DecodeFileText(std::string text, const char* codePage) {
+  if (HasUtf8Bom(text)) {
+    text.erase(0, kUtf8Bom.size());
+    if (IsValidUtf8(text)) return text;
+    return EscapeStrayBytes(text);
+  }
+  if (IsValidUtf8(text)) return text;
+  return LegacyToUtf8(text, codePage);
+}
+
+std::string DecodeFileText(std::string text) {
+  return DecodeFileText(std::move(text), LegacyCodePage());
 }
 
 }  // namespace lumetra

@@ -68,7 +68,7 @@ TModelFrames::~TModelFrames() = default;
 void TModelFrames::LoadProject(std::string_view xml) {
   auto fresh = std::make_unique<TSlideShow>();
   fresh->Renderer = renderer_.get();
-  fresh->LoadFromXmlText(DecodeFileText(xml), xmProject);
+  fresh->LoadFromXmlText(DecodeFileText(std::string(xml)), xmProject);
   show_ = std::move(fresh);
 }
 
