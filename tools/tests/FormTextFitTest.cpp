@@ -1,8 +1,8 @@
 // Every text of every form whole: each form of the editor and the converter is shown in each of
-// the seven languages at the size the program gives it, on every page of its page controls and in
-// each of its modes, and every label, check box, radio button, push button, group box title and
-// tab whose text in its font is wider than the room its control gives it is reported, as is a
-// control that lies partly outside what its parents show.
+// the seven languages at the size the program gives it and at its smallest, on every page of its page
+// controls and in each of its modes, and every label, check box, radio button, push button, group box title
+// and tab whose text in its font is wider than the room its control gives it is reported, as is a control
+// that lies partly outside what its parents show.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -41,23 +41,40 @@ namespace lumetra {
 namespace {
 
 // Controls made to shorten their text: the form cuts what they show on purpose.
+// Each names a form, the size it is checked at ("" for every size, or "smallest") and a component.
 struct TAllowed {
   const char* Form;
+  const char* Size;
   const char* Component;
   const char* Reason;
 };
 const std::vector<TAllowed> kShortened = {
-    {"MainForm", "StatusPanel1",
+    {"MainForm", "", "StatusPanel1",
      "the photo browser's folder path in the status bar: the label gives way to the window's width "
      "(down to 50 px) and shows the start of the path"},
 };
 
-// Texts still cut, each with the reason it is left so.
-const std::vector<TAllowed> kKnownCut = {};
+// KNOWN CUT: texts still cut, each with the reason it is left so.
+const char* const kNarrowLeftPanel =
+    "the create page's four buttons keep their width of 529 px and the pages' tab bar scrolls, "
+    "while the left panel may be narrowed to 315 px (at the window's smallest size, or by the "
+    "splitter); a wider least left panel would take the width the preview area keeps";
+const std::vector<TAllowed> kKnownCut = {
+    {"MainForm", "smallest", "SaveVideoButton", kNarrowLeftPanel},
+    {"MainForm", "smallest", "SaveDvdButton", kNarrowLeftPanel},
+    {"MainForm", "smallest", "SaveScrButton", kNarrowLeftPanel},
+    {"MainForm", "smallest", "SaveExeButton", kNarrowLeftPanel},
+    {"MainForm", "smallest", "PageControl1 tab 0", kNarrowLeftPanel},
+    {"MainForm", "smallest", "PageControl1 tab 1", kNarrowLeftPanel},
+    {"MainForm", "smallest", "PageControl1 tab 2", kNarrowLeftPanel},
+    {"MainForm", "smallest", "PageControl1 tab 3", kNarrowLeftPanel},
+    {"MainForm", "smallest", "PageControl1 tab 4", kNarrowLeftPanel},
+};
 
-bool Listed(const std::vector<TAllowed>& list, const std::string& form, const std::string& component) {
+bool Listed(const std::vector<TAllowed>& list, const std::string& form, const std::string& size,
+            const std::string& component) {
   for (const TAllowed& a : list)
-    if (form == a.Form && component == a.Component) return true;
+    if (form == a.Form && (!*a.Size || size == a.Size) && component == a.Component) return true;
   return false;
 }
 
@@ -339,10 +356,23 @@ TEST_F(FormTextFit, EveryTextOfEveryFormIsWholeInEveryLanguage) {
       ASSERT_TRUE(test::WaitFor([&] { return form->isVisible(); })) << where;
       Settle();
       ++checkedForms;
-      for (const TCut& c : CutTexts(*form)) {
-        if (Listed(kShortened, m.Form, c.Component) || Listed(kKnownCut, m.Form, c.Component)) continue;
-        ADD_FAILURE() << where << ": " << c.Component << " \"" << c.Text << "\" is cut: " << c.Why;
+      // At the size the program gives the form, then at the smallest the user can make it.
+      const QSize given = form->size();
+      for (const std::string size : {"", "smallest"}) {
+        if (!size.empty()) {
+          form->resize(form->minimumSize().expandedTo(form->minimumSizeHint()));
+          Settle();
+        }
+        for (const TCut& c : CutTexts(*form)) {
+          if (Listed(kShortened, m.Form, size, c.Component) || Listed(kKnownCut, m.Form, size, c.Component))
+            continue;
+          ADD_FAILURE() << where << (size.empty() ? "" : " at its " + size + " size") << ": " << c.Component
+                        << " \"" << c.Text << "\" is cut: " << c.Why;
+        }
       }
+      // The main window keeps its panels' widths for the next one.
+      form->resize(given);
+      Settle();
       form->hide();
     }
   }
