@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/Gradient.h"
@@ -145,7 +146,6 @@ TEditSlideForm::TEditSlideForm(TSlideShow& show, QWidget* parent) : QDialog(pare
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   PageControl1->addTab(CreatePropertiesPage(), QStringLiteral("Свойства"));
   PageControl1->addTab(CreateTextPage(), QStringLiteral("Текст"));
-  PageControl1->setFixedWidth(340);
   middle->addWidget(PageControl1);
 
   auto* right = new QVBoxLayout;
@@ -239,6 +239,7 @@ TEditSlideForm::TEditSlideForm(TSlideShow& show, QWidget* parent) : QDialog(pare
   };
 
   TranslateForm(this);
+  FitPageControl();
   UpdateTextControls();
   resize(1100, 720);
 }
@@ -658,6 +659,14 @@ void TEditSlideForm::OpenSlide(int index) {
 }
 
 bool TEditSlideForm::OpenTemplate(const std::string& name) {
+  ArrangeForTemplate();
+  Image32->Select(nullptr);
+  if (!editor_.OpenTemplate(name)) return false;
+  LoadControls();
+  return true;
+}
+
+void TEditSlideForm::ArrangeForTemplate() {
   PrevButton->hide();
   NextButton->hide();
   AddTemplateButton->hide();
@@ -665,10 +674,16 @@ bool TEditSlideForm::OpenTemplate(const std::string& name) {
   setWindowTitle(Q(CAPTION_EDIT_TEMP));
   PreviewBox->setText(Q(CAPTION_SET_THEMES));
   PreviewImage->hide();
-  Image32->Select(nullptr);
-  if (!editor_.OpenTemplate(name)) return false;
-  LoadControls();
-  return true;
+  FitPageControl();
+}
+
+void TEditSlideForm::FitPageControl() {
+  // The pages are 340 pixels wide; a caption that needs more (a longer language, the template's
+  // theme check box) widens them, so that no caption is cut at the panel's edge.
+  constexpr int designWidth = 340;
+  // A caption changed since the layouts last ran is in none of their cached sizes yet.
+  for (QWidget* w : PageControl1->findChildren<QWidget*>()) w->updateGeometry();
+  PageControl1->setFixedWidth(std::max(designWidth, PageControl1->minimumSizeHint().width()));
 }
 
 void TEditSlideForm::LoadControls() {
@@ -787,6 +802,7 @@ void TEditSlideForm::LayoutBackgroundGroup() {
   Shape1->setVisible(gradient);
   GradientStyleBox->setVisible(gradient);
   GradientPreview->setVisible(gradient);
+  FitPageControl();
 }
 
 void TEditSlideForm::BackgroundControlChanged() {

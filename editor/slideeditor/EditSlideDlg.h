@@ -37,6 +37,9 @@ class TEditSlideForm : public QDialog {
   // Opening operations (one before showing).
   void OpenSlide(int index);
   bool OpenTemplate(const std::string& name);
+  // The window as the template editor shows it (OpenTemplate's first step): the slide's own
+  // controls hidden, the template's caption and theme check box.
+  void ArrangeForTemplate();
 
   TSlideEditor& Editor() { return editor_; }
   TLayerView* Canvas() { return Image32; }
@@ -150,6 +153,8 @@ class TEditSlideForm : public QDialog {
   void LoadControls();
   void BackgroundControlChanged();
   void LayoutBackgroundGroup();
+  // The page control as wide as its design width or, where a caption needs more, as its pages.
+  void FitPageControl();
   void PictureReplaceClick();
   void DeletePictureClick();
   void ApplyAutoZoom();
