@@ -2,7 +2,16 @@
 // shadow, and a frame theme. Goals at 1920 x 1080 on one core: the part that is not the photo's
 // decode under 40 ms (BM_RenderSlide1080p less BM_PhotoDecode1080p), and that decode within
 // 1.1 times libjpeg-turbo's own decode at the same DCT scale (BM_TurboJpegDecode1080p).
+//
+// BM_OpenProjectOf5000Captions: a project whose slide holds the photo and 5,000 captions with
+// outline and shadow, read from its file and its slide drawn at 1920 x 1080, as the editor and
+// the converter open it. Goal: within a few seconds, under 500 MB. Counters: the most pixel
+// memory the bitmaps held at once (pixels_peak_MB), the process's peak resident size so far
+// (peak_rss_MB: run the case alone, --benchmark_filter=Captions), the objects the slide kept.
+// The project is written by WriteCaptionsProject into the kept folder (captions5000.qpz), for
+// trying it in the programs.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -14,10 +23,12 @@
 #include "bench/BenchPhoto.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pixels/PixelMemory.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -135,11 +146,75 @@ void BM_TurboJpegDecode1080p(benchmark::State& state) {
   state.SetLabel("decoded " + std::to_string(w) + " wide");
 }
 
+// A project of one slide: the photo, then count captions with outline and shadow spread over the
+// 16:9 canvas, as a user's project stores them.
+std::string WriteCaptionsProject(const std::string& file, const std::string& photo, int count) {
+  TSlideShow show;
+  show.ScreenProportion = 2;
+  auto slide = std::make_unique<TSlide>();
+  slide->Name = "photo24mp.jpg";
+  auto picture = std::make_unique<TImageObject>();
+  picture->FileName = photo;
+  slide->AddObject(std::move(picture));
+  for (int i = 0; i < count; ++i) {
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = "Caption " + std::to_string(i + 1);
+    caption->FontName = "DejaVu Sans";
+    caption->H = 64;
+    caption->AlignH = 3;
+    caption->L = i * 137 % 1300;
+    caption->T = i * 61 % 820;
+    caption->Contur = true;
+    caption->CnW = 4;
+    caption->CnColor = 0xFF202020u;
+    caption->Color2 = 0xFFFFFFFFu;
+    caption->Shadow = true;
+    slide->AddObject(std::move(caption));
+  }
+  show.AddSlide(std::move(slide));
+  if (!show.SaveToFile(file)) return {};
+  return file;
+}
+
+// Says nothing: the slide's warning is part of opening the project, not of the measure.
+class TQuiet : public INotifier {
+ public:
+  int ShowMessageBox(const std::string&, int) override { return IDOK; }
+};
+
+void BM_OpenProjectOf5000Captions(benchmark::State& state) {
+  const std::string file = WriteCaptionsProject(BenchDir() + "/captions5000.qpz", Fixture().photo, 5000);
+  if (file.empty()) state.SkipWithError("the project could not be written");
+  TQuiet quiet;
+  TSlideRenderer renderer;
+  TBitmap32 out;
+  std::size_t pixelsPeak = 0;
+  int objects = 0;
+  for (auto _ : state) {
+    TSlideShow show;
+    show.Notifier = &quiet;
+    show.Renderer = &renderer;
+    pixelmemory::ResetPeak();
+    const std::size_t base = pixelmemory::InUse();
+    if (!show.LoadFromFile(file).empty()) state.SkipWithError("the project could not be read");
+    show.RenderSlide(out, 0, 1920, 1080, true);
+    benchmark::DoNotOptimize(out.Bits());
+    pixelsPeak = std::max(pixelsPeak, pixelmemory::Peak() - base);
+    objects = show.GetSlideCount() > 0 ? show.GetSlide(0)->GetObjectCount() : 0;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["pixels_peak_MB"] = double(pixelsPeak) / (1 << 20);
+  state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024;
+  state.counters["objects"] = objects;
+}
+
 BENCHMARK(BM_RenderSlide1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlideCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlide1080pNoTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PhotoDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TurboJpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProjectOf5000Captions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra

@@ -395,9 +395,19 @@ namespace {
 
 void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffers);
 
-// The slide's pictures and captions as layers of view; the theme is left to the caller.
+// The slide's pictures and captions as layers of view; the theme is left to the caller. With
+// flattenInto, the view's layers are painted into that bitmap (the canvas over the whole of it)
+// after each object and dropped, so that no more than one object's layers are alive at a time:
+// a slide of many captions would otherwise hold a bitmap for each. Layers are painted one after
+// the other in any case, so the picture is the same.
 void AddObjectLayers(TSlideView& view, const TSlideShow* show, TSlide* slide, TPictureFields* params,
-                     bool withTheme, int slideCount) {
+                     bool withTheme, int slideCount, TBitmap32* flattenInto = nullptr) {
+  const auto flatten = [&] {
+    if (!flattenInto) return;
+    view.Layers.Paint(*flattenInto);
+    view.Layers.Clear();
+  };
+  flatten();  // the background
   for (int i = 0; i < slide->GetObjectCount(); ++i) {
     const TSlideObject* o = slide->GetObject(i);
     if (o->Type == otImage) {
@@ -409,6 +419,7 @@ void AddObjectLayers(TSlideView& view, const TSlideShow* show, TSlide* slide, TP
       }
     } else if (o->Type == otText)
       AddTextObjectLayer(view, *slide, slideCount, params, i);
+    flatten();
   }
 }
 
@@ -465,35 +476,45 @@ void ApplyThemeToView(const TThemeObject& theme, TSlideView& view) {
 
 namespace {
 
-// The view painted into one composite, shrunk into the frame's opening, under the frame. With
-// buffers the composite comes from there and the frame layer shows the theme's own picture: the
-// caller paints the view before the theme can change and gives the composite back.
-void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffers) {
-  if (!theme.FrameBitmap || theme.FileName.empty() || theme.FrameBitmap->Empty()) return;
+bool HasFrame(const TThemeObject& theme) {
+  return theme.FrameBitmap && !theme.FileName.empty() && !theme.FrameBitmap->Empty();
+}
+
+// The bitmap the slide is composed in under a frame, at the canvas size. With buffers it comes
+// from there: a background drawn opaque over the whole canvas (layer 0) writes every pixel of
+// it first, so clearing it beforehand would be a wasted pass.
+TBitmap32 TakeComposite(const TSlideView& view, TBitmapPool* buffers) {
+  const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  TBitmap32 composite;
+  if (buffers) {
+    const TBitmapLayer* base = view.Layers.Layer(0);
+    const bool covered = base && base->Visible && base->DrawMode == TDrawMode::Opaque &&
+                         !base->Picture().Empty() && base->Location == view.Layers.CanvasRect();
+    composite = buffers->Take(cw, ch, covered ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
+  } else
+    composite.SetSize(cw, ch);
+  return composite;
+}
+
+// The view, cleared, shows the composed slide shrunk into the frame's opening, under the
+// frame. shareFrame: the frame layer shows the theme's own picture (the caller paints the view
+// before the theme can change).
+void LayFrame(const TThemeObject& theme, TSlideView& view, TBitmap32&& composed, bool shareFrame) {
   const TBitmap32& frame = *theme.FrameBitmap;
   const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
   const double sx = double(cw) / frame.Width(), sy = double(ch) / frame.Height();
   const TFloatRect& r = theme.FrameRect;
   const TFloatRect opening{r.Left * sx, r.Top * sy, r.Right * sx, r.Bottom * sy};
 
-  auto composite = std::make_unique<TBitmapLayer>();
-  if (buffers) {
-    // A background drawn opaque over the whole canvas writes every pixel of the composite
-    // first: clearing it beforehand would be a wasted pass.
-    const TBitmapLayer* base = view.Layers.Layer(0);
-    const bool covered = base && base->Visible && base->DrawMode == TDrawMode::Opaque &&
-                         !base->Picture().Empty() && base->Location == view.Layers.CanvasRect();
-    composite->Bitmap = buffers->Take(cw, ch, covered ? TPoolFill::ForOverwrite : TPoolFill::Zeroed);
-  } else
-    composite->Bitmap.SetSize(cw, ch);
-  view.Layers.Paint(composite->Bitmap);
   view.Layers.Clear();
+  auto composite = std::make_unique<TBitmapLayer>();
+  composite->Bitmap = std::move(composed);
   composite->Location = CalcCoverRect(opening, ch, cw);
   composite->Resampler = TResamplerKind::Draft;
   view.Layers.Add(std::move(composite));
 
   auto over = std::make_unique<TBitmapLayer>();
-  if (buffers)
+  if (shareFrame)
     over->Shown = &frame;
   else
     over->Bitmap = frame;
@@ -501,6 +522,16 @@ void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffer
   over->Resampler = TResamplerKind::Draft;
   over->DrawMode = TDrawMode::Blend;
   view.Layers.Add(std::move(over));
+}
+
+// The view painted into one composite, shrunk into the frame's opening, under the frame. With
+// buffers the composite comes from there and the frame layer shows the theme's own picture: the
+// caller paints the view before the theme can change and gives the composite back.
+void ApplyTheme(const TThemeObject& theme, TSlideView& view, TBitmapPool* buffers) {
+  if (!HasFrame(theme)) return;
+  TBitmap32 composite = TakeComposite(view, buffers);
+  view.Layers.Paint(composite);
+  LayFrame(theme, view, std::move(composite), buffers != nullptr);
 }
 
 }  // namespace
@@ -547,8 +578,14 @@ void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int wid
   view.DecodeForCanvas = decodeForCanvas;
   PrepareSlideView(view, -1, &show, slide);
   TPictureFields params;
-  AddObjectLayers(view, &show, slide, &params, withTheme, show.GetSlideCount());
-  if (withTheme && slide->Enabled) ApplyTheme(show.Theme, view, buffers);
+  // Each object is painted as soon as it is drawn (into the composite the frame is laid over,
+  // else into the target) and its layers dropped.
+  const bool framed = withTheme && slide->Enabled && HasFrame(show.Theme);
+  TBitmap32 composite;
+  if (framed) composite = TakeComposite(view, buffers);
+  AddObjectLayers(view, &show, slide, &params, withTheme, show.GetSlideCount(),
+                  framed ? &composite : &target);
+  if (framed) LayFrame(show.Theme, view, std::move(composite), buffers != nullptr);
   view.Layers.Paint(target);
   FlattenOverBlack(target);
   if (buffers) {

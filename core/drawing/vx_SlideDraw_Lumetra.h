@@ -105,7 +105,9 @@ bool GetThemeFrameRect(const TThemeObject& theme, int width, int height, TFloatR
 // Draws slide index of show into target (width x height): the design canvas stretched over
 // the output. The output is opaque: transparent areas come out over black. With buffers, the
 // frame theme's composite is taken from there and given back (a renderer keeps them from one
-// slide to the next), and the theme's picture is drawn without a copy.
+// slide to the next), and the theme's picture is drawn without a copy. Each picture and caption
+// is painted as soon as it is drawn and its bitmap freed: a slide of many captions holds one at a
+// time.
 void RenderSlideToBitmap(TSlideShow& show, int index, TBitmap32& target, int width, int height,
                          bool withTheme, bool decodeForCanvas = false, TBitmapPool* buffers = nullptr);
 

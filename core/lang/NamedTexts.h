@@ -34,6 +34,11 @@ extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.
 extern const std::string &MSG_CAPTION_TEXT_CUT, &CAPTION_AUTOTEXT_TEMPLATE;
+// A slide of a project read held more objects than a slide holds (%d: MaxSlideObjects) and kept
+// its first ones; the slides follow by number, one a line.
+extern const std::string& MSG_SLIDE_OBJECTS_CUT;
+// The slide editor cannot add a caption to a slide that holds MaxSlideObjects (%d) objects.
+extern const std::string& MSG_SLIDE_OBJECTS_FULL;
 
 // ---- The remaining named texts, by section (in the order the language file lists them).
 

@@ -109,6 +109,10 @@ const std::string& MSG_CAPTION_TEXT_CUT = RegisterNamedText(
     "Текст надписи длиннее %d знаков сокращён до этой длины. При сохранении проекта сохранится только "
     "оставшийся текст:");
 const std::string& CAPTION_AUTOTEXT_TEMPLATE = RegisterNamedText("Авто-текст");
+const std::string& MSG_SLIDE_OBJECTS_CUT = RegisterNamedText(
+    "Прочитаны только первые %d объектов слайда, в котором их больше. При сохранении проекта сохранится "
+    "только прочитанное:");
+const std::string& MSG_SLIDE_OBJECTS_FULL = RegisterNamedText("Слайд может содержать не более %d объектов.");
 
 // ---- The remaining named texts.
 
@@ -532,6 +536,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Captions", "CAPTION_INFO_1", &CAPTION_INFO_1},
       {"Messages", "MSG_LOAD_IN_PROGRESS", &MSG_LOAD_IN_PROGRESS},
       {"Messages", "MSG_CAPTION_TEXT_CUT", &MSG_CAPTION_TEXT_CUT},
+      {"Messages", "MSG_SLIDE_OBJECTS_CUT", &MSG_SLIDE_OBJECTS_CUT},
+      {"Messages", "MSG_SLIDE_OBJECTS_FULL", &MSG_SLIDE_OBJECTS_FULL},
       {"Captions", "CAPTION_LABEL_CAPTION1", &CAPTION_LABEL_CAPTION1},
       {"Captions", "CAPTION_LABEL_CAPTION2", &CAPTION_LABEL_CAPTION2},
       {"Captions", "CAPTION_LABEL_CAPTION3", &CAPTION_LABEL_CAPTION3},

@@ -437,12 +437,17 @@ bool TSlide::LoadFromXml(const TElementDocXML& e, TXmlMode mode, IRandom* random
   std::stable_sort(present.begin(), present.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::int64_t last = -1;
+  ObjectsCut = false;
   for (const auto& [i, oe] : present) {
     if (i == last) continue;  // only the first element of a name is read
     last = i;
     const int type = ReadXmlInt32(oe, "Type", 0);
     std::unique_ptr<TSlideObject> obj = NewSlideObject(type);
     if (!obj) continue;
+    if (GetObjectCount() >= MaxSlideObjects) {
+      ObjectsCut = true;
+      break;
+    }
     obj->LoadFromXml(*oe, mode);
     Objects.push_back(std::move(obj));
   }
@@ -634,6 +639,18 @@ void ReportCutCaptions(TSlideShow& show) {
   if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxCaptionTextChars));
   ShowMessageBox(show.Reporter(), text + places, MB_ICONWARNING);
 }
+
+// Tells the user which slides of a project just read held more objects than a slide holds.
+void ReportCutSlides(TSlideShow& show) {
+  std::string places;
+  for (int i = 0; i < show.GetSlideCount(); ++i)
+    if (show.GetSlide(i)->ObjectsCut) places += "\r\n" + CAPTION_SLIDE_NUM + std::to_string(i + 1);
+  if (places.empty()) return;
+  std::string text = MSG_SLIDE_OBJECTS_CUT;
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxSlideObjects));
+  ShowMessageBox(show.Reporter(), text + places, MB_ICONWARNING);
+}
 }  // namespace
 
 bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
@@ -691,7 +708,10 @@ bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
     }
     if (cancelled) NewProject();
     if (progress) progress->Hide();
-    if (!cancelled) ReportCutCaptions(*this);
+    if (!cancelled) {
+      ReportCutSlides(*this);
+      ReportCutCaptions(*this);
+    }
   } catch (...) {
     if (progress) progress->Hide();
     // A half-read project must not pass for the previous one: whatever was read goes.

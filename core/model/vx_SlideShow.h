@@ -218,6 +218,11 @@ class TLocalizationObject : public TSlideObject {
   }
 };
 
+// The most objects (background, pictures, captions) a slide holds: far more than any slide
+// shows, and few enough that a slide draws within moments; a slide read from a file with more
+// keeps its first ones, with a warning.
+constexpr int MaxSlideObjects = 300;
+
 class TSlide {
  public:
   // A new slide gets a random transition from random (the model's source when nullptr).
@@ -236,6 +241,9 @@ class TSlide {
   bool TwoPasses = false;
   int Effect = 0;
   int EffectInterval = -1;
+  // Set by LoadFromXml when the stored slide held more than MaxSlideObjects objects and only
+  // the first ones were read.
+  bool ObjectsCut = false;
 
   void SetEffect(int effect);
   int GetObjectCount() const { return static_cast<int>(Objects.size()); }

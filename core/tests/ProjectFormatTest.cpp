@@ -1056,3 +1056,66 @@ TEST_F(ProjectFormat, OverlongCaptionTextsAreCutWithAWarning) {
     EXPECT_EQ(m.substr(m.size() - c.Places.size()), c.Places);
   }
 }
+
+// A slide holds at most MaxSlideObjects objects: a slide read from a project that holds more
+// keeps its first ones, in their order, with one warning that names the slide; a slide at the
+// limit is read whole, and the other slides are read as they stand.
+TEST_F(ProjectFormat, SlidesOfTooManyObjectsKeepTheFirstWithAWarning) {
+  const int limit = MaxSlideObjects;
+  const std::string secondSlide = "\r\n" + CAPTION_SLIDE_NUM + "2";
+  const struct {
+    const char* Name;
+    int Captions;  // of the second slide, after its background
+    std::string Places;
+  } cases[] = {
+      {"at the limit", limit - 1, ""},
+      {"one over", limit, secondSlide},
+      {"five thousand captions", 5000, secondSlide},
+  };
+  // A caption with outline and shadow, as a user's project stores it.
+  const auto caption = [](int i) {
+    const std::string n = std::to_string(i);
+    return "<Object" + n + "><Type>4</Type><L>" + std::to_string(i % 1400) + "</L><T>" +
+           std::to_string(i % 800) + "</T><H>48</H><AlignH>3</AlignH><Contur>True</Contur><CnW>4</CnW>" +
+           "<Shadow>True</Shadow><Text>caption " + n + "</Text></Object" + n + ">";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string many;
+    for (int i = 1; i <= c.Captions; ++i) many += caption(i);
+    TTempDir dir;
+    WriteFileBytes(
+        dir.File("p.qpz"),
+        Doc("<Settings><WindowTitle>kept</WindowTitle></Settings>"
+            "<Slide><Name>one</Name><CountObjects>1</CountObjects>" +
+            caption(0) +
+            "</Slide>"
+            "<Slide><Name>two</Name><CountObjects>" +
+            std::to_string(c.Captions + 1) +
+            "</CountObjects><Object0><Type>1</Type><FillStyle>0</FillStyle></Object0>" + many +
+            "</Slide><Slide><Name>three</Name><CountObjects>1</CountObjects>" + caption(0) + "</Slide>") +
+            "\r\n");
+    TMessageRecorder messages;
+    TSlideShow show;
+    show.Notifier = &messages;
+    ASSERT_EQ(show.LoadFromFile(dir.File("p.qpz")), "");
+    EXPECT_EQ(show.WindowTitle, "kept");
+    ASSERT_EQ(show.GetSlideCount(), 3);
+    const TSlide& second = *show.GetSlide(1);
+    EXPECT_EQ(second.Name, "two");
+    ASSERT_EQ(second.GetObjectCount(), std::min(c.Captions + 1, limit));
+    EXPECT_EQ(second.GetObject(0)->Type, otBackground);
+    for (int i = 1; i < second.GetObjectCount(); ++i)
+      ASSERT_EQ(dynamic_cast<const TTextObject&>(*second.GetObject(i)).Text, "caption " + std::to_string(i));
+    for (int i : {0, 2}) EXPECT_EQ(show.GetSlide(i)->GetObjectCount(), 1);
+    if (c.Places.empty()) {
+      EXPECT_TRUE(messages.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.flags[0], MB_ICONWARNING);
+    const std::string& m = messages.messages[0];
+    EXPECT_NE(m.find(std::to_string(limit)), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - c.Places.size()), c.Places);
+  }
+}

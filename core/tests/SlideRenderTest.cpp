@@ -1,6 +1,7 @@
 // Slides drawn through the layer stack: backgrounds, pictures, borders, captions, themes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/themes/vx_themes.h"
 #include "platform/PictureWriter.h"
+#include "platform/pixels/PixelMemory.h"
 
 namespace lumetra {
 namespace {
@@ -535,6 +537,56 @@ TEST(SlideRender, ThemeSlidesFromKeptBuffersEqualTheFreshOnes) {
   const TBitmap32 frame = *f.show.Theme.FrameBitmap;
   RenderSlideToBitmap(f.show, 0, got, 640, 360, true, false, &pool);
   EXPECT_EQ(*f.show.Theme.FrameBitmap, frame);
+}
+
+// A slide drawn for output paints each caption into the slide as soon as it is drawn and frees
+// its bitmap before the next: a slide of many captions holds one caption's bitmap at a time, not
+// one for each, with and without a frame, and the picture is that of every layer painted at once.
+TEST(SlideRender, CaptionsArePaintedAndFreedOneAtATime) {
+  ThemeFixture t;
+  TRecordingNotifier notes;
+  constexpr int kCaptions = 24, kW = 320, kH = 240;
+  for (const bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed" : "without a frame");
+    Fixture f;
+    f.Background(0x404040);
+    for (int i = 0; i < kCaptions; ++i) {
+      TTextObject& c = f.Caption("Caption " + std::to_string(i));
+      c.H = 200;
+      c.AlignH = 3;
+      c.L = i * 53 % 500;
+      c.T = i * 97 % 1100;
+      c.Contur = true;
+      c.CnW = 4;
+      c.Color2 = 0xFFFFFFFFu;
+    }
+    if (framed) {
+      f.show.SetThemeName(t.file);
+      ASSERT_NE(f.show.Theme.FrameBitmap, nullptr);
+    }
+    // Every layer at once: the picture, and the largest caption bitmap.
+    TBitmap32 want(kW, kH);
+    want.Clear(0xFF000000u);
+    std::size_t largest = 0;
+    {
+      TSlideView v = f.View(kW, kH);
+      DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+      ASSERT_EQ(v.Layers.Count(), kCaptions + 1);
+      for (int i = 1; i < v.Layers.Count(); ++i)
+        largest = std::max(largest, v.Layers.Layer(i)->Bitmap.PixelCount() * sizeof(TColor32));
+      if (framed) ApplyThemeToView(f.show.Theme, v);
+      v.Layers.Paint(want);
+    }
+    // The composite a frame is laid over is one canvas.
+    const std::size_t canvas = framed ? std::size_t(1600) * 1200 * sizeof(TColor32) : 0;
+    TBitmap32 out(kW, kH);
+    pixelmemory::ResetPeak();
+    const std::size_t before = pixelmemory::InUse();
+    f.show.RenderSlide(out, 0, kW, kH, framed);
+    const std::size_t held = pixelmemory::Peak() - before;
+    EXPECT_LT(held, 2 * largest + canvas + (1 << 20)) << "largest caption " << largest;
+    EXPECT_TRUE(out == want);
+  }
 }
 
 TEST(SlideRender, OutputIsOpaque) {

@@ -322,7 +322,19 @@ void TSlideEditor::RefreshTexts() {
   for (TstrLayer* c : Captions()) RenderCaption(*c);
 }
 
+bool TSlideEditor::SlideFull() const {
+  // A background and a picture are counted whether or not the slide has them: saving may add them.
+  return int(Captions().size()) + 2 >= MaxSlideObjects;
+}
+
 TstrLayer* TSlideEditor::AddCaption(const std::string& fontName) {
+  if (SlideFull()) {
+    std::string text = MSG_SLIDE_OBJECTS_FULL;
+    const std::size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxSlideObjects));
+    ShowMessageBox(text, MB_ICONWARNING);
+    return nullptr;
+  }
   auto layer = std::make_unique<TstrLayer>();
   TstrLayer& c = *layer;
   c.Alignment = 2;

@@ -97,6 +97,10 @@ class TSlideEditor {
   bool DeletePicture();
 
   // --- captions
+  // The slide holds as many objects as a slide may (MaxSlideObjects): no caption can be added.
+  bool SlideFull() const;
+  // A new caption in the middle of the canvas, selected; nullptr (after the message) when the
+  // slide is full, or when it cannot be drawn.
   TstrLayer* AddCaption(const std::string& fontName);
   void DeleteCaption();
   // For the automatic text: asks whether to make it an ordinary caption.

@@ -1,8 +1,11 @@
 #include "platform/pixels/PixelStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "platform/pixels/PixelMemory.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -20,6 +23,15 @@
 namespace lumetra::pixelmemory {
 
 namespace {
+
+std::atomic<std::size_t> inUse{0}, peak{0};
+
+void Counted(std::size_t Bytes) noexcept {
+  const std::size_t now = inUse.fetch_add(Bytes, std::memory_order_relaxed) + Bytes;
+  std::size_t high = peak.load(std::memory_order_relaxed);
+  while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
+  }
+}
 
 #if defined(__linux__) && !defined(LUMETRA_PIXELS_HEAP_ONLY)
 #define LUMETRA_PIXELS_MAP_FRAMES 1
@@ -66,12 +78,26 @@ void* MapBlock(std::size_t Bytes) {
 
 }  // namespace
 
+std::size_t InUse() noexcept {
+  return inUse.load(std::memory_order_relaxed);
+}
+
+std::size_t Peak() noexcept {
+  return peak.load(std::memory_order_relaxed);
+}
+
+void ResetPeak() noexcept {
+  peak.store(inUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void* Allocate(std::size_t Bytes, bool Zero, bool Frame, bool& Mapped) {
   Mapped = false;
 #if defined(LUMETRA_PIXELS_MAP_FRAMES)
   if (Frame && Bytes >= kMapFrom) {
+    void* p = MapBlock(Bytes);
     Mapped = true;
-    return MapBlock(Bytes);
+    Counted(Bytes);
+    return p;
   }
 #else
   (void)Frame;
@@ -79,11 +105,13 @@ void* Allocate(std::size_t Bytes, bool Zero, bool Frame, bool& Mapped) {
   // calloc skips the clearing pass itself where the heap hands out fresh pages.
   void* p = Zero ? std::calloc(Bytes, 1) : std::malloc(Bytes);
   if (!p) throw std::bad_alloc();
+  Counted(Bytes);
   return p;
 }
 
 void Free(void* Block, std::size_t Bytes, bool Mapped) noexcept {
   if (!Block) return;
+  inUse.fetch_sub(Bytes, std::memory_order_relaxed);
 #if defined(LUMETRA_PIXELS_MAP_FRAMES)
   if (Mapped) {
     munmap(Block, MappedLength(Bytes));

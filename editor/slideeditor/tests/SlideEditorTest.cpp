@@ -459,5 +459,27 @@ TEST(SlideEditor, ATemplateWithABadCanvasHeightIsRefused) {
   EXPECT_FALSE(none.OpenTemplate("no such template"));
 }
 
+// A slide holds at most MaxSlideObjects objects, as a project file is read: the editor adds
+// captions up to that many, counting the background and the picture the slide may gain, and
+// then tells the user, adding nothing.
+TEST(SlideEditor, CaptionsAreAddedUpToTheObjectsASlideHolds) {
+  TAnsweringNotifier ok(IDOK);
+  TEditorProject p("full");
+  TSlide& empty = *p.Show.GetSlide(2);  // neither background nor picture
+  for (int i = 0; i < MaxSlideObjects - 3; ++i) empty.AddObject(test::Caption("c", 3, i % 1500, i % 800, 8));
+  TSlideEditor e(p.Show);
+  ASSERT_TRUE(e.OpenSlide(2));
+  EXPECT_FALSE(e.SlideFull());
+  ASSERT_NE(e.AddCaption("DejaVu Sans"), nullptr);
+  EXPECT_TRUE(ok.Messages.empty());
+  EXPECT_TRUE(e.SlideFull());
+  EXPECT_EQ(e.AddCaption("DejaVu Sans"), nullptr);
+  ASSERT_EQ(ok.Messages.size(), 1u);
+  EXPECT_NE(ok.Messages[0].find(std::to_string(MaxSlideObjects)), std::string::npos) << ok.Messages[0];
+  EXPECT_EQ(int(e.Captions().size()), MaxSlideObjects - 2);
+  EXPECT_EQ(e.SaveProjectSlide(), mrSlideSaved);
+  EXPECT_EQ(empty.GetObjectCount(), MaxSlideObjects - 2);
+}
+
 }  // namespace
 }  // namespace lumetra
