@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/ExifThumbnail.h"
@@ -88,6 +89,9 @@ TEST(RegularFile, PictureAndMusicReadersRefuseWhatIsNotARegularFile) {
       } catch (const EPictureError&) {
         return true;
       } catch (const EAudioError&) {
+        return true;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "not the reader's own error: " << e.what();
         return true;
       }
       return false;
