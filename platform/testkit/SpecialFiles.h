@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -76,6 +79,42 @@ class TSpecialFiles {
  private:
   std::string fifo_;
   std::vector<TSpecialFile> files_;
+};
+
+// For a reader that must run on the test's own thread (a window's): should it still wait on
+// the FIFO after the deadline, a writer comes and goes on the FIFO until the watchdog ends, which
+// lets it go. Fired tells whether that was needed (the reader hung).
+class TFifoWatchdog {
+ public:
+  explicit TFifoWatchdog(const std::string& fifo, std::chrono::seconds deadline = std::chrono::seconds(60))
+      : thread_([this, fifo, deadline] {
+          std::unique_lock lock(mutex_);
+          if (done_.wait_for(lock, deadline, [this] { return stop_; })) return;
+          fired_ = true;
+          while (!done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+          }
+        }) {}
+  ~TFifoWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+  TFifoWatchdog(const TFifoWatchdog&) = delete;
+  TFifoWatchdog& operator=(const TFifoWatchdog&) = delete;
+
+  bool Fired() const { return fired_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
 };
 
 }  // namespace lumetra::test
