@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "converter/WaveFile.h"
+#include "platform/audio/AudioDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,9 +20,6 @@ extern "C" {
 namespace lumetra {
 namespace {
 
-struct TFormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
 struct TCodecCloser {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -60,12 +58,17 @@ class TTrackSink {
 // Decodes one file into the sink; false when it gave nothing because it could not be read.
 bool DecodeFile(const std::string& file, TTrackSink& sink, const std::atomic<bool>& stop,
                 const std::function<void(std::int64_t)>& progress, bool& stopped) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return false;
-  std::unique_ptr<AVFormatContext, TFormatCloser> fmt(raw);
-  if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return false;
+  // Read through our own I/O: a FIFO or a device in the music list is refused, never waited on.
+  std::unique_ptr<TMusicFileInput> input;
+  try {
+    input = std::make_unique<TMusicFileInput>(file);
+  } catch (const EAudioError&) {
+    return false;
+  }
+  AVFormatContext* const fmt = input->Format();
+  if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
   const AVCodec* codec = nullptr;
-  const int si = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
   if (si < 0 || !codec) return false;
   std::unique_ptr<AVCodecContext, TCodecCloser> dec(avcodec_alloc_context3(codec));
   if (!dec || avcodec_parameters_to_context(dec.get(), fmt->streams[si]->codecpar) < 0) return false;
@@ -125,7 +128,7 @@ bool DecodeFile(const std::string& file, TTrackSink& sink, const std::atomic<boo
         stopped = true;
         break;
       }
-      const int r = av_read_frame(fmt.get(), pkt.get());
+      const int r = av_read_frame(fmt, pkt.get());
       if (r < 0) {
         avcodec_send_packet(dec.get(), nullptr);
       } else if (pkt->stream_index != si) {

@@ -38,9 +38,10 @@ double Seconds(TSteady::time_point since) {
   return std::chrono::duration<double>(TSteady::now() - since).count();
 }
 
+// A file the conversion can read: a FIFO, a device or a folder of that name is as good as missing.
 bool FileExists(const std::string& name) {
   std::error_code ec;
-  return std::filesystem::exists(name, ec);
+  return std::filesystem::is_regular_file(name, ec);
 }
 
 // Where a picture of w x h lands in a frame of fw x fh: fitted, centred, sides rounded; within

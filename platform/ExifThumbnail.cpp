@@ -1,17 +1,19 @@
 #include "platform/ExifThumbnail.h"
 
 #include <libexif/exif-data.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/PictureLoader.h"
 #include "platform/jpeg/Orientation.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -60,11 +62,18 @@ bool ReadHeader(const std::vector<std::uint8_t>& d, THeader& h) {
 TBitmap32 LoadExifThumbnail(const std::string& path, int minWidth, int minHeight) {
   try {
     // The EXIF block lies in the first 64 KiB of the file (one marker segment at most).
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return {};
     std::vector<std::uint8_t> head(70000);
-    f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    head.resize(std::size_t(f.gcount()));
+    std::size_t got = 0;
+    while (got < head.size()) {
+      const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += std::size_t(n);
+    }
+    ::close(fd);
+    head.resize(got);
     THeader h;
     if (!ReadHeader(head, h) || h.Width <= 0 || h.Height <= 0) return {};
     std::unique_ptr<ExifData, TExifFree> d(exif_data_new());

@@ -12,6 +12,7 @@
 #include "platform/PictureDecoders.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -247,15 +248,13 @@ void ReadPictureSize(const std::string& path, int& width, int& height) {
 }
 
 std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EPictureError(path + ": " + std::strerror(errno));
+  struct stat st {};
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) throw EPictureError(path + ": " + RegularFileErrorText(errno));
   struct TCloser {
     int fd;
     ~TCloser() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw EPictureError(path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw EPictureError(path + ": not a file");
   if (std::uint64_t(st.st_size) > maxBytes) throw EPictureError(path + ": the file is too large");
   std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
   std::size_t got = 0;

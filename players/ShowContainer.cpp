@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/pixels/RegularFile.h"
+
 namespace lumetra::player {
 
 namespace {
@@ -94,15 +96,10 @@ void TShowContainer::FindImageEnd() {
 bool TShowContainer::Open(const std::string& path) {
   Close();
   error_.clear();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = std::strerror(errno);
-    return false;
-  }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_ = "not a regular file";
-    Close();
+  fd_ = OpenRegularFile(path, &st);
+  if (fd_ < 0) {
+    error_ = RegularFileErrorText(errno);
     return false;
   }
   size_ = st.st_size;

@@ -7,6 +7,7 @@
 #include "TestMedia.h"
 #include "TestTransitions.h"
 #include "converter/ConvertProject.h"
+#include "converter/MusicTrack.h"
 #include "converter/vx_AviConverter.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/NamedTexts.h"
@@ -14,6 +15,7 @@
 #include "core/services/Notifier.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/GreyBitmap.h"
+#include "platform/testkit/SpecialFiles.h"
 
 namespace lumetra {
 namespace {
@@ -414,6 +416,69 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   EXPECT_EQ(notifier.messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("bg.png") + "\r\n" +
                                       dir.File("Gone.JPG") + "\r\n" + dir.File("song.mp3"));
   EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
+}
+
+// A FIFO, a device, a folder or a link to a FIFO named as a photo, the background or a track is
+// listed with the missing files, and never waited on: neither by the check, nor by the music
+// track, nor by the conversion of a project that names it everywhere.
+TEST_F(AviConverter, FilesThatAreNotRegularFilesAreMissingAndNeverWaitedOn) {
+  const test::TSpecialFiles special(dir.Path(), ".jpg");
+  for (const auto& f : special.Files()) {
+    show.Music.clear();
+    for (auto& slide : show.Slides) slide->ClearObjects();
+    auto img = std::make_unique<TImageObject>();
+    img->FileName = f.Path;
+    show.Slides[0]->AddObject(std::move(img));
+    show.FillStyle = 2;
+    show.PictureName = f.Path;
+    show.Music.push_back(std::make_unique<TSoundObject>());
+    show.Music.back()->FileName = f.Path;
+    TAviConverter conv(show, *table);
+    notifier.messages.clear();
+    conv.Notifier = &notifier;
+    const auto missing = special.WithinDeadline([&conv] {
+      conv.CheckProjectFiles();
+      return conv.MissingFiles();
+    });
+    ASSERT_TRUE(missing.has_value()) << f.Kind << " hung";
+    EXPECT_EQ(*missing, std::vector<std::string>{f.Path}) << f.Kind;
+    EXPECT_EQ(notifier.messages.size(), 1u) << f.Kind;
+
+    const std::atomic<bool> stop{false};
+    const std::string wav = dir.File("track.wav");
+    const auto track = special.WithinDeadline([&] { return WriteMusicTrack({f.Path}, wav, 500, stop); });
+    ASSERT_TRUE(track.has_value()) << f.Kind << " hung";
+    EXPECT_EQ(track->Skipped, std::vector<std::string>{f.Path}) << f.Kind;
+  }
+
+  const std::string project = dir.File("special.qpz");
+  {
+    TSlideShow saved;
+    saved.FillStyle = 2;
+    saved.PictureName = special.Fifo();
+    auto slide = std::make_unique<TSlide>();
+    slide->TimeInterval = 500;
+    auto background = std::make_unique<TBackgroundObject>();
+    background->FillStyle = 2;
+    background->PictureName = special.Fifo();
+    slide->AddObject(std::move(background));
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = "texture";
+    caption->H = 100;
+    caption->Bkgnd = 2;
+    caption->TextureName = special.Fifo();
+    slide->AddObject(std::move(caption));
+    saved.AddSlide(std::move(slide));
+    saved.AddSlide(std::make_unique<TSlide>());
+    saved.Music.push_back(std::make_unique<TSoundObject>());
+    saved.Music.back()->FileName = special.Fifo();
+    ASSERT_TRUE(saved.SaveToFile(project));
+  }
+  const std::string video = dir.File("special.mp4");
+  const auto report =
+      special.WithinDeadline([&] { return ConvertProjectFile(project, okWeb, 0, video, *table); });
+  ASSERT_TRUE(report.has_value()) << "the conversion hung";
+  EXPECT_EQ(report->Result, TPipelineResult::prDone) << report->Error;
 }
 
 // A long list of missing photos names the first ones and counts the rest, in one warning.

@@ -19,6 +19,7 @@
 
 #include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
 
@@ -45,11 +46,8 @@ std::string StripSlash(std::string s) {
 }
 
 std::string ReadSmallFile(const std::string& path, std::size_t cap) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(cap, '\0');
-  in.read(text.data(), std::streamsize(cap));
-  text.resize(std::size_t(in.gcount()));
+  std::string text;
+  ReadRegularFileStart(path, text, cap);
   return text;
 }
 
@@ -371,7 +369,8 @@ void CopyEntry(CopyJob& job, const std::string& src, const std::string& dstDir, 
 
   if (!S_ISREG(st.st_mode)) return;  // devices, pipes, sockets
 
-  const int in = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // O_NONBLOCK: should a FIFO have taken its place since, the open does not wait for a writer.
+  const int in = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return job.Fail(errno);
   struct stat ist;
   if (fstat(in, &ist) != 0 || !S_ISREG(ist.st_mode)) {

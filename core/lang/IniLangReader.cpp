@@ -1,7 +1,5 @@
 #include "core/lang/IniLangReader.h"
 
-#include <filesystem>
-
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -52,8 +50,6 @@ TLegacyCodePage LanguageCodePage(int number) {
 
 std::unique_ptr<TMemIniFile> OpenLanguageFile(int number) {
   const std::string path = ProgramDataDir() + "Lang/" + LanguageFileName(number);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
   auto ini = std::make_unique<TMemIniFile>();
   if (!ini->LoadFromFile(path, LanguageCodePage(number))) return nullptr;
   return ini;

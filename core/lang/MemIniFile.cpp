@@ -1,9 +1,9 @@
 #include "core/lang/MemIniFile.h"
 
 #include <QString>
-#include <fstream>
 
 #include "core/xml/TextEncoding.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -47,14 +47,8 @@ TMemIniFile::TMemIniFile(std::string_view bytes, TLegacyCodePage legacy) {
 
 bool TMemIniFile::LoadFromFile(const std::string& path, TLegacyCodePage legacy) {
   *this = TMemIniFile();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileSize) return false;
-  in.seekg(0);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!in.read(bytes.data(), size)) return false;
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, MaxFileSize)) return false;
   *this = TMemIniFile(bytes, legacy);
   return true;
 }

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "core/lang/IniLangReader.h"
@@ -13,6 +13,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_textutils.h"
 #include "core/xml/TextEncoding.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -905,7 +906,9 @@ std::array<std::string, 4> ReadXdgUserDirs(const std::string& home, const std::s
   std::array<std::string, 4> dirs{home, home, home, home};
   static constexpr const char* kNames[4] = {"XDG_VIDEOS_DIR", "XDG_DOCUMENTS_DIR", "XDG_PICTURES_DIR",
                                             "XDG_MUSIC_DIR"};
-  std::ifstream in(configHome + "/user-dirs.dirs");
+  std::string text;
+  ReadRegularFileStart(configHome + "/user-dirs.dirs", text, 64 * 1024);
+  std::istringstream in(text);
   std::string line;
   // The file is small; a line cap keeps a damaged one from costing much.
   for (int n = 0; n < 1000 && std::getline(in, line); ++n) {

@@ -20,6 +20,7 @@
 #include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
 #include "platform/SafeFile.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -728,20 +729,18 @@ bool TSlideShow::LoadFromStream(std::istream& stream, TXmlMode mode) {
 }
 
 std::string TSlideShow::LoadFromFile(const std::string& fileName) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MSG_FILE_NOT_FOUND;
+  // Read once into its own string, which the decoding keeps: a large file is not copied again.
+  std::string bytes;
+  const bool read = ReadRegularFile(fileName, bytes, TSimploXML::kMaxFileSize);
+  const int err = read ? 0 : errno;
+  // A FIFO, a device or a folder is no project: refused without waiting on it.
+  if (err == ENOENT || err == ENOTDIR || err == EISDIR || err == EINVAL) return MSG_FILE_NOT_FOUND;
   if (loading_) return MSG_LOAD_IN_PROGRESS;
   // What saves of this file that were killed left beside it.
   RemoveStaleTemporariesOf(fileName);
   try {
-    if (static_cast<std::size_t>(st.st_size) > TSimploXML::kMaxFileSize) throw EProjectFormat();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error(std::strerror(errno));
-    // Read once into its own string, which the decoding keeps: a large file is not copied again.
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error(std::strerror(errno));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (err == EFBIG) throw EProjectFormat();
+    if (err != 0) throw std::runtime_error(std::strerror(err));
     const bool complete = LoadFromXmlText(DecodeFileText(std::move(bytes)), xmProject);
     Modified = false;
     if (!complete) return MSG_ABORT_LOAD_PROJECT;

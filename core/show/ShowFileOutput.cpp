@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SafeFile.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 namespace {
@@ -46,13 +47,8 @@ void TShowFileOutput::Write(const void* data, std::size_t size) {
 }
 
 void TShowFileOutput::CopyFrom(const std::string& path) {
-  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw EShowReadError(Reason(path, errno));
-  struct stat st {};
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    throw EShowReadError(path + ": not a regular file");
-  }
+  const int in = OpenRegularFile(path);
+  if (in < 0) throw EShowReadError(path + ": " + RegularFileErrorText(errno));
   const std::int64_t start = position_;
   std::vector<char> buf(1 << 20);
   try {

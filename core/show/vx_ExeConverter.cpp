@@ -1,9 +1,6 @@
 #include "core/show/vx_ExeConverter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "core/lang/NamedTexts.h"
@@ -16,6 +13,7 @@
 #include "platform/audio/MusicTranscode.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Rounding.h"
 #include "platform/playback/MusicDecoders.h"
 
@@ -53,13 +51,11 @@ std::string CopyPiece(const std::string& path, TShowFileOutput& out, std::int64_
 // of the music (cover art) and its first frames.
 bool PlayersDecode(const std::string& path) {
   constexpr std::size_t kLookedAt = 32 * 1024 * 1024;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
-  in.seekg(0);
-  std::vector<std::uint8_t> head(std::size_t(std::clamp<std::streamoff>(size, 0, kLookedAt)));
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  const auto n = static_cast<std::size_t>(in.gcount());
-  return n == 0 || player::IsPlayerMusicFormat(head.data(), n);  // unreadable: the copy reports it
+  std::string head;
+  ReadRegularFileStart(path, head, kLookedAt);
+  // Unreadable (not a regular file, too): the copy reports it.
+  return head.empty() ||
+         player::IsPlayerMusicFormat(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
 }
 
 std::string WriteTranscodedTrack(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,
@@ -123,14 +119,12 @@ void WriteShowIcon(const std::string& iconFile, TShowFileOutput& out, std::int64
                    std::int64_t& endPos) {
   startPos = endPos = -1;
   if (iconFile.empty()) return;
-  struct stat st {};
-  if (stat(iconFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIconBytes) return;
-  std::ifstream in(iconFile, std::ios::binary);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) return;
-  if (!IsValidIconFile(data.data(), data.size())) return;
+  std::string bytes;
+  if (!ReadRegularFile(iconFile, bytes, std::size_t(kMaxIconBytes))) return;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (!IsValidIconFile(data, bytes.size())) return;
   startPos = out.Position();
-  out.Write(data.data(), data.size());
+  out.Write(data, bytes.size());
   endPos = out.Position();
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 
 #include "core/xml/TextEncoding.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -130,14 +130,8 @@ TThemeIniValues ParseThemeIni(std::string_view text) {
 }
 
 std::optional<TThemeIniValues> ReadThemeIniFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(MaxThemeIniSize + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  if (in.bad()) return std::nullopt;
-  const std::size_t n = std::size_t(in.gcount());
-  if (n > MaxThemeIniSize) return std::nullopt;
-  text.resize(n);
+  std::string text;
+  if (!ReadRegularFile(path, text, MaxThemeIniSize)) return std::nullopt;
   return ParseThemeIni(text);
 }
 

@@ -1,11 +1,8 @@
 #include "core/xml/SimploXML.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 #include "core/xml/SimploXMLUtils.h"
 #include "core/xml/TextEncoding.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -208,15 +205,8 @@ bool TSimploXML::LoadFromString(std::string_view text) {
 
 bool TSimploXML::LoadFromFile(const std::string& fileName) {
   try {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail();
-    if (static_cast<std::size_t>(st.st_size) > kMaxFileSize) return Fail();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return Fail();
     std::string data;
-    data.resize(static_cast<std::size_t>(st.st_size));
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<std::size_t>(in.gcount()));
+    if (!ReadRegularFile(fileName, data, kMaxFileSize)) return Fail();
     // A template edited by hand may carry a byte-order mark or be in the legacy code page.
     return LoadFromString(DecodeFileText(std::move(data)));
   } catch (...) {

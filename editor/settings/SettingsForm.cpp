@@ -1,6 +1,7 @@
 #include "editor/settings/SettingsForm.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +47,7 @@
 #include "editor/thumbnails/ThumbnailWorker.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -95,8 +98,25 @@ QIcon GradientIcon(int preset) {
   return QIcon(pixmap);
 }
 
+// The icon of a named file with every picture it holds, read only when it is a regular file (an
+// empty icon otherwise).
+QIcon FileIcon(const std::string& file) {
+  constexpr std::size_t kMaxIconFileBytes = std::size_t(1) << 20;  // as the show writer takes
+  std::string bytes;
+  if (file.empty() || !ReadRegularFile(file, bytes, kMaxIconFileBytes)) return {};
+  QByteArray data(bytes.data(), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  QIcon icon;
+  do {
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  } while (reader.jumpToNextImage());
+  return icon;
+}
+
 bool IconLoads(const std::string& file) {
-  return !file.empty() && !QIcon(QFileName(file)).pixmap(32, 32).isNull();
+  return !FileIcon(file).pixmap(32, 32).isNull();
 }
 
 const QStringList kMusicPatterns = {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac", "*.m4a",
@@ -787,7 +807,7 @@ void TSettingsForm::FillControls() {
     IconImage->setPixmap(QApplication::windowIcon().pixmap(32, 32));
   } else {
     IconEdit->Edit->setText(QFileName(v.IconFile));
-    IconImage->setPixmap(QIcon(QFileName(v.IconFile)).pixmap(32, 32));
+    IconImage->setPixmap(FileIcon(v.IconFile).pixmap(32, 32));
   }
 
   FillPlaylist();

@@ -18,6 +18,8 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "platform/pixels/RegularFile.h"
+
 namespace lumetra {
 namespace {
 
@@ -86,11 +88,70 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 }  // namespace
 
-struct TAudioDecoder::Impl {
-  AudioFormat out;
+struct TMusicFileInput::Impl {
   RangeFile file;
   AVIOContext* io = nullptr;
   AVFormatContext* fmt = nullptr;
+
+  ~Impl() {
+    avformat_close_input(&fmt);
+    if (io != nullptr) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (file.fd >= 0) close(file.fd);
+  }
+
+  void OpenFile(const std::string& path, std::int64_t start, std::int64_t end) {
+    struct stat st {};
+    file.fd = OpenRegularFile(path, &st);
+    if (file.fd < 0) throw EAudioError("cannot open " + path + ": " + RegularFileErrorText(errno));
+    const std::int64_t size = st.st_size;
+    if (end < 0) end = size;
+    if (start < 0 || start > end || end > size) throw EAudioError("byte range outside " + path);
+    file.start = start;
+    file.end = end;
+  }
+
+  void Open(const std::string& path, std::int64_t start, std::int64_t end) {
+    OpenFile(path, start, end);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    if (buffer == nullptr) throw EAudioError("out of memory");
+    io = avio_alloc_context(buffer, kIoBufferSize, 0, &file, &RangeFile::Read, nullptr, &RangeFile::Seek);
+    if (io == nullptr) {
+      av_free(buffer);
+      throw EAudioError("out of memory");
+    }
+    fmt = avformat_alloc_context();
+    if (fmt == nullptr) throw EAudioError("out of memory");
+    fmt->pb = io;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    fmt->io_open = &RefuseNestedOpen;
+    // The bare name helps the format guess by its extension; it is never opened.
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const int r = avformat_open_input(&fmt, name.c_str(), nullptr, nullptr);
+    if (r < 0) {
+      fmt = nullptr;  // freed by avformat_open_input; the I/O context is still ours
+      throw EAudioError("not a music file: " + AvError(r));
+    }
+  }
+};
+
+TMusicFileInput::TMusicFileInput(const std::string& path, std::int64_t start, std::int64_t end)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->Open(path, start, end);
+}
+
+TMusicFileInput::~TMusicFileInput() = default;
+
+AVFormatContext* TMusicFileInput::Format() const {
+  return impl_->fmt;
+}
+
+struct TAudioDecoder::Impl {
+  AudioFormat out;
+  std::unique_ptr<TMusicFileInput> input;
+  AVFormatContext* fmt = nullptr;  // input's
   AVCodecContext* codec = nullptr;
   SwrContext* swr = nullptr;
   AVPacket* packet = nullptr;
@@ -111,24 +172,6 @@ struct TAudioDecoder::Impl {
     av_packet_free(&packet);
     DropResampler();
     avcodec_free_context(&codec);
-    avformat_close_input(&fmt);
-    if (io != nullptr) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
-    if (file.fd >= 0) close(file.fd);
-  }
-
-  void OpenFile(const std::string& path, std::int64_t start, std::int64_t end) {
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) throw EAudioError("cannot open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EAudioError(path + " is not a regular file");
-    const std::int64_t size = st.st_size;
-    if (end < 0) end = size;
-    if (start < 0 || start > end || end > size) throw EAudioError("byte range outside " + path);
-    file.start = start;
-    file.end = end;
   }
 
   // The resampler follows the frames as they come: a stream may change its layout, rate or
@@ -179,27 +222,9 @@ struct TAudioDecoder::Impl {
 
   void Open(const std::string& path, std::int64_t start, std::int64_t end) {
     if (out.SampleRate <= 0 || out.Channels <= 0 || out.Channels > 8) throw EAudioError("bad output format");
-    OpenFile(path, start, end);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-    if (buffer == nullptr) throw EAudioError("out of memory");
-    io = avio_alloc_context(buffer, kIoBufferSize, 0, &file, &RangeFile::Read, nullptr, &RangeFile::Seek);
-    if (io == nullptr) {
-      av_free(buffer);
-      throw EAudioError("out of memory");
-    }
-    fmt = avformat_alloc_context();
-    if (fmt == nullptr) throw EAudioError("out of memory");
-    fmt->pb = io;
-    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    fmt->io_open = &RefuseNestedOpen;
-    // The bare name helps the format guess by its extension; it is never opened.
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    int r = avformat_open_input(&fmt, name.c_str(), nullptr, nullptr);
-    if (r < 0) {
-      fmt = nullptr;  // freed by avformat_open_input; the I/O context is still ours
-      throw EAudioError("not a music file: " + AvError(r));
-    }
-    r = avformat_find_stream_info(fmt, nullptr);
+    input = std::make_unique<TMusicFileInput>(path, start, end);
+    fmt = input->Format();
+    int r = avformat_find_stream_info(fmt, nullptr);
     if (r < 0) throw EAudioError("cannot read the music file: " + AvError(r));
     const AVCodec* decoder = nullptr;
     stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);

@@ -9,11 +9,32 @@
 
 #include "platform/audio/AudioSink.h"
 
+struct AVFormatContext;
+
 namespace lumetra {
 
 class EAudioError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// FFmpeg's demuxer over bytes [start, end) of the regular file `path` (end -1: to the end of the
+// file), opened without waiting (OpenRegularFile) and read through I/O of our own: no name is ever
+// opened by FFmpeg, taken as a protocol or a URL, and nested files (playlists) are never followed.
+// Throws EAudioError when path is not a regular file that can be read, or FFmpeg knows no format
+// in it. Stream information is not read yet.
+class TMusicFileInput {
+ public:
+  TMusicFileInput(const std::string& path, std::int64_t start = 0, std::int64_t end = -1);
+  ~TMusicFileInput();
+  TMusicFileInput(const TMusicFileInput&) = delete;
+  TMusicFileInput& operator=(const TMusicFileInput&) = delete;
+
+  AVFormatContext* Format() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 class TAudioDecoder {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <utility>
 
 #include "platform/jpeg/Orientation.h"
+#include "platform/pixels/RegularFile.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -495,12 +495,10 @@ TBitmap32 LoadJpeg(const std::uint8_t* data, std::size_t size, int wantedWidth, 
 }
 
 TBitmap32 LoadJpegFile(const std::string& path, int wantedWidth, int wantedHeight) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw EPictureError(path + ": cannot open the file");
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                        std::istreambuf_iterator<char>());
-  if (f.bad()) throw EPictureError(path + ": cannot read the file");
-  return LoadJpeg(bytes.data(), bytes.size(), wantedWidth, wantedHeight);
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes)) throw EPictureError(path + ": " + RegularFileErrorText(errno));
+  return LoadJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), wantedWidth,
+                  wantedHeight);
 }
 
 }  // namespace lumetra

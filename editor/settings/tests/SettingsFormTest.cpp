@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include "editor/mainwindow/Main.h"
 #include "editor/settings/SettingsForm.h"
 #include "editor/slideeditor/GradientControl.h"
+#include "platform/testkit/SpecialFiles.h"
 #include "platform/tests/AudioTestFiles.h"
 
 namespace lumetra {
@@ -322,6 +324,38 @@ TEST(SettingsForm, AnIconThatDoesNotLoadIsRefused) {
   EXPECT_EQ(notifier.Messages[0], MSG_ICON_NOT_FOUND);
   form.OkButton->click();
   EXPECT_TRUE(p.show.IconName.empty());
+}
+
+// The project's icon, or one chosen, that is a FIFO, a device, a folder or a link to a FIFO is
+// refused at once like an icon that does not load; a real icon file is taken.
+TEST(SettingsForm, AnIconThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  TRecordingNotifier notifier;
+  TProject p;
+  QImage picture(32, 32, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(p.dir / "show.ico"), "ICO"));
+  const test::TSpecialFiles special(p.dir.Path(), ".ico");
+  for (const auto& f : special.Files()) {
+    SCOPED_TRACE(f.Kind);
+    notifier.Messages.clear();
+    const test::TFifoWatchdog watchdog(special.Fifo());
+    p.show.IconName = f.Path;
+    TSettingsForm form(p.show, spScreen);
+    EXPECT_EQ(form.IconEdit->Edit->text().toStdString(), CAPTION_DEFAULT_ICON);
+    form.ChooseFile = [&f](const QString&, const QString&) { return QString::fromStdString(f.Path); };
+    form.ChooseIcon();
+    EXPECT_FALSE(watchdog.Fired()) << "hung";
+    ASSERT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(notifier.Messages[0], MSG_ICON_NOT_FOUND);
+    form.ChooseFile = [&p](const QString&, const QString&) {
+      return QString::fromStdString(p.dir / "show.ico");
+    };
+    form.ChooseIcon();
+    EXPECT_EQ(notifier.Messages.size(), 1u);
+    EXPECT_EQ(form.IconEdit->Edit->text().toStdString(), p.dir / "show.ico");
+    EXPECT_FALSE(form.IconImage->pixmap().isNull());
+    form.CancelButton->click();
+  }
 }
 
 TEST(SettingsForm, ASlideThatCannotTakeTheNewFrameShapeGivesAMessageNotACrash) {
