@@ -26,7 +26,7 @@ bool WaitUntil(F done) {
 }
 
 // A program (a thread with a settings object of its own) saves again and again, each save right
-// after the last; another one saves a value now and then. Each of those values is in the file
+// after the last and slow; another one saves a value now and then. Each of those values is in the file
 // after the first program saved twice more.
 TEST(SettingsLock, AValueSavedBesideAProgramThatSavesBackToBackIsKept) {
   TTempDir dir;
@@ -38,6 +38,13 @@ TEST(SettingsLock, AValueSavedBesideAProgramThatSavesBackToBackIsKept) {
     if (!settings.Open(path)) return;
     for (int i = 0; !stop; ++i) {
       settings.WriteString("Counter", std::to_string(i));
+      // Each save takes a while under the lock, as on a slow disk: a merge step runs there (it
+      // runs once at once as well, when it is given, and then goes quickly).
+      bool underTheLock = false;
+      settings.MergeList("Slow", [&underTheLock](ISettingsStore&) {
+        if (underTheLock) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      });
+      underTheLock = true;
       if (settings.Flush()) ++flushes;
     }
   });
