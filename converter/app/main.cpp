@@ -12,6 +12,7 @@
 
 #include "converter/window/DvdPages.h"
 #include "converter/window/QpzConvert.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "core/ui/ExceptonDlg.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vidorix"));
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);
+  // A settings file that cannot be read is left as it is; the user is told once, at start.
+  if (settings.ReadFailed()) ShowMessageBox(MSG_NOT_READ_SETTINGS + "\n" + settings.Path(), MB_ICONWARNING);
   int result = 0;
   {
     TQpzForm form(line.ProjectPath, line.Dvd);

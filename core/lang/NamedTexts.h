@@ -30,6 +30,8 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
     &MSG_TEMP_NO_LOAD1, &MSG_NOT_CREATE_TEMP, &MSG_NOT_FIND_APP_DATA, &MSG_NOT_READ_TEMP, &MSG_NOT_FILE_TEMP,
     &MSG_NOT_THUMB_TEMP, &MSG_NOT_WRITE_FAVORITES, &MSG_NOT_READ_FAVORITES, &MSG_NOT_FOUND_IMAGE_1,
     &MSG_NOT_FOUND_IMAGE_2, &MSG_NOT_FOUND_IMAGE_3, &MSG_NOT_FOUND_IMAGE_4;
+// The settings file could not be read: it is left as it is (its path follows on a line of its own).
+extern const std::string& MSG_NOT_READ_SETTINGS;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

@@ -101,6 +101,9 @@ const std::string& MSG_NOT_THUMB_TEMP = RegisterNamedText("Не удается �
 const std::string& MSG_NOT_WRITE_FAVORITES =
     RegisterNamedText("Не удается сохранить список избранных папок!");
 const std::string& MSG_NOT_READ_FAVORITES = RegisterNamedText("Не удается прочитать список избранных папок!");
+const std::string& MSG_NOT_READ_SETTINGS = RegisterNamedText(
+    "Не удается прочитать файл настроек. Программа использует настройки по умолчанию и не изменяет этот "
+    "файл:");
 const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
 const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
@@ -631,6 +634,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_DVD_NOT_INIT", &MSG_DVD_NOT_INIT},
       {"Messages", "MSG_NOT_WRITE_FAVORITES", &MSG_NOT_WRITE_FAVORITES},
       {"Messages", "MSG_NOT_READ_FAVORITES", &MSG_NOT_READ_FAVORITES},
+      {"Messages", "MSG_NOT_READ_SETTINGS", &MSG_NOT_READ_SETTINGS},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},

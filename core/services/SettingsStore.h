@@ -21,8 +21,9 @@ class ISettingsStore {
   virtual bool Flush() = 0;
   // Stores the list named list through merge, which is run on the values this store holds now
   // and, where another program may write the same values, once more on the values stored at the
-  // next flush (under the lock that flush holds), so that this program's change of the list is
-  // merged with what another program stored since. A merge given again for the same list before
+  // next flush (under the lock that flush holds; again on each new read, when another program
+  // replaced the file meanwhile), so that this program's change of the list is merged with what
+  // another program stored since. A merge given again for the same list before
   // that flush replaces the earlier one. A store that no one else writes just runs it now.
   virtual void MergeList(const std::string& list, TListMerge merge) {
     (void)list;

@@ -5,12 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
+#include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
 #include "platform/SafeFile.h"
 
@@ -64,25 +69,84 @@ bool MakeFolder(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0;
 }
 
-// The values of the file at path into values (emptied first); false when it cannot be read (a
-// missing file holds no values, true).
-bool ReadValues(const std::string& path, std::map<std::string, std::string>& values) {
-  values.clear();
+// Which file a read found, to tell at the write whether another program has put a new file in
+// its place since: the device and inode, the size and the times (to the nanosecond) of the file,
+// or that there was none.
+struct TFileIdentity {
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{}, Changed{};
+
+  static TFileIdentity Of(const struct stat& st) {
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const TFileIdentity& o) const {
+    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
+           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+  }
+};
+
+// Whether path still names the file identity describes (the file a link leads to, as a read
+// opens it).
+bool StillTheFile(const std::string& path, const TFileIdentity& identity) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;  // nothing stored yet
-  if (!S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > TSettingsFile::kMaxFileSize)
-    return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT && !identity.Exists;
+  return TFileIdentity::Of(st) == identity;
+}
+
+// The values of the file at path into values (emptied first), and which file it was; false when
+// it cannot be read: larger than kMaxFileSize, not a regular file (opened without waiting, so a
+// FIFO cannot hold the program up), refused, or a read error. A missing file holds no values
+// (true). A UTF-8 byte-order mark in front is skipped.
+bool ReadValues(const std::string& path, std::map<std::string, std::string>& values,
+                TFileIdentity& identity) {
+  values.clear();
+  identity = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // nothing stored yet
+  std::string text;
+  bool read = false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= TSettingsFile::kMaxFileSize) {
+    identity = TFileIdentity::Of(st);
+    // Read to the end, or one byte past the limit for a file that grew since.
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t size = 0;
+    for (;;) {
+      if (size == text.size()) {
+        if (size > TSettingsFile::kMaxFileSize) break;
+        text.resize(std::min(size * 2, TSettingsFile::kMaxFileSize + 1));
+      }
+      const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        read = true;
+        break;
+      }
+      size += static_cast<std::size_t>(n);
+    }
+    text.resize(size);
+  }
+  ::close(fd);
+  if (!read) return false;
+  const std::string_view rest = SkipUtf8Bom(text);
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    const std::size_t end = std::min(rest.find('\n', start), rest.size());
+    std::string_view line = rest.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    values[Unescape(std::string_view(line).substr(0, eq))] = Unescape(std::string_view(line).substr(eq + 1));
+    values[Unescape(line.substr(0, eq))] = Unescape(line.substr(eq + 1));
   }
-  return !in.bad();
+  return true;
 }
 
 std::string SettingsText(const std::map<std::string, std::string>& values) {
@@ -96,6 +160,46 @@ std::string SettingsText(const std::map<std::string, std::string>& values) {
   return text;
 }
 
+// A blocking wait for the lock on a thread of its own, so that the flush can give it up at a
+// deadline. The system wakes a blocked flock the moment the lock is let go, where a try every few
+// milliseconds would nearly always find it taken again by a program that saves back to back.
+struct TLockWait {
+  std::mutex Mutex;
+  std::condition_variable Done;
+  int Fd = -1;
+  enum { Waiting, Locked, Failed } State = Waiting;
+  // False once its flush gave up waiting: the thread then lets the lock go as soon as it has it.
+  bool Wanted = true;
+};
+
+// Waits given up whose thread still waits, by lock file: the next flush of the same file takes the
+// wait over instead of starting another, so a holder that never lets go costs one thread.
+std::mutex g_givenUpMutex;
+std::map<std::string, std::shared_ptr<TLockWait>>& GivenUpWaits() {
+  static std::map<std::string, std::shared_ptr<TLockWait>> waits;
+  return waits;
+}
+
+std::shared_ptr<TLockWait> StartLockWait(int fd) {
+  auto wait = std::make_shared<TLockWait>();
+  wait->Fd = fd;
+  std::thread([wait] {
+    int r;
+    while ((r = ::flock(wait->Fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    const std::lock_guard<std::mutex> hold(wait->Mutex);
+    if (r == 0 && wait->Wanted) {
+      wait->State = TLockWait::Locked;
+    } else {
+      ::close(wait->Fd);  // closing the only descriptor lets the lock go
+      wait->Fd = -1;
+      wait->State = TLockWait::Failed;
+    }
+    wait->Done.notify_all();
+  }).detach();
+  return wait;
+}
+
 // An exclusive lock on the file beside the settings that every program writing them takes (the
 // settings file itself is replaced by each write, so it cannot carry the lock). Without one (a
 // folder we may not write, or a holder that keeps it beyond the wait), the write goes on
@@ -103,18 +207,50 @@ std::string SettingsText(const std::map<std::string, std::string>& values) {
 class TSettingsLock {
  public:
   TSettingsLock(const std::string& path, std::chrono::milliseconds wait) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd_);
-        fd_ = -1;
+    std::shared_ptr<TLockWait> pending;
+    {
+      const std::lock_guard<std::mutex> hold(g_givenUpMutex);
+      if (const auto it = GivenUpWaits().find(path); it != GivenUpWaits().end()) {
+        pending = std::move(it->second);
+        GivenUpWaits().erase(it);
+      }
+    }
+    if (pending) {
+      const std::lock_guard<std::mutex> hold(pending->Mutex);
+      if (pending->State == TLockWait::Waiting)
+        pending->Wanted = true;
+      else
+        pending.reset();  // it has let the lock go and ended
+    }
+    if (!pending) {
+      const int fd = OpenLockFile(path);
+      if (fd < 0) return;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        ::close(fd);
+        return;
+      }
+      try {
+        pending = StartLockWait(fd);
+      } catch (const std::exception&) {  // no thread to be had: no lock either
+        ::close(fd);
+        return;
+      }
+    }
+    std::unique_lock<std::mutex> hold(pending->Mutex);
+    pending->Done.wait_for(hold, wait, [&pending] { return pending->State != TLockWait::Waiting; });
+    if (pending->State == TLockWait::Locked) {
+      fd_ = std::exchange(pending->Fd, -1);
+      return;
+    }
+    if (pending->State == TLockWait::Waiting) {
+      pending->Wanted = false;
+      hold.unlock();
+      const std::lock_guard<std::mutex> given(g_givenUpMutex);
+      GivenUpWaits()[path] = std::move(pending);
     }
   }
   ~TSettingsLock() {
@@ -124,6 +260,12 @@ class TSettingsLock {
   TSettingsLock& operator=(const TSettingsLock&) = delete;
 
  private:
+  static int OpenLockFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+  }
+
   int fd_ = -1;
 };
 
@@ -154,7 +296,9 @@ bool TSettingsFile::Open(const std::string& path) {
   written_.clear();
   deleted_.clear();
   merges_.clear();
-  return ReadValues(path, values_);
+  TFileIdentity identity;
+  readFailed_ = !ReadValues(path, values_, identity);
+  return !readFailed_;
 }
 
 std::optional<std::string> TSettingsFile::ReadString(const std::string& name) const {
@@ -199,29 +343,40 @@ void TSettingsFile::MergeList(const std::string& list, TListMerge merge) {
 
 bool TSettingsFile::Flush() {
   if (written_.empty() && deleted_.empty() && merges_.empty()) return true;
-  if (path_.empty()) return false;
+  // A file that could not be read is never written over: it may hold every setting the user has
+  // (a damaged or oversized file, one refused to us for a while), where we hold none of them.
+  if (path_.empty() || readFailed_) return false;
   const TSettingsLock lock(path_ + ".lock", kLockWait);
-  std::map<std::string, std::string> stored;
-  // A file that cannot be read (damaged beyond the size limit) is replaced by what this object
-  // holds.
-  const bool read = ReadValues(path_, stored);
-  std::map<std::string, std::string> merged = read ? stored : values_;
-  for (const auto& name : written_) merged[name] = values_[name];
-  for (const auto& name : deleted_) merged.erase(name);
-  TValuesStore lists(merged);
-  for (const auto& [list, merge] : merges_) merge(lists);
-  if (!read || merged != stored) {
-    try {
-      WriteFileSafely(path_, SettingsText(merged));
-    } catch (const std::exception&) {
-      return false;
+  for (int attempt = 1;; ++attempt) {
+    std::map<std::string, std::string> stored;
+    TFileIdentity identity;
+    if (!ReadValues(path_, stored, identity)) return false;
+    std::map<std::string, std::string> merged = stored;
+    for (const auto& name : written_) merged[name] = values_[name];
+    for (const auto& name : deleted_) merged.erase(name);
+    TValuesStore lists(merged);
+    for (const auto& [list, merge] : merges_) merge(lists);
+    if (merged != stored) {
+      try {
+        TSafeFile file(path_);
+        const std::string text = SettingsText(merged);
+        file.Write(text.data(), text.size());
+        // On the disk first, so that little time passes between the look below and the rename.
+        ::fsync(file.Fd());
+        // Another program put a new file in place since the read (one that gave up waiting for
+        // the lock, or this one waited in vain): its values are read and merged again.
+        if (attempt < kMaxMerges && !StillTheFile(path_, identity)) continue;
+        file.Commit();
+      } catch (const std::exception&) {
+        return false;
+      }
     }
+    values_ = std::move(merged);
+    written_.clear();
+    deleted_.clear();
+    merges_.clear();
+    return true;
   }
-  values_ = std::move(merged);
-  written_.clear();
-  deleted_.clear();
-  merges_.clear();
-  return true;
 }
 
 std::string SettingsFolder(bool currentUser) {

@@ -14,7 +14,8 @@
 namespace lumetra {
 
 // One "name=value" per line; line breaks and backslashes inside values are escaped. Unreadable
-// lines are skipped, so a damaged file loses only what is damaged.
+// lines are skipped, so a damaged file loses only what is damaged. A UTF-8 byte-order mark in
+// front (an editor of another system may put one there) is skipped.
 //
 // Like a registry key, where each write sets one value, a flush puts this object's written and
 // deleted values into the file as it is now, under a lock (flock on "<file>.lock" beside it), and
@@ -22,10 +23,19 @@ namespace lumetra {
 // later flush's stays. A list kept as a count and indexed values is merged whole, by the merge
 // step given to MergeList. After a flush the object reads the merged file.
 //
-// A lock held by a program that hangs or is stopped does not stop the others: a flush waits for
-// it at most kLockWait, then merges with the file as it reads it and writes without the lock
-// (each write still leaves a whole file; only a value another program writes in that instant
-// may be lost).
+// A flush that finds the lock taken waits for it, blocked, and takes it the moment the holder lets
+// it go, unless another program takes it first in that instant (a program saving back to back),
+// when it takes it at a later release. A holder that hangs or is stopped does not stop the others:
+// a flush waits for the lock at most kLockWait and then goes on without it. So that such a write
+// undoes no other, every flush looks, just before it puts its new file in place, whether the file
+// is still the one it read (device, inode, size, times to the nanosecond); if another program
+// replaced it meanwhile, the flush reads and merges again. What can still be lost is a value that
+// another program puts in place between that look and this flush's rename, a moment, and only
+// while one of the two writes without the lock (a holder kept it beyond kLockWait).
+//
+// A file that cannot be read (larger than kMaxFileSize, not a regular file, refused to us, a read
+// error) is never written over: the object holds none of its values, ReadFailed says so for the
+// program to tell the user, and every flush fails and leaves the file as it is.
 class TSettingsFile final : public ISettingsStore {
  public:
   TSettingsFile() = default;
@@ -33,6 +43,8 @@ class TSettingsFile final : public ISettingsStore {
 
   // Reads the file; false when it cannot be read (a missing file is an empty store, true).
   bool Open(const std::string& path);
+  // The last Open found a file it could not read: this object never writes it.
+  bool ReadFailed() const { return readFailed_; }
   const std::string& Path() const { return path_; }
 
   std::optional<std::string> ReadString(const std::string& name) const override;
@@ -49,9 +61,13 @@ class TSettingsFile final : public ISettingsStore {
   // Files beyond this size are not read (a damaged or hostile file cannot take the memory).
   static constexpr std::size_t kMaxFileSize = 4u << 20;
   static constexpr std::chrono::milliseconds kLockWait{3000};
+  // Reads and merges of one flush at most, for a file replaced again and again during them (the
+  // last one is written without the look).
+  static constexpr int kMaxMerges = 8;
 
  private:
   std::string path_;
+  bool readFailed_ = false;
   std::map<std::string, std::string> values_;
   // Written or deleted since the last flush (a name is in at most one of them).
   std::set<std::string> written_;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
 
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);
+  // A settings file that cannot be read is left as it is; the user is told once, at start.
+  if (settings.ReadFailed()) ShowMessageBox(MSG_NOT_READ_SETTINGS + "\n" + settings.Path(), MB_ICONWARNING);
 
   // New projects take the proportion of the screen the editor runs on.
   TSlideShow show(DetectScreenProportion());
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
     app.OnException = nullptr;
   }
   SetNotifier(nullptr);
-  if (!settings.Flush()) std::fprintf(stderr, "lumetra: the settings file cannot be written\n");
+  if (!settings.Flush() && !settings.ReadFailed())
+    std::fprintf(stderr, "lumetra: the settings file cannot be written\n");
   return result;
 }

@@ -131,12 +131,15 @@ bool TRecentProjects::Load(const ISettingsStore& store) {
   added_.clear();
   removed_.clear();
   if (!store.ValueExists("Projects")) return true;
-  // A count beyond the list's size is damage: the entries that are there are still read.
+  // A count beyond the list's size is damage: the entries that are there are still read. So are
+  // they under a count that cannot be read (not a number, negative, beyond any list): those from
+  // "Project0" on up to the first one missing, so that the next save keeps them.
   const auto count = ReadIntegerIn(store, "Projects", 0, 1 << 20);
-  if (!count) return false;
-  for (int i = 0; i < *count && int(items_.size()) < MaxRecentProjects; ++i)
+  for (int i = 0; count ? i < *count : store.ValueExists("Project" + std::to_string(i)); ++i) {
+    if (int(items_.size()) >= MaxRecentProjects) break;
     if (auto p = store.ReadString("Project" + std::to_string(i)); p && !p->empty()) items_.push_back(*p);
-  return true;
+  }
+  return count.has_value();
 }
 
 bool TRecentProjects::Save(ISettingsStore& store) const {

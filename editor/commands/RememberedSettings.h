@@ -47,6 +47,7 @@ TFavorites MergeFavorites(const TFavorites& base, const TFavorites& mine, const 
 class TRecentProjects {
  public:
   const std::vector<std::string>& Items() const { return items_; }
+  // False when the count cannot be read; the entries from "Project0" on are read all the same.
   bool Load(const ISettingsStore& store);
   // Stores the list at the store's next flush, merged with the list stored then: the projects
   // added here since the load go first, in this list's order, then the stored ones but those

@@ -1,12 +1,22 @@
 // The editor's state in the settings file: round trips, damaged values, the recent list and
 // the per-user file type registration.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "EditorTestKit.h"
+#include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "editor/commands/RememberedSettings.h"
+#include "editor/mainwindow/Main.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -85,6 +95,139 @@ TEST(RememberedSettings, DamagedValuesAreReadAsMissing) {
   TRecentProjects r;
   EXPECT_TRUE(r.Load(s));
   EXPECT_EQ(r.Items().size(), 10u);
+}
+
+// Takes from the calling thread the capabilities by which root reads any file, so that a file of
+// mode 000 cannot be read there either; gives them back when it goes. Other threads keep theirs.
+class TScopedNoReadOverride {
+ public:
+  TScopedNoReadOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+      reduced[cap / 32].effective &= ~(1u << (cap % 32));
+    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~TScopedNoReadOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  TScopedNoReadOverride(const TScopedNoReadOverride&) = delete;
+  TScopedNoReadOverride& operator=(const TScopedNoReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
+// The values of a settings text as the user wrote it: "name=value" lines after a byte-order mark.
+std::map<std::string, std::string> ValuesOfText(std::string text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::map<std::string, std::string> values;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (const std::size_t eq = line.find('='); eq != std::string::npos && eq > 0)
+      values[line.substr(0, eq)] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  return values;
+}
+
+// The editor started and closed over the settings of configHome: the settings opened and the
+// language taken from them as the program does, the main window made and destroyed (which reads
+// and saves the layout, the favourites and the recent projects), the settings flushed.
+void StartAndCloseTheEditor(const std::string& configHome) {
+  test::TScopedEnvironment config{{"XDG_CONFIG_HOME", configHome}};
+  TSettingsFile settings;
+  OpenSettingsKey(settings, true);
+  GetLanguage(&settings, LANGID_ENGLISH);
+  {
+    TSlideShow show;
+    TMainForm form(show, settings);
+  }
+  settings.Flush();
+}
+
+// A settings file the editor cannot read is left as it is, whatever the editor would save; one it
+// can read keeps every value through a start and a close (a damaged recent count is put right).
+TEST(RememberedSettings, AStartAndACloseKeepEverySettingOfTheFile) {
+  test::TRecordingNotifier notifier;
+  const fs::path dir = test::TempFolder("keep-settings");
+  const std::string project = test::WriteProject(dir, "show.qpz", 1);
+  const std::string values = "Language=25\nFAVORITES=1\nF_NAME0=Holidays\nF_PATH0=" + dir.string() +
+                             "\nProjects=1\nProject0=" + project + "\nKeyOfAnotherVersion=kept\n";
+  const auto withCount = [&values](const std::string& count) {
+    std::string text = values;
+    text.replace(text.find("Projects=1"), 10, "Projects=" + count);
+    return text;
+  };
+  enum TKind { Unreadable, Fifo, Readable, NoReadRight };
+  struct TRow {
+    const char* What;
+    std::string Text;
+    TKind Kind;
+  };
+  // The row of mode 000 goes last: where even a reduced root reads it, it is skipped.
+  const std::vector<TRow> rows = {
+      {"larger than a settings file may be", values + "Big=" + std::string(5'000'000, 'x') + "\n",
+       Unreadable},
+      {"not a regular file", "", Fifo},
+      {"with a byte-order mark", "\xEF\xBB\xBF" + values, Readable},
+      {"with a recent count beyond any list", withCount("999999999"), Readable},
+      {"with a negative recent count", withCount("-3"), Readable},
+      {"that its user may not read", values, NoReadRight},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TRow& row = rows[i];
+    SCOPED_TRACE(row.What);
+    const fs::path config = dir / ("config" + std::to_string(i));
+    fs::create_directories(config / "Velk Software" / "Lumetra");
+    const std::string path = (config / "Velk Software" / "Lumetra" / "Lumetra.conf").string();
+    if (row.Kind == Fifo)
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else
+      test::WriteFileBytes(path, row.Text);
+    if (row.Kind == NoReadRight) {
+      ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+      TScopedNoReadOverride noOverride;
+      if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "a file of mode 000 stays readable to this user here";
+      }
+      StartAndCloseTheEditor(config.string());
+    } else {
+      StartAndCloseTheEditor(config.string());
+    }
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    if (row.Kind == Fifo) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      continue;
+    }
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    if (row.Kind == NoReadRight) {
+      EXPECT_EQ(st.st_mode & 07777, 0u);
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    const std::string text = test::ReadFileBytes(path);
+    if (row.Kind != Readable) {
+      EXPECT_TRUE(text == row.Text) << "the file now holds " << text.size() << " bytes";
+      continue;
+    }
+    TSettingsFile after;
+    ASSERT_TRUE(after.Open(path));
+    for (const auto& [name, value] : ValuesOfText(row.Text)) {
+      if (name == "Projects") continue;
+      EXPECT_EQ(after.ReadString(name), value) << name;
+    }
+    EXPECT_EQ(text.find("\xEF\xBB\xBF"), std::string::npos);
+    TRecentProjects recent;
+    EXPECT_TRUE(recent.Load(after));
+    EXPECT_EQ(recent.Items(), std::vector<std::string>{project});
+  }
 }
 
 TEST(RememberedSettings, FavouritesNeedNameAndPathAndStopAtTheCount) {

@@ -1,0 +1,103 @@
+// The settings lock between programs that save at once: a waiter beside a program that saves back
+// to back, and a program that was held up between its read and its write.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "TestUtil.h"
+#include "core/services/vx_registry.h"
+
+using namespace lumetra;
+using namespace lumetra::test;
+
+namespace {
+
+// Waits until done() holds; false after a deadline that only ends a hung test.
+template <class F>
+bool WaitUntil(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A program (a thread with a settings object of its own) saves again and again, each save right
+// after the last and slow; another one saves a value now and then. Each of those values is in the file
+// after the first program saved twice more.
+TEST(SettingsLock, AValueSavedBesideAProgramThatSavesBackToBackIsKept) {
+  TTempDir dir;
+  const std::string path = dir.File("Lumetra.conf");
+  std::atomic<bool> stop{false};
+  std::atomic<int> flushes{0};
+  std::thread flusher([&] {
+    TSettingsFile settings;
+    if (!settings.Open(path)) return;
+    for (int i = 0; !stop; ++i) {
+      settings.WriteString("Counter", std::to_string(i));
+      // Each save takes a while under the lock, as on a slow disk: a merge step runs there (it
+      // runs once at once as well, when it is given, and then goes quickly).
+      bool underTheLock = false;
+      settings.MergeList("Slow", [&underTheLock](ISettingsStore&) {
+        if (underTheLock) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      });
+      underTheLock = true;
+      if (settings.Flush()) ++flushes;
+    }
+  });
+  ASSERT_TRUE(WaitUntil([&] { return flushes >= 2; }));
+
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TSettingsFile waiter;
+    ASSERT_TRUE(waiter.Open(path));
+    waiter.WriteString("Waiter" + std::to_string(round), "kept");
+    ASSERT_TRUE(waiter.Flush());
+    const int seen = flushes;
+    ASSERT_TRUE(WaitUntil([&] { return flushes >= seen + 2; }));
+    TSettingsFile after;
+    ASSERT_TRUE(after.Open(path));
+    for (int r = 0; r <= round; ++r) EXPECT_EQ(after.ReadString("Waiter" + std::to_string(r)), "kept") << r;
+  }
+  stop = true;
+  flusher.join();
+}
+
+// A program is held up (stopped, in a debugger) after it read the file under the lock and before it
+// wrote it; another one gives up waiting for the lock and saves. The first one, going on, finds the
+// file replaced since its read: it reads and merges again, and both programs' values stay.
+TEST(SettingsLock, AProgramHeldUpBetweenItsReadAndItsWriteKeepsWhatAnotherSavedMeanwhile) {
+  TTempDir dir;
+  const std::string path = dir.File("Lumetra.conf");
+  {
+    TSettingsFile start(path);
+    start.WriteString("ShellW", "185");
+    ASSERT_TRUE(start.Flush());
+  }
+  TSettingsFile held, other;
+  ASSERT_TRUE(held.Open(path));
+  ASSERT_TRUE(other.Open(path));
+  held.WriteString("Path", "/home/u/Фото");
+  other.WriteString("PanelW", "640");
+  // A merge step runs at once and again inside the flush, after the read and before the write:
+  // the second time the other program saves there.
+  int runs = 0;
+  bool otherSaved = false;
+  held.MergeList("Pause", [&](ISettingsStore&) {
+    if (++runs == 2) otherSaved = other.Flush();
+  });
+  ASSERT_TRUE(held.Flush());
+  EXPECT_TRUE(otherSaved);
+
+  TSettingsFile after;
+  ASSERT_TRUE(after.Open(path));
+  EXPECT_EQ(after.ReadString("Path"), "/home/u/Фото");
+  EXPECT_EQ(after.ReadString("PanelW"), "640");
+  EXPECT_EQ(after.ReadString("ShellW"), "185");
+}
+
+}  // namespace
