@@ -443,11 +443,18 @@ std::string CheckWritableFolder(const std::string& folder) {
   return {};
 }
 
+int ReadOnlyTargetError(unsigned mode, int accessError) {
+  // A read-only disk is named as such: making the file writable would not help.
+  if (accessError == EROFS) return EROFS;
+  if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || accessError != 0) return EACCES;
+  return 0;
+}
+
 void RefuseReadOnlyTarget(const std::string& target) {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
-    Fail(EACCES, target);
+  const int accessError = ::access(target.c_str(), W_OK) == 0 ? 0 : errno;
+  if (const int err = ReadOnlyTargetError(st.st_mode, accessError)) Fail(err, target);
 }
 
 std::string CheckReplaceableTarget(const std::string& link) {

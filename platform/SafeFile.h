@@ -71,11 +71,15 @@ std::string ResolveLinkedTarget(const std::string& path);
 void WriteFileSafely(const std::string& target, std::string_view data, unsigned mode = 0666,
                      bool keepTargetMode = true);
 
-// Throws std::system_error (EACCES, naming target) when target is an existing file its user made
-// read-only: we may not write it, or nobody may (which root would otherwise ignore). The rename
-// that puts a new file in place never looks at the old file's mode, so a save over a file the
-// user protected asks here first.
+// Throws std::system_error (naming target) when target is an existing file that may not be
+// written over: EROFS when it lies on a file system mounted read-only, else EACCES when its user
+// made it read-only: we may not write it, or nobody may (which root would otherwise ignore). The
+// rename that puts a new file in place never looks at the old file's mode, so a save over a file
+// the user protected asks here first.
 void RefuseReadOnlyTarget(const std::string& target);
+// The rule of RefuseReadOnlyTarget for a regular file of mode, given what access(W_OK) answered
+// for it (0, or its errno): the error to report, 0 when the file may be written over.
+int ReadOnlyTargetError(unsigned mode, int accessError);
 
 // A temporary name for base in folder (folder ends in '/' or is empty for the current folder);
 // hidden puts a dot in front. Nothing is created; every call gives a new name.

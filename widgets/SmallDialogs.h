@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/ui/WindowTitle.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,18 +21,6 @@ namespace lumetra {
 bool IsValidFileName(const std::string& name);
 // The name without the characters a template name may not hold: " * / : < > ? \ |.
 std::string StripForbiddenNameChars(const std::string& name);
-
-// Room the window manager's title bar takes beside the title: the window's icon, its buttons
-// (minimise, maximise, close) and the margins between them.
-constexpr int kTitleBarButtonsWidth = 128;
-// The least width of a window whose title, in the title bar's font, is to be shown whole beside
-// the window manager's buttons; never less than contentWidth, the least width of its contents.
-int WholeTitleWidth(const QString& title, const QFont& titleBarFont, int contentWidth);
-// The title bar's font as the window manager draws it for window: the window's font in bold.
-QFont TitleBarFont(const QWidget* window);
-// Keeps window at least as wide as WholeTitleWidth of its title, whenever it is shown or its
-// title changes (a translation, or a title its opener gives it).
-void KeepTitleWhole(QWidget* window);
 
 class TEditNameForm : public QDialog {
  public:

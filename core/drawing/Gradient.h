@@ -49,9 +49,9 @@ TGradientStyle GradientStyleFromInt(int ordinal) noexcept;
 // the end colour unless Shift or Rotation move them.
 using TGradientColors = std::array<TColor32, 256>;
 
-// Windows' MulDiv: a * b / c rounded to the nearest integer with halves away from zero
-// (not the half-to-even rule used elsewhere: the ramp must match the call it was built on).
-// c = 0 gives -1, as the call does.
+// a * b / c, computed in 64 bits, rounded to the nearest integer with halves away from zero
+// (2.5 gives 3, -2.5 gives -3), not to even as the rest of the drawing rounds. c = 0, or a
+// result beyond 32 bits, gives -1.
 int MulDiv(int a, int b, int c) noexcept;
 
 // Builds the ramp of begin and end colours (0x00BBGGRR, already resolved) with a shift

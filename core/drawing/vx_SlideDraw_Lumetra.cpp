@@ -68,16 +68,97 @@ TFloatRect CalcCoverRect(const TFloatRect& rect, int pictureHeight, int pictureW
   return b.r >= b.w / b.h ? SpanHeight(rect, b) : SpanWidth(rect, b);
 }
 
+namespace {
+
+constexpr double kMessageEm = 19;  // 14 points at 96 dots per inch, as the dialogs' fonts are sized
+constexpr int kMessageMargin = 8;  // kept free left and right of the longest line
+
+TTextOutline MessageOutline(const std::string& line) {
+  return BuildTextOutline(line.empty() ? " " : line, "Arial", kMessageEm, 0);
+}
+
+std::string WithoutEndSpaces(const std::string& s) {
+  const std::size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> BreakTextLine(const std::string& text, double width,
+                                       const std::function<double(const std::string&)>& measure) {
+  std::vector<std::string> out;
+  const auto fits = [&](std::size_t from, std::size_t to) {
+    return measure(WithoutEndSpaces(text.substr(from, to - from))) <= width;
+  };
+  std::size_t from = 0;
+  while (from < text.size()) {
+    // The ends of the characters after from; the longest run of them that fits (one at least),
+    // found by doubling the run, then halving the step: a few measures of one line's length.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = from + 1; i <= text.size(); ++i)
+      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+    std::size_t lo = 0, hi = ends.size();  // ends[lo] is taken; ends[hi] does not fit
+    for (std::size_t step = 1; lo + 1 < hi;) {
+      const std::size_t probe = std::min(lo + step, ends.size() - 1);
+      if (!fits(from, ends[probe])) {
+        hi = probe;
+        break;
+      }
+      lo = probe;
+      step *= 2;
+    }
+    if (lo + 1 == ends.size()) {
+      out.push_back(text.substr(from));
+      break;
+    }
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      (fits(from, ends[mid]) ? lo : hi) = mid;
+    }
+    std::size_t end = ends[lo];
+    // Rather after a space: the line's last one, where a word stands before it.
+    const std::size_t head = text.find_first_not_of(' ', from);
+    if (end < text.size() && text[end] != ' ') {
+      const std::size_t space = text.rfind(' ', end - 1);
+      if (space != std::string::npos && space > head && head < end) end = space + 1;
+    }
+    while (end < text.size() && text[end] == ' ') ++end;
+    out.push_back(text.substr(from, end - from));
+    from = end;
+  }
+  return out;
+}
+
+std::vector<std::string> MessageBitmapLines(const std::string& line, int width) {
+  // No path a file has is longer (the bitmap could not hold more); this bounds the work.
+  const std::string text = line.substr(0, MaxMessageLineBytes);
+  std::vector<std::string> lines = BreakTextLine(text, width - 2 * kMessageMargin, [](const std::string& s) {
+    return MessageOutline(s).Logical.width();
+  });
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
 void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vector<std::string>& lines) {
-  bitmap.SetSize(width, height);
+  std::vector<TTextOutline> shown;
+  for (const std::string& line : lines)
+    for (const std::string& part : MessageBitmapLines(line, width)) {
+      const std::string drawn = WithoutEndSpaces(part);
+      shown.push_back(MessageOutline(drawn.empty() ? part : drawn));
+    }
+  // The last line's top is the sum of all heights; its bottom one more height below, and a
+  // margin below that, as beside the lines.
+  double bottom = kMessageMargin;
+  for (const TTextOutline& t : shown) bottom += Round(t.Logical.height());
+  if (!shown.empty()) bottom += Round(shown.back().Logical.height());
+  bitmap.SetSize(width, std::max(height, std::min(int(std::ceil(bottom)), MaxMessageBitmapHeight)));
   bitmap.Clear(0xFF000000u);
   if (bitmap.Empty()) return;
-  constexpr double kEm = 19;  // 14 points at 96 dots per inch, as the dialogs' fonts are sized
   const TOutlinePaint grey = TOutlinePaint::Solid(0xFF808080u);
   double top = 0;
-  for (const std::string& line : lines) {
-    const TTextOutline t = BuildTextOutline(line.empty() ? " " : line, "Arial", kEm, 0);
+  for (const TTextOutline& t : shown) {
     top += Round(t.Logical.height());
+    if (top + Round(t.Logical.height()) > bitmap.Height()) break;  // beyond the longest path a file has
     const int x = (width - Round(t.Logical.width())) / 2;
     for (const QPainterPath& shape : t.Shapes)
       FillOutline(bitmap, shape.translated(x, top - t.Logical.top()), grey);

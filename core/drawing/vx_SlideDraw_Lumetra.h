@@ -2,6 +2,7 @@
 // canvas (background, pictures with borders, captions, frame theme) and painted at any size.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,25 @@ TFloatRect CalcCoverRect(const TFloatRect& rect, int pictureHeight, int pictureW
 
 // Sizes bitmap to width x height, opaque black, and writes the lines in grey, 14 points of
 // "Arial" at 96 dots per inch, each centred; line i has its top at the sum of the heights
-// of lines 0..i.
+// of lines 0..i. A line too wide for the bitmap is broken into more (MessageBitmapLines), and
+// the bitmap is made taller where its lines need it (up to MaxMessageBitmapHeight, which holds
+// the longest path a file may have): every character is drawn, within the bitmap.
 void DrawMessageBitmap(TBitmap32& bitmap, int width, int height, const std::vector<std::string>& lines);
+constexpr int MaxMessageBitmapHeight = 4096;
+
+// The lines a message bitmap of width pixels draws for line: the line itself where it fits,
+// else broken as BreakTextLine does for the width the bitmap leaves its text. Of a line longer
+// than any path (MaxMessageLineBytes) the rest is left out.
+constexpr std::size_t MaxMessageLineBytes = 4096;
+std::vector<std::string> MessageBitmapLines(const std::string& line, int width);
+
+// text broken into lines, each at most width wide by measure once the spaces at its end are
+// left out: a line ends after the last space that keeps it within width (the spaces stay at its
+// end), else, where a word is too long, between two characters of the word; a line holds one
+// character at least. Characters are those of UTF-8 (other bytes count one each). The lines
+// joined give back text; an empty text gives no line.
+std::vector<std::string> BreakTextLine(const std::string& text, double width,
+                                       const std::function<double(const std::string&)>& measure);
 
 // The background object's painting into bitmap for a canvas of width x height: a gradient
 // pattern at its own size, a picture (tiled over the canvas, or at its own size), or an

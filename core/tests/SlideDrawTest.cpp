@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "platform/pixels/Rounding.h"
 
@@ -77,6 +78,110 @@ TEST(SlideDraw, MessageBitmapIsGreyCentredText) {
   // The first line's cell starts one line height (about 22 pixels) below the top.
   EXPECT_GT(firstRow, 22);
   EXPECT_LT(lastRow, 3 * 22 + 30);
+}
+
+// How a line too long for its room is broken, with a measure of 10 px a character: after the
+// last space that keeps the line within its width, else inside the word; nothing is dropped.
+TEST(SlideDraw, BreakTextLineKeepsEveryCharacter) {
+  const auto tenEach = [](const std::string& s) {
+    double w = 0;
+    for (unsigned char c : s) w += (c & 0xC0) == 0x80 ? 0 : 10;
+    return w;
+  };
+  const struct {
+    const char* What;
+    std::string Text;
+    double Width;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"fits as it is", "abc def", 70, {"abc def"}},
+      {"after the last space that fits", "abc def ghi", 70, {"abc def ", "ghi"}},
+      {"the spaces stay at the line's end", "abc   def", 30, {"abc   ", "def"}},
+      {"a word too long is broken inside", "abcdefghij", 40, {"abcd", "efgh", "ij"}},
+      {"a long word after a short one", "ab cdefghij", 40, {"ab ", "cdef", "ghij"}},
+      {"a character of several bytes is not split", "абвгде", 40, {"абвг", "де"}},
+      {"a character wider than the room: one a line", "abc", 5, {"a", "b", "c"}},
+      {"nothing", "", 40, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(BreakTextLine(c.Text, c.Width, tenEach), c.Lines);
+  }
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+std::string WithoutEndSpaces(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Folders and names of missing photos as the placeholder shows them: a short one, a name of 68
+// characters with no place to break (the 88-character path of a project), one of 200, a
+// Cyrillic one, a folder with spaces.
+struct TNameCase {
+  const char* What;
+  std::string Text;
+  std::size_t AtLeastLines;
+};
+const TNameCase kNames[] = {
+    {"a short folder", "/photos", 1},
+    {"68 characters without a break", "photo_00_" + std::string(55, 'z') + ".jpg", 2},
+    {"200 characters", "IMG_1_" + std::string(186, 'y') + "_end.jpg", 4},
+    {"Cyrillic", Repeat("Фотография_", 8) + "моря.jpg", 2},
+    {"a folder with spaces", "/home/user/Bilder/Urlaub in den Bergen 2026/Tag 3 am Abend/Sonnenuntergang", 2},
+};
+
+TEST(SlideDraw, MessageBitmapLinesHoldTheWholeNameWithinTheWidth) {
+  for (const TNameCase& c : kNames) {
+    SCOPED_TRACE(c.What);
+    const std::vector<std::string> lines = MessageBitmapLines(c.Text, 480);
+    std::string joined;
+    for (const std::string& line : lines) {
+      joined += line;
+      EXPECT_LE(BuildTextOutline(WithoutEndSpaces(line), "Arial", 19, 0).Logical.width(), 480) << line;
+    }
+    EXPECT_EQ(joined, c.Text);
+    EXPECT_GE(lines.size(), c.AtLeastLines);
+  }
+}
+
+// The placeholder of a missing photo, in German: every line lies within the bitmap, which grows
+// as tall as its lines need. No text pixel touches its left or right edge or its last row, and
+// the text is the same as on a bitmap much taller than needed (nothing cut at the bottom).
+TEST(SlideDraw, MessageBitmapDrawsEveryLineWithinTheBitmap) {
+  const auto ink = [](const TBitmap32& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += RedComponent(b.Pixel(x, y)) > 0x20;
+    return n;
+  };
+  for (const TNameCase& folder : kNames)
+    for (const TNameCase& name : kNames) {
+      SCOPED_TRACE(std::string(folder.What) + " / " + name.What);
+      const std::vector<std::string> lines = {"Die Bilddatei konnte nicht geöffnet werden.",
+                                              " ",
+                                              folder.Text,
+                                              " ",
+                                              name.Text,
+                                              " ",
+                                              "Sie wurde möglicherweise umbenannt,",
+                                              "verschoben oder gelöscht."};
+      TBitmap32 b, tall;
+      DrawMessageBitmap(b, 480, 320, lines);
+      DrawMessageBitmap(tall, 480, 2000, lines);
+      ASSERT_EQ(b.Width(), 480);
+      ASSERT_GE(b.Height(), 320);
+      const int h = b.Height();
+      EXPECT_EQ(ink(b, 0, 0, 1, h), 0) << "left edge";
+      EXPECT_EQ(ink(b, 479, 0, 480, h), 0) << "right edge";
+      EXPECT_EQ(ink(b, 0, h - 1, 480, h), 0) << "last row";
+      EXPECT_EQ(ink(b, 0, 0, 480, h), ink(tall, 0, 0, 480, tall.Height()));
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "core/lang/NamedTexts.h"
 #include "core/ui/IniLangWidgets.h"
+#include "core/ui/WindowTitle.h"
 
 namespace lumetra {
 
@@ -103,7 +104,14 @@ TMessageBoxGeometry MessageBoxGeometry(const TMessageBoxSizes& s) {
                      std::min(s.Text.height() + (g.ScrollsAcross ? s.ScrollBar : 0), room.height()));
   // Centred, moved as little as needed to bring the frame onto the screen; a box larger than the
   // screen keeps its top left corner (title bar and text) on it.
+  // As wide as its title needs, but no wider than the screen leaves room for with the frame; the
+  // text area then takes the width, beside the icon.
+  const int titled = std::min(s.TitleWidth, s.Available.width() - frame.width());
   QRect box(QPoint(), (s.Other + g.TextArea).expandedTo(s.Least));
+  if (titled > box.width()) {
+    g.TextArea.setWidth(titled - s.Other.width());
+    box.setWidth(titled);
+  }
   box.moveCenter(s.Centre);
   QRect framed = box.marginsAdded(s.Frame);
   if (framed.right() > s.Available.right()) framed.moveRight(s.Available.right());
@@ -208,6 +216,7 @@ void TMessageBoxForm::FitToScreen() {
   sizes.ScrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   sizes.Frame = WindowFrame(this);
   sizes.MinimumTextHeight = 3 * label->fontMetrics().lineSpacing();
+  sizes.TitleWidth = WholeTitleWidth(windowTitle(), TitleBarFont(this), 0);
   sizes.Centre = parentWidget() ? parentWidget()->window()->geometry().center() : sizes.Available.center();
   const TMessageBoxGeometry fit = MessageBoxGeometry(sizes);
 

@@ -16,8 +16,9 @@ namespace lumetra {
 // widest line and as tall as its lines, as far as the screen's free area leaves room for the rest of
 // the box and the window manager's frame; a line wider than that scrolls sideways, more lines than
 // fit scroll up and down (a list of ten thousand missing files), each scroll bar only where its
-// direction needs it. The box lies wholly on the screen with its frame. What it is made from, in
-// pixels:
+// direction needs it. The box is at least as wide as its title needs to be shown whole in the
+// window manager's title bar, as far as the screen's width leaves room (the text area then takes
+// the width). The box lies wholly on the screen with its frame. What it is made from, in pixels:
 struct TMessageBoxSizes {
   QPoint Centre;              // where the box is centred: its owner's centre, or the screen's
   QSize Text;                 // the text's whole size, its lines unwrapped
@@ -27,6 +28,7 @@ struct TMessageBoxSizes {
   QMargins Frame;             // the window manager's frame around the box
   QRect Available;            // the screen's free area
   int MinimumTextHeight = 0;  // the least the text area keeps on a screen too small for the box
+  int TitleWidth = 0;         // the least width that shows its title whole (WholeTitleWidth)
 };
 struct TMessageBoxGeometry {
   QRect Box;                   // the box without its frame, placed so that the frame lies on the screen

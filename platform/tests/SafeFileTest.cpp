@@ -1,7 +1,9 @@
 // Files put in place only when complete, temporaries of dead processes, and stop signals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,6 +305,48 @@ TEST(TemporaryNames, OnlyThoseOfEndedProcessesOfThisMachineGo) {
   EXPECT_FALSE(fs::exists(third[0]));
   EXPECT_FALSE(fs::exists(third[1]));
   EXPECT_TRUE(IsTemporaryName(fs::path(folder).filename().string()));
+}
+
+// Why a save may not write over an existing file: a disk mounted read-only is named as such
+// (whatever the file's mode), a file without write permission as denied.
+TEST(RefuseReadOnlyTarget, NamesAReadOnlyDiskAsSuch) {
+  const struct {
+    unsigned mode;
+    int access;
+    int error;
+  } cases[] = {
+      {0644, 0, 0},           {0200, 0, 0},         {0444, 0, EACCES},    {0400, 0, EACCES},
+      {0644, EACCES, EACCES}, {0644, EROFS, EROFS}, {0444, EROFS, EROFS}, {0644, ETXTBSY, EACCES},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadOnlyTargetError(c.mode, c.access), c.error)
+        << std::oct << c.mode << std::dec << " " << c.access;
+
+  // The same on a real read-only mount, where this user may make one: the folder bound read-only
+  // in a mount namespace of a child process of its own, which ends with it.
+  TScratchDir dir;
+  WriteFileBytes(dir.File("r.qpz"), "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char* folder = dir.Path().c_str();
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      ::_exit(100);  // no mount of our own here
+    try {
+      RefuseReadOnlyTarget(dir.File("r.qpz"));
+    } catch (const std::system_error& e) {
+      ::_exit(e.code().value() == EROFS && std::string(e.what()).find("r.qpz") != std::string::npos ? 0 : 1);
+    }
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no read-only mount can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error than EROFS, 2: no error";
+  EXPECT_EQ(ReadFileBytes(dir.File("r.qpz")), "old");
 }
 
 TEST(CheckReplaceableTarget, TellsWhyBeforeAnythingIsWritten) {

@@ -80,6 +80,7 @@ TEST(MessageBoxForm, ABoxIsAsLargeAsItsTextAndLiesOnTheScreenWithItsFrame) {
     QRect Available;
     QPoint Centre;
     TMessageBoxGeometry Fit;
+    int TitleWidth = 0;
   } cases[] = {
       {"forty short lines: as they are", {348, 680}, screen, {800, 500}, {{583, 132, 435, 738}, {348, 680}}},
       {"just as tall as fits, moved down below its title bar",
@@ -142,11 +143,41 @@ TEST(MessageBoxForm, ABoxIsAsLargeAsItsTextAndLiesOnTheScreenWithItsFrame) {
        {0, 0, 320, 100},
        {160, 50},
        {{1, 20, 318, 106}, {231, 48}, true, true}},
+      {"a short text under a long title: as wide as the title needs, the text area with it",
+       {30, 17},
+       screen,
+       {800, 500},
+       {{601, 451, 400, 100}, {313, 17}},
+       400},
+      {"a title wider than the screen: as wide as the screen with the frame",
+       {30, 17},
+       screen,
+       {800, 500},
+       {{1, 451, 1598, 100}, {1511, 17}},
+       2000},
+      {"a title narrower than the icon and the buttons: they set the width",
+       {30, 17},
+       screen,
+       {800, 500},
+       {{651, 451, 300, 100}, {30, 17}},
+       250},
+      {"a text wider than its title: the text sets the width",
+       {1500, 102},
+       screen,
+       {800, 500},
+       {{7, 421, 1587, 160}, {1500, 102}},
+       400},
+      {"a title wider than a screen of 800 x 600 leaves the frame on it",
+       {348, 142},
+       {0, 0, 800, 600},
+       {400, 300},
+       {{1, 201, 798, 200}, {711, 142}},
+       900},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const TMessageBoxGeometry fit =
-        MessageBoxGeometry({c.Centre, c.Text, QSize(87, 58), QSize(300, 100), 14, frame, c.Available, 48});
+    const TMessageBoxGeometry fit = MessageBoxGeometry(
+        {c.Centre, c.Text, QSize(87, 58), QSize(300, 100), 14, frame, c.Available, 48, c.TitleWidth});
     EXPECT_EQ(Text(fit.Box), Text(c.Fit.Box));
     EXPECT_EQ(Text(fit.TextArea), Text(c.Fit.TextArea));
     EXPECT_EQ(fit.ScrollsAcross, c.Fit.ScrollsAcross);

@@ -7,7 +7,11 @@
 # is wider than the area and beside only when the lines are taller, and both reach the end of the
 # widest line and the last line; the OK button lies inside the box, and a click on it closes the
 # box with the answer OK. The program tells where its text and OK lie in the box and how far its
-# text scrolls; the rest is read from the X server. Run under xvfb-run, on any screen size.
+# text scrolls; the rest is read from the X server. Then short boxes under long titles (the
+# converter's, and an editor's project of 67 characters): the title the window carries is the whole
+# title, and the room openbox gives it in the title bar (its label window, read from the X window
+# tree) is at least the title's width in openbox's title font (read from its configuration). Run
+# under xvfb-run, on any screen size.
 set -euo pipefail
 # shellcheck source=scripts/x11-test-lib.sh
 source "$(dirname "$0")/../../../../scripts/x11-test-lib.sh"
@@ -108,4 +112,64 @@ for case in 40 70 10000 5:216 40:216 40:88; do
   [ "$status" -eq 0 ] || fail "$case: the program ended with $status"
   [ "$(report result)" = 1 ] || fail "$case: the box answered $(report result), not OK"
   echo "ok: $case"
+done
+
+# The title font openbox draws with: the active window's font of its configuration, "FAMILY POINTS".
+openbox_title_font() {
+  local rc=${XDG_CONFIG_HOME:-$HOME/.config}/openbox/rc.xml
+  [ -f "$rc" ] || rc=/etc/xdg/openbox/rc.xml
+  awk '/<font place="ActiveWindow">/ {on=1} on && /<name>/ {gsub(/.*<name>|<\/name>.*/, ""); name=$0}
+    on && /<size>/ {gsub(/.*<size>|<\/size>.*/, ""); size=$0} on && /<\/font>/ {print name, size; exit}' "$rc"
+}
+# label_width FRAME: the width of the window in which openbox writes the title: in its title bar
+# (the frame's child within the top of the frame), the widest child that is not square (the icon
+# and the buttons are) and not a thin edge; 0 when openbox leaves it no room.
+label_width() {
+  local top=$2
+  xwininfo -tree -id "$1" | awk -v top="$top" '
+    /^ *0x[0-9a-f]+ / {
+      match($0, /^ */); depth = RLENGTH
+      if (!match($0, /[0-9]+x[0-9]+[+-][0-9-]+[+-][0-9-]+  /)) next
+      split(substr($0, RSTART, RLENGTH - 2), g, /[x+]/)
+      w = g[1] + 0; h = g[2] + 0; y = g[4] + 0
+      if (base == "") base = depth
+      if (depth == base) { bar = (y >= 0 && y + h <= top && h >= 8) ? 1 : 0; next }
+      if (bar && depth > base && h >= 8 && w != h && w > 4) { if (w > 32767) w = 0; if (w > best) best = w }
+    }
+    END { print best + 0 }'
+}
+
+read -r font_family font_points < <(openbox_title_font)
+[ -n "$font_points" ] || fail "no title font in openbox's configuration"
+for title in "Lumetra - Create video" "Lumetra - Video erstellen" \
+  "Our summer holidays at the seaside with the cousins, 2026 - Lumetra"; do
+  rm -f "$work/out" "$work/err"
+  MESSAGE_BOX_SHOT="$work/title-${#title}.png" "$program" title "$title" "$font_family" "$font_points" \
+    >"$work/out" 2>"$work/err" &
+  pid=$!
+  until_true 120 "$pid" framed || fail "$title: no box framed by the window manager"
+  # Openbox has laid out its title bar once the label has its width.
+  read -r _ _ top _ < <(xprop -id "$box" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  shown=$(xprop -id "$box" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+  [ "$shown" = "$title" ] || fail "$title: the window's title is \"$shown\""
+  needed=$(report title_width)
+  label_fits() { (($(label_width "$frame" "$top") >= needed)); }
+  until_true 10 "$pid" label_fits || true
+  read -r bx by bw bh < <(geometry "$box")
+  label=$(label_width "$frame" "$top")
+  echo "\"$title\": box ${bw}x${bh}; openbox's label $label px for a title of $needed px" \
+    "in $font_family $font_points bold"
+  ((label >= needed)) || fail "\"$title\": openbox shows the title in $label px, it needs $needed px"
+  inside "$(report ok)" "0,0,$bw,$bh" || fail "$title: OK ($(report ok)) is not inside the box ${bw}x${bh}"
+  IFS=, read -r ox oy ow oh <<<"$(report ok)"
+  xdotool mousemove $((bx + ox + ow / 2)) $((by + oy + oh / 2)) click 1
+  if ! until_true 60 "" ended "$pid"; then
+    kill -9 "$pid"
+    fail "$title: a click on OK did not close the box"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "$title: the program ended with $status"
+  echo "ok: $title"
 done

@@ -11,15 +11,25 @@
 //   ok=X,Y,W,H     the OK button, inside the box
 // and, when the box closes, the answer (result=1 for OK).
 //   show_message_box LINES [LENGTH]
+// With "title", a short box ("The video is ready.") under the application title TITLE, and the
+// title's width in pixels in the window manager's title font (FAMILY, POINTS, bold) as well:
+//   title_width=W
+//   show_message_box title TITLE FAMILY POINTS
+// With MESSAGE_BOX_SHOT naming a file, a picture of the screen is saved there a moment after the
+// report, for a person to look at.
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/ui/MessageBoxForm.h"
@@ -29,7 +39,7 @@ namespace {
 using lumetra::TMessageBoxForm;
 
 // Writes the box's report once it is shown on the screen; false while it is not yet.
-bool Report(const TMessageBoxForm* box) {
+bool Report(const TMessageBoxForm* box, const QFont* titleFont) {
   if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
   const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   const QPushButton* ok = box->Button(lumetra::IDOK);
@@ -54,6 +64,8 @@ bool Report(const TMessageBoxForm* box) {
       whole.sizeHint().height(), text.x(), text.y(), text.width(), text.height(), across->isVisible() ? 1 : 0,
       across->maximum(), down->isVisible() ? 1 : 0, down->maximum(), at.x(), at.y(), ok->width(),
       ok->height());
+  if (titleFont)
+    std::printf("title_width=%d\n", QFontMetrics(*titleFont).horizontalAdvance(box->windowTitle()));
   std::fflush(stdout);
   return true;
 }
@@ -62,10 +74,20 @@ bool Report(const TMessageBoxForm* box) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Vidorix"));
-  const int lines = argc > 1 ? std::stoi(argv[1]) : 70;
-  const int length = argc > 2 ? std::stoi(argv[2]) : 0;
-  std::string text = "Some files of the project were not found.";
+  const bool titled = argc > 4 && std::string(argv[1]) == "title";
+  // As the converter names itself; a display name would be added to the title.
+  if (titled)
+    QApplication::setApplicationName(QStringLiteral("Vidorix"));
+  else
+    QApplication::setApplicationDisplayName(QStringLiteral("Vidorix"));
+  QFont titleFont;
+  if (titled) {
+    lumetra::SetApplicationTitle(argv[2]);
+    titleFont = QFont(QString::fromUtf8(argv[3]), std::stoi(argv[4]), QFont::Bold);
+  }
+  const int lines = titled ? 0 : argc > 1 ? std::stoi(argv[1]) : 70;
+  const int length = !titled && argc > 2 ? std::stoi(argv[2]) : 0;
+  std::string text = titled ? "The video is ready." : "Some files of the project were not found.";
   for (int i = 1; i <= lines; ++i) {
     if (length > 0) {
       const std::string head = "IMG_" + std::to_string(i) + "_", tail = "_end.jpg";
@@ -77,12 +99,20 @@ int main(int argc, char** argv) {
   }
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (Report(dynamic_cast<TMessageBoxForm*>(QApplication::activeModalWidget()))) poll.stop();
+    if (!Report(dynamic_cast<TMessageBoxForm*>(QApplication::activeModalWidget()),
+                titled ? &titleFont : nullptr))
+      return;
+    poll.stop();
+    if (const char* shot = std::getenv("MESSAGE_BOX_SHOT"); shot && *shot)
+      QTimer::singleShot(500, [file = QString::fromLocal8Bit(shot)] {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(file);
+      });
   });
   poll.start(50);
   lumetra::TMessageBoxNotifier notifier;
   lumetra::SetNotifier(&notifier);
-  const int result = lumetra::ShowMessageBox(text, lumetra::MB_ICONWARNING);
+  const int result =
+      lumetra::ShowMessageBox(text, titled ? lumetra::MB_ICONINFORMATION : lumetra::MB_ICONWARNING);
   lumetra::SetNotifier(nullptr);
   std::printf("result=%d\n", result);
   return 0;
