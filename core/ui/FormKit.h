@@ -43,6 +43,26 @@ inline std::string StdFileName(const QString& file) {
   return UnescapeStrayBytes(file.toUtf8().toStdString());
 }
 
+// A file or folder name (or a path) for a place that shows one line: an item under its icon, a
+// status bar, a menu item, a label, a title. Characters that would break the line or vanish (the
+// control characters, such as a line feed, a carriage return or a tab, and the line and
+// paragraph separators) are shown by their visible symbols ("␊" for a line feed, "␍", "␉" ...,
+// "␤" for a separator), so that the whole name stays readable on its line. For display only:
+// the name crosses back through the model's bytes, never through this text.
+inline QString OneLineName(const std::string& name) {
+  QString text = QFileName(name);
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+      c = QChar(char16_t(0x2400 + u));
+    else if (u == 0x7F)
+      c = QChar(char16_t(0x2421));
+    else if (u == 0x85 || u == 0x2028 || u == 0x2029)
+      c = QChar(char16_t(0x2424));
+  }
+  return text;
+}
+
 // Our colours (0x00BBGGRR, system colours resolved) as Qt's, and back.
 inline QColor ToQColor(TColor c) {
   return QColor::fromRgb(Color32FromWin(c));

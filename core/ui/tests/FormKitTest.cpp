@@ -49,6 +49,38 @@ TEST(FormKit, FileNamesThatAreNotUtf8ComeBackFromQtUnchanged) {
   }
 }
 
+// A name shown on one line keeps every character, and those that would break the line or vanish
+// are shown by a visible symbol.
+TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
+  struct TCase {
+    std::string Name;
+    QString Shown;
+  };
+  const TCase cases[] = {
+      {"Holidays\n2024", QStringLiteral("Holidays\u240A2024")},
+      {"a\rb.jpg", QStringLiteral("a\u240Db.jpg")},
+      {"a\tb.jpg", QStringLiteral("a\u2409b.jpg")},
+      {"/home/u/\nfolder\n/x.jpg", QStringLiteral("/home/u/\u240Afolder\u240A/x.jpg")},
+      {"end\x7F", QStringLiteral("end\u2421")},
+      {"line\u2028sep\u0085", QStringLiteral("line\u2424sep\u2424")},
+      {"plain photo.jpg", QStringLiteral("plain photo.jpg")},
+      {"Привет ä.png", QStringLiteral("Привет ä.png")},
+      {"", QString()},
+  };
+  for (const TCase& c : cases) {
+    const QString shown = OneLineName(c.Name);
+    EXPECT_EQ(shown, c.Shown) << c.Name;
+    EXPECT_EQ(shown.size(), QFileName(c.Name).size()) << c.Name;
+    for (QChar ch : shown)
+      EXPECT_FALSE(ch.category() == QChar::Other_Control || ch.category() == QChar::Separator_Line ||
+                   ch.category() == QChar::Separator_Paragraph)
+          << c.Name;
+  }
+  // Bytes that are not UTF-8 show as the edit boxes show them.
+  EXPECT_EQ(OneLineName("caf\xE9\n.jpg"),
+            QFileName("caf\xE9\n.jpg").replace(QChar(u'\n'), QChar(char16_t(0x240A))));
+}
+
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
   QWidget parent;
   struct TCase {
