@@ -44,23 +44,28 @@ inline std::string StdFileName(const QString& file) {
 }
 
 // A file or folder name (or a path) for a place that shows one line: an item under its icon, a
-// status bar, a menu item, a label, a title. Characters that would break the line or vanish (the
-// control characters, such as a line feed, a carriage return or a tab, and the line and
-// paragraph separators) are shown by their visible symbols ("␊" for a line feed, "␍", "␉" ...,
-// "␤" for a separator), so that the whole name stays readable on its line. For display only:
-// the name crosses back through the model's bytes, never through this text.
-inline QString OneLineName(const std::string& name) {
-  QString text = QFileName(name);
+// status bar, a menu item, a label, a title. Characters that would break the line or vanish are
+// shown by visible symbols that the common fonts have, so that the whole name stays readable on
+// its line: a line break (line feed, vertical tab, form feed, next line, the line and paragraph
+// separators) as "⏎", a carriage return as "↵", a tab as "⇥", any other control character as
+// "�". For display only: the name crosses back through the model's bytes, never through this
+// text. OneLineText does the same for a name Qt gives (a file system model's).
+inline QString OneLineText(QString text) {
   for (QChar& c : text) {
     const char16_t u = c.unicode();
-    if (u < 0x20)
-      c = QChar(char16_t(0x2400 + u));
-    else if (u == 0x7F)
-      c = QChar(char16_t(0x2421));
-    else if (u == 0x85 || u == 0x2028 || u == 0x2029)
-      c = QChar(char16_t(0x2424));
+    if (u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+      c = QChar(char16_t(0x23CE));
+    else if (u == u'\r')
+      c = QChar(char16_t(0x21B5));
+    else if (u == u'\t')
+      c = QChar(char16_t(0x21E5));
+    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+      c = QChar(char16_t(0xFFFD));
   }
   return text;
+}
+inline QString OneLineName(const std::string& name) {
+  return OneLineText(QFileName(name));
 }
 
 // Our colours (0x00BBGGRR, system colours resolved) as Qt's, and back.

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -86,6 +87,15 @@ QImage PlaceholderPicture(QColor color) {
     std::memcpy(image.scanLine(y + 10) + 40, inner.constScanLine(y), std::size_t(inner.width()) * 4);
   return image;
 }
+
+// The folder tree shows its names on one line, as the browser does.
+class TOneLineNames : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    return OneLineText(QStyledItemDelegate::displayText(value, locale));
+  }
+};
 
 // Percent-encodes a path for a .trashinfo file (RFC 2396 path characters stay).
 std::string EncodeTrashPath(const std::string& path) {
@@ -219,6 +229,7 @@ TPhotoBrowser::TPhotoBrowser(IBrowserHost& host, std::string& browserPath, int t
   Tree->setModel(treeModel_);
   for (int c = 1; c < treeModel_->columnCount(); ++c) Tree->hideColumn(c);
   Tree->setHeaderHidden(true);
+  Tree->setItemDelegate(new TOneLineNames(Tree));
   Tree->setRootIndex(treeModel_->index(QStringLiteral("/")));
   connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { TreeChanged(); });
 

@@ -19,10 +19,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -462,6 +464,15 @@ TEST(PhotoBrowser, AFolderWhoseNameHoldsALineFeedIsNamedOnOneLine) {
   EXPECT_TRUE(status->text().contains(QStringLiteral("Holi")) &&
               status->text().contains(QStringLiteral("days")));
   EXPECT_EQ(status->sizeHint().height(), oneLine);
+  // The folder tree names it on one line too.
+  const QModelIndex current = p.Tree->currentIndex();
+  ASSERT_TRUE(current.isValid());
+  auto* names = qobject_cast<QStyledItemDelegate*>(p.Tree->itemDelegateForIndex(current));
+  ASSERT_NE(names, nullptr);
+  const QString treeName = names->displayText(current.data(), QLocale());
+  EXPECT_TRUE(treeName.startsWith(QStringLiteral("Holi")) && treeName.endsWith(QStringLiteral("days")) &&
+              !treeName.contains(QChar(u'\n')) && !treeName.contains(QChar::LineSeparator))
+      << treeName.toStdString();
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
 }

@@ -57,12 +57,12 @@ TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
     QString Shown;
   };
   const TCase cases[] = {
-      {"Holidays\n2024", QStringLiteral("Holidays\u240A2024")},
-      {"a\rb.jpg", QStringLiteral("a\u240Db.jpg")},
-      {"a\tb.jpg", QStringLiteral("a\u2409b.jpg")},
-      {"/home/u/\nfolder\n/x.jpg", QStringLiteral("/home/u/\u240Afolder\u240A/x.jpg")},
-      {"end\x7F", QStringLiteral("end\u2421")},
-      {"line\u2028sep\u0085", QStringLiteral("line\u2424sep\u2424")},
+      {"Holidays\n2024", QStringLiteral("Holidays\u23CE2024")},
+      {"a\rb.jpg", QStringLiteral("a\u21B5b.jpg")},
+      {"a\tb.jpg", QStringLiteral("a\u21E5b.jpg")},
+      {"/home/u/\nfolder\r\n/x.jpg", QStringLiteral("/home/u/\u23CEfolder\u21B5\u23CE/x.jpg")},
+      {"bell\a esc\x1B del\x7F", QStringLiteral("bell\uFFFD esc\uFFFD del\uFFFD")},
+      {"line\u2028sep\u0085", QStringLiteral("line\u23CEsep\u23CE")},
       {"plain photo.jpg", QStringLiteral("plain photo.jpg")},
       {"Привет ä.png", QStringLiteral("Привет ä.png")},
       {"", QString()},
@@ -78,7 +78,7 @@ TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
   }
   // Bytes that are not UTF-8 show as the edit boxes show them.
   EXPECT_EQ(OneLineName("caf\xE9\n.jpg"),
-            QFileName("caf\xE9\n.jpg").replace(QChar(u'\n'), QChar(char16_t(0x240A))));
+            QFileName("caf\xE9\n.jpg").replace(QChar(u'\n'), QChar(char16_t(0x23CE))));
 }
 
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
