@@ -6,19 +6,33 @@
 // argument 1: the photos carry a camera's EXIF preview of 160 x 120, as photos from cameras and
 // phones do; 0: they carry none and each is decoded at a reduced scale. Second argument: the
 // workers, 0 for the browser's own count (2: the fixed count it had before, for comparison).
+//
+// BM_LargeFolderInBrowser: a folder of 50,000 small photos (64 x 48, hard links of one) opened
+// in the editor's photo browser: the time to the first screen of thumbnails, and the peak of the
+// editor's memory above the same editor showing an empty folder, while the thumbnails load and
+// while the view is then scrolled to the end in twenty steps (goal: under 300 MB).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QListWidget>
 #include <QPixmap>
+#include <QScrollBar>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "BenchPhoto.h"
+#include "core/model/vx_SlideShow.h"
+#include "core/services/Notifier.h"
+#include "core/services/vx_registry.h"
 #include "core/ui/QtUiPoster.h"
+#include "editor/browsers/Browsers.h"
+#include "editor/browsers/PhotoBrowser.h"
+#include "editor/mainwindow/Main.h"
 #include "editor/thumbnails/PhotoThumbnails.h"
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
@@ -131,6 +145,109 @@ void BM_OneThumbnail(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LoadPhotoThumbnail(path, 140, 110));
 }
 BENCHMARK(BM_OneThumbnail)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The resident memory of this process in bytes.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
+
+class TQuietNotifier : public INotifier {
+ public:
+  int ShowMessageBox(const std::string&, int) override { return IDOK; }
+};
+
+constexpr int kLargeFolder = 50000;
+
+fs::path LargeFolder() {
+  static const fs::path d = [] {
+    const fs::path dir = benchFolder / "large";
+    fs::create_directories(dir);
+    const std::string first = MakeBenchPhoto((dir / "photo00000.jpg").string(), 64, 48);
+    for (int i = 1; i < kLargeFolder; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "photo%05d.jpg", i);
+      std::error_code ec;
+      fs::create_hard_link(first, dir / name, ec);
+      if (ec) fs::copy_file(first, dir / name, fs::copy_options::overwrite_existing);
+    }
+    return dir;
+  }();
+  return d;
+}
+
+void BM_LargeFolderInBrowser(benchmark::State& state) {
+  const fs::path large = LargeFolder();
+  const fs::path empty = benchFolder / "empty";
+  fs::create_directories(empty);
+  TQuietNotifier notifier;
+  SetNotifier(&notifier);
+  TSlideShow show;
+  TSettingsFile settings{benchFolder / "Lumetra.conf"};
+  double firstScreen = 0, peakAbove = 0, baseline = 0;
+  {
+    auto form = std::make_unique<TMainForm>(show, settings);
+    form->resize(1600, 1000);
+    form->show();
+    QCoreApplication::processEvents();
+    TPhotoBrowser& photos = form->Browsers()->Photos();
+    QListWidget* browser = photos.Browser;
+    double peak = 0;
+    const auto pass = [&] {
+      QCoreApplication::processEvents();
+      peak = std::max(peak, ResidentBytes());
+      ::usleep(1000);
+    };
+    const auto settle = [&] {
+      QElapsedTimer t;
+      t.start();
+      while (photos.PendingThumbnails() > 0 && t.elapsed() < 600000) pass();
+      for (int i = 0; i < 50; ++i) pass();
+    };
+    // The pictures of every item on the screen differ from the waiting picture.
+    QIcon waiting;
+    const auto screenDrawn = [&] {
+      const QRect screen = browser->viewport()->rect();
+      for (int i = 1; i < browser->count(); ++i) {
+        const QRect r = browser->visualItemRect(browser->item(i));
+        if (r.top() >= screen.bottom()) break;
+        if (r.intersects(screen) && browser->item(i)->icon().cacheKey() == waiting.cacheKey()) return false;
+      }
+      return true;
+    };
+    photos.OpenFolder(empty.string(), TPhotoBrowser::FromOther);
+    settle();
+    baseline = ResidentBytes();
+    for (auto _ : state) {
+      QElapsedTimer clock;
+      clock.start();
+      peak = 0;
+      photos.OpenFolder(large.string(), TPhotoBrowser::FromOther);
+      waiting = browser->item(1)->icon();
+      while (!screenDrawn() && clock.elapsed() < 600000) pass();
+      firstScreen = clock.nsecsElapsed() / 1e9;
+      state.SetIterationTime(firstScreen);
+      settle();
+      for (int step = 1; step <= 20; ++step) {
+        browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum() * step / 20);
+        QElapsedTimer t;
+        t.start();
+        while (!screenDrawn() && t.elapsed() < 600000) pass();
+      }
+      settle();
+      peakAbove = peak - baseline;
+    }
+    state.counters["items"] = browser->count();
+  }
+  SetNotifier(nullptr);
+  state.counters["first_screen_s"] = firstScreen;
+  state.counters["peak_mb_above_empty"] = peakAbove / 1e6;
+}
+BENCHMARK(BM_LargeFolderInBrowser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

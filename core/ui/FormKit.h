@@ -43,6 +43,31 @@ inline std::string StdFileName(const QString& file) {
   return UnescapeStrayBytes(file.toUtf8().toStdString());
 }
 
+// A file or folder name (or a path) for a place that shows one line: an item under its icon, a
+// status bar, a menu item, a label, a title. Characters that would break the line or vanish are
+// shown by visible symbols that the common fonts have, so that the whole name stays readable on
+// its line: a line break (line feed, vertical tab, form feed, next line, the line and paragraph
+// separators) as "⏎", a carriage return as "↵", a tab as "⇥", any other control character as
+// "�". For display only: the name crosses back through the model's bytes, never through this
+// text. OneLineText does the same for a name Qt gives (a file system model's).
+inline QString OneLineText(QString text) {
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+      c = QChar(char16_t(0x23CE));
+    else if (u == u'\r')
+      c = QChar(char16_t(0x21B5));
+    else if (u == u'\t')
+      c = QChar(char16_t(0x21E5));
+    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+      c = QChar(char16_t(0xFFFD));
+  }
+  return text;
+}
+inline QString OneLineName(const std::string& name) {
+  return OneLineText(QFileName(name));
+}
+
 // Our colours (0x00BBGGRR, system colours resolved) as Qt's, and back.
 inline QColor ToQColor(TColor c) {
   return QColor::fromRgb(Color32FromWin(c));

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -56,6 +57,9 @@ using C = TCommand;
 namespace fs = std::filesystem;
 
 constexpr int kThumbW = 140, kThumbH = 110;
+// The fewest thumbnails kept: a few screens of them. A folder's other items show their waiting
+// picture until they are scrolled near, whatever the folder's size.
+constexpr std::size_t kHeldThumbnails = 300;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 
@@ -83,6 +87,15 @@ QImage PlaceholderPicture(QColor color) {
     std::memcpy(image.scanLine(y + 10) + 40, inner.constScanLine(y), std::size_t(inner.width()) * 4);
   return image;
 }
+
+// The folder tree shows its names on one line, as the browser does.
+class TOneLineNames : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    return OneLineText(QStyledItemDelegate::displayText(value, locale));
+  }
+};
 
 // Percent-encodes a path for a .trashinfo file (RFC 2396 path characters stay).
 std::string EncodeTrashPath(const std::string& path) {
@@ -216,6 +229,7 @@ TPhotoBrowser::TPhotoBrowser(IBrowserHost& host, std::string& browserPath, int t
   Tree->setModel(treeModel_);
   for (int c = 1; c < treeModel_->columnCount(); ++c) Tree->hideColumn(c);
   Tree->setHeaderHidden(true);
+  Tree->setItemDelegate(new TOneLineNames(Tree));
   Tree->setRootIndex(treeModel_->index(QStringLiteral("/")));
   connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { TreeChanged(); });
 
@@ -250,6 +264,13 @@ TPhotoBrowser::TPhotoBrowser(IBrowserHost& host, std::string& browserPath, int t
       OnShowPhoto(ItemPath(SelectedImage));
     }
   });
+  // The thumbnails follow the view: what scrolling or a new size brings near is asked for.
+  requestTimer_ = new QTimer(this);
+  requestTimer_->setSingleShot(true);
+  requestTimer_->setInterval(0);
+  connect(requestTimer_, &QTimer::timeout, this, [this] { RequestVisible(); });
+  connect(Browser->verticalScrollBar(), &QScrollBar::valueChanged, requestTimer_,
+          qOverload<>(&QTimer::start));
   connect(Browser, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* i) { ItemDoubleClicked(i); });
   connect(Browser, &QListWidget::itemClicked, this, [this] { photoTimer_->start(); });
@@ -339,9 +360,9 @@ void TPhotoBrowser::RebuildFavoritesMenu() {
   }
   const TFavorites& f = host_.Favorites();
   for (std::size_t i = 0; i < f.Names.size(); ++i) {
-    auto* a = FavoritesPopup->addAction(Q(f.Names[i]));
+    auto* a = FavoritesPopup->addAction(OneLineName(f.Names[i]));
     a->setData(int(i));
-    a->setToolTip(Q(f.Paths[i]));
+    a->setToolTip(QFileName(f.Paths[i]));
     connect(a, &QAction::triggered, this, [this, i] { FavoriteClicked(int(i)); });
   }
 }
@@ -405,32 +426,28 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::vector<TFolderEntry> entries = FillFolderBrowser(path);
   Browser->setUpdatesEnabled(false);
+  ReleaseAll();
   Browser->clear();
   static const QIcon waiting(QPixmap::fromImage(PlaceholderPicture(QColor(0xD0, 0xD0, 0xD0))));
-  const QIcon folderIcon(QPixmap(Q(ProgramDataDir() + "Resources/Dir.bmp"))
-                             .scaled(kThumbW, kThumbH, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  std::vector<TPhotoThumbnailLoader::TRequest> requests;
-  requests.reserve(entries.size());
+  waitingIcon_ = waiting;
+  folderIcon_ = QIcon(QPixmap(Q(ProgramDataDir() + "Resources/Dir.bmp"))
+                          .scaled(kThumbW, kThumbH, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   // Every item keeps the whole cell: the view lays its items out again on each resize and would
   // otherwise take all their sizes from the last item's picture, which may be narrow.
   const QSize cell = CellSize();
   for (const TFolderEntry& e : entries) {
-    auto* item = new QListWidgetItem(Q(e.Name));
+    auto* item = new QListWidgetItem(OneLineName(e.Name));
     item->setSizeHint(cell);
     item->setData(kKindRole, int(e.Kind));
     item->setData(kPathRole, QByteArray::fromStdString(e.Path));
-    item->setIcon(e.Kind == pkPicture ? waiting : folderIcon);
-    item->setToolTip(Q(e.Name));
+    item->setIcon(e.Kind == pkPicture ? waitingIcon_ : folderIcon_);
+    item->setToolTip(QFileName(e.Name));
     Browser->addItem(item);
-    if (e.Kind != pkParent)
-      requests.push_back(
-          {Browser->count() - 1, e.Path,
-           e.Kind == pkPicture ? TPhotoThumbnailLoader::Picture : TPhotoThumbnailLoader::Folder});
   }
-  pending_ = int(requests.size());
   const bool readable = IsFolder(path);
   folder_ = readable ? (path == "/" ? path : path + "/") : std::string();
-  generation_ = loader_->Start(std::move(requests));
+  requested_.clear();
+  generation_ = loader_->Start({});
   MarkUsedPhotos();
   if (Browser->count() > 0) Browser->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   Browser->setUpdatesEnabled(true);
@@ -438,6 +455,7 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
   if (readable && sender != FromHistory) history_.Add(path, true);
   if (readable) browserPath_ = folder_;
   ApplyGrid();
+  RequestVisible();
   host_.ShowStatusPath(path);
   followTree_ = true;
   host_.UpdateControls();
@@ -457,23 +475,110 @@ void TPhotoBrowser::ApplyGrid() {
 
 void TPhotoBrowser::ThumbnailLoaded(std::uint64_t generation, int index, QImage picture) {
   if (generation != generation_) return;
-  --pending_;
+  requested_.erase(index);
   QListWidgetItem* item = Browser->item(index);
   if (!item) return;
   if (picture.isNull()) {
     // What cannot be read shows a placeholder: a picture that failed, or a folder without one.
     static const QIcon broken(QPixmap::fromImage(PlaceholderPicture(QColor(0x90, 0x90, 0x90))));
-    if (item->data(kKindRole).toInt() == pkPicture) item->setIcon(broken);
+    Hold(index, item->data(kKindRole).toInt() == pkPicture ? broken : folderIcon_);
     return;
   }
-  item->setIcon(QIcon(QPixmap::fromImage(picture)));
+  Hold(index, QIcon(QPixmap::fromImage(picture)));
 }
 
 void TPhotoBrowser::ReloadThumbnail(int row) {
   QListWidgetItem* item = Browser->item(row);
   if (!item) return;
   const QImage picture = LoadPhotoThumbnail(ItemPath(row), kThumbW, kThumbH);
-  if (!picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(picture)));
+  if (!picture.isNull()) Hold(row, QIcon(QPixmap::fromImage(picture)));
+}
+
+QIcon TPhotoBrowser::WaitingIcon(int row) const {
+  const QListWidgetItem* item = Browser->item(row);
+  return item && item->data(kKindRole).toInt() == pkPicture ? waitingIcon_ : folderIcon_;
+}
+
+void TPhotoBrowser::Touch(int row) {
+  if (auto it = heldAt_.find(row); it != heldAt_.end())
+    held_.splice(held_.begin(), held_, it->second);
+  else
+    heldAt_[row] = held_.insert(held_.begin(), row);
+}
+
+void TPhotoBrowser::Hold(int row, const QIcon& picture) {
+  QListWidgetItem* item = Browser->item(row);
+  if (!item) return;
+  item->setIcon(picture);
+  Touch(row);
+  while (held_.size() > std::max(capacity_, kHeldThumbnails)) {
+    const int last = held_.back();
+    held_.pop_back();
+    heldAt_.erase(last);
+    if (QListWidgetItem* old = Browser->item(last)) old->setIcon(WaitingIcon(last));
+  }
+}
+
+void TPhotoBrowser::ReleaseAll() {
+  for (int row : held_)
+    if (QListWidgetItem* item = Browser->item(row)) item->setIcon(WaitingIcon(row));
+  held_.clear();
+  heldAt_.clear();
+}
+
+void TPhotoBrowser::RequestVisible() {
+  const int n = Browser->count();
+  if (n == 0) return;
+  // The cells run left to right, then top to bottom: the rows near the screen are found by
+  // bisection, whatever the folder's size.
+  const auto rect = [this](int row) { return Browser->visualItemRect(Browser->item(row)); };
+  const auto firstReaching = [&](int y) {  // the first row whose cell reaches down to y
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (rect(mid).bottom() < y)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const auto firstBelow = [&](int y) {  // the first row whose cell starts below y
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (rect(mid).top() <= y)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const int h = std::max(Browser->viewport()->height(), CellSize().height());
+  const int shownFirst = firstReaching(0), shownEnd = std::max(shownFirst, firstBelow(h - 1));
+  const int nearFirst = std::min(shownFirst, firstReaching(-h)),
+            nearEnd = std::max(shownEnd, firstBelow(2 * h - 1));
+  // The cache holds at least what is near the screen, however large the screen.
+  capacity_ = std::max(kHeldThumbnails, std::size_t(nearEnd - nearFirst) * 5 / 4);
+  std::vector<TPhotoThumbnailLoader::TRequest> requests;
+  requested_.clear();
+  const auto want = [&](int row) {
+    if (heldAt_.count(row)) return;
+    const int kind = Browser->item(row)->data(kKindRole).toInt();
+    if (kind == pkParent) return;
+    requests.push_back({row, ItemPath(row),
+                        kind == pkPicture ? TPhotoThumbnailLoader::Picture : TPhotoThumbnailLoader::Folder});
+    requested_.insert(row);
+  };
+  for (int r = shownFirst; r < shownEnd; ++r) want(r);
+  for (int r = shownEnd; r < nearEnd; ++r) want(r);
+  for (int r = shownFirst - 1; r >= nearFirst; --r) want(r);
+  // What is near stays: the screen's own thumbnails are the last to go.
+  for (int r = nearFirst; r < nearEnd; ++r)
+    if (heldAt_.count(r) && (r < shownFirst || r >= shownEnd)) Touch(r);
+  for (int r = shownFirst; r < shownEnd; ++r)
+    if (heldAt_.count(r)) Touch(r);
+  loader_->Replace(std::move(requests));
 }
 
 bool TPhotoBrowser::IsPicture(int row) const {
@@ -623,19 +728,20 @@ void TPhotoBrowser::DeleteItem() {
     return;
   }
   if (!Exists(path)) {
-    delete Browser->takeItem(SelectedImage);
-    // Rows after it moved up: their pending thumbnails are asked for again.
-    std::vector<TPhotoThumbnailLoader::TRequest> requests;
-    for (int i = SelectedImage; i < Browser->count(); ++i) {
-      const int kind = Browser->item(i)->data(kKindRole).toInt();
-      if (kind != pkParent)
-        requests.push_back(
-            {i, ItemPath(i),
-             kind == pkPicture ? TPhotoThumbnailLoader::Picture : TPhotoThumbnailLoader::Folder});
-    }
-    pending_ = int(requests.size());
-    generation_ = loader_->Start(std::move(requests));
+    const int removed = SelectedImage;
+    delete Browser->takeItem(removed);
+    // Rows after it moved up: the thumbnails held move with them, and those still to come are
+    // asked for again.
+    std::list<int> held;
+    for (int row : held_)
+      if (row != removed) held.push_back(row > removed ? row - 1 : row);
+    held_.swap(held);
+    heldAt_.clear();
+    for (auto it = held_.begin(); it != held_.end(); ++it) heldAt_[*it] = it;
+    requested_.clear();
+    generation_ = loader_->Start({});
     SelectedImage = -1;
+    RequestVisible();
   }
   host_.UpdateControls();
 }
@@ -648,8 +754,8 @@ void TPhotoBrowser::ShowProperties() {
   dialog.setObjectName(QStringLiteral("PropertiesDialog"));
   dialog.setWindowTitle(Q(CAPTION_PROPERTIES));
   auto* layout = new QFormLayout(&dialog);
-  layout->addRow(Q(CAPTION_PROP_NAME), new QLabel(Q(fs::path(path).filename().string())));
-  layout->addRow(Q(CAPTION_PROP_FOLDER), new QLabel(Q(fs::path(path).parent_path().string())));
+  layout->addRow(Q(CAPTION_PROP_NAME), new QLabel(OneLineName(fs::path(path).filename().string())));
+  layout->addRow(Q(CAPTION_PROP_FOLDER), new QLabel(OneLineName(fs::path(path).parent_path().string())));
   // Size and date of the file's own bytes: a name that is not UTF-8 has no QString that Qt could
   // find the file by.
   struct stat st {};
@@ -765,7 +871,11 @@ bool TPhotoBrowser::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   if (watched != Browser->viewport()) return false;
-  if (e->type() == QEvent::Resize) ApplyGrid();
+  if (e->type() == QEvent::Resize) {
+    ApplyGrid();
+    requestTimer_->start();
+  }
+  if (e->type() == QEvent::Show) requestTimer_->start();
   if (e->type() == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(e);
     keptForDrag_ = -1;

@@ -3,12 +3,16 @@
 // rotate, delete to the trash, properties) and turning photos into slides.
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/commands/CommandRules.h"
@@ -81,8 +85,10 @@ class TPhotoBrowser : public QObject {
   void ShowProperties();
   void RebuildFavoritesMenu();
   int AddFavorite(const std::string& name, const std::string& path);
-  // Thumbnails still being loaded.
-  int PendingThumbnails() const { return pending_; }
+  // Thumbnails of the items on the screen and near it still being loaded.
+  int PendingThumbnails() const { return int(requested_.size()); }
+  // Items showing their own thumbnail; the others show the waiting picture or the folder symbol.
+  int HeldThumbnails() const { return int(held_.size()); }
   void ApplyGrid();
 
   int SelectedImage = -1;
@@ -106,6 +112,16 @@ class TPhotoBrowser : public QObject {
   std::string TreePath() const;
   void FavoriteClicked(int index);
   void ReloadThumbnail(int item);
+  // Asks the loader for the thumbnails of the items on the screen and a screen above and below
+  // it that are not held yet, the visible ones first.
+  void RequestVisible();
+  // Item row shows picture (null: the placeholder of a file that cannot be read) and becomes the
+  // most recently used; the least recently used beyond the cache's size give theirs back.
+  void Hold(int row, const QIcon& picture);
+  void Touch(int row);
+  // Forgets every thumbnail: the items show their waiting pictures again.
+  void ReleaseAll();
+  QIcon WaitingIcon(int row) const;
   // A thumbnail with its caption: the size of every item, whatever its picture.
   QSize CellSize() const;
 
@@ -119,7 +135,14 @@ class TPhotoBrowser : public QObject {
   TFolderHistory history_;
   std::string folder_;
   std::uint64_t generation_ = 0;
-  int pending_ = 0;
+  // The rows asked for and not delivered yet.
+  std::unordered_set<int> requested_;
+  // The rows showing their own thumbnail, the most recently used first, and where each is.
+  std::list<int> held_;
+  std::unordered_map<int, std::list<int>::iterator> heldAt_;
+  std::size_t capacity_ = 0;
+  QIcon waitingIcon_, folderIcon_;
+  QTimer* requestTimer_ = nullptr;
   bool followTree_ = true;
   QTimer* photoTimer_ = nullptr;
 };

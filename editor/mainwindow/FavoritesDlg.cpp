@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/lang/NamedTexts.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "widgets/SmallDialogs.h"
 
@@ -124,8 +125,7 @@ void TFavoritesForm::FillList() {
   List->clear();
   const TFavorites& f = editor_.List();
   for (std::size_t i = 0; i < f.Names.size(); ++i)
-    List->addTopLevelItem(
-        new QTreeWidgetItem({QString::fromStdString(f.Names[i]), QString::fromStdString(f.Paths[i])}));
+    List->addTopLevelItem(new QTreeWidgetItem({OneLineName(f.Names[i]), OneLineName(f.Paths[i])}));
   if (selected >= 0) List->setCurrentItem(List->topLevelItem(selected));
   UpdateButtons();
 }

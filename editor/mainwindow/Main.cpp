@@ -254,7 +254,7 @@ void TMainForm::SetPositionText(const std::string& text) {
 }
 
 void TMainForm::ShowStatusPath(const std::string& path) {
-  if (StatusPanel1) StatusPanel1->setText(Q(path));
+  if (StatusPanel1) StatusPanel1->setText(OneLineName(path));
 }
 
 void TMainForm::HideTimelineHint() {
@@ -325,7 +325,8 @@ void TMainForm::UpdateTitle() {
   const std::string title =
       show_.GetProjectName() + " - " + (CAPTION_MAIN.empty() ? "Lumetra" : CAPTION_MAIN);
   QApplication::setApplicationDisplayName(QString());
-  setWindowTitle(Q(title));
+  setWindowTitle(OneLineName(show_.GetProjectName()) + QStringLiteral(" - ") +
+                 Q(CAPTION_MAIN.empty() ? "Lumetra" : CAPTION_MAIN));
   SetApplicationTitle(title);  // the caption of every message box
 }
 
@@ -441,7 +442,7 @@ void TMainForm::UpdateRecentProjectsMenu() {
   for (QAction* a : RecentItems) a->setVisible(false);
   const auto items = recent_.MenuItems(FileExists);
   for (std::size_t i = 0; i < items.size() && i < RecentItems.size(); ++i) {
-    RecentItems[i]->setText(Q(items[i].Caption));
+    RecentItems[i]->setText(OneLineName(items[i].Caption));
     RecentItems[i]->setData(items[i].Tag);
     RecentItems[i]->setVisible(true);
   }

@@ -862,7 +862,7 @@ void TSettingsForm::FillPlaylist() {
   PlayList->clear();
   for (const TPlaylistRow& row : values_.Playlist) {
     auto* item = new QTreeWidgetItem(PlayList);
-    item->setText(0, QFileName(row.FileName));
+    item->setText(0, OneLineName(row.FileName));
     item->setText(1, row.Duration >= 0 ? Q(FormatDuration(row.Duration)) : QStringLiteral("?"));
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
   }

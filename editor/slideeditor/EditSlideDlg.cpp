@@ -841,7 +841,7 @@ void TEditSlideForm::UpdatePictureButtons() {
 }
 
 void TEditSlideForm::UpdateStatusBar() {
-  StatusPanel0->setText(Q(editor_.StatusFileText()));
+  StatusPanel0->setText(OneLineName(editor_.StatusFileText()));
   StatusPanel1->setText(Q(editor_.StatusSizeText()));
   StatusPanel2->setText(Q(editor_.StatusQualityText()));
   StatusPanel0->setVisible(!StatusPanel0->text().isEmpty());

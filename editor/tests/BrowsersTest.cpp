@@ -17,15 +17,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "EditorTestKit.h"
 #include "core/lang/IniLangReader.h"
@@ -408,6 +412,119 @@ TEST(PhotoBrowser, APhotoWhoseNameIsNotUtf8IsShownAddedAndFoundAgain) {
   ASSERT_TRUE(f.form->OpenProject(f.show.FileName));
   EXPECT_EQ(f.show.SlideFiles, paths);
   for (int row = 1; row < p.Browser->count(); ++row) EXPECT_TRUE(p.Browser->item(row)->font().bold()) << row;
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// A folder whose name holds a line feed is named on one line under its icon, with the line feed
+// shown, and the status bar shows its path on one line too.
+TEST(PhotoBrowser, AFolderWhoseNameHoldsALineFeedIsNamedOnOneLine) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("linefeed");
+  fs::create_directories(dir / "Holi\ndays");
+  fs::create_directories(dir / "plain");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  QListWidget* browser = p.Browser;
+  auto* status = f.form->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+  ASSERT_NE(status, nullptr);
+  p.OpenFolder((dir / "plain").string(), TPhotoBrowser::FromOther);
+  const int oneLine = status->sizeHint().height();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_EQ(browser->count(), 3);  // <..>, the two folders
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }));
+  // The dark pixels of the caption under an item's icon.
+  const auto captionInk = [&](int row) {
+    const QRect cell = browser->visualItemRect(browser->item(row));
+    const QRect caption(cell.left(), cell.top() + 110, cell.width(), cell.height() - 110);
+    const QImage shot = browser->viewport()->grab(caption).toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+    return ink;
+  };
+  int odd = -1, plain = -1;
+  for (int row = 0; row < browser->count(); ++row) {
+    if (p.ItemPath(row) == (dir / "Holi\ndays").string()) odd = row;
+    if (p.ItemPath(row) == (dir / "plain").string()) plain = row;
+  }
+  ASSERT_GE(odd, 0);
+  ASSERT_GE(plain, 0);
+  const QString name = browser->item(odd)->text();
+  EXPECT_TRUE(name.startsWith(QStringLiteral("Holi")) && name.endsWith(QStringLiteral("days")))
+      << name.toStdString();
+  EXPECT_FALSE(name.contains(QChar(u'\n')));
+  EXPECT_EQ(name.size(), 9);
+  EXPECT_GT(captionInk(plain), 0);
+  EXPECT_GT(captionInk(odd), captionInk(plain) / 2);
+  // Opened, its path stands on the status bar's one line.
+  emit browser->itemDoubleClicked(browser->item(odd));
+  EXPECT_EQ(p.Folder(), (dir / "Holi\ndays").string() + "/");
+  EXPECT_FALSE(status->text().contains(QChar(u'\n')));
+  EXPECT_TRUE(status->text().contains(QStringLiteral("Holi")) &&
+              status->text().contains(QStringLiteral("days")));
+  EXPECT_EQ(status->sizeHint().height(), oneLine);
+  // The folder tree names it on one line too.
+  const QModelIndex current = p.Tree->currentIndex();
+  ASSERT_TRUE(current.isValid());
+  auto* names = qobject_cast<QStyledItemDelegate*>(p.Tree->itemDelegateForIndex(current));
+  ASSERT_NE(names, nullptr);
+  const QString treeName = names->displayText(current.data(), QLocale());
+  EXPECT_TRUE(treeName.startsWith(QStringLiteral("Holi")) && treeName.endsWith(QStringLiteral("days")) &&
+              !treeName.contains(QChar(u'\n')) && !treeName.contains(QChar::LineSeparator))
+      << treeName.toStdString();
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// A folder of many photos: the browser keeps thumbnails for what is on the screen and near it
+// only, however far the view is scrolled, and every photo on the screen shows its picture.
+TEST(PhotoBrowser, AFolderOfManyPhotosHoldsABoundedNumberOfThumbnails) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("many");
+  constexpr int kPhotos = 1500;
+  const fs::path first = dir / "p0000.jpg";
+  SavePictureJpeg(first.string(), Picture(16, 12, 0xFFFF0000), 90);
+  for (int i = 1; i < kPhotos; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04d.jpg", i);
+    std::error_code ec;
+    fs::create_hard_link(first, dir / name, ec);
+    if (ec) fs::copy_file(first, dir / name);
+  }
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  QListWidget* browser = p.Browser;
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  ASSERT_EQ(browser->count(), kPhotos + 1);
+  // The pictures the items show: each thumbnail is one of its own, the waiting pictures share one.
+  const auto distinctPictures = [&] {
+    std::set<qint64> keys;
+    for (int i = 0; i < browser->count(); ++i) keys.insert(browser->item(i)->icon().cacheKey());
+    return keys.size();
+  };
+  // Every photo on the screen shows its red half.
+  const auto screenDrawn = [&] {
+    const QRect screen = browser->viewport()->rect();
+    for (int i = 1; i < browser->count(); ++i) {
+      if (!browser->visualItemRect(browser->item(i)).intersects(screen)) continue;
+      const QImage shown = browser->item(i)->icon().pixmap(QSize(140, 110)).toImage();
+      if (shown.isNull() || qRed(shown.pixel(shown.width() / 4, shown.height() / 2)) < 200 ||
+          qGreen(shown.pixel(shown.width() / 4, shown.height() / 2)) > 60)
+        return false;
+    }
+    return true;
+  };
+  QScrollBar* bar = browser->verticalScrollBar();
+  ASSERT_TRUE(test::WaitFor([&] { return bar->maximum() > 0; }, 60000));
+  for (int step = 0; step <= 10; ++step) {
+    bar->setValue(bar->maximum() * step / 10);
+    ASSERT_TRUE(test::WaitFor(screenDrawn, 120000)) << "step " << step;
+    EXPECT_LE(distinctPictures(), 400u) << "step " << step;
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }, 120000));
+  EXPECT_LE(distinctPictures(), 400u);
+  EXPECT_TRUE(screenDrawn());
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
 }

@@ -93,6 +93,14 @@ std::uint64_t TPhotoThumbnailLoader::Start(std::vector<TRequest> requests) {
   return g;
 }
 
+void TPhotoThumbnailLoader::Replace(std::vector<TRequest> requests) {
+  std::lock_guard lock(mutex_);
+  std::vector<TJob> jobs;
+  jobs.reserve(requests.size());
+  for (TRequest& r : requests) jobs.push_back({std::move(r), queueGeneration_});
+  queue_.Replace(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
+}
+
 void TPhotoThumbnailLoader::Cancel() {
   std::lock_guard lock(mutex_);
   generation_.store(++queueGeneration_);

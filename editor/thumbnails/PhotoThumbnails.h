@@ -50,6 +50,9 @@ class TPhotoThumbnailLoader {
 
   // Replaces all queued work with requests (loaded in their order); returns the new generation.
   std::uint64_t Start(std::vector<TRequest> requests);
+  // Replaces the queued work with requests in the current generation: what a worker has already
+  // taken is still delivered (a view that scrolls asks again for what it now shows).
+  void Replace(std::vector<TRequest> requests);
   // Drops every queued request; nothing more is delivered.
   void Cancel();
   std::uint64_t Generation() const { return generation_.load(); }

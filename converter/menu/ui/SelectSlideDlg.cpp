@@ -119,7 +119,7 @@ void TSelectSlideForm::UpdateNavigation() {
   const TSelectSlideRules r = SelectSlideRules(choice_, show_.GetSlideCount());
   BackButton->setEnabled(r.BackEnabled);
   NextButton->setEnabled(r.NextEnabled);
-  SlideLabel->setText(QString::fromStdString(r.Label));
+  SlideLabel->setText(OneLineName(r.Label));
 }
 
 void TSelectSlideForm::BackButtonClick() {

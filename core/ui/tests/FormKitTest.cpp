@@ -49,6 +49,38 @@ TEST(FormKit, FileNamesThatAreNotUtf8ComeBackFromQtUnchanged) {
   }
 }
 
+// A name shown on one line keeps every character, and those that would break the line or vanish
+// are shown by a visible symbol.
+TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
+  struct TCase {
+    std::string Name;
+    QString Shown;
+  };
+  const TCase cases[] = {
+      {"Holidays\n2024", QStringLiteral("Holidays\u23CE2024")},
+      {"a\rb.jpg", QStringLiteral("a\u21B5b.jpg")},
+      {"a\tb.jpg", QStringLiteral("a\u21E5b.jpg")},
+      {"/home/u/\nfolder\r\n/x.jpg", QStringLiteral("/home/u/\u23CEfolder\u21B5\u23CE/x.jpg")},
+      {"bell\a esc\x1B del\x7F", QStringLiteral("bell\uFFFD esc\uFFFD del\uFFFD")},
+      {"line\u2028sep\u0085", QStringLiteral("line\u23CEsep\u23CE")},
+      {"plain photo.jpg", QStringLiteral("plain photo.jpg")},
+      {"Привет ä.png", QStringLiteral("Привет ä.png")},
+      {"", QString()},
+  };
+  for (const TCase& c : cases) {
+    const QString shown = OneLineName(c.Name);
+    EXPECT_EQ(shown, c.Shown) << c.Name;
+    EXPECT_EQ(shown.size(), QFileName(c.Name).size()) << c.Name;
+    for (QChar ch : shown)
+      EXPECT_FALSE(ch.category() == QChar::Other_Control || ch.category() == QChar::Separator_Line ||
+                   ch.category() == QChar::Separator_Paragraph)
+          << c.Name;
+  }
+  // Bytes that are not UTF-8 show as the edit boxes show them.
+  EXPECT_EQ(OneLineName("caf\xE9\n.jpg"),
+            QFileName("caf\xE9\n.jpg").replace(QChar(u'\n'), QChar(char16_t(0x23CE))));
+}
+
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
   QWidget parent;
   struct TCase {
