@@ -61,7 +61,7 @@ bool StartSdlVideo(Uint32 flags) {
     std::fprintf(stderr, "%s\n%s\n", kMsgNoDisplay, SDL_GetError());
     return false;
   }
-  if (!VideoDriverMayPlay(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+  if (!VideoDriverMayPlay(SDL_GetCurrentVideoDriver(), getenv("SDL_VIDEODRIVER"))) {
     SDL_Quit();
     std::fprintf(stderr, "%s\n", kMsgNoDisplay);
     return false;
