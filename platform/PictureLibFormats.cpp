@@ -401,8 +401,11 @@ std::size_t Jpeg2000Codestream(const std::uint8_t* d, std::size_t n, bool codest
 // limits, one to four components, and no more tiles than the file can hold. Every tile has at
 // least one tile-part, which takes at least 14 bytes (its SOT and SOD markers) after the main
 // header, so a file declaring more tiles than its size allows is damaged, while a picture made of
-// many small tiles is as legitimate as one made of a few large ones. A file whose size segment is
-// not found here is left to the decoder, which refuses it.
+// many small tiles is as legitimate as one made of a few large ones. Padding passes that bound,
+// though, and the decoder spends more than 10 kB and some time on each tile whatever its size, so
+// the tiles have a fixed bound too: as many as 2048 x 2048 pixels in tiles of 16 x 16 make, far
+// more than pictures are cut into. A file whose size segment is not found here is left to the
+// decoder, which refuses it.
 void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
                          const TPictureLimits& limits) {
   const std::size_t at = Jpeg2000Codestream(d, n, codestream);
@@ -420,7 +423,8 @@ void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
   // What follows the start of codestream and the size segment (two markers, then Lsiz bytes).
   const std::int64_t tileBytes = std::int64_t(n - at) - 4 - std::int64_t(Be16(d + at + 4));
   constexpr std::int64_t kLeastTilePart = 12 + 2;  // SOT segment, SOD marker
-  if (tiles > tileBytes / kLeastTilePart)
+  constexpr std::int64_t kMostTiles = 128 * 128;
+  if (tiles > kMostTiles || tiles > tileBytes / kLeastTilePart)
     throw EPictureError("JPEG 2000: the picture has too many tiles (" + std::to_string(tiles) + ")");
 }
 

@@ -91,7 +91,7 @@ TAboutLayout DrawAboutBox(TBitmap32& box, const TPlayerTexts& texts, bool ownBac
 }
 
 int RunAboutBox() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  if (!StartSdlVideo(0)) return 1;
   int rc = 0;
   {
     TSdlPlayerHost host;

@@ -78,10 +78,7 @@ void SetPlayerLimits() {
 
 int PlayShow(TPlayerKind kind, std::uintptr_t window) {
   SetPlayerLimits();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "%s\n", SDL_GetError());
-    return 1;
-  }
+  if (!StartSdlVideo(SDL_INIT_TIMER)) return 1;
   int rc = 0;
   {
     TSdlPlayerHost host;
@@ -118,7 +115,7 @@ void DrawPreview(TBitmap32& b) {
 }
 
 int RunPreview(std::uintptr_t window) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  if (!StartSdlVideo(0)) return 1;
   {
     TSdlPlayerHost host;
     if (host.AttachForeignWindow(window)) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "players/PlayvaneMain.h"
 
@@ -37,6 +38,36 @@ extern "C" void BoxForked() {
 }
 
 }  // namespace
+
+bool VideoDriverMayPlay(const char* driver, const char* requested) {
+  if (!driver || !*driver) return false;
+  // SDL's drivers without a screen: the dummy one (also with the console's input, evdev) and
+  // the offscreen one.
+  bool drawsNowhere = false;
+  for (const char* name : {"dummy", "evdev", "offscreen"})
+    drawsNowhere = drawsNowhere || strcasecmp(driver, name) == 0;
+  if (!drawsNowhere) return true;
+  for (std::string_view rest = requested ? requested : ""; !rest.empty();) {
+    const std::size_t comma = rest.find(',');
+    const std::string name(rest.substr(0, comma));
+    if (strcasecmp(name.c_str(), driver) == 0) return true;
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  return false;
+}
+
+bool StartSdlVideo(Uint32 flags) {
+  if (SDL_Init(flags | SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "%s\n%s\n", kMsgNoDisplay, SDL_GetError());
+    return false;
+  }
+  if (!VideoDriverMayPlay(SDL_GetCurrentVideoDriver(), getenv("SDL_VIDEODRIVER"))) {
+    SDL_Quit();
+    std::fprintf(stderr, "%s\n", kMsgNoDisplay);
+    return false;
+  }
+  return true;
+}
 
 TSdlPlayerHost::TSdlPlayerHost() = default;
 

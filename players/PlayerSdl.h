@@ -81,6 +81,21 @@ class TSdlPlayerHost final : public IPlayerHost {
 // language; false when no UTF-8 locale is installed.
 bool UseUtf8ForMessageBoxes();
 
+// Shown on the error output when no display can be opened.
+inline constexpr const char* kMsgNoDisplay =
+    "Could not open the display: the show needs a graphical desktop (X11 or Wayland).";
+
+// Whether SDL's video driver named driver may play the show. A driver that draws nowhere
+// (offscreen, dummy) only when requested (SDL_VIDEODRIVER, a comma-separated list of names) asks
+// for it, as the tests do: SDL falls back to it by itself when no display can be opened, and the
+// show would then play unseen. A driver that shows the picture (X11, Wayland, a console driver
+// such as kmsdrm) always may.
+bool VideoDriverMayPlay(const char* driver, const char* requested);
+
+// SDL_Init(flags) with a video driver that may play the show. Otherwise kMsgNoDisplay (and SDL's
+// reason when it has one) on the error output, SDL is left closed and the answer is false.
+bool StartSdlVideo(Uint32 flags);
+
 // Runs the event loop until the form closes; Tick at least every 10 ms.
 void RunEventLoop(TSdlPlayerHost& host, TPlayvaneForm& form);
 

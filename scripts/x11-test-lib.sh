@@ -17,12 +17,12 @@ until_true() {
 
 # start_openbox LOG [ARGUMENT...]: starts the window manager openbox with the arguments (its pid
 # in $wm, its output in LOG) and waits until it is up, announced on the root window; false when it
-# is not up within 10 s.
+# is not up within 60 s (a loaded machine is slow to start it).
 wm_up() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
 start_openbox() {
   local log=$1
   shift
   openbox "$@" >"$log" 2>&1 &
   wm=$!
-  until_true 10 "$wm" wm_up
+  until_true 60 "$wm" wm_up
 }

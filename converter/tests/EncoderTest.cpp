@@ -11,6 +11,7 @@
 #include "converter/MusicTrack.h"
 #include "converter/vx_video.h"
 #include "core/lang/NamedTexts.h"
+#include "platform/testkit/Deadline.h"
 
 namespace lumetra {
 namespace {
@@ -253,7 +254,7 @@ TEST(ImageToAvi, StopRequestedFromAnotherThreadDuringTheAudioStage) {
       asked.set_value();
     });
     // The request arrives while the audio stage still runs, however busy the machine is.
-    asked.get_future().wait_for(std::chrono::seconds(10));
+    asked.get_future().wait_for(test::kHungAfter);
   };
   EXPECT_EQ(enc.Start({dir.File("music.wav")}, dir.File("out.mp4"), SmallPreset(), 5000),
             TEncodeResult::erStopped);

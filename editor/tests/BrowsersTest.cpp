@@ -185,7 +185,7 @@ struct TFixture {
     form->show();
     browsers = form->Browsers();
     // The first activation opens the start folder; the tests open theirs after it.
-    test::WaitFor([this] { return !browsers->Photos().Folder().empty(); }, 5000);
+    test::WaitFor([this] { return !browsers->Photos().Folder().empty(); });
   }
   TPhotoBrowser& photos() { return browsers->Photos(); }
   // Runs a command as its menu item would, with the enabled state brought up to date first.
@@ -272,7 +272,7 @@ TEST(PhotoBrowser, ALargeFolderOfUnreadableFilesShowsPlaceholders) {
   EXPECT_EQ(p.Browser->count(), 10002);  // the parent item and every readable name
   // Files that vanish while the thumbnails load are placeholders too.
   for (int i = 0; i < 100; ++i) fs::remove(dir / ("f" + std::to_string(9999 - i) + ".jpg"));
-  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }));
   EXPECT_FALSE(p.Browser->item(5)->icon().isNull());
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);

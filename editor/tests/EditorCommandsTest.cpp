@@ -227,7 +227,7 @@ TEST(PreviewPicture, AClickedPhotoIsResizedAndEnlargedAsThePhoto) {
   ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "photo.qpz", 2)));
   EXPECT_EQ(f.form->PreviewTag(), 2);
   TPhotoBrowser& photos = f.form->Browsers()->Photos();
-  test::WaitFor([&] { return !photos.Folder().empty(); }, 5000);
+  test::WaitFor([&] { return !photos.Folder().empty(); });
   photos.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
   int row = -1;
   for (int i = 0; i < photos.Browser->count(); ++i)
@@ -340,7 +340,7 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
   std::filesystem::create_directories(dir / "Holidays");
   test::TFormFixture f(dir, true);
   TPhotoBrowser& photos = f.form->Browsers()->Photos();
-  test::WaitFor([&] { return !photos.Folder().empty(); }, 5000);
+  test::WaitFor([&] { return !photos.Folder().empty(); });
   photos.OpenFolder((dir / "Holidays").string(), TPhotoBrowser::FromOther);
   QAction* add = photos.FavoritesPopup->findChild<QAction*>(QStringLiteral("AddFavoriteItem"));
   if (!add)

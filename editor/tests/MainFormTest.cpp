@@ -71,7 +71,7 @@ TEST(MainForm, OpensAProjectIntoTheTimelineAndDrawsItsThumbnails) {
   for (C c : {C::SaveVideo, C::Preview, C::EditSlide, C::MoveToEnd})
     EXPECT_TRUE(f.form->Action(c)->isEnabled());
   EXPECT_FALSE(f.form->Action(C::MoveToBeginning)->isEnabled());
-  EXPECT_TRUE(test::WaitFor([&] { return f.form->Timeline()->PendingThumbnails() == 0; }, 60000));
+  EXPECT_TRUE(test::WaitFor([&] { return f.form->Timeline()->PendingThumbnails() == 0; }));
   EXPECT_FALSE(f.form->Timeline()->Model().Cell(2).Picture.isNull());
   EXPECT_EQ(f.form->RecentProjects().Items().front(), path);
   EXPECT_TRUE(notifier.Messages.empty());
@@ -318,7 +318,7 @@ TEST(MainForm, ThePreviewKeepsItsWidthWhenTheWindowShrinks) {
   TFixture f(dir);
   f.form->resize(1600, 1000);
   f.form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), test::kHungAfterMs));
   auto* splitter = f.Child<QSplitter>("LeftSplitter");
   auto* right = f.Child<QWidget>("RightPanel");
   ASSERT_TRUE(splitter && right);

@@ -58,12 +58,10 @@ TEST(PreviewWidget, AShortShowPlaysToItsEndAndGivesTheSelectionBack) {
   EXPECT_EQ(preview.Picture()->Picture().Width(), f.host.picture->width());
   EXPECT_EQ(preview.PlayerPictureIndex(), 4);
   bool sawLast = false;
-  ASSERT_TRUE(test::WaitFor(
-      [&] {
-        sawLast = sawLast || f.host.timeline->GetSelectedIndex() == 2;
-        return !preview.Playing();
-      },
-      20000));
+  ASSERT_TRUE(test::WaitFor([&] {
+    sawLast = sawLast || f.host.timeline->GetSelectedIndex() == 2;
+    return !preview.Playing();
+  }));
   EXPECT_TRUE(sawLast);
   EXPECT_EQ(f.host.timeline->GetSelectedIndex(), 0);
   EXPECT_FALSE(preview.Picture()->isVisible());
@@ -86,7 +84,7 @@ TEST(PreviewWidget, AServerKilledMidPreviewStopsItAndTellsTheUser) {
   ASSERT_TRUE(test::WaitFor([&] { return preview.Player().State() == TPreviewPlayer::TState::Showing; }));
   ASSERT_GT(pid, 0);
   ::kill(pid, SIGKILL);
-  ASSERT_TRUE(test::WaitFor([&] { return !preview.Playing(); }, 20000));
+  ASSERT_TRUE(test::WaitFor([&] { return !preview.Playing(); }));
   ASSERT_EQ(notifier.Messages.size(), 1u);
   EXPECT_NE(notifier.Messages[0].find("Slidomat module not found."), std::string::npos);
   EXPECT_EQ(f.host.timeline->GetSelectedIndex(), 1);

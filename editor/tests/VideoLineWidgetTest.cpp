@@ -25,7 +25,7 @@ struct TLine {
     line.SetFrameWidth(130);
     line.show();
     line.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&line));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&line, test::kHungAfterMs));
     line.OnSelectFrame = [this](int i) { events.emplace_back('f', i); };
     line.OnSelectEffect = [this](int i) { events.emplace_back('e', i); };
     TBitmap32 picture(130, 100);
@@ -98,7 +98,7 @@ TEST(VideoLineWidget, ThumbnailsFollowTheCurrentOrder) {
   show.VideoLine = &t.line;
   show.DeleteSlide(0);
   show.MoveSlide(0, 10);
-  EXPECT_TRUE(test::WaitFor([&] { return t.line.PendingThumbnails() == 0; }, 60000));
+  EXPECT_TRUE(test::WaitFor([&] { return t.line.PendingThumbnails() == 0; }));
   EXPECT_EQ(t.line.FrameCount(), 11);
   for (int i = 0; i < t.line.FrameCount(); ++i) {
     EXPECT_EQ(t.line.Model().Cell(i).Caption, show.GetSlide(i)->Name);

@@ -224,6 +224,12 @@ TEST(DamagedPictures, Jpeg2000WithTensOfThousandsOfTilesIsRefusedBeforeTheyAreMa
     PutBE(tiny, siz, 255, 4), PutBE(tiny, siz + 4, 255, 4), PutBE(tiny, siz + 16, 1, 4),
         PutBE(tiny, siz + 20, 1, 4);
     cases.push_back({name + std::string(" tiny tiles"), tiny});
+    // 1020 x 1020 pixels in 65025 tiles of 4 x 4, padded to the size that many tile-parts take.
+    auto padded = file;
+    PutBE(padded, siz, 1020, 4), PutBE(padded, siz + 4, 1020, 4), PutBE(padded, siz + 16, 4, 4),
+        PutBE(padded, siz + 20, 4, 4);
+    padded.resize(padded.size() + 65025 * 14);
+    cases.push_back({name + std::string(" padded tiny tiles"), padded});
   }
   // Measured in a process of its own, which has held nothing big before.
   EXPECT_EXIT(
@@ -302,6 +308,7 @@ TEST(DamagedPictures, Jpeg2000OfThousandsOfSmallTilesLoads) {
   } cases[] = {
       {520, 520, 8, 8},  // 4225 tiles
       {264, 264, 4, 4},  // 4356 tiles
+      {512, 512, 4, 4},  // 16384 tiles, as many as 2048 x 2048 pixels in tiles of 16 x 16
   };
   for (const auto& c : cases) {
     const TBitmap32 picture = QuadrantPicture(c.width, c.height);

@@ -19,6 +19,7 @@
 
 #include "platform/SafeFile.h"
 #include "platform/StopSignals.h"
+#include "platform/testkit/Deadline.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -386,7 +387,8 @@ TEST(StopSignals, SigintAndSigtermCallTheStopAndTheOldHandlersComeBack) {
       TStopSignals signals([&] { stops.fetch_add(1); });
       ASSERT_EQ(::raise(sig), 0);
       ASSERT_EQ(::raise(sig), 0);
-      for (int i = 0; i < 2000 && stops.load() < 2; ++i)
+      for (const auto end = std::chrono::steady_clock::now() + test::kHungAfter;
+           stops.load() < 2 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_EQ(stops.load(), 2);
       EXPECT_EQ(signals.Received(), 2);

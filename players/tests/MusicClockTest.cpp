@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/playback/vx_threadtimer.h"
+#include "platform/testkit/Deadline.h"
 
 namespace lumetra::player {
 namespace {
@@ -134,7 +135,8 @@ TEST(MusicClock, FailingVolumeEndsTheThreadAndIsReported) {
   t.SetFades(200, 0);
   t.SetTotalTime(10000);
   t.Start();
-  for (int i = 0; i < 300 && failures.load() == 0; ++i)
+  for (const auto end = std::chrono::steady_clock::now() + test::kHungAfter;
+       failures.load() == 0 && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   t.StopLoop();
   EXPECT_EQ(failures.load(), 1);

@@ -253,7 +253,7 @@ TEST(PlayerInput, EndingRequestsEndATransitionOfAnyLength) {
     // A player that ends at once ends well within this; one asleep in the transition never does.
     const int status = test::RunProcess(
         {self, filter}, {std::string("LUMETRA_LONG_WAIT_CHILD=") + which, "LUMETRA_LONG_WAIT_SHOW=" + *path},
-        30000, &timedOut);
+        test::kHungAfterMs, &timedOut);
     EXPECT_FALSE(timedOut) << which << ": still in the transition";
     EXPECT_EQ(status, 0) << which;
   }
@@ -501,7 +501,7 @@ TEST(PlayerMessageBox, TheSystemsRequestToEndEndsTheProgramWhileABoxIsUp) {
     // Its output, up to the line that tells the box is up or to its end.
     pid_t box = 0;
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHungAfter;
     while (box == 0 && std::chrono::steady_clock::now() < deadline) {
       pollfd p{out[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
@@ -518,7 +518,7 @@ TEST(PlayerMessageBox, TheSystemsRequestToEndEndsTheProgramWhileABoxIsUp) {
     // A program that ends at once ends well within this; one that waits for the box never does.
     bool timedOut = false;
     int status = 0;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
+    for (const auto end = std::chrono::steady_clock::now() + test::kHungAfter;;) {
       if (waitpid(pid, &status, WNOHANG) == pid) break;
       if (std::chrono::steady_clock::now() > end) {
         timedOut = true;
@@ -535,7 +535,7 @@ TEST(PlayerMessageBox, TheSystemsRequestToEndEndsTheProgramWhileABoxIsUp) {
         << text;
     if (box != 0) {
       bool gone = false;
-      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      for (const auto end = std::chrono::steady_clock::now() + test::kHungAfter;
            !(gone = ProcessGone(box)) && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       EXPECT_TRUE(gone) << k.what << ": the box stays";

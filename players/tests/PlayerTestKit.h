@@ -2,6 +2,7 @@
 // dummy drivers, and a host that records what the player window shows.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,41 +14,92 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testkit/Deadline.h"
 #include "players/PlayerHost.h"
 
 extern char** environ;
 
 namespace lumetra::test {
 
-// Runs argv (argv[0] a path) with extra environment entries; the exit code, or -1 when it did not
-// end within timeoutMs (it is then killed), -2 when it could not be started.
-inline int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                      int timeoutMs, bool* timedOut = nullptr) {
+// What a child process gets beside its arguments.
+struct TProcessOptions {
+  std::vector<std::string> Env;        // extra environment entries ("NAME=value")
+  std::vector<std::string> Unset;      // names taken out of this process's environment
+  std::string* ErrorOutput = nullptr;  // when given, receives the child's error output
+};
+
+// Runs argv (argv[0] a path); the exit code, or -1 when it did not end within timeoutMs (it is
+// then killed), -2 when it could not be started.
+inline int RunProcessWith(const std::vector<std::string>& argv, const TProcessOptions& options, int timeoutMs,
+                          bool* timedOut = nullptr) {
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  for (const auto& e : env) envStrings.push_back(e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool keep = true;
+    for (const auto& name : options.Unset) keep = keep && entry.rfind(name + "=", 0) != 0;
+    if (keep) envStrings.push_back(entry);
+  }
+  for (const auto& e : options.Env) envStrings.push_back(e);
   std::vector<char*> a, en;
   for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
   for (auto& s : envStrings) en.push_back(s.data());
   en.push_back(nullptr);
+  // The error output through a pipe read while the child runs, so that it never fills.
+  int errPipe[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (options.ErrorOutput) {
+    options.ErrorOutput->clear();
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return -2;
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), en.data()) != 0) return -2;
+  const int spawned = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), en.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  auto takeOutput = [&] {
+    char buf[4096];
+    ssize_t n;
+    while (errPipe[0] >= 0 && (n = read(errPipe[0], buf, sizeof buf)) > 0)
+      options.ErrorOutput->append(buf, n);
+  };
+  auto closeOutput = [&] {
+    if (errPipe[0] >= 0) close(errPipe[0]);
+  };
+  if (spawned != 0) {
+    closeOutput();
+    return -2;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   for (;;) {
+    takeOutput();
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      takeOutput();
+      closeOutput();
       if (timedOut) *timedOut = true;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  takeOutput();
+  closeOutput();
   if (timedOut) *timedOut = false;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The same with extra environment entries only.
+inline int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      int timeoutMs, bool* timedOut = nullptr) {
+  TProcessOptions options;
+  options.Env = env;
+  return RunProcessWith(argv, options, timeoutMs, timedOut);
 }
 
 // A sine tone of the given length made by ffmpeg with the named encoder into path.

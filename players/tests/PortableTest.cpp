@@ -10,6 +10,7 @@
 
 #include "PlayerTestKit.h"
 #include "ShowFixture.h"
+#include "players/PlayerSdl.h"
 
 namespace lumetra {
 namespace {
@@ -94,15 +95,15 @@ TEST(PortablePlayers, ShowFileWrittenFromTheStubPlaysToItsEnd) {
     s.EventEndShow = 0;
   };
   const std::string show = test::WriteTestShow(dir, testShow);
-  EXPECT_EQ(test::RunProcess({show}, kDummy, 60000), 0);
+  EXPECT_EQ(test::RunProcess({show}, kDummy, test::kHungAfterMs), 0);
 
   // The same show cut short: the message and exit code 1, at once.
   const std::string bytes = test::ReadFileBytes(show);
   test::WriteFileBytes(dir.File("cut"), bytes.substr(0, bytes.size() - 100));
   std::filesystem::permissions(dir.File("cut"), std::filesystem::perms::owner_all);
-  EXPECT_EQ(test::RunProcess({dir.File("cut")}, kDummy, 30000), 1);
+  EXPECT_EQ(test::RunProcess({dir.File("cut")}, kDummy, test::kHungAfterMs), 1);
   // The bare stub holds no show.
-  EXPECT_EQ(test::RunProcess({testShow.Stub}, kDummy, 30000), 1);
+  EXPECT_EQ(test::RunProcess({testShow.Stub}, kDummy, test::kHungAfterMs), 1);
 }
 
 TEST(PortablePlayers, ScreensaverCommandLine) {
@@ -118,12 +119,76 @@ TEST(PortablePlayers, ScreensaverCommandLine) {
        {std::vector<std::string>{"/p"}, {"/p", "abc"}, {"-window-id", "0xZZ"}, {"-root"}}) {
     std::vector<std::string> argv = {saver};
     argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_EQ(test::RunProcess(argv, kDummy, 20000), 0) << args[0];
+    EXPECT_EQ(test::RunProcess(argv, kDummy, test::kHungAfterMs), 0) << args[0];
   }
   // Showing it: it starts again at its end (forced), so it is still playing when stopped.
   bool timedOut = false;
   test::RunProcess({saver, "/s"}, kDummy, 3000, &timedOut);
   EXPECT_TRUE(timedOut);
+}
+
+// Which of SDL's video drivers may play a show: one that draws nowhere only when asked for.
+TEST(PortablePlayers, VideoDriversThatDrawNowhereOnlyWhenAskedFor) {
+  const struct {
+    const char* driver;
+    const char* requested;
+    bool mayPlay;
+  } cases[] = {
+      {"x11", nullptr, true},
+      {"wayland", nullptr, true},
+      {"KMSDRM", nullptr, true},
+      {"directfb", "", true},
+      {"offscreen", nullptr, false},
+      {"offscreen", "", false},
+      {"dummy", nullptr, false},
+      {"evdev", nullptr, false},
+      {"offscreen", "x11", false},
+      {"dummy", "dummyish", false},
+      {"dummy", "dummy", true},
+      {"offscreen", "offscreen", true},
+      {"dummy", "x11,wayland,Dummy", true},
+      {"evdev", "evdev", true},
+      {"", "dummy", false},
+      {nullptr, "dummy", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(player::VideoDriverMayPlay(c.driver, c.requested), c.mayPlay)
+        << (c.driver ? c.driver : "(none)") << " asked for " << (c.requested ? c.requested : "(none)");
+}
+
+// Without a display (none named, or one that refuses the connection) SDL would fall back to a
+// driver that draws nowhere: both players say so and end with an error instead of playing unseen.
+TEST(PortablePlayers, WithoutADisplayBothPlayersSaySoAndEnd) {
+  TTempDir dir;
+  test::TTestShow showFile;
+  showFile.Stub = test::BinDir() + "/Playvane1.dat";
+  showFile.Slides = {{0x0000FF, 45, -1, 300, 0}, {0x00FF00, 45, -1, 300, 0}};
+  showFile.Settings = [](TSlideShow& s) { s.EventEndShow = 0; };
+  const std::string show = test::WriteTestShow(dir, showFile);
+  test::TTestShow saverFile = showFile;
+  saverFile.Stub = test::BinDir() + "/Playvane2.dat";
+  saverFile.Screensaver = true;
+  const std::string saver = test::WriteTestShow(dir, saverFile, "saver");
+  // An X display number no server listens on.
+  int unused = 4000;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  const std::vector<std::vector<std::string>> environments = {{}, {"DISPLAY=:" + std::to_string(unused)}};
+  const std::vector<std::vector<std::string>> commands = {{show}, {saver, "/s"}, {saver}};
+  for (const auto& env : environments)
+    for (const auto& command : commands) {
+      const std::string what = command.back() + (env.empty() ? " without a display" : " with " + env[0]);
+      test::TProcessOptions options;
+      options.Unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+      options.Env = env;
+      std::string errors;
+      options.ErrorOutput = &errors;
+      bool timedOut = false;
+      // Only a hung player meets the deadline.
+      const int status = test::RunProcessWith(command, options, test::kHungAfterMs, &timedOut);
+      EXPECT_FALSE(timedOut) << what << ": still running";
+      EXPECT_GT(status, 0) << what;
+      EXPECT_NE(errors.find(player::kMsgNoDisplay), std::string::npos) << what << ": " << errors;
+    }
 }
 
 }  // namespace

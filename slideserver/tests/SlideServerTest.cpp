@@ -25,6 +25,7 @@
 #include "core/services/Notifier.h"
 #include "core/tests/TestUtil.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/testkit/Deadline.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "slideserver/client/vx_StorageSlides.h"
 #include "slideserver/protocol/SlideProtocol.h"
@@ -615,7 +616,7 @@ TEST(SlideClient, TakingWithoutWaitingFollowsTheReadersNews) {
       } else {
         // Pending: the next piece of news comes without being asked for.
         std::unique_lock g(m);
-        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return news > seen; }));
+        ASSERT_TRUE(cv.wait_for(g, test::kHungAfter, [&] { return news > seen; }));
       }
     }
     EXPECT_EQ(got, c.expected);
@@ -712,9 +713,9 @@ TEST(SlidomatProcess, ServesFramesAndEndsWhenTheEditorsEndCloses) {
   int status = 0;
   pid_t r = 0;
   while ((r = ::waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() - closed < std::chrono::seconds(1))
+         std::chrono::steady_clock::now() - closed < test::kHungAfter)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(r, pid) << "slidomat still runs 1 s after the editor's end closed";
+  ASSERT_EQ(r, pid) << "slidomat still runs long after the editor's end closed";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

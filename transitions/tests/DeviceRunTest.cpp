@@ -390,9 +390,9 @@ struct TThreadedFixture {
   }
   void Start() { Start(dev); }
   // Runs the events queued for this thread until Event is in the log; false when it has not
-  // come within 10 s.
+  // come before a hung test's deadline.
   bool PumpUntil(const std::string& Event) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHungAfter;
     while (log.CountOf(Event) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       poster.ProcessEvents(5);  // returns as soon as an event is queued

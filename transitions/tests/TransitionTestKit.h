@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testkit/Deadline.h"
 #include "transitions/TransEff.h"
 #include "transitions/teTrExpo.h"
 #include "transitions/testkit/ExportKit.h"
@@ -58,7 +59,7 @@ class TRunLog {
     added_.notify_all();
   }
   // Waits until Event is in the log, at most timeout; false when it did not come.
-  bool WaitFor(const std::string& Event, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitFor(const std::string& Event, std::chrono::milliseconds timeout = lumetra::test::kHungAfter) {
     std::unique_lock lock(mutex_);
     return added_.wait_for(lock, timeout,
                            [&] { return std::find(events_.begin(), events_.end(), Event) != events_.end(); });

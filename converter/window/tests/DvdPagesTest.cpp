@@ -125,10 +125,10 @@ TEST_F(QpzDvd, DestinationPageAndDriveChecks) {
   EXPECT_EQ(d.DvdUpdateTimer->interval(), 2000);
   fake->FakeMedia[1] = BlankDvd();
   fake->FakeMedia[1].DiscStatus = "complete";  // a written disc: still blocked
-  ASSERT_TRUE(WaitFor([&] { return d.DvdLabel->text().toStdString() == CAPTION_DVD_BAD_DISC; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return d.DvdLabel->text().toStdString() == CAPTION_DVD_BAD_DISC; }));
   EXPECT_TRUE(d.DvdUpdateTimer->isActive());
   fake->FakeMedia[1] = BlankDvd();
-  ASSERT_TRUE(WaitFor([&] { return f->ConvertButton->isEnabled(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return f->ConvertButton->isEnabled(); }));
   EXPECT_TRUE(d.DvdLabel->isHidden());
   EXPECT_TRUE(d.SpeedDvdBox->isEnabled());
   ASSERT_GE(d.SpeedDvdBox->count(), 2);
@@ -362,12 +362,12 @@ TEST_F(QpzDvd, DiscRetryAndOpen) {
     std::ofstream(mounts, std::ios::app)
         << "/dev/sr0 " << dir.File("media/DVD\\040Slide\\040Show") << " udf ro 0 0\n";
   });
-  ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
   EXPECT_EQ(shown, std::vector<std::string>{mount + "/VIDEO_TS"});
   // Never mounted: after the tries, the message.
   d.MountsFile = dir.File("no-mounts");
   f->OpenFolderButton->click();
-  ASSERT_TRUE(WaitFor([&] { return notifier.Count(MSG_DVD_NOT_FOUND) == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return notifier.Count(MSG_DVD_NOT_FOUND) == 1; }));
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_FALSE(TempLeft());
 }
@@ -426,7 +426,7 @@ TEST_F(QpzDvd, ClosingDuringARun) {
   EXPECT_EQ(notifier.Count(MSG_STOP_VIDEO), 2);
   ASSERT_TRUE(WaitEnd(*f));
   EXPECT_EQ(result, TPipelineResult::prStopped);
-  ASSERT_TRUE(WaitFor([&] { return !f->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !f->isVisible(); }));
   EXPECT_TRUE(test::TreeOf(out).empty());
   EXPECT_FALSE(TempLeft());
 }

@@ -401,7 +401,7 @@ void StartLong(QpzForm& t, TQpzForm& f, const std::function<bool()>& ready) {
   f.QualityBox->setCurrentIndex(2);
   f.ConvertButton->click();
   ASSERT_TRUE(f.Converting());
-  ASSERT_TRUE(WaitFor(ready, 60000));
+  ASSERT_TRUE(WaitFor(ready));
   (void)t;
 }
 
@@ -786,7 +786,7 @@ TEST_F(QpzForm, TheClosedListsShowTheirLongestItemsInEveryLanguage) {
           return std::all_of(shown.begin(), shown.end(),
                              [](QComboBox* c) { return c->width() >= WidthForLongestItem(*c); });
         };
-        WaitFor(fits, 5000);  // the layout settles through posted events
+        WaitFor(fits);  // the layout settles through posted events
         for (QComboBox* c : shown)
           EXPECT_GE(c->width(), WidthForLongestItem(*c))
               << where << ": " << c->objectName().toStdString()

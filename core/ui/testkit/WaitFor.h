@@ -5,10 +5,13 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "platform/testkit/Deadline.h"
+
 namespace lumetra::test {
 
-// Runs events until done() or ms milliseconds are up; returns done().
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+// Runs events until done() or ms milliseconds are up; returns done(). The default is for what must
+// happen: only a hung test meets it.
+inline bool WaitFor(const std::function<bool()>& done, int ms = kHungAfterMs) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

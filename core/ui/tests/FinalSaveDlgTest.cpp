@@ -72,7 +72,7 @@ TEST(FinalSaveDlg, TheShowProgramGetsOnlyTheStandardDescriptors) {
   ::close(inherited);
   ASSERT_TRUE(started);
   const fs::path listing = dir / "fds.txt";
-  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(listing); }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return fs::exists(listing); }));
   std::string standard;
   for (int fd = 0; fd < 3; ++fd)
     if (::fcntl(fd, F_GETFD) != -1) standard += std::to_string(fd) + "\n";

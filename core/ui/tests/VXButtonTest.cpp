@@ -12,6 +12,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
+#include "platform/testkit/Deadline.h"
 
 namespace lumetra {
 namespace {
@@ -65,13 +66,13 @@ TEST(VXButton, ClicksCloseTheDialogWithTheResultOpenHelpOrCloseTheWindow) {
   cancel->SetKind(TVXButton::bkCancel);
   help->SetKind(TVXButton::bkHelp);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, test::kHungAfterMs));
 
   ok->click();
   EXPECT_EQ(dialog.result(), 1);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test::kHungAfterMs));
   QTest::keyClick(&dialog, Qt::Key_Escape);  // the cancel button
   EXPECT_EQ(dialog.result(), 2);
 

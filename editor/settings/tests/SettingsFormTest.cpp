@@ -381,7 +381,7 @@ TEST(SettingsForm, MainWindowCommandsOpenTheirPage) {
   TMainForm main(show, settings);
   main.resize(1000, 700);
   ASSERT_TRUE(main.OpenProject(path));
-  ASSERT_TRUE(test::WaitFor([&] { return main.Timeline()->PendingThumbnails() == 0; }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return main.Timeline()->PendingThumbnails() == 0; }));
 
   const std::pair<TCommand, int> commands[] = {
       {TCommand::ProjectSettings, spMain},      {TCommand::SettingsMain, spMain},
@@ -409,7 +409,7 @@ TEST(SettingsForm, MainWindowCommandsOpenTheirPage) {
   main.Action(TCommand::ProjectSettings)->trigger();
   EXPECT_EQ(show.ScreenProportion, 2);
   EXPECT_EQ(main.Timeline()->FrameWidth(), TimelineFrameWidth(2));
-  EXPECT_TRUE(test::WaitFor([&] { return main.Timeline()->PendingThumbnails() == 0; }, 60000));
+  EXPECT_TRUE(test::WaitFor([&] { return main.Timeline()->PendingThumbnails() == 0; }));
   EXPECT_TRUE(notifier.Messages.empty());
 }
 

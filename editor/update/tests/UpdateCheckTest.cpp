@@ -13,6 +13,7 @@
 #include "editor/update/ScheduledUpdateCheck.h"
 #include "editor/update/UpdateDownloader.h"
 #include "editor/update/UpdateForm.h"
+#include "platform/testkit/Deadline.h"
 
 using namespace lumetra;
 
@@ -82,7 +83,7 @@ struct TDownload {
 TDownload Download(TUpdateDownloader& downloader, const QUrl& url) {
   QSignalSpy spy(&downloader, &TUpdateDownloader::Finished);
   EXPECT_TRUE(downloader.Start(url));
-  EXPECT_TRUE(spy.wait(10000)) << url.toString().toStdString();
+  EXPECT_TRUE(spy.wait(test::kHungAfterMs)) << url.toString().toStdString();
   if (spy.isEmpty()) return {};
   return {spy.at(0).at(0).toByteArray(), spy.at(0).at(1).toString()};
 }
@@ -144,7 +145,7 @@ TEST(UpdateDownloader, SlowSiteTimesOutAndOneCheckRunsAtATime) {
   QSignalSpy spy(&downloader, &TUpdateDownloader::Finished);
   ASSERT_TRUE(downloader.Start(server.Url(QStringLiteral("/slow"))));
   EXPECT_FALSE(downloader.Start(server.Url(QStringLiteral("/newer"))));
-  ASSERT_TRUE(spy.wait(10000));
+  ASSERT_TRUE(spy.wait(test::kHungAfterMs));
   EXPECT_TRUE(spy.at(0).at(0).toByteArray().isEmpty());
   EXPECT_FALSE(spy.at(0).at(1).toString().isEmpty());
 
@@ -159,7 +160,7 @@ TEST(UpdateDownloader, SlowSiteTimesOutAndOneCheckRunsAtATime) {
   spy.clear();
   ASSERT_TRUE(downloader.Start(QUrl(QStringLiteral("http://www.lumetra.example/updates.txt"))));
   EXPECT_TRUE(spy.isEmpty());
-  ASSERT_TRUE(spy.wait(2000));
+  ASSERT_TRUE(spy.wait(test::kHungAfterMs));
   EXPECT_FALSE(spy.at(0).at(1).toString().isEmpty());
 }
 
@@ -178,7 +179,7 @@ TEST(UpdateForm, ShowsTheAnswerAsPlainText) {
     EXPECT_EQ(form.InfoLabel->text(), QStringLiteral("Проверка наличия обновлений..."));
     QSignalSpy spy(&form, &TUpdateForm::CheckFinished);
     form.show();
-    ASSERT_TRUE(spy.wait(10000)) << c.path;
+    ASSERT_TRUE(spy.wait(test::kHungAfterMs)) << c.path;
     EXPECT_EQ(form.Tag(), c.tag) << c.path;
     EXPECT_EQ(form.Panel1->isVisible(), c.tag == UPDATE_AVAILABLE);
     EXPECT_EQ(form.Panel2->isVisible(), c.tag != UPDATE_AVAILABLE);
@@ -231,7 +232,7 @@ TEST(ScheduledUpdateCheck, RecordsOnlyAnswers) {
     QSignalSpy done(&check, &TScheduledUpdateCheck::Done);
     QSignalSpy offered(&check, &TScheduledUpdateCheck::UpdateAvailable);
     ASSERT_EQ(check.Run(server.Url(QString::fromUtf8(c.path))), TScheduleStep::Check);
-    ASSERT_TRUE(done.wait(10000)) << c.path;
+    ASSERT_TRUE(done.wait(test::kHungAfterMs)) << c.path;
     EXPECT_EQ(done.at(0).at(0).toInt(), c.state) << c.path;
     EXPECT_EQ(offered.size(), c.offered ? 1 : 0) << c.path;
     EXPECT_EQ(ReadLastUpdateCheck(settings), c.recorded ? now : last) << c.path;

@@ -290,8 +290,7 @@ TEST(ViewForm, FramesFromTheSlideServer) {
   form.show();
   form.FormActivate();
   // The first frame comes while the window goes on with its events.
-  ASSERT_TRUE(
-      test::WaitFor([&] { return !form.Image->Picture().isNull() || !notifier.Texts.empty(); }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return !form.Image->Picture().isNull() || !notifier.Texts.empty(); }));
   ASSERT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
   ASSERT_FALSE(form.Image->Picture().isNull());
   EXPECT_EQ(form.Image->Picture().width(), 320);
@@ -300,7 +299,7 @@ TEST(ViewForm, FramesFromTheSlideServer) {
   form.MainTimerTimeout();
   clock.Advance(1000);
   form.MainTimerTimeout();
-  ASSERT_TRUE(test::WaitFor([&] { return !form.Scheduler().WaitingForFrame(); }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return !form.Scheduler().WaitingForFrame(); }));
   EXPECT_EQ(form.Scheduler().Position(), 1);
   EXPECT_TRUE(notifier.Texts.empty());
   form.close();
@@ -368,15 +367,15 @@ TEST(ViewForm, AStalledSlideServerLeavesTheWindowAnswering) {
   QObject::connect(&zero, &QTimer::timeout, [&] { ++ticks; });
   zero.start(0);
   form.show();  // its activation asks for the first frame
-  ASSERT_TRUE(test::WaitFor([&] { return ticks >= 20 || closed; }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return ticks >= 20 || closed; }));
   EXPECT_FALSE(closed);
   EXPECT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
   EXPECT_TRUE(form.Image->Picture().isNull());
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&form, &escape);
-  ASSERT_TRUE(test::WaitFor([&] { return closed; }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return closed; }));
   const int atClose = ticks;
-  ASSERT_TRUE(test::WaitFor([&] { return ticks >= atClose + 20; }, 60000));
+  ASSERT_TRUE(test::WaitFor([&] { return ticks >= atClose + 20; }));
   EXPECT_TRUE(notifier.Texts.empty()) << notifier.Texts.front();
   EXPECT_TRUE(form.Image->Picture().isNull());
   EXPECT_FALSE(form.isVisible());

@@ -24,6 +24,17 @@ mkdir -p "$work"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 
+# Whatever still runs in the background is ended on every way out (a failure, an error, the
+# end): a host window waits for its signal for ever, and anything left would hold the test's
+# output open until CTest's timeout.
+end_the_rest() {
+  local left
+  left=$(jobs -p)
+  # shellcheck disable=SC2086 # one pid a word
+  [ -z "$left" ] || kill -9 $left 2>/dev/null || true
+}
+trap end_the_rest EXIT
+
 "$make_show" "$saver" "$work/saver" screensaver
 "$make_show" "$player" "$work/show"
 
@@ -152,7 +163,6 @@ echo "ok: show"
 # Under a window manager, as on a desktop: it makes the windows full screen, reparents and focuses
 # them.
 start_openbox "$work/wm.log" || fail "openbox did not come up: $(cat "$work/wm.log")"
-trap 'kill "$wm" 2>/dev/null || true' EXIT
 
 # wait_for_end PID SECONDS: true once PID has ended (its status in $rc), false when it still runs.
 wait_for_end() {

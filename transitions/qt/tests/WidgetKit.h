@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/testkit/Deadline.h"
 #include "transitions/TransEff.h"
 #include "transitions/qt/teRenderWidget.h"
 
@@ -41,8 +42,8 @@ inline TBitmap32 Opaque(TBitmap32 b) {
   return b;
 }
 
-// Runs the event loop until Done or TimeoutMs; answers Done().
-inline bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 10000) {
+// Runs the event loop until Done or TimeoutMs (by default a hung test's deadline); answers Done().
+inline bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = lumetra::test::kHungAfterMs) {
   QElapsedTimer t;
   t.start();
   while (!Done()) {
