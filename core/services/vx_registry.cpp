@@ -18,6 +18,7 @@
 #include "core/xml/TextEncoding.h"
 #include "core/xml/XmlValues.h"
 #include "platform/SafeFile.h"
+#include "platform/pixels/RegularFile.h"
 
 namespace lumetra {
 
@@ -105,13 +106,12 @@ bool ReadValues(const std::string& path, std::map<std::string, std::string>& val
                 TFileIdentity& identity) {
   values.clear();
   identity = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  const int fd = OpenRegularFile(path, &st);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // nothing stored yet
   std::string text;
   bool read = false;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::size_t>(st.st_size) <= TSettingsFile::kMaxFileSize) {
+  if (static_cast<std::size_t>(st.st_size) <= TSettingsFile::kMaxFileSize) {
     identity = TFileIdentity::Of(st);
     // Read to the end, or one byte past the limit for a file that grew since.
     text.resize(static_cast<std::size_t>(st.st_size) + 1);
