@@ -15,7 +15,7 @@
 #include "core/services/Notifier.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/GreyBitmap.h"
-#include "platform/testkit/SpecialFiles.h"
+#include "platform/testkit/NotRegularFiles.h"
 
 namespace lumetra {
 namespace {
@@ -422,7 +422,7 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
 // listed with the missing files, and never waited on: neither by the check, nor by the music
 // track, nor by the conversion of a project that names it everywhere.
 TEST_F(AviConverter, FilesThatAreNotRegularFilesAreMissingAndNeverWaitedOn) {
-  const test::TSpecialFiles special(dir.Path(), ".jpg");
+  const test::TNotRegularFiles special(dir.Path(), ".jpg");
   for (const auto& f : special.Files()) {
     show.Music.clear();
     for (auto& slide : show.Slides) slide->ClearObjects();

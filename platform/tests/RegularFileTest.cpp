@@ -17,14 +17,14 @@
 #include "platform/audio/MusicTranscode.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pixels/RegularFile.h"
+#include "platform/testkit/NotRegularFiles.h"
 #include "platform/testkit/ScratchDir.h"
-#include "platform/testkit/SpecialFiles.h"
 
 namespace lumetra {
 namespace {
 
+using test::TNotRegularFiles;
 using test::TScratchDir;
-using test::TSpecialFiles;
 
 TEST(RegularFile, OpensARegularFileAndItsLinkAndReadsThemAsUsual) {
   TScratchDir dir;
@@ -54,7 +54,7 @@ TEST(RegularFile, OpensARegularFileAndItsLinkAndReadsThemAsUsual) {
 
 TEST(RegularFile, RefusesWhatIsNotARegularFileAtOnce) {
   TScratchDir dir;
-  const TSpecialFiles special(dir.Path(), ".txt");
+  const TNotRegularFiles special(dir.Path(), ".txt");
   for (const auto& f : special.Files()) {
     const auto result = special.WithinDeadline([path = f.Path] {
       const int fd = OpenRegularFile(path);
@@ -111,7 +111,7 @@ TEST(RegularFile, PictureAndMusicReadersRefuseWhatIsNotARegularFile) {
   };
   for (const TReader& r : readers) {
     std::filesystem::create_directory(dir / r.Name);
-    const TSpecialFiles special(dir / r.Name, r.Extension);
+    const TNotRegularFiles special(dir / r.Name, r.Extension);
     for (const auto& f : special.Files()) {
       const auto refused = special.WithinDeadline([&r, path = f.Path] { return r.Refuses(path); });
       ASSERT_TRUE(refused.has_value()) << r.Name << " hung on a " << f.Kind;

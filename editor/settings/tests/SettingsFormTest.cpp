@@ -31,7 +31,7 @@
 #include "editor/mainwindow/Main.h"
 #include "editor/settings/SettingsForm.h"
 #include "editor/slideeditor/GradientControl.h"
-#include "platform/testkit/SpecialFiles.h"
+#include "platform/testkit/NotRegularFiles.h"
 #include "platform/tests/AudioTestFiles.h"
 
 namespace lumetra {
@@ -334,7 +334,7 @@ TEST(SettingsForm, AnIconThatIsNotARegularFileIsRefusedWithoutWaiting) {
   QImage picture(32, 32, QImage::Format_ARGB32);
   picture.fill(Qt::red);
   ASSERT_TRUE(picture.save(QString::fromStdString(p.dir / "show.ico"), "ICO"));
-  const test::TSpecialFiles special(p.dir.Path(), ".ico");
+  const test::TNotRegularFiles special(p.dir.Path(), ".ico");
   for (const auto& f : special.Files()) {
     SCOPED_TRACE(f.Kind);
     notifier.Messages.clear();

@@ -35,9 +35,9 @@ struct TSpecialFile {
 
 // Makes the special files in folder, each name ending in extension (".jpg", ".mp3", ...), so a
 // reader that goes by the extension takes it for one of its own.
-class TSpecialFiles {
+class TNotRegularFiles {
  public:
-  TSpecialFiles(const std::string& folder, const std::string& extension) {
+  TNotRegularFiles(const std::string& folder, const std::string& extension) {
     fifo_ = folder + "/fifo" + extension;
     if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + fifo_);
     const std::string dir = folder + "/folder" + extension;

@@ -17,12 +17,12 @@
 #include "core/themes/ThemeIni.h"
 #include "core/xml/SimploXML.h"
 #include "platform/pixels/GreyBitmap.h"
-#include "platform/testkit/SpecialFiles.h"
+#include "platform/testkit/NotRegularFiles.h"
 
 namespace lumetra {
 namespace {
 
-using test::TSpecialFiles;
+using test::TNotRegularFiles;
 using test::TTempDir;
 
 // A show of two slides drawn with path as every background picture: the first slide's background
@@ -82,7 +82,7 @@ std::string ShowPieces(const std::string& path, const std::string& folder) {
   return result + " at " + std::to_string(out.Position());
 }
 
-TEST(SpecialFiles, EveryReaderTreatsThemAsMissingAtOnce) {
+TEST(NotRegularFiles, EveryReaderTreatsThemAsMissingAtOnce) {
   TTempDir dir;
   struct TReader {
     const char* Name;
@@ -110,7 +110,7 @@ TEST(SpecialFiles, EveryReaderTreatsThemAsMissingAtOnce) {
   for (const TReader& r : readers) {
     const std::string sub = dir / r.Name;
     std::filesystem::create_directory(sub);
-    const TSpecialFiles special(sub, r.Extension);
+    const TNotRegularFiles special(sub, r.Extension);
     const std::string missing = r.Result(sub + "/missing" + r.Extension);
     for (const auto& f : special.Files()) {
       const auto result = special.WithinDeadline([&r, path = f.Path] { return r.Result(path); });
