@@ -13,6 +13,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
 #include "core/themes/vx_themes.h"
+#include "core/xml/TextEncoding.h"
 #include "platform/PictureLoader.h"
 #include "platform/pixels/Colors.h"
 #include "platform/pixels/Resample.h"
@@ -94,9 +95,12 @@ std::vector<std::string> BreakTextLine(const std::string& text, double width,
   while (from < text.size()) {
     // The ends of the characters after from; the longest run of them that fits (one at least),
     // found by doubling the run, then halving the step: a few measures of one line's length.
+    // A byte that is not part of a UTF-8 character (a Latin-1 name) is shown as one character.
     std::vector<std::size_t> ends;
-    for (std::size_t i = from + 1; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+    for (std::size_t i = from; i < text.size();) {
+      i += Utf8PrefixSize(std::string_view(text).substr(i), 1);
+      ends.push_back(i);
+    }
     std::size_t lo = 0, hi = ends.size();  // ends[lo] is taken; ends[hi] does not fit
     for (std::size_t step = 1; lo + 1 < hi;) {
       const std::size_t probe = std::min(lo + step, ends.size() - 1);

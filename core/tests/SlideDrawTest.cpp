@@ -2,6 +2,7 @@
 
 #include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/xml/TextEncoding.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -85,7 +86,7 @@ TEST(SlideDraw, MessageBitmapIsGreyCentredText) {
 TEST(SlideDraw, BreakTextLineKeepsEveryCharacter) {
   const auto tenEach = [](const std::string& s) {
     double w = 0;
-    for (unsigned char c : s) w += (c & 0xC0) == 0x80 ? 0 : 10;
+    for (std::size_t i = 0; i < s.size(); i += Utf8PrefixSize(std::string_view(s).substr(i), 1)) w += 10;
     return w;
   };
   const struct {
@@ -101,6 +102,11 @@ TEST(SlideDraw, BreakTextLineKeepsEveryCharacter) {
       {"a long word after a short one", "ab cdefghij", 40, {"ab ", "cdef", "ghij"}},
       {"a character of several bytes is not split", "абвгде", 40, {"абвг", "де"}},
       {"a character wider than the room: one a line", "abc", 5, {"a", "b", "c"}},
+      {"bytes that are not UTF-8 count one each",
+       std::string(6, '\xA9'),
+       40,
+       {std::string(4, '\xA9'), "\xA9\xA9"}},
+      {"a lead byte without its continuation", "ab\xE2\x82xy", 30, {"ab\xE2", "\x82xy"}},
       {"nothing", "", 40, {}},
   };
   for (const auto& c : cases) {
@@ -134,6 +140,9 @@ const TNameCase kNames[] = {
     {"200 characters", "IMG_1_" + std::string(186, 'y') + "_end.jpg", 4},
     {"Cyrillic", Repeat("Фотография_", 8) + "моря.jpg", 2},
     {"a folder with spaces", "/home/user/Bilder/Urlaub in den Bergen 2026/Tag 3 am Abend/Sonnenuntergang", 2},
+    // A name from an old archive: its bytes are not UTF-8, and each shows as one character.
+    {"300 bytes of a Latin-1 name", std::string(300, '\xA9'), 10},
+    {"Latin-1 letters among words", "Caf\xE9 " + Repeat("\xE0\xE9\xE8\xFC", 30) + " \xE2\x82 end.jpg", 4},
 };
 
 TEST(SlideDraw, MessageBitmapLinesHoldTheWholeNameWithinTheWidth) {

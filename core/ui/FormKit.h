@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
+#include <QStringDecoder>
 #include <QToolButton>
 #include <initializer_list>
 #include <string>
@@ -34,33 +35,58 @@ inline std::string S(const QString& s) {
 // U+FFFD for good). This pair is the one way names cross into Qt (dialogs, edit boxes, icons,
 // QFileInfo) and back: such bytes cross as the escape the project file stores them by
 // (EscapeStrayBytes), so that a name shown in an edit box and taken back is the same name. Qt
-// cannot open such a file itself: what reads it takes the model's bytes.
+// cannot open such a file itself: what reads it takes the model's bytes. A byte-order mark at the
+// start is a character of the name like any other (QString::fromUtf8 would drop it).
 inline QString QFileName(const std::string& file) {
   const std::string text = EscapeStrayBytes(file);
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return utf8(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 inline std::string StdFileName(const QString& file) {
   return UnescapeStrayBytes(file.toUtf8().toStdString());
 }
 
 // A file or folder name (or a path) for a place that shows one line: an item under its icon, a
-// status bar, a menu item, a label, a title. Characters that would break the line or vanish are
-// shown by visible symbols that the common fonts have, so that the whole name stays readable on
-// its line: a line break (line feed, vertical tab, form feed, next line, the line and paragraph
-// separators) as "⏎", a carriage return as "↵", a tab as "⇥", any other control character as
-// "�". For display only: the name crosses back through the model's bytes, never through this
-// text. OneLineText does the same for a name Qt gives (a file system model's).
+// status bar, a menu item, a label, a title. Characters that would break the line, vanish or turn
+// the text around them are shown by visible symbols that the common fonts have (DejaVu Sans has
+// every one), so that the whole name stays readable on its line, in its own order:
+// - a line break (line feed, vertical tab, form feed, next line, the line and paragraph
+//   separators) as "⏎", a carriage return as "↵", a tab as "⇥", any other control character as
+//   "�";
+// - a format character (Unicode's category Cf: the marks that set the direction of the text
+//   around them, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069, U+061C; the zero-width space,
+//   joiners and word joiner, U+200B..U+200D, U+2060; the byte-order mark U+FEFF; the soft hyphen
+//   U+00AD; and the rest of the category) as its code in angle brackets, "⟨U+202E⟩", so that
+//   "photo\u202Egpj.exe" shows as "photo⟨U+202E⟩gpj.exe" and not as "photoexe.jpg", and a name
+//   with a hidden mark does not look like the name without it.
+// For display only: the name crosses back through the model's bytes, never through this text.
+// OneLineText does the same for a name Qt gives (a file system model's).
 inline QString OneLineText(QString text) {
-  for (QChar& c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
-      c = QChar(char16_t(0x23CE));
-    else if (u == u'\r')
-      c = QChar(char16_t(0x21B5));
-    else if (u == u'\t')
-      c = QChar(char16_t(0x21E5));
-    else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-      c = QChar(char16_t(0xFFFD));
+  const auto shown = [](char32_t u) -> QString {
+    if (u == U'\n' || u == U'\v' || u == U'\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+      return QString(QChar(char16_t(0x23CE)));
+    if (u == U'\r') return QString(QChar(char16_t(0x21B5)));
+    if (u == U'\t') return QString(QChar(char16_t(0x21E5)));
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return QString(QChar(char16_t(0xFFFD)));
+    if (QChar::category(u) == QChar::Other_Format)
+      return QStringLiteral("\u27E8U+%1\u27E9")
+          .arg(QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'));
+    return QString();
+  };
+  for (qsizetype i = 0; i < text.size();) {
+    char32_t u = text[i].unicode();
+    qsizetype length = 1;
+    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      u = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+      length = 2;
+    }
+    const QString mark = shown(u);
+    if (mark.isEmpty()) {
+      i += length;
+    } else {
+      text.replace(i, length, mark);
+      i += mark.size();
+    }
   }
   return text;
 }

@@ -322,12 +322,10 @@ void TMainForm::UpdateStatusBar() {
 }
 
 void TMainForm::UpdateTitle() {
-  const std::string title =
-      show_.GetProjectName() + " - " + (CAPTION_MAIN.empty() ? "Lumetra" : CAPTION_MAIN);
   QApplication::setApplicationDisplayName(QString());
   setWindowTitle(OneLineName(show_.GetProjectName()) + QStringLiteral(" - ") +
                  Q(CAPTION_MAIN.empty() ? "Lumetra" : CAPTION_MAIN));
-  SetApplicationTitle(title);  // the caption of every message box
+  SetApplicationTitle(S(windowTitle()));  // the caption of every message box, on one line as well
 }
 
 void TMainForm::UpdateTimeLabels(bool setValue) {

@@ -244,7 +244,7 @@ TEST(MainForm, ThePreviewIsEmptyOnceEverySlideIsDeleted) {
 }
 
 // Every message box of the editor is captioned with the application title, the main window's
-// caption: the project's name and the program's, in the language chosen.
+// caption: the project's name (on one line) and the program's, in the language chosen.
 TEST(MainForm, MessageBoxesCarryTheApplicationTitle) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("boxtitle");
@@ -254,9 +254,14 @@ TEST(MainForm, MessageBoxesCarryTheApplicationTitle) {
     std::string Project;  // empty: a new project
     const char* Title;
   } cases[] = {
-      {LANG_RUSSIAN, "", "Проект1 - Lumetra"},     {LANG_ENGLISH, "", "Project1 - Lumetra"},
-      {LANG_GERMAN, "", "Projekt1 - Lumetra"},     {LANG_ENGLISH, holiday, "Holiday - Lumetra"},
+      {LANG_RUSSIAN, "", "Проект1 - Lumetra"},
+      {LANG_ENGLISH, "", "Project1 - Lumetra"},
+      {LANG_GERMAN, "", "Projekt1 - Lumetra"},
+      {LANG_ENGLISH, holiday, "Holiday - Lumetra"},
       {LANG_GERMAN, holiday, "Holiday - Lumetra"},
+      // A name that holds a line feed or a direction mark is captioned on one line, in its order.
+      {LANG_ENGLISH, test::WriteProject(dir, "Holi\nday.qpz", 1), "Holi\u23CEday - Lumetra"},
+      {LANG_GERMAN, test::WriteProject(dir, "photo\u202Egpj.qpz", 1), "photo\u27E8U+202E\u27E9gpj - Lumetra"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(LanguageFileName(c.Language) + " " + c.Project);

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "EditorTestKit.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/VXButton.h"
 #include "editor/controls/VXControls.h"
 #include "editor/timeline/VideoLine.h"
@@ -105,6 +106,29 @@ TEST(VideoLineWidget, ThumbnailsFollowTheCurrentOrder) {
     EXPECT_FALSE(t.line.Model().Cell(i).Picture.isNull()) << i;
   }
   show.VideoLine = nullptr;
+}
+
+// A slide's label shows its photo's name as the photo browser does, on one line: a line feed,
+// a direction mark and a byte that is not UTF-8 stay visible, nothing is dropped or turned round.
+TEST(VideoLineWidget, LabelsShowNamesOnOneLineAsTheBrowserDoes) {
+  const struct {
+    std::string Name;
+    QString Shown;
+  } cases[] = {
+      {"sea\nview.jpg", QStringLiteral("sea\u23CEview.jpg")},
+      {"a\r\tb.jpg", QStringLiteral("a\u21B5\u21E5b.jpg")},
+      {"photo\u202Egpj.exe", QStringLiteral("photo\u27E8U+202E\u27E9gpj.exe")},
+      {"Ur\u00ADlaub\u200B.jpg", QStringLiteral("Ur\u27E8U+00AD\u27E9laub\u27E8U+200B\u27E9.jpg")},
+      // A Latin-1 name: each byte as the edit boxes and the browser show it, not as U+FFFD.
+      {"caf\xE9\xA9.jpg",
+       QStringLiteral("caf") + QChar(char16_t(0xEFE9)) + QChar(char16_t(0xEFA9)) + QStringLiteral(".jpg")},
+      {"写真.png", QStringLiteral("写真.png")},
+      {"slide 1", QStringLiteral("slide 1")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimelineCaption(c.Name), c.Shown) << c.Name;
+    EXPECT_EQ(TimelineCaption(c.Name), OneLineName(c.Name)) << c.Name;
+  }
 }
 
 // How much darker than the background text makes a region: the sum over its pixels.

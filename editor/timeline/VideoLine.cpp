@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ui/FormKit.h"
 #include "core/ui/QtUiPoster.h"
 
 namespace lumetra {
@@ -56,6 +57,10 @@ void TVideoLine::SetFrameHeight(int height) {
   Changed();
 }
 
+QString TimelineCaption(const std::string& caption) {
+  return OneLineName(caption);
+}
+
 TTimelineCell TVideoLine::NewCell(const TBitmap32* picture, const TBitmap32* effectPicture,
                                   const std::string& caption) {
   TTimelineCell cell;
@@ -70,7 +75,7 @@ TTimelineCell TVideoLine::NewCell(const TBitmap32* picture, const TBitmap32* eff
 // ascent and descent of the font Qt falls back to. All labels share one baseline.
 void TVideoLine::MeasureCaption(const std::string& text) {
   if (text.empty()) return;
-  QTextLayout layout(QString::fromStdString(text), font());
+  QTextLayout layout(TimelineCaption(text), font());
   layout.beginLayout();
   const QTextLine line = layout.createLine();
   layout.endLayout();
@@ -363,7 +368,7 @@ void TVideoLine::PaintCells(QPainter& p, int first, int last) const {
     p.setPen(pal.color(QPalette::WindowText));
     auto caption = [&](const TCellRect& r, const std::string& text) {
       if (text.empty()) return;
-      const QString t = QString::fromStdString(text);
+      const QString t = TimelineCaption(text);
       const QRect cr(r.Left, r.Top, r.Width, r.Height);
       const int advance = fm.horizontalAdvance(t);
       const int x = advance < r.Width ? r.Left + (r.Width - advance) / 2 : r.Left;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/model/TimelineSink.h"
@@ -12,6 +14,11 @@
 #include "editor/timeline/VideoLineModel.h"
 
 namespace lumetra {
+
+// A label of the strip as it is shown: a slide's name is its photo's file name, shown on one line
+// as the photo browser shows it (OneLineName): a line feed, a format character or a byte that is
+// not UTF-8 stays visible, and the same name looks the same in both.
+QString TimelineCaption(const std::string& caption);
 
 class TVideoLine : public QAbstractScrollArea, public ITimelineSink {
  public:

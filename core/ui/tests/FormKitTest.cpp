@@ -49,6 +49,21 @@ TEST(FormKit, FileNamesThatAreNotUtf8ComeBackFromQtUnchanged) {
   }
 }
 
+// A name that starts with a byte-order mark (U+FEFF) is another name than the one without it:
+// the mark crosses into Qt and back, and the name shown is the file's.
+TEST(FormKit, ANameThatStartsWithAByteOrderMarkKeepsIt) {
+  test::TScratchDir dir;
+  QLineEdit edit;
+  for (const std::string& name : {std::string("\uFEFFbom.jpg"), std::string("\uFEFF\uFEFF\xE9.jpg")}) {
+    const std::string file = dir.File(name);
+    test::WriteFileBytes(file, "x");
+    EXPECT_EQ(QFileName(name).toUcs4().value(0), 0xFEFFu) << name;
+    edit.setText(QFileName(file));
+    EXPECT_EQ(StdFileName(edit.text()), file) << name;
+    EXPECT_EQ(StdFileName(QFileName(name)), name);
+  }
+}
+
 // A name shown on one line keeps every character, and those that would break the line or vanish
 // are shown by a visible symbol.
 TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
@@ -79,6 +94,43 @@ TEST(FormKit, NamesOnOneLineShowTheirControlCharacters) {
   // Bytes that are not UTF-8 show as the edit boxes show them.
   EXPECT_EQ(OneLineName("caf\xE9\n.jpg"),
             QFileName("caf\xE9\n.jpg").replace(QChar(u'\n'), QChar(char16_t(0x23CE))));
+}
+
+// A format character (one that sets the direction of the text around it, a zero-width space or
+// joiner, a byte-order mark, a soft hyphen) would turn the name and its line around or vanish,
+// so that "photo\u202Egpj.exe" looks like "photoexe.jpg": each shows as its code in brackets.
+TEST(FormKit, NamesOnOneLineShowTheirFormatCharacters) {
+  struct TCase {
+    std::string Name;
+    QString Shown;
+  };
+  const TCase cases[] = {
+      {"photo\u202Egpj.exe", QStringLiteral("photo\u27E8U+202E\u27E9gpj.exe")},
+      {"\u202Dltr\u202Aembed\u202Bembed\u202Cpop.jpg",
+       QStringLiteral(
+           "\u27E8U+202D\u27E9ltr\u27E8U+202A\u27E9embed\u27E8U+202B\u27E9embed\u27E8U+202C\u27E9pop.jpg")},
+      {"a\u200Eb\u200Fc\u061Cd",
+       QStringLiteral("a\u27E8U+200E\u27E9b\u27E8U+200F\u27E9c\u27E8U+061C\u27E9d")},
+      {"\u2066x\u2067y\u2068z\u2069.png",
+       QStringLiteral("\u27E8U+2066\u27E9x\u27E8U+2067\u27E9y\u27E8U+2068\u27E9z\u27E8U+2069\u27E9.png")},
+      {"sea\u200Bview\u200C\u200D\u2060.jpg",
+       QStringLiteral("sea\u27E8U+200B\u27E9view\u27E8U+200C\u27E9\u27E8U+200D\u27E9\u27E8U+2060\u27E9.jpg")},
+      {"\uFEFFbom.jpg", QStringLiteral("\u27E8U+FEFF\u27E9bom.jpg")},
+      {"Ur\u00ADlaub.jpg", QStringLiteral("Ur\u27E8U+00AD\u27E9laub.jpg")},
+      // The rest of the category, beyond the first plane too (a tag character).
+      {"x\u2062y\U000E0041.jpg", QStringLiteral("x\u27E8U+2062\u27E9y\u27E8U+E0041\u27E9.jpg")},
+      // With a control character and a byte that is not UTF-8 beside it.
+      {"a\n\u202E\xE9.jpg", QStringLiteral("a\u23CE\u27E8U+202E\u27E9") + QFileName("\xE9.jpg")},
+      // Letters of right-to-left scripts and marks that are letters' own stay as they are.
+      {"\u05E9\u05DC\u05D5\u05DD.jpg", QStringLiteral("\u05E9\u05DC\u05D5\u05DD.jpg")},
+      {"e\u0301t\u00E9 \U0001F30A.jpg", QStringLiteral("e\u0301t\u00E9 \U0001F30A.jpg")},
+  };
+  for (const TCase& c : cases) {
+    const QString shown = OneLineName(c.Name);
+    EXPECT_EQ(shown, c.Shown) << c.Name;
+    EXPECT_EQ(OneLineText(QFileName(c.Name)), c.Shown) << c.Name;
+    for (uint u : shown.toUcs4()) EXPECT_NE(QChar::category(char32_t(u)), QChar::Other_Format) << c.Name;
+  }
 }
 
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
