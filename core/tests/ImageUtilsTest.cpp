@@ -11,6 +11,7 @@
 #include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
+#include "platform/SafeFile.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
 
@@ -354,6 +355,21 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     }
     ::unlink(path.c_str());
   }
+}
+
+// Where a file system cannot make unnamed files, the temporary's name is cut to fit beside a name
+// at the folder's limit, and goes when the turn is done.
+TEST(ImageUtils, ALongNameTurnsAlsoThroughANamedTemporary) {
+  TTempDir dir;
+  UseUnnamedFiles(false);
+  const std::string name = std::string(251, 'y') + ".jpg";
+  WriteBytes(dir / name, EncodeJpeg(QuadrantPicture(32, 16), 90));
+  std::string error;
+  RotateImageFile(dir / name, 8, error);
+  UseUnnamedFiles(true);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(LoadPicture(dir / name).Width(), 16);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
 }
 
 // A file named as the temporary of the old way of turning is someone else's: left as it was.
