@@ -1,19 +1,16 @@
 #include "core/files/vx_ImageUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "core/lang/NamedTexts.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
-#include "platform/SafeFile.h"
+#include "platform/PngTurn.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
+#include "platform/jpeg/TurnedExif.h"
 
 namespace lumetra {
 
@@ -26,11 +23,6 @@ std::string LowerExtension(const std::string& name) {
   std::string ext = name.substr(dot);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return ext;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // The turn of a transform number as an orientation operation; 0 for no turn.
@@ -48,10 +40,12 @@ int TurnOf(int transform) {
 }
 
 // A decoded JPEG written back: the pixels as shown, turned, at the file's own quality, with
-// every APPn and COM marker kept and the EXIF orientation reset (the pixels now carry it).
+// every APPn and COM marker kept and the EXIF block made to agree (the pixels now carry the
+// orientation; its preview is turned with them).
 std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes, int turn) {
   TJpegReader reader(bytes.data(), bytes.size());
-  if (reader.IsCmyk()) throw EPictureError("JPEG: a CMYK picture cannot be turned without losing its inks");
+  if (reader.IsCmyk())
+    throw EPictureWouldLose("JPEG: a CMYK picture cannot be turned without losing its inks");
   std::vector<TJpegMarker> markers = reader.Markers();
   // The encoder writes its own colour-space marker: an old Adobe one would contradict it.
   std::erase_if(markers, [](const TJpegMarker& m) {
@@ -67,7 +61,7 @@ std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes,
   const int op = ComposeOrientations(orientation, turn);
   const bool grey = reader.IsGrey();
   for (auto& m : markers)
-    if (m.Code == 0xE1) ResetExifOrientation(m.Data.data(), m.Data.size(), OrientationSwapsSides(op));
+    if (m.Code == 0xE1) TurnExifBlock(m.Data, op);
   if (grey) return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers);
   return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers);
 }
@@ -85,23 +79,24 @@ std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int
       const int op = ComposeOrientations(orientation, turn);
       std::vector<std::uint8_t> out;
       if (TransformJpegLossless(bytes.data(), bytes.size(), op, out)) {
-        ResetJpegExifOrientation(out, OrientationSwapsSides(op));
+        TurnJpegExif(out, op);
         return out;
       }
       // Not exact (a partial block at an edge): recompress so the whole picture turns.
     }
     return RecompressJpeg(bytes, turn);
   }
-  if (format != TPictureFormat::Png && format != TPictureFormat::Bmp)
+  // A PNG is turned as it stands, with every chunk that stays true of it.
+  if (format == TPictureFormat::Png) return TurnPng(bytes.data(), bytes.size(), turn);
+  if (format != TPictureFormat::Bmp)
     throw EPictureError(std::string(PictureFormatName(format)) +
                         ": pictures of this format cannot be written back");
   TPictureInfo info;
   TBitmap32 picture = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info);
   if (info.MoreThanPixels)
-    throw EPictureError(std::string(PictureFormatName(format)) +
-                        ": the picture holds more than 8 bits per sample and would lose them");
-  picture = ApplyOrientation(picture, turn);
-  return format == TPictureFormat::Png ? EncodePng(picture) : EncodeBmp(picture);
+    throw EPictureWouldLose(std::string(PictureFormatName(format)) +
+                            ": the picture holds more than 8 bits per sample and would lose them");
+  return EncodeBmp(ApplyOrientation(picture, turn));
 }
 
 }  // namespace
@@ -113,28 +108,18 @@ bool IsJpegFile(const std::string& FileName) {
 
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error) {
   Error.clear();
-  std::string temp;
-  bool created = false;
   try {
     const int turn = TurnOf(Transform);
     if (turn == 0) return;  // nothing to turn: the file stays as it is
-    // A picture reached through a symbolic link is turned where it is; the link stays.
-    const std::string real = ResolveLinkedTarget(FileName);
-    temp = real + ".tmp";
-    while (Exists(temp)) temp += ".tmp";
     const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
-    const std::vector<std::uint8_t> turned = TurnedFile(bytes, turn, IsJpegFile(FileName));
-    struct stat st {};
-    const unsigned mode = ::stat(real.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0644u;
-    WriteNewFile(temp, turned, mode);
-    created = true;
-    if (::rename(temp.c_str(), real.c_str()) != 0)
-      throw EPictureError(FileName + ": " + std::strerror(errno));
-    created = false;
+    // Written unnamed (or under a short name of its own) beside the file, then put in its
+    // place: a name at the folder's limit is turned too, a link stays a link, the mode stays.
+    SaveFileAtomically(FileName, TurnedFile(bytes, turn, IsJpegFile(FileName)));
+  } catch (const EPictureWouldLose&) {
+    Error = MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE;
   } catch (const std::exception& e) {
     Error = MSG_ERROR_WRITE + "\r\n" + e.what();
   }
-  if (created) ::unlink(temp.c_str());
 }
 
 void LoadMaskBitmap(const std::string& FileName, TGreyBitmap& Bitmap) {

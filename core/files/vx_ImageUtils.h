@@ -16,8 +16,12 @@ bool IsJpegFile(const std::string& FileName);
 // applies to the picture as shown, i.e. after its EXIF orientation.
 // JPEG files (by name) are turned without recompression when that is exact; otherwise, and
 // for files whose name is not a JPEG name, the picture is decoded, turned and written back
-// in its own format (JPEG at its estimated quality with its markers kept, PNG, BMP); other
-// formats, or files that would lose information, are refused. Error is empty on success,
+// in its own format (JPEG at its estimated quality with its markers kept, BMP). A PNG keeps its
+// samples and its chunks (PngTurn.h). The EXIF block is made to agree with the turned pixels,
+// its preview turned with them (TurnedExif.h). Other formats are refused, and so are files that
+// would lose part of what they hold (an animated PNG, 16 bits per sample, CMYK):
+// MSG_NOT_ROTATE_IMAGE. The new file is written beside the old one under a name of its own,
+// whatever the length of the photo's name, and put in its place. Error is empty on success,
 // else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error);
 

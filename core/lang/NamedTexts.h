@@ -30,6 +30,9 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
     &MSG_TEMP_NO_LOAD1, &MSG_NOT_CREATE_TEMP, &MSG_NOT_FIND_APP_DATA, &MSG_NOT_READ_TEMP, &MSG_NOT_FILE_TEMP,
     &MSG_NOT_THUMB_TEMP, &MSG_NOT_WRITE_FAVORITES, &MSG_NOT_READ_FAVORITES, &MSG_NOT_FOUND_IMAGE_1,
     &MSG_NOT_FOUND_IMAGE_2, &MSG_NOT_FOUND_IMAGE_3, &MSG_NOT_FOUND_IMAGE_4;
+// A picture file that turning would rob of part of what it holds (an animation's frames, samples
+// of more than 8 bits, printing inks) is left as it is; this follows MSG_ERROR_WRITE.
+extern const std::string& MSG_NOT_ROTATE_IMAGE;
 // The settings file could not be read: it is left as it is (its path follows on a line of its own).
 extern const std::string& MSG_NOT_READ_SETTINGS;
 extern const std::string& MSG_LOAD_IN_PROGRESS;

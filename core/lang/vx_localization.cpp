@@ -89,6 +89,9 @@ const std::string& MSG_FILE_NOT_FOUND = RegisterNamedText("Файл не най�
 const std::string& MSG_BAD_PROJECT_FORMAT = RegisterNamedText("Файл проекта имеет неверный формат.");
 const std::string& MSG_ABORT_LOAD_PROJECT = RegisterNamedText("Загрузка проекта отменена.");
 const std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при записи файла.");
+const std::string& MSG_NOT_ROTATE_IMAGE = RegisterNamedText(
+    "Это изображение нельзя повернуть, не потеряв его часть (кадры анимации, глубину цвета или краски "
+    "печати); файл не изменен.");
 const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
 const std::string& MSG_TEMP_NO_LOAD1 =
     RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
@@ -612,6 +615,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_NOT_REPLACE_FILE", &MSG_NOT_REPLACE_FILE},
       {"Messages", "MSG_ERROR_READ", &MSG_ERROR_READ},
       {"Messages", "MSG_ERROR_WRITE", &MSG_ERROR_WRITE},
+      {"Messages", "MSG_NOT_ROTATE_IMAGE", &MSG_NOT_ROTATE_IMAGE},
       {"Messages", "MSG_NOT_FOUND_IMAGE_1", &MSG_NOT_FOUND_IMAGE_1},
       {"Messages", "MSG_NOT_FOUND_IMAGE_2", &MSG_NOT_FOUND_IMAGE_2},
       {"Messages", "MSG_NOT_FOUND_IMAGE_3", &MSG_NOT_FOUND_IMAGE_3},

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <libexif/exif-data.h>
 #include <sys/stat.h>
+#include <zlib.h>
+
+#include <memory>
+#include <string_view>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
+#include "platform/ExifThumbnail.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
+#include "platform/SafeFile.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
 
@@ -78,7 +85,295 @@ TEST(ImageUtils, RotatesJpegLosslesslyAndWhole) {
   }
 }
 
-TEST(ImageUtils, TemporaryNameTakesTmpAgainWhileOneExists) {
+// ---- Files as users turn them: phone and camera photos with their EXIF preview, PNG files
+// with chunks beside their pixels, animations, names as long as a folder allows.
+
+std::vector<std::uint8_t> BigEndian32(std::uint32_t v) {
+  return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+struct TPngChunk {
+  std::string Type;
+  std::vector<std::uint8_t> Data;
+  bool operator==(const TPngChunk&) const = default;
+};
+
+std::vector<std::uint8_t> ChunkBytes(const TPngChunk& c) {
+  std::vector<std::uint8_t> out = BigEndian32(std::uint32_t(c.Data.size()));
+  out.insert(out.end(), c.Type.begin(), c.Type.end());
+  out.insert(out.end(), c.Data.begin(), c.Data.end());
+  const std::vector<std::uint8_t> crc =
+      BigEndian32(std::uint32_t(crc32(0, out.data() + 4, uInt(out.size() - 4))));
+  out.insert(out.end(), crc.begin(), crc.end());
+  return out;
+}
+
+std::vector<TPngChunk> PngChunks(const std::vector<std::uint8_t>& png) {
+  std::vector<TPngChunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t n = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+                            std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+    chunks.push_back({std::string(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8)),
+                      std::vector<std::uint8_t>(png.begin() + std::ptrdiff_t(at + 8),
+                                                png.begin() + std::ptrdiff_t(at + 8 + n))});
+    at += 12 + n;
+  }
+  return chunks;
+}
+
+const TPngChunk* FindChunk(const std::vector<TPngChunk>& chunks, const std::string& type) {
+  for (const auto& c : chunks)
+    if (c.Type == type) return &c;
+  return nullptr;
+}
+
+// The PNG file of chunks (IHDR first, IEND last).
+std::vector<std::uint8_t> PngOf(const std::vector<TPngChunk>& chunks) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& c : chunks) {
+    const auto b = ChunkBytes(c);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+// A plain picture's chunks with more put after its IHDR.
+std::vector<std::uint8_t> PngWith(const TBitmap32& picture, const std::vector<TPngChunk>& after) {
+  std::vector<TPngChunk> chunks = PngChunks(EncodePng(picture));
+  chunks.insert(chunks.begin() + 1, after.begin(), after.end());
+  return PngOf(chunks);
+}
+
+// A colour profile as a display writes it: the header of an RGB monitor profile, no tags.
+TPngChunk ProfileChunk() {
+  std::vector<std::uint8_t> icc(132, 0);
+  auto put = [&icc](std::size_t at, std::vector<std::uint8_t> b) {
+    std::copy(b.begin(), b.end(), icc.begin() + std::ptrdiff_t(at));
+  };
+  put(0, BigEndian32(132));
+  put(8, BigEndian32(0x02100000));
+  put(12, Bytes("mntr"));
+  put(16, Bytes("RGB "));
+  put(20, Bytes("XYZ "));
+  put(36, Bytes("acsp"));
+  put(68, BigEndian32(0xF6D6));  // D50
+  put(72, BigEndian32(0x10000));
+  put(76, BigEndian32(0xD32D));
+  std::vector<std::uint8_t> packed(compressBound(uLong(icc.size())));
+  uLongf n = uLongf(packed.size());
+  compress(packed.data(), &n, icc.data(), uLong(icc.size()));
+  TPngChunk c{"iCCP", Bytes(std::string_view("Studio display\0\0", 16))};
+  c.Data.insert(c.Data.end(), packed.begin(), packed.begin() + std::ptrdiff_t(n));
+  return c;
+}
+
+// An animated PNG of frames pictures of one size (acTL, fcTL and fdAT chunks).
+std::vector<std::uint8_t> AnimatedPng(int frames) {
+  auto frame = [](int i) {
+    TBitmap32 b(16, 8);
+    b.Clear(Color32(std::uint8_t(25 * i), 0, std::uint8_t(255 - 25 * i)));
+    return b;
+  };
+  std::uint32_t sequence = 0;
+  auto control = [&sequence] {
+    std::vector<std::uint8_t> d = BigEndian32(sequence++);
+    for (std::uint32_t v : {16u, 8u, 0u, 0u}) {
+      const auto b = BigEndian32(v);
+      d.insert(d.end(), b.begin(), b.end());
+    }
+    d.insert(d.end(), {0, 1, 0, 10, 0, 0});  // a tenth of a second each, nothing disposed, no blend
+    return TPngChunk{"fcTL", d};
+  };
+  std::vector<TPngChunk> chunks = PngChunks(EncodePng(frame(0)));
+  std::vector<std::uint8_t> actl = BigEndian32(std::uint32_t(frames));
+  actl.resize(8, 0);  // played for ever
+  chunks.insert(chunks.begin() + 1, {{"acTL", actl}, control()});
+  for (int i = 1; i < frames; ++i) {
+    const std::vector<TPngChunk> own = PngChunks(EncodePng(frame(i)));
+    TPngChunk data{"fdAT", {}};
+    const auto c = control();
+    data.Data = BigEndian32(sequence++);
+    data.Data.insert(data.Data.end(), FindChunk(own, "IDAT")->Data.begin(),
+                     FindChunk(own, "IDAT")->Data.end());
+    chunks.insert(chunks.end() - 1, {c, data});
+  }
+  return PngOf(chunks);
+}
+
+// A photo as a camera or a phone writes it: 8 x 8 quadrants, an EXIF block with the
+// orientation (IFD1 repeating it) and a 160 x 120 preview of the same quadrants.
+std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation) {
+  TExifValues exif;
+  exif.Orientation = orientation;
+  exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
+  return JpegWithExif(QuadrantPicture(w, h), exif, 90,
+                      TExifPreview{EncodeJpeg(QuadrantPicture(160, 120), 90), orientation, 160, 120});
+}
+
+struct TExifFree {
+  void operator()(ExifData* d) const { exif_data_unref(d); }
+};
+
+// The EXIF block of a JPEG file as libexif reads it (null without one).
+std::unique_ptr<ExifData, TExifFree> ExifOf(const std::vector<std::uint8_t>& jpeg) {
+  TJpegReader reader(jpeg.data(), jpeg.size());
+  const TJpegMarker* m = FindExifMarker(reader.Markers());
+  if (!m) return nullptr;
+  return std::unique_ptr<ExifData, TExifFree>(
+      exif_data_new_from_data(m->Data.data(), unsigned(m->Data.size())));
+}
+
+// A value of a SHORT or LONG tag of an IFD; -1 without the tag.
+long TagValue(ExifData* d, ExifIfd ifd, ExifTag tag) {
+  ExifEntry* e = d && d->ifd[ifd] ? exif_content_get_entry(d->ifd[ifd], tag) : nullptr;
+  if (!e) return -1;
+  const ExifByteOrder order = exif_data_get_byte_order(d);
+  return e->format == EXIF_FORMAT_SHORT ? long(exif_get_short(e->data, order))
+                                        : long(exif_get_long(e->data, order));
+}
+
+TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
+  TTempDir dir;
+  const TPngChunk comment{"tEXt", Bytes(std::string_view("Comment\0Grandmother's garden", 29))};
+  const TPngChunk gamma{"gAMA", BigEndian32(45455)};
+  TPngChunk density{"pHYs", BigEndian32(3780)};  // 96 x 72 dots per inch
+  for (auto b : {BigEndian32(2835), std::vector<std::uint8_t>{1}})
+    density.Data.insert(density.Data.end(), b.begin(), b.end());
+  TExifValues upsideDown;
+  upsideDown.Orientation = 3;
+  upsideDown.PixelX = 32, upsideDown.PixelY = 16;
+  const std::vector<std::uint8_t> exif = BuildExif(upsideDown);
+  const TPngChunk exifChunk{"eXIf", std::vector<std::uint8_t>(exif.begin() + 6, exif.end())};
+  const std::string longName = std::string(251, 'y') + ".jpg";
+
+  const struct {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> transforms;
+    bool refused;
+    std::vector<std::string> sameChunks;  // PNG chunks kept byte for byte
+  } cases[] = {
+      // A phone's portrait (stored on its side, orientation 6) turned right: lossless.
+      {"phone.jpg", PhotoWithPreview(320, 240, 6), {6}, false, {}},
+      // A camera's landscape turned right twice.
+      {"camera.jpg", PhotoWithPreview(320, 240, 1), {6, 6}, false, {}},
+      // Sides that are not whole blocks: recompressed, the preview turned all the same.
+      {"cropped.jpg", PhotoWithPreview(328, 248, 6), {8, 6, 6}, false, {}},
+      // A PNG's colour profile, gamma, comment kept; its density turned; its EXIF made to agree.
+      {"profile.png",
+       PngWith(QuadrantPicture(32, 16), {ProfileChunk(), gamma, density, exifChunk, comment}),
+       {6},
+       false,
+       {"iCCP", "gAMA", "tEXt"}},
+      // A palette stays a palette.
+      {"palette.png",
+       ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours-palette.png"),
+       {8},
+       false,
+       {"PLTE"}},
+      // Ten frames: one of them alone would be turned. Refused, the file left as it was.
+      {"animated.png", AnimatedPng(10), {6}, true, {}},
+      // A name as long as a folder allows.
+      {longName, EncodeJpeg(QuadrantPicture(32, 16), 90), {6}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    ASSERT_FALSE(c.bytes.empty());
+    const std::string path = dir / c.name;
+    WriteBytes(path, c.bytes);
+    const TBitmap32 shown = LoadPicture(path);
+    const TBitmap32 preview = LoadExifThumbnail(path, 140, 110);
+    std::string error;
+    TBitmap32 wantShown = shown, wantPreview = preview;
+    for (int t : c.transforms) {
+      RotateImageFile(path, t, error);
+      if (!error.empty()) break;
+      const int turn = t == 6 ? 6 : t == 7 ? 3 : 8;
+      wantShown = ApplyOrientation(wantShown, turn);
+      if (!preview.Empty()) wantPreview = ApplyOrientation(wantPreview, turn);
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{c.name});  // no temporary left behind
+    const std::vector<std::uint8_t> after = ReadBytes(path);
+    if (c.refused) {
+      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE);
+      EXPECT_EQ(after, c.bytes);
+      ::unlink(path.c_str());
+      continue;
+    }
+    EXPECT_EQ(error, "");
+    TPictureInfo info;
+    EXPECT_LE(CornerDifference(LoadPicture(path, 0, 0, &info), wantShown), 24);
+    EXPECT_EQ(info.Orientation, 1);
+    if (!preview.Empty()) {
+      // The browser's thumbnail shows what the picture shows; so does every reader of IFD1.
+      EXPECT_LE(CornerDifference(LoadExifThumbnail(path, 140, 110), wantPreview), 40);
+      const auto read = ExifOf(after);
+      EXPECT_TRUE(read && read->data);
+      if (read && read->data) {
+        EXPECT_LE(CornerDifference(LoadPictureFromMemory(read->data, read->size), wantPreview), 40);
+      }
+      EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_ORIENTATION), 1);
+      EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_IMAGE_WIDTH), wantPreview.Width());
+      EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_IMAGE_LENGTH), wantPreview.Height());
+      EXPECT_EQ(TagValue(read.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), wantShown.Width());
+    }
+    if (IsJpegFile(c.name)) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    EXPECT_EQ(LoadPicture(path), wantShown);  // PNG: every sample as it was
+    const std::vector<TPngChunk> before = PngChunks(c.bytes), now = PngChunks(after);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(now[0].Data.begin() + 8, now[0].Data.end()),
+        std::vector<std::uint8_t>(before[0].Data.begin() + 8, before[0].Data.end()));  // depth, colour type
+    for (const std::string& type : c.sameChunks) {
+      EXPECT_TRUE(FindChunk(now, type)) << type;
+      if (FindChunk(now, type)) {
+        EXPECT_EQ(*FindChunk(now, type), *FindChunk(before, type));
+      }
+    }
+    // Every PNG case turns a quarter: the density's sides trade places.
+    const TPngChunk* d = FindChunk(before, "pHYs");
+    EXPECT_EQ(!d, !FindChunk(now, "pHYs"));
+    if (d && FindChunk(now, "pHYs")) {
+      const auto& n = FindChunk(now, "pHYs")->Data;
+      EXPECT_EQ(std::vector<std::uint8_t>(n.begin(), n.begin() + 4),
+                std::vector<std::uint8_t>(d->Data.begin() + 4, d->Data.begin() + 8));
+      EXPECT_EQ(std::vector<std::uint8_t>(n.begin() + 4, n.begin() + 8),
+                std::vector<std::uint8_t>(d->Data.begin(), d->Data.begin() + 4));
+    }
+    EXPECT_EQ(!FindChunk(before, "eXIf"), !FindChunk(now, "eXIf"));
+    if (FindChunk(before, "eXIf") && FindChunk(now, "eXIf")) {
+      std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+      block.insert(block.end(), FindChunk(now, "eXIf")->Data.begin(), FindChunk(now, "eXIf")->Data.end());
+      EXPECT_EQ(ExifOrientation(block.data(), block.size()), 1);
+    }
+    ::unlink(path.c_str());
+  }
+}
+
+// Where a file system cannot make unnamed files, the temporary's name is cut to fit beside a name
+// at the folder's limit, and goes when the turn is done.
+TEST(ImageUtils, ALongNameTurnsAlsoThroughANamedTemporary) {
+  TTempDir dir;
+  UseUnnamedFiles(false);
+  const std::string name = std::string(251, 'y') + ".jpg";
+  WriteBytes(dir / name, EncodeJpeg(QuadrantPicture(32, 16), 90));
+  std::string error;
+  RotateImageFile(dir / name, 8, error);
+  UseUnnamedFiles(true);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(LoadPicture(dir / name).Width(), 16);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+}
+
+// A file named as the temporary of the old way of turning is someone else's: left as it was.
+TEST(ImageUtils, AFileNamedLikeTheTurnedOnesTemporaryIsLeftAsItWas) {
   TTempDir dir;
   const std::string path = dir / "a.jpg";
   WriteBytes(path, EncodeJpeg(QuadrantPicture(32, 16), 90));

@@ -1,8 +1,9 @@
-// JPEG reader, EXIF block and lossless transform on arbitrary bytes.
+// JPEG reader, EXIF block, lossless transform and the turned EXIF block on arbitrary bytes.
 #include <vector>
 
 #include "platform/fuzz/FuzzCommon.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/TurnedExif.h"
 
 LUMETRA_PICTURE_FUZZER({
   // The first byte picks a wanted size, so every DCT scale is reached.
@@ -16,5 +17,12 @@ LUMETRA_PICTURE_FUZZER({
     fuzz::Expect([&] {
       std::vector<std::uint8_t> out;
       if (TransformJpegLossless(data, size, 1 + wish % 8, out)) ResetJpegExifOrientation(out, true);
+    });
+  // The bytes as an EXIF block whose picture turned: its preview is decoded and turned too.
+  if (size < 65000)
+    fuzz::Expect([&] {
+      std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+      block.insert(block.end(), data, data + size);
+      TurnExifBlock(block, 1 + wish % 8);
     });
 })

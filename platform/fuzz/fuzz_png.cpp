@@ -1,7 +1,9 @@
-// PNG reader (and its EXIF chunk) on arbitrary bytes.
+// PNG reader (and its EXIF chunk) and the PNG turn on arbitrary bytes.
+#include "platform/PngTurn.h"
 #include "platform/fuzz/FuzzCommon.h"
 
 LUMETRA_PICTURE_FUZZER({
   TPictureInfo info;
   fuzz::Expect([&] { DecodePng(data, size, PictureLimits(), info); });
+  fuzz::Expect([&] { TurnPng(data, size, 6); });
 })

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/jpeg/Orientation.h"
+#include "platform/jpeg/TiffView.h"
 #include "platform/pixels/RegularFile.h"
 
 // clang-format off
@@ -71,8 +73,6 @@ bool Protected(TErrorManager& e, F&& f) {
 int ScaledSide(int side, int scale8) {
   return int((std::int64_t(side) * scale8 + 7) / 8);
 }
-
-const std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 }  // namespace
 
@@ -395,44 +395,6 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
 
 namespace lumetra {
 
-namespace {
-
-struct TTiffView {
-  std::uint8_t* p;
-  std::size_t n;
-  bool little;
-  bool In(std::size_t off, std::size_t len) const { return off <= n && len <= n - off; }
-  unsigned U16(std::size_t off) const {
-    return little ? unsigned(p[off]) | unsigned(p[off + 1]) << 8
-                  : unsigned(p[off]) << 8 | unsigned(p[off + 1]);
-  }
-  std::uint32_t U32(std::size_t off) const {
-    return little ? std::uint32_t(U16(off)) | std::uint32_t(U16(off + 2)) << 16
-                  : std::uint32_t(U16(off)) << 16 | std::uint32_t(U16(off + 2));
-  }
-  void Put16(std::size_t off, unsigned v) {
-    if (little)
-      p[off] = std::uint8_t(v), p[off + 1] = std::uint8_t(v >> 8);
-    else
-      p[off] = std::uint8_t(v >> 8), p[off + 1] = std::uint8_t(v);
-  }
-};
-
-// Calls f(entryOffset, tag, type) for each entry of the IFD at off; false when out of bounds.
-template <class F>
-bool ForEachEntry(const TTiffView& t, std::uint32_t off, F&& f) {
-  if (!t.In(off, 2)) return false;
-  const unsigned count = t.U16(off);
-  if (!t.In(off + 2, std::size_t(count) * 12)) return false;
-  for (unsigned i = 0; i < count; ++i) {
-    const std::size_t e = off + 2 + std::size_t(i) * 12;
-    f(e, t.U16(e), t.U16(e + 2));
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) noexcept {
   if (size < 6 + 8 || std::memcmp(exif, kExifHeader, 6) != 0) return false;
   TTiffView t{exif + 6, size - 6, exif[6] == 'I'};
@@ -460,15 +422,26 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
   return true;
 }
 
-bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept {
+std::vector<TMarkerPlace> HeaderMarkers(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<TMarkerPlace> places;
   std::size_t i = 2;
   while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
     const int code = jpeg[i + 1];
     if (code == 0xDA || code == 0xD9) break;  // start of scan: no more headers
     const std::size_t len = std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3];
     if (len < 2 || i + 2 + len > jpeg.size()) break;
-    if (code == 0xE1 && ResetExifOrientation(jpeg.data() + i + 4, len - 2, swapSides)) return true;
+    places.push_back({code, i + 4, len - 2});
     i += 2 + len;
+  }
+  return places;
+}
+
+bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept {
+  try {
+    for (const TMarkerPlace& m : HeaderMarkers(jpeg))
+      if (m.Code == 0xE1 && ResetExifOrientation(jpeg.data() + m.At, m.Size, swapSides)) return true;
+  } catch (const std::bad_alloc&) {
+    // Too little memory to list the markers: the file stays as it is.
   }
   return false;
 }

@@ -90,6 +90,14 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
 // The same on the first EXIF marker of a whole JPEG file in memory.
 bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept;
 
+// Where the marker segments before the first scan of a JPEG file in memory lie, in order: each
+// one's code and its payload (after the length field).
+struct TMarkerPlace {
+  int Code = 0;
+  std::size_t At = 0, Size = 0;
+};
+std::vector<TMarkerPlace> HeaderMarkers(const std::vector<std::uint8_t>& jpeg);
+
 // The EXIF orientation (1..8) in an EXIF APP1 payload; 1 when it has none or is damaged.
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept;
 

@@ -14,6 +14,13 @@ class EPictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A picture that could be written only by losing part of what it holds (the frames of an
+// animation, samples of more than 8 bits, printing inks): refused instead.
+class EPictureWouldLose : public EPictureError {
+ public:
+  using EPictureError::EPictureError;
+};
+
 // Largest picture any reader accepts. Checked against the sizes a file declares, before
 // anything is allocated for its pixels.
 struct TPictureLimits {

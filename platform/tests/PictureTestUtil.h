@@ -83,7 +83,15 @@ struct TExifValues {
   std::uint32_t PixelX = 0, PixelY = 0;
 };
 
-inline std::vector<std::uint8_t> BuildExif(const TExifValues& v) {
+// A JPEG preview in IFD1, as cameras store it, with IFD1's own orientation and the preview's
+// width (a LONG) and height (a SHORT: cameras write either) when they are not 0.
+struct TExifPreview {
+  std::vector<std::uint8_t> Jpeg;
+  int Orientation = 0;
+  std::uint32_t Width = 0, Height = 0;
+};
+
+inline std::vector<std::uint8_t> BuildExif(const TExifValues& v, const TExifPreview& preview = {}) {
   struct TEntry {
     unsigned tag, type;
     std::uint32_t count;
@@ -98,7 +106,7 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v) {
     return std::vector<std::uint8_t>{std::uint8_t(x), std::uint8_t(x >> 8), std::uint8_t(x >> 16),
                                      std::uint8_t(x >> 24)};
   };
-  std::vector<TEntry> ifd0, exif;
+  std::vector<TEntry> ifd0, exif, ifd1;
   if (!v.Description.empty()) ifd0.push_back(ascii(0x010E, v.Description));
   ifd0.push_back({0x0112, 3, 1, {std::uint8_t(v.Orientation), 0, 0, 0}});
   if (!v.DateTime.empty()) ifd0.push_back(ascii(0x0132, v.DateTime));
@@ -107,13 +115,25 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v) {
   if (!v.UserComment.empty()) exif.push_back({0x9286, 7, std::uint32_t(v.UserComment.size()), v.UserComment});
   if (v.PixelX) exif.push_back({0xA002, 4, 1, u32(v.PixelX)});
   if (v.PixelY) exif.push_back({0xA003, 4, 1, u32(v.PixelY)});
+  if (!preview.Jpeg.empty()) {
+    if (preview.Width) ifd1.push_back({0x0100, 4, 1, u32(preview.Width)});
+    if (preview.Height)
+      ifd1.push_back({0x0101, 3, 1, {std::uint8_t(preview.Height), std::uint8_t(preview.Height >> 8), 0, 0}});
+    ifd1.push_back({0x0103, 3, 1, {6, 0, 0, 0}});  // JPEG
+    if (preview.Orientation) ifd1.push_back({0x0112, 3, 1, {std::uint8_t(preview.Orientation), 0, 0, 0}});
+    ifd1.push_back({0x0201, 4, 1, u32(0)});  // patched below
+    ifd1.push_back({0x0202, 4, 1, u32(std::uint32_t(preview.Jpeg.size()))});
+  }
 
   std::vector<std::uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto put16 = [&](unsigned x) { t.push_back(std::uint8_t(x)), t.push_back(std::uint8_t(x >> 8)); };
   auto put32 = [&](std::uint32_t x) {
     for (int i = 0; i < 4; ++i) t.push_back(std::uint8_t(x >> (8 * i)));
   };
-  std::size_t exifPointerAt = 0;
+  std::size_t exifPointerAt = 0, previewPointerAt = 0, nextPointerAt = 0;
+  auto patch32 = [&t](std::size_t at, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) t[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
+  };
   auto writeIfd = [&](std::vector<TEntry>& entries) {
     const std::size_t start = t.size();
     std::size_t dataAt = start + 2 + entries.size() * 12 + 4;
@@ -122,6 +142,7 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v) {
     for (auto& e : entries) {
       put16(e.tag), put16(e.type), put32(e.count);
       if (e.tag == 0x8769) exifPointerAt = t.size();
+      if (e.tag == 0x0201) previewPointerAt = t.size();
       if (e.data.size() <= 4) {
         auto d = e.data;
         d.resize(4, 0);
@@ -132,21 +153,28 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v) {
         if (extra.size() & 1) extra.push_back(0);
       }
     }
+    nextPointerAt = t.size();
     put32(0);
     t.insert(t.end(), extra.begin(), extra.end());
   };
   writeIfd(ifd0);
-  const std::uint32_t exifAt = std::uint32_t(t.size());
-  for (int i = 0; i < 4; ++i) t[exifPointerAt + std::size_t(i)] = std::uint8_t(exifAt >> (8 * i));
+  const std::size_t ifd0NextAt = nextPointerAt;
+  patch32(exifPointerAt, std::uint32_t(t.size()));
   writeIfd(exif);
+  if (!ifd1.empty()) {
+    patch32(ifd0NextAt, std::uint32_t(t.size()));
+    writeIfd(ifd1);
+    patch32(previewPointerAt, std::uint32_t(t.size()));
+    t.insert(t.end(), preview.Jpeg.begin(), preview.Jpeg.end());
+  }
   std::vector<std::uint8_t> out = {'E', 'x', 'i', 'f', 0, 0};
   out.insert(out.end(), t.begin(), t.end());
   return out;
 }
 
 inline std::vector<std::uint8_t> JpegWithExif(const TBitmap32& picture, const TExifValues& v,
-                                              int quality = 100) {
-  return EncodeJpeg(picture, quality, {TJpegMarker{0xE1, BuildExif(v)}});
+                                              int quality = 100, const TExifPreview& preview = {}) {
+  return EncodeJpeg(picture, quality, {TJpegMarker{0xE1, BuildExif(v, preview)}});
 }
 
 }  // namespace lumetra::test
