@@ -517,13 +517,13 @@ TEST(PhotoBrowser, AFolderOfManyPhotosHoldsABoundedNumberOfThumbnails) {
   };
   // More than the cache holds, and fewer than the photos there are.
   constexpr std::size_t kBound = 400;
-  static_assert(kBound < kPhotos);
+  static_assert(kBound * 3 / 2 < kPhotos);
   QScrollBar* bar = browser->verticalScrollBar();
   ASSERT_TRUE(test::WaitFor([&] { return bar->maximum() > 0; }, 60000));
-  // Screen after screen from the top, until more photos have been on the screen than the bound:
-  // each was shown with its own thumbnail, so those left behind must have given theirs back.
+  // Screen after screen from the top, until half as many photos again as the bound have been on
+  // the screen: each was shown with its own thumbnail, so those left behind gave theirs back.
   std::set<int> seen;
-  for (int step = 0; seen.size() <= kBound; ++step) {
+  for (int step = 0; seen.size() <= kBound * 3 / 2; ++step) {
     ASSERT_LT(bar->value(), bar->maximum()) << "the folder ended after " << seen.size() << " photos";
     bar->setValue(step * bar->pageStep());
     ASSERT_TRUE(test::WaitFor(screenDrawn, 120000)) << "screen " << step;
