@@ -1,12 +1,12 @@
-// The converter program: vidorix PROJECT [dvd]. Without a project file that exists it ends at
-// once, without a window; else it loads the interface language and shows the wizard until it
-// closes.
+// The converter program: vidorix PROJECT [dvd]. Without an argument it ends at once, without a
+// window; else it loads the interface language and shows the wizard until it closes. A project
+// file that cannot be read is named on standard error; one that cannot be read or loaded shows the
+// wizard's error page, and the program ends with an error (at once when no display is named).
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +113,13 @@ void StartTestHook(TQpzForm& form) {
   timer->start();
 }
 
+// Whether a display is named for the window: without one, Qt could not start at all.
+bool DisplayNamed() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (!qEnvironmentVariableIsEmpty(name)) return true;
+  return false;
+}
+
 }  // namespace
 }  // namespace lumetra
 
@@ -120,16 +127,19 @@ int main(int argc, char** argv) {
   using namespace lumetra;
   RouteFfmpegLog("vidorix");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const TQpzCommandLine line = ParseQpzCommandLine(args, [](const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-  });
+  const TQpzCommandLine line = ParseQpzCommandLine(args);
   if (!line.Run) return 0;
 
   TSettingsFile settings;
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "vidorix: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
+  if (const std::string problem = ProjectFileProblem(line.ProjectPath); !problem.empty()) {
+    LoadLanguage(GetLanguage(&settings));  // the message in the interface language
+    std::fprintf(stderr, "vidorix: %s\n%s: %s\n", MSG_FILE_NOT_FOUND.c_str(), line.ProjectPath.c_str(),
+                 problem.c_str());
+    if (!DisplayNamed()) return 1;
+  }
 
   TConverterApplication app(argc, argv);
   // Qt's own dialogs follow the language too, which needs the application object.
@@ -151,6 +161,7 @@ int main(int argc, char** argv) {
     form.raise();
     form.activateWindow();
     result = app.exec();
+    if (result == 0 && form.ProjectFailed()) result = 1;
     app.Form = nullptr;
   }
   SetNotifier(nullptr);

@@ -491,7 +491,9 @@ void TQpzForm::FirstActivation() {
   }
   QApplication::restoreOverrideCursor();
   if (!error.empty()) {
-    Label14->setText(Q(error));
+    // The project's path on a line of its own: the user sees which file it is.
+    Label14->setText(Q(error) + QStringLiteral("\n") + OneLineName(ProjectPath));
+    projectFailed_ = true;
     ShowPage(qpError);
     return;
   }

@@ -54,6 +54,8 @@ class TQpzForm : public QWidget {
 
   // Loads the project (the first activation); the window shows page 0, the DVD path or the error page.
   void FirstActivation();
+  // The project could not be loaded: the program ends with an error when the window closes.
+  bool ProjectFailed() const { return projectFailed_; }
   void ShowPage(int page);
   int Page() const;
 
@@ -164,6 +166,7 @@ class TQpzForm : public QWidget {
   void FocusControl(TSettingsControl control);
 
   bool firstActivation_ = true;
+  bool projectFailed_ = false;
   bool converting_ = false;
   bool closeAfterConversion_ = false;
   bool closeAfterStop_ = false;  // the window's close asked for the Stop question now open

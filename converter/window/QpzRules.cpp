@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
+#include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/services/vx_utils.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {
@@ -52,14 +55,20 @@ const std::string kMp4Filter = "|*.mp4";
 
 }  // namespace
 
-TQpzCommandLine ParseQpzCommandLine(const std::vector<std::string>& args,
-                                    const std::function<bool(const std::string&)>& fileExists) {
+TQpzCommandLine ParseQpzCommandLine(const std::vector<std::string>& args, const std::string& workingFolder) {
   TQpzCommandLine c;
-  if (args.empty() || args[0].empty() || !fileExists(args[0])) return c;
+  if (args.empty() || args[0].empty()) return c;
   c.Run = true;
-  c.ProjectPath = args[0];
+  c.ProjectPath = WholeFilePath(args[0], workingFolder);
   c.Dvd = args.size() > 1 && args[1] == "dvd";
   return c;
+}
+
+std::string ProjectFileProblem(const std::string& path) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return RegularFileErrorText(errno);
+  ::close(fd);
+  return {};
 }
 
 TWizardButtons WizardButtons(int page, int outputKind) {

@@ -15,13 +15,16 @@ namespace lumetra {
 // ---- Command line
 
 struct TQpzCommandLine {
-  bool Run = false;         // false: end at once, without a window and without a message
-  std::string ProjectPath;  // argument 1
+  bool Run = false;         // false: no project named; end at once, without a window and without a message
+  std::string ProjectPath;  // argument 1, whole (a relative one taken from the working folder)
   bool Dvd = false;         // argument 2 is exactly "dvd"
 };
-// args without the program name; fileExists tells whether a path names an existing file.
+// args without the program name; workingFolder: where a relative project lies (empty: ours).
 TQpzCommandLine ParseQpzCommandLine(const std::vector<std::string>& args,
-                                    const std::function<bool(const std::string&)>& fileExists);
+                                    const std::string& workingFolder = {});
+// Why the project file cannot be read (it is missing, a folder, not ours to read, not a regular
+// file): the system's text; empty when it can be read.
+std::string ProjectFileProblem(const std::string& path);
 
 // ---- Pages and their buttons
 

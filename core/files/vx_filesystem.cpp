@@ -162,6 +162,19 @@ std::string ParentFolderPath(std::string_view path) {
   return std::string(path.substr(0, p + 1));
 }
 
+std::string WholeFilePath(const std::string& path, const std::string& base) {
+  if (path.empty()) return path;
+  std::filesystem::path whole(path);
+  if (whole.is_relative()) {
+    std::error_code ec;
+    // A working folder that is gone leaves the path as it is given.
+    const std::filesystem::path from =
+        base.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(base);
+    if (!ec) whole = from / whole;
+  }
+  return whole.lexically_normal().string();
+}
+
 // ---------------------------------------------------------------------------------------
 // Listings
 

@@ -65,6 +65,11 @@ bool ListImageFiles(const std::string& folder, std::vector<std::string>& folders
 // Path up to and including its last '/'; empty when it has none.
 std::string ParentFolderPath(std::string_view path);
 
+// The whole path of a file a user or a program names: a relative path is taken from base (empty:
+// the working folder), then "." and ".." are resolved by the names alone (no link is followed).
+// The bytes of every name stay as they are; an empty path stays empty.
+std::string WholeFilePath(const std::string& path, const std::string& base = {});
+
 // 1 to 4 when name is the localised name of the shared videos, documents, pictures or
 // music folder (SHELL_VIDEO, SHELL_DOC, SHELL_IMAGES, SHELL_MUSIC), else -1.
 int SpecialFolderIndex(std::string_view name);

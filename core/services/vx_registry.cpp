@@ -260,9 +260,17 @@ class TSettingsLock {
   TSettingsLock& operator=(const TSettingsLock&) = delete;
 
  private:
+  // The lock file, or -1 when it cannot be opened or is no regular file of its own (a link, a
+  // FIFO, a folder): then there is no lock. Neither open waits, nor follows a link.
   static int OpenLockFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    constexpr int kSafe = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kSafe, 0600);
+    if (fd < 0 && errno != ELOOP) fd = ::open(path.c_str(), O_RDONLY | kSafe);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
     return fd;
   }
 

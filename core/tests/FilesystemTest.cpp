@@ -117,6 +117,31 @@ TEST(Filesystem, NamesAndPaths) {
   EXPECT_EQ(SpecialFolderIndex("Photos"), -1);
 }
 
+// A file's whole path: taken from the base or the working folder, "." and ".." resolved by the
+// names alone, and the bytes of a name that is no UTF-8 kept.
+TEST(Filesystem, WholeFilePath) {
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    const char* Path;
+    const char* Base;
+    std::string Whole;
+  } cases[] = {
+      {"trip.qpz", "/home/u/Shows", "/home/u/Shows/trip.qpz"},
+      {"./trip.qpz", "/home/u/Shows/", "/home/u/Shows/trip.qpz"},
+      {"../Other/trip.qpz", "/home/u/Shows", "/home/u/Other/trip.qpz"},
+      {"a/./b/../trip.qpz", "/home/u", "/home/u/a/trip.qpz"},
+      {"/home/u//Shows/./x/../trip.qpz", "/elsewhere", "/home/u/Shows/trip.qpz"},
+      {"/../trip.qpz", "", "/trip.qpz"},
+      {"R\xE9sum\xE9 \xFF.qpz", "/home/u", "/home/u/R\xE9sum\xE9 \xFF.qpz"},
+      {"", "/home/u", ""},
+      {"trip.qpz", "", here + "/trip.qpz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(WholeFilePath(c.Path, c.Base), c.Whole);
+  }
+}
+
 // The photo browser lists by name what the loader reads by content: the two come from one list.
 TEST(Filesystem, EveryPictureTheLoaderReadsIsListedAndOffered) {
   TTempDir t;

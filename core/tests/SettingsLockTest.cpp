@@ -1,13 +1,18 @@
 // The settings lock between programs that save at once: a waiter beside a program that saves back
-// to back, and a program that was held up between its read and its write.
+// to back, a program that was held up between its read and its write, and a lock file that is no
+// regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "TestUtil.h"
 #include "core/services/vx_registry.h"
+#include "platform/testkit/NotRegularFiles.h"
 
 using namespace lumetra;
 using namespace lumetra::test;
@@ -98,6 +103,46 @@ TEST(SettingsLock, AProgramHeldUpBetweenItsReadAndItsWriteKeepsWhatAnotherSavedM
   EXPECT_EQ(after.ReadString("Path"), "/home/u/Фото");
   EXPECT_EQ(after.ReadString("PanelW"), "640");
   EXPECT_EQ(after.ReadString("ShellW"), "185");
+}
+
+// A lock file that is no regular file of its own (a FIFO, a link to a FIFO, a folder) gives no
+// lock: the flush neither waits on it nor follows the link, and saves as it does without a lock;
+// the lock file is left as it is.
+TEST(SettingsLock, ALockFileThatIsNoRegularFileHoldsNoFlushUp) {
+  TTempDir dir;
+  const test::TNotRegularFiles special(dir.Path(), ".lock");
+  const std::string lockEnd = ".lock";
+  int tried = 0;
+  for (const auto& f : special.Files()) {
+    // The settings whose lock file it is (the device has no such name).
+    if (!f.Path.ends_with(lockEnd) || f.Path.rfind(dir.Path(), 0) != 0) continue;
+    SCOPED_TRACE(f.Kind);
+    ++tried;
+    const std::string path = f.Path.substr(0, f.Path.size() - lockEnd.size());
+    struct stat before {};
+    ASSERT_EQ(::lstat(f.Path.c_str(), &before), 0);
+    auto settings = std::make_shared<TSettingsFile>();
+    ASSERT_TRUE(settings->Open(path));
+    settings->WriteString("Lock", f.Kind);
+    const auto flushed = special.WithinDeadline([settings] { return settings->Flush(); });
+    ASSERT_TRUE(flushed.has_value()) << "the flush hung";
+    EXPECT_TRUE(*flushed);
+    TSettingsFile after;
+    ASSERT_TRUE(after.Open(path));
+    EXPECT_EQ(after.ReadString("Lock"), f.Kind);
+    // Saved again, it keeps what it saved before.
+    settings->WriteString("Again", "yes");
+    const auto again = special.WithinDeadline([settings] { return settings->Flush(); });
+    ASSERT_TRUE(again.has_value()) << "the second flush hung";
+    ASSERT_TRUE(after.Open(path));
+    EXPECT_EQ(after.ReadString("Lock"), f.Kind);
+    EXPECT_EQ(after.ReadString("Again"), "yes");
+    struct stat now {};
+    ASSERT_EQ(::lstat(f.Path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, before.st_mode);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(tried, 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
@@ -92,7 +93,8 @@ std::string SuggestedSaveName(const TSlideShow& show) {
 }
 
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd) {
-  std::vector<std::string> args{projectFile};
+  // The converter runs in its own folder: a relative name would lead it nowhere.
+  std::vector<std::string> args{WholeFilePath(projectFile)};
   if (dvd) args.emplace_back("dvd");
   return args;
 }

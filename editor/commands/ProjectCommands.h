@@ -24,7 +24,8 @@ QString DialogFilter(const std::string& caption, const QString& pattern);
 // project's folder, so that they open there (the bare name for a project never saved).
 std::string SuggestedSaveName(const TSlideShow& show);
 
-// The converter's argument vector after its program name: the project file, then "dvd" for a DVD.
+// The converter's argument vector after its program name: the project file's whole path, then "dvd"
+// for a DVD.
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd);
 
 // Starts program with args (no shell, not waited for) in folder, with only the standard

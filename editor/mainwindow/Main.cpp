@@ -21,6 +21,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/files/vx_filesystem.h"
 #include "core/lang/IniLangReader.h"
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
@@ -451,13 +452,14 @@ void TMainForm::OpenRecent(int tag) {
   if (tag < 0 || tag >= int(recent_.Items().size())) return;
   const std::string path = recent_.Items()[std::size_t(tag)];
   // The project already open is not read again.
-  if (path != show_.FileName) {
+  if (WholeFilePath(path) != show_.FileName) {
     if (!FileExists(path)) {
       // The file is gone: only now, when the user picks it, the entry leaves the list.
       recent_.Remove(path);
       ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
-    } else if (projectCommands_->AskSaveChanges()) {
-      OpenProject(path);
+    } else if (projectCommands_->AskSaveChanges() && OpenProject(path) && WholeFilePath(path) != path) {
+      // An entry an earlier version stored relative gives way to the whole path it opened.
+      recent_.Remove(path);
     }
   }
   UpdateRecentProjectsMenu();
@@ -467,7 +469,10 @@ void TMainForm::StopPreview(bool reselect) {
   if (preview_) preview_->Stop(reselect);
 }
 
-bool TMainForm::OpenProject(const std::string& fileName) {
+bool TMainForm::OpenProject(const std::string& givenName) {
+  // The project keeps its whole path: the converter, the recent list and the save dialogs find it
+  // from any working folder.
+  const std::string fileName = WholeFilePath(givenName);
   StopPreview(false);
   // The strip is filled once the whole project is read, its thumbnails drawn by the worker.
   show_.VideoLine = nullptr;
@@ -520,7 +525,7 @@ bool TMainForm::SaveProject(bool askName) {
   StopPreview(false);
   std::string name = show_.FileName;
   if (askName || name.empty()) {
-    name = projectCommands_->AskFileName(TFileKind::SaveProject, SuggestedSaveName(show_));
+    name = WholeFilePath(projectCommands_->AskFileName(TFileKind::SaveProject, SuggestedSaveName(show_)));
     if (name.empty()) return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -486,7 +486,7 @@ TEST(PhotoBrowser, AFolderOfManyPhotosHoldsABoundedNumberOfThumbnails) {
   const fs::path first = dir / "p0000.jpg";
   SavePictureJpeg(first.string(), Picture(16, 12, 0xFFFF0000), 90);
   for (int i = 1; i < kPhotos; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "p%04d.jpg", i);
     std::error_code ec;
     fs::create_hard_link(first, dir / name, ec);
@@ -515,15 +515,31 @@ TEST(PhotoBrowser, AFolderOfManyPhotosHoldsABoundedNumberOfThumbnails) {
     }
     return true;
   };
+  // More than the cache holds, and fewer than the photos there are.
+  constexpr std::size_t kBound = 400;
+  static_assert(kBound * 3 / 2 < kPhotos);
   QScrollBar* bar = browser->verticalScrollBar();
   ASSERT_TRUE(test::WaitFor([&] { return bar->maximum() > 0; }, 60000));
+  // Screen after screen from the top, until half as many photos again as the bound have been on
+  // the screen: each was shown with its own thumbnail, so those left behind gave theirs back.
+  std::set<int> seen;
+  for (int step = 0; seen.size() <= kBound * 3 / 2; ++step) {
+    ASSERT_LT(bar->value(), bar->maximum()) << "the folder ended after " << seen.size() << " photos";
+    bar->setValue(step * bar->pageStep());
+    ASSERT_TRUE(test::WaitFor(screenDrawn, 120000)) << "screen " << step;
+    EXPECT_LE(distinctPictures(), kBound) << "screen " << step;
+    const QRect screen = browser->viewport()->rect();
+    for (int i = 1; i < browser->count(); ++i)
+      if (browser->visualItemRect(browser->item(i)).intersects(screen)) seen.insert(i);
+  }
+  // Then in long jumps to the end.
   for (int step = 0; step <= 10; ++step) {
     bar->setValue(bar->maximum() * step / 10);
     ASSERT_TRUE(test::WaitFor(screenDrawn, 120000)) << "step " << step;
-    EXPECT_LE(distinctPictures(), 400u) << "step " << step;
+    EXPECT_LE(distinctPictures(), kBound) << "step " << step;
   }
   ASSERT_TRUE(test::WaitFor([&] { return p.PendingThumbnails() == 0; }, 120000));
-  EXPECT_LE(distinctPictures(), 400u);
+  EXPECT_LE(distinctPictures(), kBound);
   EXPECT_TRUE(screenDrawn());
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);

@@ -23,6 +23,7 @@
 #include "EditorTestKit.h"
 #include "FakeEditorHost.h"
 #include "FormFixture.h"
+#include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "editor/commands/ProjectCommands.h"
@@ -391,6 +392,88 @@ TEST(ProjectCommands, VideoAndDvdSaveTheProjectAndStartTheConverterWithItsArgume
     ASSERT_TRUE(test::WaitFor([&] { return fs::exists(args); }));
     EXPECT_EQ(test::ReadFileBytes(args), f.show.FileName + "\n" + (dvd ? "dvd\n" : ""));
     EXPECT_TRUE(notifier.Messages.empty());
+  }
+}
+
+// The test program's working folder changed for a scope.
+class TScopedWorkingFolder {
+ public:
+  explicit TScopedWorkingFolder(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~TScopedWorkingFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+  TScopedWorkingFolder(const TScopedWorkingFolder&) = delete;
+  TScopedWorkingFolder& operator=(const TScopedWorkingFolder&) = delete;
+
+ private:
+  fs::path old_;
+};
+
+// A project named relative to the working folder, however it comes in, is held by its whole path:
+// the recent list keeps that, and the converter, which runs in its own folder, gets it.
+TEST(ProjectCommands, AProjectNamedRelativelyIsHeldByItsWholePath) {
+  enum TWay { CommandLine, RecentEntry, OpenDialog, OpenCall, SaveDialog };
+  const struct {
+    const char* What;
+    TWay Way;
+    const char* Given;
+    const char* Whole;  // in the working folder
+  } ways[] = {
+      {"the command line", CommandLine, "trip.qpz", "trip.qpz"},
+      {"a recent entry stored relative", RecentEntry, "trip.qpz", "trip.qpz"},
+      {"the open dialog", OpenDialog, "trip.qpz", "trip.qpz"},
+      {"a name with . and ..", OpenCall, "./Shows/../trip.qpz", "trip.qpz"},
+      {"the save dialog", SaveDialog, "Shows/../saved.qpz", "saved.qpz"},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.What);
+    test::TRecordingNotifier notifier(IDYES);
+    // The working folder as the system names it.
+    const fs::path dir = fs::canonical(test::TempFolder("pc_relative"));
+    fs::create_directories(dir / "Shows");
+    const std::string trip = test::WriteProject(dir, "trip.qpz", 2);
+    const std::string whole = (dir / w.Whole).string();
+    const TScopedWorkingFolder here(dir);
+    TFixture f(dir);
+    switch (w.Way) {
+      case CommandLine:
+        f.form->SetStartProject(w.Given);
+        f.form->show();
+        ASSERT_TRUE(test::WaitFor([&] { return f.form->StartupDone(); }));
+        break;
+      case RecentEntry:
+        f.form->RecentProjects().Add(w.Given);
+        f.form->UpdateRecentProjectsMenu();
+        ASSERT_TRUE(f.RecentItem(0)->isVisible());
+        f.RecentItem(0)->trigger();
+        break;
+      case OpenDialog:
+        f.answer = w.Given;
+        f.Trigger(C::OpenProject);
+        break;
+      case OpenCall:
+        EXPECT_TRUE(f.form->OpenProject(w.Given));
+        break;
+      case SaveDialog:
+        ASSERT_TRUE(f.form->OpenProject(trip));
+        f.answer = w.Given;
+        f.Trigger(C::SaveProjectAs);
+        break;
+    }
+    EXPECT_EQ(f.show.FileName, whole);
+    EXPECT_EQ(f.show.GetSlideCount(), 2);
+    const std::vector<std::string> recent = f.form->RecentProjects().Items();
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front(), whole);
+    for (const std::string& entry : recent) EXPECT_EQ(entry, WholeFilePath(entry));
+    // F9: the converter gets the whole path.
+    f.form->ProjectCommands().ConverterProgram = WriteFakeConverter(dir / "Shows");
+    f.Trigger(C::SaveVideo);
+    const fs::path args = dir / "Shows" / "args.txt";
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(args); }));
+    EXPECT_EQ(test::ReadFileBytes(args.string()), whole + "\n");
+    EXPECT_TRUE(notifier.Messages.empty()) << notifier.Messages.front();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "EditorTestKit.h"
@@ -138,7 +139,8 @@ std::map<std::string, std::string> ValuesOfText(std::string text) {
 // The editor started and closed over the settings of configHome: the settings opened and the
 // language taken from them as the program does, the main window made and destroyed (which reads
 // and saves the layout, the favourites and the recent projects), the settings flushed.
-void StartAndCloseTheEditor(const std::string& configHome) {
+// beforeFlush runs after the window is gone, before the flush.
+void StartAndCloseTheEditor(const std::string& configHome, const std::function<void()>& beforeFlush = {}) {
   test::TScopedEnvironment config{{"XDG_CONFIG_HOME", configHome}};
   TSettingsFile settings;
   OpenSettingsKey(settings, true);
@@ -147,11 +149,13 @@ void StartAndCloseTheEditor(const std::string& configHome) {
     TSlideShow show;
     TMainForm form(show, settings);
   }
+  if (beforeFlush) beforeFlush();
   settings.Flush();
 }
 
-// A settings file the editor cannot read is left as it is, whatever the editor would save; one it
-// can read keeps every value through a start and a close (a damaged recent count is put right).
+// A settings file the editor cannot read is left as it is, whatever the editor would save, even when
+// it can be read by the time the editor closes; one it can read keeps every value through a start
+// and a close (a damaged recent count is put right).
 TEST(RememberedSettings, AStartAndACloseKeepEverySettingOfTheFile) {
   test::TRecordingNotifier notifier;
   const fs::path dir = test::TempFolder("keep-settings");
@@ -163,13 +167,13 @@ TEST(RememberedSettings, AStartAndACloseKeepEverySettingOfTheFile) {
     text.replace(text.find("Projects=1"), 10, "Projects=" + count);
     return text;
   };
-  enum TKind { Unreadable, Fifo, Readable, NoReadRight };
+  enum TKind { Unreadable, Fifo, Readable, NoReadRight, ReadRightBeforeTheClose };
   struct TRow {
     const char* What;
     std::string Text;
     TKind Kind;
   };
-  // The row of mode 000 goes last: where even a reduced root reads it, it is skipped.
+  // The rows of mode 000 go last: where even a reduced root reads such a file, they are skipped.
   const std::vector<TRow> rows = {
       {"larger than a settings file may be", values + "Big=" + std::string(5'000'000, 'x') + "\n",
        Unreadable},
@@ -178,6 +182,7 @@ TEST(RememberedSettings, AStartAndACloseKeepEverySettingOfTheFile) {
       {"with a recent count beyond any list", withCount("999999999"), Readable},
       {"with a negative recent count", withCount("-3"), Readable},
       {"that its user may not read", values, NoReadRight},
+      {"that its user may read again before the close", values, ReadRightBeforeTheClose},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TRow& row = rows[i];
@@ -189,14 +194,18 @@ TEST(RememberedSettings, AStartAndACloseKeepEverySettingOfTheFile) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     else
       test::WriteFileBytes(path, row.Text);
-    if (row.Kind == NoReadRight) {
+    if (row.Kind == NoReadRight || row.Kind == ReadRightBeforeTheClose) {
       ASSERT_EQ(::chmod(path.c_str(), 0), 0);
       TScopedNoReadOverride noOverride;
       if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         ::close(fd);
         GTEST_SKIP() << "a file of mode 000 stays readable to this user here";
       }
-      StartAndCloseTheEditor(config.string());
+      StartAndCloseTheEditor(config.string(), [&] {
+        if (row.Kind == ReadRightBeforeTheClose) {
+          ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        }
+      });
     } else {
       StartAndCloseTheEditor(config.string());
     }

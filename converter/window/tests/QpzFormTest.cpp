@@ -41,6 +41,7 @@
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 #include "core/ui/testkit/ShownMessageBox.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -247,6 +248,84 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
     EXPECT_FALSE(f->ConvertButton->isVisible());
     EXPECT_FALSE(f->BackButton->isVisible());
     EXPECT_EQ(f->CloseButton->text().toStdString(), CAPTION_CLOSE);
+  }
+}
+
+// A project file the converter cannot read is named on its error page and on standard error, in
+// the interface language, and the program ends with an error; without a display it ends at once.
+// A relative name is the project in the converter's working folder.
+TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
+  const std::string missing = dir.File("missing.qpz");
+  {
+    auto f = Open(missing);
+    EXPECT_EQ(f->Page(), qpError);
+    EXPECT_TRUE(f->ProjectFailed());
+    const std::string text = f->Label14->text().toStdString();
+    EXPECT_NE(text.find(MSG_FILE_NOT_FOUND), std::string::npos) << text;
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+  }
+  const std::string project = Project();
+  EXPECT_FALSE(Open(project)->ProjectFailed());
+
+  // The program, in the scratch folder (by the path the system gives the working folder), in English.
+  const std::string here = fs::canonical(dir.Path()).string();
+  const std::string config = dir.File("config");
+  fs::create_directories(config + "/Velk Software/Lumetra");
+  std::ofstream(config + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_ENGLISH << "\n";
+  struct TRun {
+    const char* What;
+    std::vector<std::string> Args;
+    bool Display;
+    int Exit;
+    int Page;          // the page the window showed; -1: no window
+    std::string Told;  // the project named on standard error; empty: none
+  };
+  const TRun runs[] = {
+      {"a missing project without a display", {"missing.qpz"}, false, 1, -1, here + "/missing.qpz"},
+      {"a missing project", {"missing.qpz", "dvd"}, true, 1, qpError, here + "/missing.qpz"},
+      {"a folder", {"./out"}, true, 1, qpError, here + "/out"},
+      {"a project by a relative name", {"show.qpz"}, true, 0, qpChoice, ""},
+      {"no project", {}, false, 0, -1, ""},
+  };
+  for (const TRun& r : runs) {
+    SCOPED_TRACE(r.What);
+    const std::string hook = dir.File(std::string("hook ") + r.What);
+    fs::create_directories(hook);
+    TChildOptions options;
+    options.Args = {LUMETRA_VIDORIX};
+    options.Args.insert(options.Args.end(), r.Args.begin(), r.Args.end());
+    options.WorkingDir = dir.Path();
+    options.Env = {"XDG_CONFIG_HOME=" + config,
+                   "LUMETRA_TEST_HOOK=" + hook,
+                   "ASAN_OPTIONS=detect_leaks=0",
+                   std::string("QT_QPA_PLATFORM=") + (r.Display ? "offscreen" : ""),
+                   "DISPLAY=",
+                   "WAYLAND_DISPLAY="};
+    std::vector<std::string> lines;
+    options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
+    // The window is closed once it has shown its page.
+    options.OnPoll = [&hook] {
+      if (fs::exists(hook + "/report") && !fs::exists(hook + "/close")) std::ofstream(hook + "/close");
+    };
+    options.TimeoutMs = 300000;  // ends only a hung test
+    const TChildResult result = RunChild(options);
+    ASSERT_EQ(result.State, TChildState::csExited) << result.Error;
+    EXPECT_EQ(result.ExitCode, r.Exit);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    if (r.Page < 0) {
+      EXPECT_FALSE(fs::exists(hook + "/report"));
+    } else {
+      ASSERT_TRUE(fs::exists(hook + "/report")) << all;
+      EXPECT_NE(test::ReadFileBytes(hook + "/report").find("page=" + std::to_string(r.Page) + "\n"),
+                std::string::npos)
+          << test::ReadFileBytes(hook + "/report");
+    }
+    const bool told = std::find(lines.begin(), lines.end(), "vidorix: " + MSG_FILE_NOT_FOUND) != lines.end();
+    EXPECT_EQ(told, !r.Told.empty()) << all;
+    if (!r.Told.empty()) {
+      EXPECT_NE(all.find("\n" + r.Told + ": "), std::string::npos) << all;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -15,33 +17,53 @@
 namespace lumetra {
 namespace {
 
+// Any first argument names the project, made whole from the working folder (whether it exists
+// is for the window to tell); without one the program ends at once.
 TEST(QpzCommandLine, Table) {
-  const auto exists = [](const std::string& p) { return p == "show.qpz" || p == "two words.qpz"; };
   struct TCase {
     std::vector<std::string> Args;
     bool Run;
+    std::string Project;
     bool Dvd;
   };
+  const std::string in = "/home/u/Shows";
   const TCase cases[] = {
-      {{}, false, false},
-      {{""}, false, false},
-      {{"missing.qpz"}, false, false},
-      {{"missing.qpz", "dvd"}, false, false},
-      {{"show.qpz"}, true, false},
-      {{"two words.qpz"}, true, false},
-      {{"show.qpz", "dvd"}, true, true},
-      {{"show.qpz", "DVD"}, true, false},
-      {{"show.qpz", "Dvd"}, true, false},
-      {{"show.qpz", "dvd "}, true, false},
-      {{"show.qpz", "dvd", "extra"}, true, true},
+      {{}, false, "", false},
+      {{""}, false, "", false},
+      {{"", "dvd"}, false, "", false},
+      {{"missing.qpz"}, true, "/home/u/Shows/missing.qpz", false},
+      {{"show.qpz"}, true, "/home/u/Shows/show.qpz", false},
+      {{"two words.qpz"}, true, "/home/u/Shows/two words.qpz", false},
+      {{"./sub/../show.qpz"}, true, "/home/u/Shows/show.qpz", false},
+      {{"../show.qpz", "dvd"}, true, "/home/u/show.qpz", true},
+      {{"/data/a//b/./show.qpz"}, true, "/data/a/b/show.qpz", false},
+      {{"show.qpz", "dvd"}, true, "/home/u/Shows/show.qpz", true},
+      {{"show.qpz", "DVD"}, true, "/home/u/Shows/show.qpz", false},
+      {{"show.qpz", "Dvd"}, true, "/home/u/Shows/show.qpz", false},
+      {{"show.qpz", "dvd "}, true, "/home/u/Shows/show.qpz", false},
+      {{"show.qpz", "dvd", "extra"}, true, "/home/u/Shows/show.qpz", true},
   };
   for (const auto& c : cases) {
-    const TQpzCommandLine l = ParseQpzCommandLine(c.Args, exists);
     SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args[0]);
+    const TQpzCommandLine l = ParseQpzCommandLine(c.Args, in);
     EXPECT_EQ(l.Run, c.Run);
     EXPECT_EQ(l.Dvd, c.Dvd);
-    if (c.Run) EXPECT_EQ(l.ProjectPath, c.Args[0]);
+    EXPECT_EQ(l.ProjectPath, c.Project);
   }
+  // Without a folder given, the program's working folder.
+  EXPECT_EQ(ParseQpzCommandLine({"show.qpz"}).ProjectPath,
+            std::filesystem::current_path().string() + "/show.qpz");
+}
+
+// A project file that cannot be read is told by the reason; a readable one by nothing.
+TEST(QpzCommandLine, ProjectFileProblem) {
+  const test::TScratchDir dir;
+  const std::string project = dir.File("show.qpz");
+  std::ofstream(project) << "<LumetraProject/>";
+  EXPECT_EQ(ProjectFileProblem(project), "");
+  EXPECT_EQ(ProjectFileProblem(dir.File("missing.qpz")), std::strerror(ENOENT));
+  EXPECT_EQ(ProjectFileProblem(dir.Path()), std::strerror(EISDIR));
+  EXPECT_FALSE(ProjectFileProblem("/dev/null").empty());
 }
 
 TEST(QpzWizard, ButtonsPerPage) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The converter as a user meets it, on a real X server: without a project it ends at once and
-# shows nothing; with one it shows its first page, makes an AVI video when asked through the
-# test hook, and closes. The video is checked with ffprobe. Started by the editor for a DVD, it
+# shows nothing; a project that does not exist is named on its error page and the program ends
+# with an error; a project it finds (by a bare name in its folder too) shows its first page, makes
+# an AVI video when asked through the test hook, and closes. The video is checked with ffprobe. Started by the editor for a DVD, it
 # opens the DVD path and makes DVD folders, which lsdvd reads. Started from a maximised window
 # under a window manager (openbox, as it comes and set to keep new windows from the focus), it
 # opens in front of that window and takes the focus.
@@ -75,12 +76,9 @@ export XDG_RUNTIME_DIR=$work/run LUMETRA_TEST_HOOK=$work/hook TMPDIR=$work/tmp
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-# No project, or one that does not exist: the program ends at once without a window.
-for args in "" "$work/missing.qpz" "$work/missing.qpz dvd"; do
-  # shellcheck disable=SC2086
-  timeout 20 xvfb-run -a "$program" $args
-  [ ! -e "$work/hook/report" ] || { echo "a window was shown for '$args'"; exit 1; }
-done
+# No project: the program ends at once without a window.
+timeout 20 xvfb-run -a "$program"
+[ ! -e "$work/hook/report" ] || { echo "a window was shown without a project"; exit 1; }
 
 # A project of three slides without pictures, as the editor writes them.
 project="$work/Trip to Lisbon.qpz"
@@ -106,6 +104,28 @@ finish() {
   cat "$work/out.log"
   [ "$status" -eq 0 ] || { echo "the converter exited with $status"; exit 1; }
 }
+
+# A project that does not exist: named on the error page and on standard error; the program
+# ends with an error once the window is closed.
+for dvd in "" dvd; do
+  # shellcheck disable=SC2086
+  start "$work/missing.qpz" $dvd
+  wait_for "$work/hook/report" || { echo "no window for a missing project"; cat "$work/out.log"; exit 1; }
+  grep -qx 'page=4' "$work/hook/report" || { echo "not on the error page"; cat "$work/hook/report"; exit 1; }
+  touch "$work/hook/close"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -ne 0 ] || { echo "the converter ended without an error for a missing project"; exit 1; }
+  grep -qF "$work/missing.qpz: " "$work/out.log" || { echo "the missing project is not named"; cat "$work/out.log"; exit 1; }
+done
+
+# Started in the project's folder with its bare name, the converter finds it.
+cd "$work"
+start "Trip to Lisbon.qpz"
+cd - >/dev/null
+wait_for "$work/hook/report" || { echo "no window for the project named in its folder"; cat "$work/out.log"; exit 1; }
+grep -qx 'page=0' "$work/hook/report" || { echo "the project named in its folder was not opened"; cat "$work/hook/report"; exit 1; }
+finish
 
 start "$project"
 wait_for "$work/hook/report" || { echo "the converter did not show its window"; cat "$work/out.log"; exit 1; }
