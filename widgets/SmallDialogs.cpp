@@ -1,6 +1,5 @@
 #include "widgets/SmallDialogs.h"
 
-#include <QDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +9,8 @@
 #include <QPolygonF>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
@@ -308,10 +309,12 @@ void TEditForm::UpdateOk() {
 }
 
 void TEditForm::OkClick() {
-  const std::string name = Edit1->text().toStdString(), path = StdFileName(Edit2->text());
+  // Both cross back as the bytes they were given, so a folder whose name is not UTF-8 is found.
+  const std::string name = StdFileName(Edit1->text()), path = StdFileName(Edit2->text());
   bool ok;
+  std::error_code error;
   if (EditMode || !AddFavorite)
-    ok = QDir(Edit2->text()).exists() && !path.empty();
+    ok = !path.empty() && std::filesystem::is_directory(path, error);
   else
     ok = AddFavorite(name, path) != -1;
   if (!ok) {

@@ -35,6 +35,9 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
 extern const std::string& MSG_NOT_ROTATE_IMAGE;
 // The settings file could not be read: it is left as it is (its path follows on a line of its own).
 extern const std::string& MSG_NOT_READ_SETTINGS;
+// Music files left out of the playlist because they are not regular files (a FIFO, a device, a
+// folder); their names follow, one a line.
+extern const std::string& MSG_MUSIC_NOT_REGULAR;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

@@ -335,8 +335,8 @@ void TPhotoBrowser::BuildPopup() {
     // titled as the command that opened it.
     TEditForm dialog(host_.Window());
     dialog.setWindowTitle(add->iconText());
-    dialog.Edit1->setText(Q(fs::path(path).filename().string()));
-    dialog.Edit2->setText(Q(path));
+    dialog.Edit1->setText(QFileName(fs::path(path).filename().string()));
+    dialog.Edit2->setText(QFileName(path));
     dialog.AddFavorite = [this](const std::string& name, const std::string& folder) {
       return AddFavorite(name, folder);
     };

@@ -143,10 +143,10 @@ void TFavoritesForm::EditClick() {
   if (row < 0) return;
   TEditForm edit(this);
   edit.EditMode = true;
-  edit.Edit1->setText(QString::fromStdString(editor_.List().Names[std::size_t(row)]));
-  edit.Edit2->setText(QString::fromStdString(editor_.List().Paths[std::size_t(row)]));
+  edit.Edit1->setText(QFileName(editor_.List().Names[std::size_t(row)]));
+  edit.Edit2->setText(QFileName(editor_.List().Paths[std::size_t(row)]));
   if (edit.exec() == 1) {
-    editor_.Replace(row, edit.Edit1->text().toStdString(), edit.Edit2->text().toStdString());
+    editor_.Replace(row, StdFileName(edit.Edit1->text()), StdFileName(edit.Edit2->text()));
     FillList();
   }
   UpdateButtons();

@@ -716,8 +716,11 @@ void TMainForm::Run(TCommand c) {
 }
 
 void TMainForm::SaveFavoritesToSettings() {
-  if (!SaveFavorites(settings_, favorites_, storedFavorites_))
-    ShowMessageBox(MSG_NOT_WRITE_FAVORITES, MB_ICONERROR);
+  if (SaveFavorites(settings_, favorites_, storedFavorites_)) return;
+  std::string text = MSG_NOT_WRITE_FAVORITES;
+  // A settings file that could not be read is never written: that is the reason, with its name.
+  if (settings_.ReadFailed()) text += "\n" + MSG_NOT_READ_SETTINGS + "\n" + S(OneLineName(settings_.Path()));
+  ShowMessageBox(text, MB_ICONERROR);
 }
 
 void TMainForm::changeEvent(QEvent* e) {

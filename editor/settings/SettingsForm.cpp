@@ -1,5 +1,7 @@
 #include "editor/settings/SettingsForm.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 
@@ -117,6 +120,17 @@ QIcon FileIcon(const std::string& file) {
 
 bool IconLoads(const std::string& file) {
   return !FileIcon(file).pixmap(32, 32).isNull();
+}
+
+// Something other than a regular file (a FIFO, a device, a folder): left out of the playlist with
+// a word to the user, unlike a file that is not there or that the decoder cannot read.
+bool NotRegularFile(const std::string& file) {
+  const int fd = OpenRegularFile(file);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EINVAL || errno == EISDIR;
 }
 
 const QStringList kMusicPatterns = {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac", "*.m4a",
@@ -957,14 +971,20 @@ void TSettingsForm::AddMusicClick() {
   const QStringList files =
       ChooseMusicFiles(DialogFilter(CAPTION_MUS_FILTER, kMusicPatterns),
                        last.empty() ? QString() : QFileInfo(QFileName(last)).absolutePath());
+  std::string notRegular;
   for (const QString& f : files) {
     const std::string name = StdFileName(f);
+    if (NotRegularFile(name)) {
+      notRegular += "\n" + S(OneLineName(name));
+      continue;
+    }
     const std::int64_t length = TrackLength ? TrackLength(name) : -1;
     // A file the decoder cannot read, or that does not tell its length, is left out quietly.
     if (length < 0) continue;
     AddTrack(values_, name, length);
   }
   FillControls();
+  if (!notRegular.empty()) ShowMessageBox(MSG_MUSIC_NOT_REGULAR + notRegular, MB_ICONWARNING);
 }
 
 void TSettingsForm::DeleteMusicClick() {

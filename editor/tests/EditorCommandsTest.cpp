@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,13 +26,16 @@
 #include "EditorTestKit.h"
 #include "FormFixture.h"
 #include "core/lang/NamedTexts.h"
+#include "core/services/vx_registry.h"
 #include "core/ui/ExceptonDlg.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/OpenUrl.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
 #include "editor/controls/VXControls.h"
+#include "editor/mainwindow/FavoritesDlg.h"
 #include "editor/mainwindow/Main.h"
 #include "editor/preview/PreviewControl.h"
 #include "editor/preview/PreviewPlayer.h"
@@ -367,6 +371,98 @@ TEST(EditorCommands, AddToFavouritesGoesThroughTheFavouriteDialog) {
   EXPECT_TRUE(refused);
   EXPECT_EQ(f.form->Favorites().Names, std::vector<std::string>{"Summer"});
   EXPECT_EQ(f.form->Favorites().Paths, std::vector<std::string>{path});
+}
+
+// The favourite action of "Add to favourites", found by its object name.
+QAction* AddFavoriteAction(TPhotoBrowser& photos) {
+  for (QAction* a : photos.FavoritesPopup->actions())
+    if (a->objectName() == QStringLiteral("AddFavoriteItem")) return a;
+  return nullptr;
+}
+
+// Runs act on the favourite edit dialog once it shows; a dialog that refused its folder (and so
+// stays open) is cancelled.
+void WhenFavoriteDialog(QObject* context, std::function<void(TEditForm*)> act = nullptr) {
+  WhenModal<TEditForm>(context, [act](TEditForm* dialog) {
+    if (act) act(dialog);
+    dialog->OkButton->click();
+    if (dialog->isVisible()) dialog->CancelButton->click();
+  });
+}
+
+// A folder keeps its name byte for byte, UTF-8 or not: added to the favourites as the browser
+// shows it, stored in the settings file, listed in the favourites menu and editor, re-targeted
+// unchanged through the edit dialog, and picked again into the same folder.
+TEST(EditorCommands, FavouriteFoldersKeepTheirNamesByteForByte) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("favourite_bytes");
+  test::TFormFixture f(dir, true);
+  TPhotoBrowser& photos = f.form->Browsers()->Photos();
+  test::WaitFor([&] { return !photos.Folder().empty(); });
+  QAction* add = AddFavoriteAction(photos);
+  ASSERT_NE(add, nullptr);
+  struct TCase {
+    const char* What;
+    std::string Name;
+  };
+  const TCase cases[] = {
+      {"ASCII", "Holidays"},
+      {"UTF-8 accents", "Caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu"},
+      {"Latin-1 byte 0xE9", "caf\xE9 dir"},
+      {"a line feed", "two\nlines"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = (dir / c.Name).string();
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    photos.OpenFolder(path, TPhotoBrowser::FromOther);
+    ASSERT_EQ(photos.Folder(), path + "/");
+    const std::size_t count = f.form->Favorites().Paths.size();
+    WhenFavoriteDialog(f.form.get());
+    add->trigger();
+    ASSERT_EQ(f.form->Favorites().Paths.size(), count + 1);
+    EXPECT_EQ(f.form->Favorites().Names.back(), c.Name);
+    EXPECT_EQ(f.form->Favorites().Paths.back(), path);
+
+    TSettingsFile stored;
+    ASSERT_TRUE(stored.Open(f.settings.Path()));
+    TFavorites read;
+    ASSERT_TRUE(LoadFavorites(stored, read));
+    EXPECT_EQ(read, f.form->Favorites());
+
+    photos.RebuildFavoritesMenu();
+    QAction* item = photos.FavoritesPopup->actions().back();
+    EXPECT_EQ(item->text(), OneLineName(c.Name));
+
+    TFavoritesForm editor(f.form->Favorites(), f.form.get());
+    EXPECT_EQ(editor.List->topLevelItem(int(count))->text(1), OneLineName(path));
+    editor.Editor().Select(int(count));
+    WhenFavoriteDialog(&editor);
+    editor.EditClick();
+    EXPECT_EQ(editor.Result(), f.form->Favorites());
+
+    photos.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+    item->trigger();
+    EXPECT_EQ(photos.Folder(), path + "/");
+    EXPECT_EQ(f.form->Favorites().Paths.size(), count + 1);
+  }
+  EXPECT_TRUE(notifier.Messages.empty());
+}
+
+// While the settings file could not be read, a favourite that cannot be saved says so: the
+// settings file is named as the reason, on a line of its own.
+TEST(EditorCommands, AFavouriteNotSavedNamesTheSettingsFileThatCouldNotBeRead) {
+  TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("favourite_unread");
+  std::filesystem::create_directories(dir / "Holidays");
+  std::filesystem::create_directories(dir / "conf\nfolder" / "Lumetra.conf");  // not a file
+  test::TFormFixture f(dir);
+  const std::string conf = (dir / "conf\nfolder" / "Lumetra.conf").string();
+  ASSERT_FALSE(f.settings.Open(conf));
+  ASSERT_TRUE(f.settings.ReadFailed());
+  EXPECT_EQ(f.form->Browsers()->Photos().AddFavorite("Holidays", (dir / "Holidays").string()), 0);
+  EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_NOT_WRITE_FAVORITES + "\n" +
+                                                        MSG_NOT_READ_SETTINGS + "\n" + S(OneLineName(conf))});
 }
 
 // A demonstrated cut waits on its timer before it plays, and then ends on the next slide.

@@ -26,6 +26,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/services/vx_registry.h"
 #include "core/services/vx_utils.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/controls/VXControls.h"
 #include "editor/mainwindow/Main.h"
@@ -210,6 +211,37 @@ TEST(SettingsForm, MusicRowsAreReadByTheDecoderAndUnreadableFilesLeftOut) {
   form.OkButton->click();
   EXPECT_EQ(p.show.GetMusicCount(), 0);
   EXPECT_EQ(p.show.DefaultInterval, interval);
+}
+
+// Music files that are not regular files (a FIFO, a device, a folder, a link to a FIFO, one with
+// a line feed in its name) are left out of the playlist with one message that names each on a
+// line of its own; the music files chosen with them are added; nothing waits.
+TEST(SettingsForm, MusicFilesThatAreNotRegularFilesAreLeftOutWithAWord) {
+  TRecordingNotifier notifier;
+  TProject p;
+  const test::TNotRegularFiles special(p.dir.Path(), ".mp3");
+  const std::string lineFeed = p.dir / "line\nfeed.mp3";
+  ASSERT_EQ(::mkfifo(lineFeed.c_str(), 0600), 0);
+  test::WriteFile(p.dir / "short.wav", test::WavBytes(44100 * 3 / 2));
+  QStringList chosen;
+  std::string expected = MSG_MUSIC_NOT_REGULAR;
+  for (const auto& f : special.Files()) {
+    chosen.append(QFileName(f.Path));
+    expected += "\n" + S(OneLineName(f.Path));
+  }
+  chosen.append(QFileName(p.dir / "short.wav"));
+  chosen.append(QFileName(lineFeed));
+  expected += "\n" + S(OneLineName(lineFeed));
+  EXPECT_NE(expected.find("line\u23CEfeed.mp3"), std::string::npos);
+
+  TSettingsForm form(p.show, spMusic);
+  form.ChooseMusicFiles = [&chosen](const QString&, const QString&) { return chosen; };
+  const test::TFifoWatchdog watchdog(special.Fifo());
+  form.AddMusicButton->click();
+  EXPECT_FALSE(watchdog.Fired()) << "hung";
+  EXPECT_EQ(notifier.Messages, std::vector<std::string>{expected});
+  ASSERT_EQ(form.PlayList->topLevelItemCount(), 2);
+  EXPECT_EQ(form.Values().Playlist[1].FileName, p.dir / "short.wav");
 }
 
 TEST(SettingsForm, NoAnswerToTheQuestionsChangesNothing) {
