@@ -527,7 +527,10 @@ void TSlideEditor::SaveSlide() {
   for (TstrLayer* c : Captions()) {
     // A background given to a slide of captions alone may leave no room for the last one: the
     // slide keeps what a slide holds, as the project would when opened again, and says so.
-    if ((full = slide->GetObjectCount() >= MaxSlideObjects)) break;
+    if (slide->GetObjectCount() >= MaxSlideObjects) {
+      full = true;
+      break;
+    }
     auto text = std::make_unique<TTextObject>();
     text->AssignFromLayer(CaptionLayerValues(*c));
     slide->AddObject(std::move(text));
