@@ -47,6 +47,11 @@ extern const std::string &MSG_CAPTION_TEXT_CUT, &CAPTION_AUTOTEXT_TEMPLATE;
 extern const std::string& MSG_SLIDE_OBJECTS_CUT;
 // The slide editor cannot add a caption to a slide that holds MaxSlideObjects (%d) objects.
 extern const std::string& MSG_SLIDE_OBJECTS_FULL;
+// A project too large for a file that opens again: the save writes nothing.
+extern const std::string& MSG_PROJECT_TOO_LARGE;
+// A template read held more objects than a slide holds (%d: MaxSlideObjects) and kept its first
+// ones; the template's name follows on a line of its own.
+extern const std::string& MSG_TEMPLATE_OBJECTS_CUT;
 
 // ---- The remaining named texts, by section (in the order the language file lists them).
 

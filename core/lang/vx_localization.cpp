@@ -122,6 +122,12 @@ const std::string& MSG_SLIDE_OBJECTS_CUT = RegisterNamedText(
     "Прочитаны только первые %d объектов слайда, в котором их больше. При сохранении проекта сохранится "
     "только прочитанное:");
 const std::string& MSG_SLIDE_OBJECTS_FULL = RegisterNamedText("Слайд может содержать не более %d объектов.");
+const std::string& MSG_PROJECT_TOO_LARGE = RegisterNamedText(
+    "Проект слишком велик: файл такого размера нельзя будет открыть снова. Файл не изменён; удалите часть "
+    "слайдов или надписей и сохраните проект ещё раз.");
+const std::string& MSG_TEMPLATE_OBJECTS_CUT = RegisterNamedText(
+    "Прочитаны только первые %d объектов шаблона, в котором их больше. При сохранении шаблона сохранится "
+    "только прочитанное:");
 
 // ---- The remaining named texts.
 
@@ -547,6 +553,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_CAPTION_TEXT_CUT", &MSG_CAPTION_TEXT_CUT},
       {"Messages", "MSG_SLIDE_OBJECTS_CUT", &MSG_SLIDE_OBJECTS_CUT},
       {"Messages", "MSG_SLIDE_OBJECTS_FULL", &MSG_SLIDE_OBJECTS_FULL},
+      {"Messages", "MSG_PROJECT_TOO_LARGE", &MSG_PROJECT_TOO_LARGE},
+      {"Messages", "MSG_TEMPLATE_OBJECTS_CUT", &MSG_TEMPLATE_OBJECTS_CUT},
       {"Captions", "CAPTION_LABEL_CAPTION1", &CAPTION_LABEL_CAPTION1},
       {"Captions", "CAPTION_LABEL_CAPTION2", &CAPTION_LABEL_CAPTION2},
       {"Captions", "CAPTION_LABEL_CAPTION3", &CAPTION_LABEL_CAPTION3},

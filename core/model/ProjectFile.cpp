@@ -125,8 +125,29 @@ bool IsFileNameElement(std::string_view name) {
          name == "TextureName" || name == "MusicFileName";
 }
 
-std::string ProjectFileText(TSimploXML& xml) {
+EProjectTooLarge::EProjectTooLarge() : std::runtime_error(MSG_PROJECT_TOO_LARGE) {}
+
+void CheckProjectExtent(const TElementDocXML::TExtent& extent, const TProjectFileBounds& bounds) {
+  if (extent.Elements > bounds.MaxElements || extent.MinBytes > bounds.MaxFileSize) throw EProjectTooLarge();
+}
+
+std::string WithSlideObjectLimit(std::string text) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxSlideObjects));
+  return text;
+}
+
+std::string SlideObjectsCutText(const std::vector<int>& slides) {
+  if (slides.empty()) return {};
+  std::string text = WithSlideObjectLimit(MSG_SLIDE_OBJECTS_CUT);
+  for (int i : slides) text += "\r\n" + CAPTION_SLIDE_NUM + std::to_string(i + 1);
+  return text;
+}
+
+std::string ProjectFileText(TSimploXML& xml, const TProjectFileBounds& bounds) {
+  constexpr std::string_view kEnd = "\r\n";
   if (TElementDocXML* root = xml.GetRoot()) {
+    if (root->Extent().Elements > bounds.MaxElements) throw EProjectTooLarge();
     // Documents of ours are a few levels deep; the walk keeps its own stack all the same.
     std::vector<TElementDocXML*> stack{root};
     while (!stack.empty()) {
@@ -136,8 +157,10 @@ std::string ProjectFileText(TSimploXML& xml) {
       for (const auto& c : e->Children) stack.push_back(c.get());
     }
   }
-  std::string text = xml.SaveToString();
-  text += "\r\n";
+  std::string text;
+  if (bounds.MaxFileSize < kEnd.size() || !xml.SaveToString(text, bounds.MaxFileSize - kEnd.size()))
+    throw EProjectTooLarge();
+  text += kEnd;
   return text;
 }
 
@@ -519,26 +542,52 @@ void TSlideShow::SaveSettings(TElementDocXML& s, TXmlMode mode, const TXmlWriteO
   }
 }
 
-void TSlideShow::SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options) {
+void TSlideShow::SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options,
+                           const TProjectFileBounds* bounds) {
   xml.NewDocument("LumetraProject");
   TElementDocXML* root = xml.GetRoot();
   root->Children.reserve(2 + Music.size() + Slides.size());
-  SaveSettings(*root->AddChild("Settings"), mode, options);
-  if (mode == xmShow) Localization.SaveToXml(*root->AddChild("Localization"), mode);
-  for (const auto& m : Music) m->WriteTrackXml(*root->AddChild("MusicTrack"), mode == xmShow);
-  for (const auto& s : Slides) s->SaveToXml(*root->AddChild("Slide"), mode);
+  // A file's document is measured as it grows: one beyond the bounds stops within a slide of
+  // them, however large the project.
+  TElementDocXML::TExtent extent = root->Extent();
+  extent.MinBytes += TSimploXML::kHeader.size() + 2;  // and the CR LF at the end
+  auto written = [&](const TElementDocXML& e) {
+    if (!bounds) return;
+    const TElementDocXML::TExtent more = e.Extent();
+    extent.Elements += more.Elements;
+    extent.MinBytes += more.MinBytes;
+    CheckProjectExtent(extent, *bounds);
+  };
+  TElementDocXML& settings = *root->AddChild("Settings");
+  SaveSettings(settings, mode, options);
+  written(settings);
+  if (mode == xmShow) {
+    TElementDocXML& texts = *root->AddChild("Localization");
+    Localization.SaveToXml(texts, mode);
+    written(texts);
+  }
+  for (const auto& m : Music) {
+    TElementDocXML& e = *root->AddChild("MusicTrack");
+    m->WriteTrackXml(e, mode == xmShow);
+    written(e);
+  }
+  for (const auto& s : Slides) {
+    TElementDocXML& e = *root->AddChild("Slide");
+    s->SaveToXml(e, mode);
+    written(e);
+  }
 }
 
 std::string TSlideShow::SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options) {
   TSimploXML xml;
-  SaveToXml(xml, mode, options);
+  SaveToXml(xml, mode, options, nullptr);
   return xml.SaveToString();
 }
 
 std::string TSlideShow::SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options) {
   TSimploXML xml;
-  SaveToXml(xml, mode, options);
-  return ProjectFileText(xml);
+  SaveToXml(xml, mode, options, &FileBounds);
+  return ProjectFileText(xml, FileBounds);
 }
 
 void TSlideShow::SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options) {
@@ -643,14 +692,10 @@ void ReportCutCaptions(TSlideShow& show) {
 
 // Tells the user which slides of a project just read held more objects than a slide holds.
 void ReportCutSlides(TSlideShow& show) {
-  std::string places;
+  std::vector<int> cut;
   for (int i = 0; i < show.GetSlideCount(); ++i)
-    if (show.GetSlide(i)->ObjectsCut) places += "\r\n" + CAPTION_SLIDE_NUM + std::to_string(i + 1);
-  if (places.empty()) return;
-  std::string text = MSG_SLIDE_OBJECTS_CUT;
-  const std::size_t at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxSlideObjects));
-  ShowMessageBox(show.Reporter(), text + places, MB_ICONWARNING);
+    if (show.GetSlide(i)->ObjectsCut) cut.push_back(i);
+  if (!cut.empty()) ShowMessageBox(show.Reporter(), SlideObjectsCutText(cut), MB_ICONWARNING);
 }
 }  // namespace
 
@@ -665,6 +710,7 @@ bool TSlideShow::LoadFromXmlText(std::string_view text, TXmlMode mode) {
   if (text.substr(0, 5) != "<?xml") throw EProjectFormat();
   InitTextFields();
   TSimploXML xml;
+  xml.MaxElements = FileBounds.MaxElements;
   xml.LoadFromString(text);
   IProgress* progress = ProgressForm;
   bool cancelled = false;
@@ -731,7 +777,7 @@ bool TSlideShow::LoadFromStream(std::istream& stream, TXmlMode mode) {
 std::string TSlideShow::LoadFromFile(const std::string& fileName) {
   // Read once into its own string, which the decoding keeps: a large file is not copied again.
   std::string bytes;
-  const bool read = ReadRegularFile(fileName, bytes, TSimploXML::kMaxFileSize);
+  const bool read = ReadRegularFile(fileName, bytes, FileBounds.MaxFileSize);
   const int err = read ? 0 : errno;
   // A FIFO, a device or a folder is no project: refused without waiting on it.
   if (err == ENOENT || err == ENOTDIR || err == EISDIR || err == EINVAL) return MSG_FILE_NOT_FOUND;

@@ -598,7 +598,9 @@ void TSlideShow::UpdateAutoText(int index) {
         ApplyAutoText(static_cast<TTextObject*>(s.GetObject(at)));
       else
         s.DeleteObject(at);
-    } else if (AutoText) {
+    } else if (AutoText && s.GetObjectCount() < MaxSlideObjects) {
+      // A slide that is full shows no automatic text: one more object would be cut when the
+      // project is opened again.
       auto t = std::make_unique<TTextObject>();
       ApplyAutoText(t.get());
       s.AddObject(std::move(t));

@@ -402,9 +402,13 @@ class TSlideShow {
   void FitSlideToTheme(TSlide& slide);
 
   // File format (ProjectFile.cpp).
+  // What a project file of this show may hold: what LoadFromFile and LoadFromXmlText take, and
+  // so what a file written by SaveToStreamText (SaveToFile) may take.
+  TProjectFileBounds FileBounds;
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
   // The bytes of a file: the text with every line break inside a text value as CR LF (file names
-  // byte for byte, ProjectFileText) and one CR LF at the end.
+  // byte for byte, ProjectFileText) and one CR LF at the end. Throws EProjectTooLarge for a
+  // project beyond FileBounds.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
   void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
   bool SaveToFile(const std::string& fileName);
@@ -428,7 +432,9 @@ class TSlideShow {
   int InsertPrepared(int index, std::unique_ptr<TSlide> slide);
   void SetNewProjectDefaults();
   void SaveSettings(TElementDocXML& settings, TXmlMode mode, const TXmlWriteOptions& options);
-  void SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options);
+  // bounds: those of a file, checked as the document grows (nullptr: none).
+  void SaveToXml(TSimploXML& xml, TXmlMode mode, const TXmlWriteOptions& options,
+                 const TProjectFileBounds* bounds);
   bool loading_ = false;
 };
 

@@ -118,7 +118,8 @@ void SaveSlideTemplateIn(const std::string& root, const std::string& name, const
     }
     t.AddObject(std::move(p));
   }
-  for (int i = 0; i < view.Count(); ++i) {
+  // No more objects than a slide holds, so that the template opens again whole.
+  for (int i = 0; i < view.Count() && t.GetObjectCount() < MaxSlideObjects; ++i) {
     if (const auto* layer = dynamic_cast<const TstrLayer*>(view.Layer(i))) {
       auto caption = std::make_unique<TTextObject>();
       caption->AssignFromLayer(CaptionLayerValues(*layer));
@@ -158,12 +159,15 @@ void ApplySlideTemplate(const std::string& name, int index, TSlideShow* show, st
     error = MSG_NOT_READ_TEMP + "\r\n" + e.what();
     return;
   }
+  const bool cut = slide->ObjectsCut;
   const int result =
       index == -1 ? show->AddSlide(std::move(slide)) : show->InsertSlide(index, std::move(slide));
   if (result >= 0 && result < show->GetSlideCount() && show->VideoLine) {
     show->VideoLine->SelectFrame(result);
     show->VideoLine->TakeFocus();
   }
+  // A template of more objects than a slide holds brings its first ones, as a project does.
+  if (cut && result >= 0) ShowMessageBox(show->Reporter(), SlideObjectsCutText({result}), MB_ICONWARNING);
 }
 
 void DeleteSlideTemplate(const std::string& name, const TSlide* slide, const TBackgroundObject* background,

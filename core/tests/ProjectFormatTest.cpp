@@ -1119,3 +1119,120 @@ TEST_F(ProjectFormat, SlidesOfTooManyObjectsKeepTheFirstWithAWarning) {
     EXPECT_EQ(m.substr(m.size() - c.Places.size()), c.Places);
   }
 }
+
+// The automatic text is one of a slide's objects: a slide that holds as many as a slide may gets
+// none, so that what is saved opens again whole and without a warning.
+TEST_F(ProjectFormat, AutoTextLeavesAFullSlideAsItIs) {
+  const struct {
+    const char* Name;
+    int Captions;
+    int Objects;  // after the project is read: the captions and the automatic text
+  } cases[] = {
+      {"room for the automatic text", MaxSlideObjects - 1, MaxSlideObjects},
+      {"a full slide", MaxSlideObjects, MaxSlideObjects},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string captions;
+    for (int i = 0; i < c.Captions; ++i) {
+      const std::string n = std::to_string(i);
+      captions += "<Object" + n + "><Type>4</Type><H>40</H><Text>c" + n + "</Text></Object" + n + ">";
+    }
+    TTempDir dir;
+    WriteFileBytes(dir.File("p.qpz"),
+                   Doc("<Settings><AutoText>-1</AutoText></Settings><Slide><CountObjects>" +
+                       std::to_string(c.Captions) + "</CountObjects>" + captions + "</Slide>") +
+                       "\r\n");
+    TMessageRecorder messages;
+    TSlideShow show;
+    show.Notifier = &messages;
+    ASSERT_EQ(show.LoadFromFile(dir.File("p.qpz")), "");
+    ASSERT_EQ(show.GetSlide(0)->GetObjectCount(), c.Objects);
+    ASSERT_TRUE(show.SaveToFile(dir.File("saved.qpz")));
+    TSlideShow reopened;
+    reopened.Notifier = &messages;
+    ASSERT_EQ(reopened.LoadFromFile(dir.File("saved.qpz")), "");
+    EXPECT_EQ(reopened.GetSlide(0)->GetObjectCount(), c.Objects);
+    EXPECT_FALSE(reopened.GetSlide(0)->ObjectsCut);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
+  }
+}
+
+namespace {
+// A project of slides that each hold a picture and captions; no picture need exist.
+std::unique_ptr<TSlideShow> CaptionedProject(int slides, int captions) {
+  auto show = std::make_unique<TSlideShow>();
+  for (int i = 0; i < slides; ++i) {
+    auto slide = std::make_unique<TSlide>();
+    slide->Name = "slide " + std::to_string(i);
+    auto image = std::make_unique<TImageObject>();
+    image->FileName = "/photos/" + std::to_string(i) + ".jpg";
+    slide->AddObject(std::move(image));
+    for (int j = 0; j < captions; ++j) {
+      auto text = std::make_unique<TTextObject>();
+      text->Text = "caption " + std::to_string(j);
+      text->T = 40 * j;
+      slide->AddObject(std::move(text));
+    }
+    show->AddSlide(std::move(slide));
+  }
+  return show;
+}
+}  // namespace
+
+// What a save writes opens again: the reader's bounds on a file (its elements and its bytes) bound
+// the save too. A project at both bounds saves and opens again equal; a project one element or one
+// byte beyond them is not saved: the save says so and the file it would replace stays as it was.
+TEST_F(ProjectFormat, ASaveBeyondWhatOpensAgainIsRefusedAndKeepsTheOldFile) {
+  auto show = CaptionedProject(12, 3);
+  TTempDir dir;
+  ASSERT_TRUE(show->SaveToFile(dir.File("measured.qpz")));
+  const std::string text = ReadFileBytes(dir.File("measured.qpz"));
+  std::size_t elements = 0;  // every element of ours closes with "</"
+  for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 2)) ++elements;
+  const std::size_t bytes = text.size();
+  const struct {
+    const char* Name;
+    TProjectFileBounds Bounds;
+    bool Saves;
+  } cases[] = {
+      {"at both bounds", {elements, bytes}, true},
+      {"one element beyond", {elements - 1, bytes}, false},
+      {"one byte beyond", {elements, bytes - 1}, false},
+      {"many slides beyond", {elements / 10, bytes}, false},
+      {"many bytes beyond", {elements, bytes / 10}, false},
+  };
+  const std::string old = "<?xml the project as it was\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.File("p.qpz");
+    WriteFileBytes(file, old);
+    TMessageRecorder messages;
+    show->Notifier = &messages;
+    show->FileBounds = c.Bounds;
+    show->Modified = true;
+    EXPECT_EQ(show->SaveToFile(file), c.Saves);
+    if (!c.Saves) {
+      EXPECT_EQ(ReadFileBytes(file), old);
+      ASSERT_EQ(messages.messages.size(), 1u);
+      EXPECT_EQ(messages.messages[0], MSG_ERROR_WRITE + "\r\n" + MSG_PROJECT_TOO_LARGE);
+      EXPECT_TRUE(show->Modified);
+      continue;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+    ASSERT_EQ(ReadFileBytes(file), text);
+    TSlideShow reopened;
+    reopened.Notifier = &messages;
+    reopened.FileBounds = c.Bounds;
+    ASSERT_EQ(reopened.LoadFromFile(file), "");
+    EXPECT_EQ(reopened.SaveToStreamText(xmProject), text);
+    EXPECT_TRUE(messages.messages.empty());
+    // The bounds are exact: one less to the reader and the file is refused.
+    for (const TProjectFileBounds tighter :
+         {TProjectFileBounds{elements - 1, bytes}, TProjectFileBounds{elements, bytes - 1}}) {
+      TSlideShow refused;
+      refused.FileBounds = tighter;
+      EXPECT_NE(refused.LoadFromFile(file), "");
+    }
+  }
+}

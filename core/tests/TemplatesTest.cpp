@@ -286,6 +286,65 @@ TEST_F(Templates, ApplyScalesToALowerCanvasOnly) {
   EXPECT_EQ(show.GetSlideCount(), 6);
 }
 
+// A template of more objects than a slide holds is applied with its first ones, and the project
+// says so as it does of a project's slide; a template at the limit comes whole and silently.
+TEST_F(Templates, ApplyingATemplateOfTooManyObjectsWarns) {
+  const struct {
+    const char* Name;
+    int Captions;
+    bool Warns;
+  } cases[] = {
+      {"at the limit", MaxSlideObjects, false},
+      {"one over", MaxSlideObjects + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string body;
+    for (int i = 0; i < c.Captions; ++i) body += CaptionObject(i, i);
+    WriteTemplate(User() + "Full", body + "<CountObjects>" + std::to_string(c.Captions) + "</CountObjects>");
+    TSlideShow show;
+    show.AddSlide(std::make_unique<TSlide>());
+    notifier.messages.clear();
+    std::string error;
+    ApplySlideTemplate("Full", 0, &show, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(show.GetSlideCount(), 2);
+    EXPECT_EQ(show.GetSlide(0)->GetObjectCount(), MaxSlideObjects);
+    if (!c.Warns) {
+      EXPECT_TRUE(notifier.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
+    EXPECT_EQ(notifier.messages[0], SlideObjectsCutText({0}));
+    EXPECT_NE(notifier.messages[0].find(CAPTION_SLIDE_NUM + "1"), std::string::npos);
+  }
+}
+
+// A template is saved with no more objects than a slide holds, so that it opens again whole.
+TEST_F(Templates, ASavedTemplateHoldsNoMoreThanASlide) {
+  TLayerCollection view = View(900);
+  for (int i = 0; i < MaxSlideObjects; ++i) {
+    auto layer = std::make_unique<TstrLayer>();
+    layer->SourceText = "c" + std::to_string(i);
+    layer->FontSize = 20;
+    view.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
+  }
+  std::string error;
+  SaveSlideTemplate("Crowded", view, *EditedSlide(dir.File("photos/sea.jpg")), false, false, {},
+                    Background(""), false, "", true, error);
+  ASSERT_EQ(error, "");
+  int canvasH = 0;
+  std::unique_ptr<TSlide> slide;
+  LoadSlideTemplate("Crowded", canvasH, slide, error);
+  ASSERT_EQ(error, "");
+  ASSERT_TRUE(slide);
+  EXPECT_EQ(slide->GetObjectCount(), MaxSlideObjects);
+  EXPECT_FALSE(slide->ObjectsCut);
+  EXPECT_EQ(slide->GetObject(0)->Type, otBackground);
+  EXPECT_EQ(slide->GetObject(1)->Type, otImage);
+}
+
 TEST_F(Templates, ErrorTexts) {
   int canvasH = 0;
   std::unique_ptr<TSlide> slide;

@@ -190,6 +190,33 @@ TEST(SimploXML, DeepNestingAndLongSiblingListsNeedNoStack) {
   EXPECT_EQ(x.GetRoot()->Children.size(), 200000u);
 }
 
+// A document's extent is what the reader counts and the fewest bytes the writer writes: a reader
+// takes a document of as many elements as its bound, and the writer stops at a byte bound.
+TEST(SimploXML, ExtentAndBoundsAgree) {
+  TSimploXML x;
+  x.NewDocument("R");
+  TElementDocXML* a = x.GetRoot()->AddChild("A");
+  a->Text = "1";
+  a->AddChild("B")->Text = "x<y";  // written as CDATA: more than its minimum
+  x.GetRoot()->AddChild("C");
+  const TElementDocXML::TExtent extent = x.GetRoot()->Extent();
+  EXPECT_EQ(extent.Elements, 4u);
+  const std::string text = x.SaveToString();
+  EXPECT_EQ(extent.MinBytes, text.size() - kHeader.size() - std::string("<![CDATA[]]>").size());
+
+  std::string out = "stale";
+  EXPECT_TRUE(x.SaveToString(out, text.size()));
+  EXPECT_EQ(out, text);
+  EXPECT_FALSE(x.SaveToString(out, text.size() - 1));
+  EXPECT_EQ(out, "");
+
+  TSimploXML reader;
+  for (const std::size_t bound : {std::size_t(4), std::size_t(3)}) {
+    reader.MaxElements = bound;
+    EXPECT_EQ(reader.LoadFromString(text), bound >= extent.Elements) << bound;
+  }
+}
+
 TEST(SimploXML, LoadFromFile) {
   TSimploXML x;
   int errors = 0;

@@ -48,6 +48,19 @@ bool TElementDocXML::DeeperThan(std::size_t levels) const {
   return false;
 }
 
+TElementDocXML::TExtent TElementDocXML::Extent() const {
+  TExtent extent;
+  std::vector<const TElementDocXML*> pending{this};
+  while (!pending.empty()) {
+    const TElementDocXML* e = pending.back();
+    pending.pop_back();
+    ++extent.Elements;
+    extent.MinBytes += 2 * e->Name.size() + 5 + e->Text.size();  // <Name>Text</Name>
+    for (const auto& c : e->Children) pending.push_back(c.get());
+  }
+  return extent;
+}
+
 void TElementDocXML::ClearChildren() {
   if (Children.empty()) return;
   bool nested = false;
@@ -123,9 +136,15 @@ void AppendText(std::string& out, const std::string& stored) {
 }  // namespace
 
 std::string TSimploXML::SaveToString() const {
-  const TElementDocXML* root = GetRoot();
-  if (!root) return {};
   std::string out;
+  SaveToString(out, std::string::npos);
+  return out;
+}
+
+bool TSimploXML::SaveToString(std::string& out, std::size_t maxBytes) const {
+  out.clear();
+  const TElementDocXML* root = GetRoot();
+  if (!root) return true;
   out.reserve(4096);
   out += kHeader;
   struct Frame {
@@ -152,8 +171,13 @@ std::string TSimploXML::SaveToString() const {
       out += '>';
       stack.pop_back();
     }
+    if (out.size() > maxBytes) {
+      out.clear();
+      out.shrink_to_fit();
+      return false;
+    }
   }
-  return out;
+  return true;
 }
 
 bool TSimploXML::Fail() {
@@ -190,7 +214,7 @@ bool TSimploXML::LoadFromString(std::string_view text) {
       if (closes(tok, top->Name)) {
         stack.pop_back();
         if (stack.empty()) state = kDone;
-      } else if (++elements >= kMaxElements) {
+      } else if (++elements >= MaxElements) {
         state = kTooBig;
       } else {
         stack.push_back(top->AddChild(std::string(tok)));
@@ -206,7 +230,7 @@ bool TSimploXML::LoadFromString(std::string_view text) {
 bool TSimploXML::LoadFromFile(const std::string& fileName) {
   try {
     std::string data;
-    if (!ReadRegularFile(fileName, data, kMaxFileSize)) return Fail();
+    if (!ReadRegularFile(fileName, data, MaxFileSize)) return Fail();
     // A template edited by hand may carry a byte-order mark or be in the legacy code page.
     return LoadFromString(DecodeFileText(std::move(data)));
   } catch (...) {

@@ -37,6 +37,15 @@ class TElementDocXML {
   // Whether elements lie more than levels below this one (its children are one level below);
   // without recursion, and it stops looking once the answer is known.
   bool DeeperThan(std::size_t levels) const;
+
+  // What this element with everything below it adds to a document: how many elements, and the
+  // fewest bytes they are written in (tags and texts as they stand: a CDATA section or an
+  // escape only adds to them). Without recursion.
+  struct TExtent {
+    std::size_t Elements = 0;
+    std::size_t MinBytes = 0;
+  };
+  TExtent Extent() const;
 };
 
 class TSimploXML {
@@ -57,6 +66,9 @@ class TSimploXML {
   // UTF-8 as their escape (EscapeStrayBytes), so that every text reads back unchanged and the
   // document is UTF-8.
   std::string SaveToString() const;
+  // The same into out when the text takes at most maxBytes; false (out empty) when it would take
+  // more, known without writing the rest.
+  bool SaveToString(std::string& out, std::size_t maxBytes) const;
   // Texts come back as they were saved: escaped bytes (UnescapeStrayBytes) are bytes again.
   bool LoadFromString(std::string_view text);
   // The file's text as DecodeFileText reads it (a byte-order mark dropped, a legacy code page
@@ -66,9 +78,14 @@ class TSimploXML {
   static constexpr std::string_view kHeader = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
   // Files beyond this size are refused before they are read.
   static constexpr std::size_t kMaxFileSize = std::size_t(256) << 20;
-  // A document with more elements fails to load, so that a hostile text of empty tags cannot
-  // take memory out of proportion (a project of 1000 slides has about 70 000).
+  // A document with more elements (its root and all below it) fails to load, so that a hostile
+  // text of empty tags cannot take memory out of proportion (a project of 1000 slides of a
+  // photo and a caption has about 41 000). Writers of files check their documents against the
+  // same bounds (core/model/ProjectFile.h), so that what they write loads again.
   static constexpr std::size_t kMaxElements = 2'000'000;
+  // The bounds of this reader (a caller may lower them).
+  std::size_t MaxElements = kMaxElements;
+  std::size_t MaxFileSize = kMaxFileSize;
 
  private:
   bool Fail();

@@ -67,13 +67,17 @@ void PasteSlideCommand(IEditorHost& host, TSlideClipboard& clipboard) {
   const int selected = host.Timeline()->GetSelectedIndex();
   // An unreadable text gives no slide: the model's add says so, its insert refuses silently;
   // the selection is cleared then.
+  std::unique_ptr<TSlide> slide = clipboard.PasteSlide();
+  const bool cut = slide && slide->ObjectsCut;
   const int index = selected >= 0 && selected < show.GetSlideCount()
-                        ? show.InsertSlide(selected + 1, clipboard.PasteSlide())
-                        : show.AddSlide(clipboard.PasteSlide());
+                        ? show.InsertSlide(selected + 1, std::move(slide))
+                        : show.AddSlide(std::move(slide));
   if (index >= 0)
     host.ShowSlide(index, true);
   else
     host.Timeline()->ClearSelection();
+  // A text of more objects than a slide holds brings its first ones, as a project does.
+  if (cut && index >= 0) ShowMessageBox(host.Notifier(), SlideObjectsCutText({index}), MB_ICONWARNING);
   host.UpdateTimeLabels(true);
   host.UpdateControls();
 }

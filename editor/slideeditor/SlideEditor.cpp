@@ -68,6 +68,9 @@ bool TSlideEditor::OpenTemplate(const std::string& name) {
   TemplateCanvasHeight = canvasH;
   SlideIndex = -1;
   LoadSlide(*TemplateSlide);
+  // A template of more objects than a slide holds opens with its first ones, and says so.
+  if (TemplateSlide->ObjectsCut)
+    ShowMessageBox(WithSlideObjectLimit(MSG_TEMPLATE_OBJECTS_CUT) + "\r\n" + name, MB_ICONWARNING);
   return true;
 }
 
@@ -329,10 +332,7 @@ bool TSlideEditor::SlideFull() const {
 
 TstrLayer* TSlideEditor::AddCaption(const std::string& fontName) {
   if (SlideFull()) {
-    std::string text = MSG_SLIDE_OBJECTS_FULL;
-    const std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(MaxSlideObjects));
-    ShowMessageBox(text, MB_ICONWARNING);
+    ShowMessageBox(WithSlideObjectLimit(MSG_SLIDE_OBJECTS_FULL), MB_ICONWARNING);
     return nullptr;
   }
   auto layer = std::make_unique<TstrLayer>();
@@ -523,11 +523,19 @@ void TSlideEditor::SaveSlide() {
   }
 
   slide->DeleteTextObjects();
+  bool full = false;
   for (TstrLayer* c : Captions()) {
+    // A background given to a slide of captions alone may leave no room for the last one: the
+    // slide keeps what a slide holds, as the project would when opened again, and says so.
+    if (slide->GetObjectCount() >= MaxSlideObjects) {
+      full = true;
+      break;
+    }
     auto text = std::make_unique<TTextObject>();
     text->AssignFromLayer(CaptionLayerValues(*c));
     slide->AddObject(std::move(text));
   }
+  if (full) ShowMessageBox(SlideObjectsCutText({SlideIndex}), MB_ICONWARNING);
   slide->Enabled = ThemeEnabled;
   SlideModified = BackgroundModified = false;
   Show.RefreshSlideFrame(SlideIndex);

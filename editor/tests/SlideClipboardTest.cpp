@@ -198,5 +198,39 @@ TEST(SlideClipboard, AnUnreadableClipboardAddsNothing) {
   EXPECT_TRUE(host.shown.empty());
 }
 
+// A clipboard text of more objects than a slide holds is pasted with its first ones, and the
+// editor says so as it does of a project's slide; a slide at the limit comes whole and silently.
+TEST(SlideClipboard, APasteOfTooManyObjectsWarns) {
+  test::TRecordingNotifier notifier;
+  const struct {
+    const char* Name;
+    int Objects;
+    bool Warns;
+  } cases[] = {
+      {"at the limit", MaxSlideObjects, false},
+      {"one over", MaxSlideObjects + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSlide crowded;
+    for (int i = 0; i < c.Objects; ++i) {
+      auto text = std::make_unique<TTextObject>();
+      text->Text = "c" + std::to_string(i);
+      crowded.AddObject(std::move(text));
+    }
+    test::TFakeEditorHost host;
+    host.show.AddSlide(std::make_unique<TSlide>());
+    host.timeline->SelectFrame(0);
+    TSlideClipboard clipboard;
+    clipboard.SetText(SlideToClipboardText(crowded));
+    PasteSlideCommand(host, clipboard);
+    ASSERT_EQ(host.show.GetSlideCount(), 2);
+    EXPECT_EQ(host.show.GetSlide(1)->GetObjectCount(), MaxSlideObjects);
+    EXPECT_EQ(host.notes.Messages,
+              c.Warns ? std::vector<std::string>{SlideObjectsCutText({1})} : std::vector<std::string>{});
+    EXPECT_TRUE(notifier.Messages.empty());
+  }
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -481,5 +481,59 @@ TEST(SlideEditor, CaptionsAreAddedUpToTheObjectsASlideHolds) {
   EXPECT_EQ(empty.GetObjectCount(), MaxSlideObjects - 2);
 }
 
+// A template of more objects than a slide holds opens with its first ones and says so, as a
+// project does; saved again, it holds what a slide holds and opens again without a word.
+TEST(SlideEditor, ATemplateOfTooManyObjectsOpensWithAWarning) {
+  TAnsweringNotifier yes(IDYES);
+  TEditorProject p("crowded");
+  TSlideEditor e(p.Show);
+  ASSERT_TRUE(e.OpenSlide(0));
+  const std::string name = "crowded template";
+  ASSERT_EQ(e.AddToTemplates(name), "");
+  TSlide crowded;
+  for (int i = 0; i < MaxSlideObjects + 20; ++i)
+    crowded.AddObject(test::Caption("c", 3, i % 1500, i % 800, 8));
+  TSimploXML doc;
+  doc.NewDocument("LumetraTemplate");
+  TElementDocXML& body = *doc.GetRoot()->AddChild("Body");
+  crowded.SaveToXml(body, xmTemplate);
+  body.AddChild("CanvasH")->Text = "900";
+  std::ofstream(SlideTemplateFolder(name) + TemplateFileName, std::ios::binary)
+      << doc.SaveToString() << "\r\n";
+
+  yes.Messages.clear();
+  TSlideEditor t(p.Show);
+  ASSERT_TRUE(t.OpenTemplate(name));
+  ASSERT_EQ(yes.Messages.size(), 1u);
+  EXPECT_EQ(yes.Messages[0], WithSlideObjectLimit(MSG_TEMPLATE_OBJECTS_CUT) + "\r\n" + name);
+  EXPECT_NE(yes.Messages[0].find(std::to_string(MaxSlideObjects)), std::string::npos);
+  EXPECT_EQ(int(t.Captions().size()), MaxSlideObjects);
+  ASSERT_EQ(t.SaveAsTemplate(name), "");
+
+  yes.Messages.clear();
+  TSlideEditor again(p.Show);
+  ASSERT_TRUE(again.OpenTemplate(name));
+  EXPECT_TRUE(yes.Messages.empty());
+  EXPECT_EQ(again.TemplateSlide->GetObjectCount(), MaxSlideObjects);
+  EXPECT_FALSE(again.TemplateSlide->ObjectsCut);
+}
+
+// A background given to a slide of captions alone that holds what a slide holds leaves no room
+// for its last caption: the slide keeps what a slide holds, and the editor says so.
+TEST(SlideEditor, SavingASlideKeepsWhatASlideHolds) {
+  TAnsweringNotifier ok(IDOK);
+  TEditorProject p("saved full");
+  TSlide& captions = *p.Show.GetSlide(2);  // neither background nor picture
+  for (int i = 0; i < MaxSlideObjects; ++i) captions.AddObject(test::Caption("c", 3, i % 1500, i % 800, 8));
+  TSlideEditor e(p.Show);
+  ASSERT_TRUE(e.OpenSlide(2));
+  e.BackgroundModified = true;
+  EXPECT_EQ(e.SaveProjectSlide(), mrSlideSaved);
+  EXPECT_EQ(captions.GetObjectCount(), MaxSlideObjects);
+  EXPECT_EQ(captions.GetObject(0)->Type, otBackground);
+  ASSERT_EQ(ok.Messages.size(), 1u);
+  EXPECT_EQ(ok.Messages[0], SlideObjectsCutText({2}));
+}
+
 }  // namespace
 }  // namespace lumetra
