@@ -491,11 +491,16 @@ bool TMainForm::OpenProject(const std::string& givenName) {
   if (!error.empty()) {
     IProgress* progress = show_.ProgressForm;
     show_.ProgressForm = nullptr;
+    // The project's own text reads back whatever its size: one built beyond what a file may hold
+    // (which no save writes) is still the user's work.
+    const TProjectFileBounds bounds = show_.FileBounds;
+    show_.FileBounds = {SIZE_MAX, SIZE_MAX};
     try {
       show_.LoadFromXmlText(kept, xmProject);
     } catch (const std::exception&) {
       // What the project itself wrote reads back; should it not, the window shows what is left.
     }
+    show_.FileBounds = bounds;
     show_.ProgressForm = progress;
     show_.FileName = keptName;
     show_.Modified = keptModified;
