@@ -58,29 +58,57 @@ inline std::string StdFileName(const QString& file) {
 //   joiners and word joiner, U+200B..U+200D, U+2060; the byte-order mark U+FEFF; the soft hyphen
 //   U+00AD; and the rest of the category) as its code in angle brackets, "⟨U+202E⟩", so that
 //   "photo\u202Egpj.exe" shows as "photo⟨U+202E⟩gpj.exe" and not as "photoexe.jpg", and a name
-//   with a hidden mark does not look like the name without it.
+//   with a hidden mark does not look like the name without it. The two joiners, U+200C and
+//   U+200D, are left as they are between two visible characters beyond Latin-1 (a Persian or an
+//   Indic word, an emoji sequence), where they are part of how the word is written; elsewhere they
+//   are shown like the rest.
 // For display only: the name crosses back through the model's bytes, never through this text.
 // OneLineText does the same for a name Qt gives (a file system model's).
 inline QString OneLineText(QString text) {
-  const auto shown = [](char32_t u) -> QString {
+  // A character beside a joiner that makes the joiner part of the writing.
+  const auto joins = [](char32_t u) {
+    if (u < 0x300) return false;
+    switch (QChar::category(u)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Other_Surrogate:
+      case QChar::Other_NotAssigned:
+      case QChar::Separator_Space:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return false;
+      default:
+        return true;
+    }
+  };
+  const auto at = [&text](qsizetype i, qsizetype* length) -> char32_t {
+    *length = 1;
+    if (i >= text.size()) return 0;
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      *length = 2;
+      return QChar::surrogateToUcs4(c, text[i + 1].unicode());
+    }
+    return c;
+  };
+  const auto shown = [&joins](char32_t u, char32_t before, char32_t after) -> QString {
     if (u == U'\n' || u == U'\v' || u == U'\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
       return QString(QChar(char16_t(0x23CE)));
     if (u == U'\r') return QString(QChar(char16_t(0x21B5)));
     if (u == U'\t') return QString(QChar(char16_t(0x21E5)));
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return QString(QChar(char16_t(0xFFFD)));
+    if ((u == 0x200C || u == 0x200D) && joins(before) && joins(after)) return QString();
     if (QChar::category(u) == QChar::Other_Format)
       return QStringLiteral("\u27E8U+%1\u27E9")
           .arg(QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'));
     return QString();
   };
+  char32_t before = 0;
   for (qsizetype i = 0; i < text.size();) {
-    char32_t u = text[i].unicode();
-    qsizetype length = 1;
-    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      u = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-      length = 2;
-    }
-    const QString mark = shown(u);
+    qsizetype length = 1, nextLength = 1;
+    const char32_t u = at(i, &length);
+    const QString mark = shown(u, before, at(i + length, &nextLength));
+    before = u;
     if (mark.isEmpty()) {
       i += length;
     } else {

@@ -133,6 +133,29 @@ TEST(FormKit, NamesOnOneLineShowTheirFormatCharacters) {
   }
 }
 
+// The joiners are part of how some words and emoji are written: between two such characters they
+// stay; beside a Latin letter, a space or at an end they would only hide themselves.
+TEST(FormKit, JoinersStayWhereTheyJoinTheWriting) {
+  const std::string kept[] = {
+      "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.jpg",  // a Persian word
+      "\u0915\u094D\u200D\u0937.jpg",                          // a Devanagari half form
+      "\U0001F468\u200D\U0001F469\u200D\U0001F467 beach.jpg",  // an emoji family
+  };
+  for (const std::string& name : kept) EXPECT_EQ(OneLineName(name), QFileName(name)) << name;
+  struct TCase {
+    std::string Name;
+    QString Shown;
+  };
+  const TCase shown[] = {
+      {"pa\u200Cris.jpg", QStringLiteral("pa\u27E8U+200C\u27E9ris.jpg")},
+      {"\u200D\u0645.jpg", QStringLiteral("\u27E8U+200D\u27E9\u0645.jpg")},
+      {"\u0645\u200D", QStringLiteral("\u0645\u27E8U+200D\u27E9")},
+      {"\u0645 \u200C\u0645", QStringLiteral("\u0645 \u27E8U+200C\u27E9\u0645")},
+      {"\u0645\u200C\u200C\u0645", QStringLiteral("\u0645\u27E8U+200C\u27E9\u27E8U+200C\u27E9\u0645")},
+  };
+  for (const TCase& c : shown) EXPECT_EQ(OneLineName(c.Name), c.Shown) << c.Name;
+}
+
 TEST(FormKit, ControlsAreNamedUnderTheirParentWithTheirText) {
   QWidget parent;
   struct TCase {
