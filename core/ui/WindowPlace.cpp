@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
-#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -41,39 +40,15 @@ std::optional<QMargins> KnownFrame(const QWidget* w) {
   return LastFrame;
 }
 
-// Set on a window fitted with a frame it had not shown yet: checked again once it is on the screen.
-const char* const kFrameUnknown = "lumetraFrameUnknown";
-
 class TScreenKeeper : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* e) override {
     // A window brought back by the window manager (restored from the task bar) is not fitted again.
-    if (e->type() == QEvent::Show && !e->spontaneous() && watched->isWidgetType())
-      Shown(static_cast<QWidget*>(watched));
-    else if (e->type() == QEvent::Expose && watched->isWindowType())
-      Exposed(static_cast<QWindow*>(watched));
+    if (e->type() == QEvent::Show && !e->spontaneous() && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow()) FitWindowToScreen(w);
+    }
     return false;
-  }
-
- private:
-  void Shown(QWidget* w) {
-    if (!w->isWindow()) return;
-    const bool frameShown = KnownFrame(w).has_value();
-    FitWindowToScreen(w);
-    if (!frameShown && w->windowState() == Qt::WindowNoState && w->windowHandle()) {
-      w->setProperty(kFrameUnknown, true);
-      w->windowHandle()->installEventFilter(this);
-    }
-  }
-  // The window is on the screen, framed by the window manager: a frame larger than the one it was
-  // fitted with may reach out of the area.
-  void Exposed(QWindow* window) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->windowHandle() != window || !w->property(kFrameUnknown).toBool() || !KnownFrame(w)) continue;
-      w->setProperty(kFrameUnknown, QVariant());
-      window->removeEventFilter(this);
-      FitWindowToScreen(w);
-    }
   }
 };
 
@@ -103,7 +78,7 @@ TWindowPlace PlaceWindow(const TWindowAsk& ask, const QRect& area) {
   return place;
 }
 
-QMargins WindowFrame(const QWidget* window) {
+QMargins WindowManagerFrame(const QWidget* window) {
   if (window->windowFlags() & Qt::FramelessWindowHint) return {};
   if (const QWindow* own = window->windowHandle(); own && !own->frameMargins().isNull())
     return own->frameMargins();
@@ -121,7 +96,7 @@ void FitWindowToScreen(QWidget* window) {
   TWindowAsk ask;
   ask.Size = window->size();
   ask.Least = window->minimumSize().expandedTo(window->minimumSizeHint());
-  ask.Frame = WindowFrame(window);
+  ask.Frame = WindowManagerFrame(window);
   // A position the program gave (move() places the frame's corner). Where none is given the window
   // manager places the window, a dialog over its parent.
   if (window->testAttribute(Qt::WA_Moved))

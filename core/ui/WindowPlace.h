@@ -40,12 +40,11 @@ TWindowPlace PlaceWindow(const TWindowAsk& ask, const QRect& area);
 
 // The frame the window manager draws around window: its own once the window manager has told it,
 // else that of another window shown in its normal state, else the last such frame seen, else kFrameGuess.
-QMargins WindowFrame(const QWidget* window);
+QMargins WindowManagerFrame(const QWidget* window);
 // Applies PlaceWindow to window, a top-level window about to be shown in its normal state, against
 // the available area of its screen.
 void FitWindowToScreen(QWidget* window);
-// Fits window to its screen (FitWindowToScreen) each time the program shows it, and once more when the
-// window manager has framed it, if its frame was not known before.
+// Fits window to its screen (FitWindowToScreen) each time the program shows it.
 void KeepOnScreen(QWidget* window);
 
 }  // namespace lumetra
