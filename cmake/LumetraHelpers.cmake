@@ -1,13 +1,17 @@
-# lumetra_add_tests(<name> [QT] [LABELS <labels...> [LABEL_TESTS <regex>]] LIBS <libs...>)
+# lumetra_add_tests(<name> [QT] [QPA <platform>] [LABELS <labels...> [LABEL_TESTS <regex>]] LIBS <libs...>)
 # Builds every tests/*.cpp of the calling folder into one GoogleTest program, linked with the
 # shared test kit (lumetra_testkit), and registers its cases with CTest. QT: a widget test program,
 # linked with the Qt test kit (lumetra_qt_testkit: its QApplication and WaitFor). Tests run headless:
 # offscreen Qt, SDL's dummy audio driver, and a private HOME and XDG folders under the build tree.
 # LABELS gives the program's cases CTest labels (ctest -L <label>), or with LABEL_TESTS only the
 # cases whose names (Suite.Case) match the regex; the target <label>_tests builds every program
-# that carries the label.
+# that carries the label. QPA gives Qt's platform with its options in place of plain offscreen (the
+# offscreen platform with a screen of a given size: offscreen:configfile=<json>).
 function(lumetra_add_tests name)
-  cmake_parse_arguments(ARG "QT" "LABEL_TESTS" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "LABEL_TESTS;QPA" "LIBS;LABELS" ${ARGN})
+  if(NOT ARG_QPA)
+    set(ARG_QPA offscreen)
+  endif()
   if(NOT LUMETRA_TESTS)
     return()
   endif()
@@ -34,7 +38,7 @@ function(lumetra_add_tests name)
     PROPERTIES TIMEOUT 600)
   # The environment is a list, which gtest_discover_tests would flatten into separate
   # properties; it is set on the discovered tests by a script CTest runs after discovery.
-  set(_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;XDG_RUNTIME_DIR=${_home}/run;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
+  set(_env "QT_QPA_PLATFORM=${ARG_QPA};SDL_AUDIODRIVER=dummy;HOME=${_home};XDG_CONFIG_HOME=${_home}/.config;XDG_DATA_HOME=${_home}/.local/share;XDG_CACHE_HOME=${_home}/.cache;XDG_RUNTIME_DIR=${_home}/run;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
   set(_env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${_env_script}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==])\nendif()\n")

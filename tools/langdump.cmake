@@ -9,5 +9,6 @@ if(LUMETRA_TESTS)
   set_tests_properties(langdump_english_complete langdump_russian_current PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
 endif()
-# The shipped language files against every registered form (tests/).
-lumetra_add_tests(language_tests QT LIBS lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui)
+# The shipped language files against every registered form, and every form on a screen of 1024x768 (tests/).
+lumetra_add_tests(language_tests QT QPA offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/tests/offscreen-1024x768.json
+  LIBS lumetra_core_ui lumetra_editor lumetra_converter_window lumetra_dvdmenu_ui)

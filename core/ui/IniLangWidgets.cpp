@@ -17,6 +17,7 @@
 #include <map>
 
 #include "core/ui/FormKit.h"
+#include "core/ui/WindowPlace.h"
 
 namespace lumetra {
 
@@ -200,6 +201,7 @@ std::vector<std::string> DuplicateComponentNames(const QWidget* form) {
 
 void TranslateForm(QWidget* form) {
   if (LanguageFile) TranslateForms({form}, *LanguageFile);
+  if (form) KeepOnScreen(form);
 }
 
 void TranslateForms(const std::vector<QWidget*>& forms, const TMemIniFile& ini) {

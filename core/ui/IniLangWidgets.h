@@ -31,6 +31,7 @@ namespace lumetra {
 // (font or theme lists, recent files, numbers): it has no keys and no file changes it.
 
 // Translates a form from LanguageFile when one is loaded; every form calls it when it is built.
+// The form then opens within its screen whenever it is shown as a window (KeepOnScreen, WindowPlace.h).
 void TranslateForm(QWidget* form);
 // Translates the given forms (null entries skipped) from Ini.
 void TranslateForms(const std::vector<QWidget*>& forms, const TMemIniFile& ini);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
@@ -102,6 +103,31 @@ QIcon GradientIcon(int p) {
 const char* const kZoomEntries[] = {"Авто", "25%",  "50%",  "75%",  "90%",  "100%", "125%",
                                     "150%", "200%", "300%", "400%", "500%", "1600%"};
 
+// A page of the page control that scrolls up and down when the window is too low to show it whole
+// (a small screen), never sideways: it is as wide as its contents. It takes the page's name, under
+// which the language file finds its tab.
+class TScrollingPage : public QScrollArea {
+ public:
+  explicit TScrollingPage(QWidget* page) {
+    setObjectName(page->objectName());
+    page->setObjectName(QString());
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    // The tab page's own background shows through.
+    viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    setWidget(page);
+  }
+  QSize minimumSizeHint() const override {
+    return QSize(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                 QScrollArea::minimumSizeHint().height());
+  }
+  QSize sizeHint() const override {
+    return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+  }
+};
+
 // Blocks a widget's signals while the form fills it.
 struct TQuiet {
   explicit TQuiet(QObject* o) : o_(o), was_(o->blockSignals(true)) {}
@@ -144,8 +170,8 @@ TEditSlideForm::TEditSlideForm(TSlideShow& show, QWidget* parent) : QDialog(pare
   root->addLayout(middle, 1);
 
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
-  PageControl1->addTab(CreatePropertiesPage(), QStringLiteral("Свойства"));
-  PageControl1->addTab(CreateTextPage(), QStringLiteral("Текст"));
+  PageControl1->addTab(new TScrollingPage(CreatePropertiesPage()), QStringLiteral("Свойства"));
+  PageControl1->addTab(new TScrollingPage(CreateTextPage()), QStringLiteral("Текст"));
   middle->addWidget(PageControl1);
 
   auto* right = new QVBoxLayout;

@@ -181,8 +181,9 @@ struct TFixture {
   TBrowsers* browsers = nullptr;
   explicit TFixture(const fs::path& dir) : settings((dir / "Lumetra.conf").string()) {
     form = std::make_unique<TMainForm>(show, settings);
-    form->resize(1200, 800);
     form->show();
+    // Larger than the test's screen: a window opens within its screen, the user may make it larger.
+    form->resize(1200, 800);
     browsers = form->Browsers();
     // The first activation opens the start folder; the tests open theirs after it.
     test::WaitFor([this] { return !browsers->Photos().Folder().empty(); });

@@ -328,9 +328,10 @@ TEST(MainForm, ThePreviewKeepsItsWidthWhenTheWindowShrinks) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("shrink");
   TFixture f(dir);
-  f.form->resize(1600, 1000);
   f.form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), test::kHungAfterMs));
+  // Larger than the test's screen: a window opens within its screen, the user may make it larger.
+  f.form->resize(1600, 1000);
   auto* splitter = f.Child<QSplitter>("LeftSplitter");
   auto* right = f.Child<QWidget>("RightPanel");
   ASSERT_TRUE(splitter && right);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,13 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/window/QpzConvert.h"
+#include "FormModes.h"
 #include "core/lang/IniLangReader.h"
 #include "core/lang/vx_localization.h"
 #include "core/ui/IniLangWidgets.h"
 #include "core/ui/testkit/WaitFor.h"
-#include "editor/slideeditor/EditSlideDlg.h"
-#include "tools/AllForms.h"
 
 namespace lumetra {
 namespace {
@@ -78,42 +77,8 @@ bool Listed(const std::vector<TAllowed>& list, const std::string& form, const st
   return false;
 }
 
-// A form in one of the ways the programs show it: made by its factory, then brought into the
-// mode, at the size the program gives it (none: its own).
-struct TFormMode {
-  std::string Form;
-  std::string Mode;
-  std::function<std::unique_ptr<QWidget>()> Create;
-  std::function<void(QWidget&)> Prepare;
-  QSize Size;
-};
-
+// The editor's main window opens maximized on a large screen.
 const QSize kScreen(1600, 1000);
-
-std::vector<TFormMode> FormModes() {
-  std::vector<TFormMode> modes;
-  for (const TRegisteredForm& f : RegisteredForms()) {
-    TFormMode m{f.Name, "", f.Create, nullptr, QSize()};
-    // The editor's main window opens maximized.
-    if (f.Name == "MainForm") m.Size = kScreen;
-    modes.push_back(m);
-    if (f.Name == "EditSlideForm") {
-      const auto picture = [](QWidget& w) { static_cast<TEditSlideForm&>(w).RadioButton3->setChecked(true); };
-      const auto asTemplate = [](QWidget& w) { static_cast<TEditSlideForm&>(w).ArrangeForTemplate(); };
-      modes.push_back({f.Name, "picture background", f.Create, picture, QSize()});
-      modes.push_back({f.Name, "template", f.Create, asTemplate, QSize()});
-      modes.push_back({f.Name, "template, picture background", f.Create,
-                       [=](QWidget& w) {
-                         asTemplate(w);
-                         picture(w);
-                       },
-                       QSize()});
-    }
-  }
-  modes.push_back(
-      {"QpzForm", "dvd", [] { return std::make_unique<TQpzForm>(std::string(), true); }, nullptr, QSize()});
-  return modes;
-}
 
 // A text as a control shows it: "&&" is "&", a single "&" marks the shortcut and is not drawn.
 QString Drawn(const QString& text) {
@@ -224,15 +189,26 @@ std::string Name(const QObject& o) {
 }
 
 // The part of w its parents let show, up to its window or the scroll area it scrolls in; false and
-// the parent's name when some of w lies outside.
+// the parent's name when some of w lies outside. What a scroll area holds may lie outside its view
+// in a direction the area scrolls, not in one it does not.
 bool InsideParents(const QWidget& w, std::string& outside) {
   for (const QWidget* p = w.parentWidget(); p; p = p->parentWidget()) {
     const QRect in(w.mapTo(p, QPoint(0, 0)), w.size());
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+    if (area && area->viewport() == p) {
+      const bool acrossCut = area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                             (in.left() < 0 || in.right() > p->rect().right());
+      const bool downCut = area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                           (in.top() < 0 || in.bottom() > p->rect().bottom());
+      if (!acrossCut && !downCut) return true;
+      outside = Name(*area);
+      return false;
+    }
     if (!p->rect().contains(in)) {
       outside = Name(*p);
       return false;
     }
-    if (p->isWindow() || qobject_cast<const QAbstractScrollArea*>(p->parentWidget())) return true;
+    if (p->isWindow()) return true;
   }
   return true;
 }
@@ -327,33 +303,22 @@ std::vector<TCut> CutTexts(QWidget& form) {
   return unique;
 }
 
-class FormTextFit : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    setenv("LUMETRA_DATA_DIR", (std::string(LUMETRA_SOURCE_DIR) + "/data").c_str(), 1);
-    RegisterAllForms();
-  }
-  static void TearDownTestSuite() {
-    LoadLanguage(LANG_RUSSIAN);
-    unsetenv("LUMETRA_DATA_DIR");
-  }
-};
+using FormTextFit = test::TEveryForm;
 
 TEST_F(FormTextFit, EveryTextOfEveryFormIsWholeInEveryLanguage) {
-  const std::vector<TFormMode> modes = FormModes();
+  const std::vector<test::TFormMode> modes = test::FormModes();
   int checkedForms = 0;
-  for (int language :
-       {LANG_ENGLISH, LANG_FRENCH, LANG_GERMAN, LANG_ITALIAN, LANG_POLISH, LANG_SPANISH, LANG_RUSSIAN}) {
+  for (int language : test::kEveryLanguage) {
     LoadLanguage(language);
     ASSERT_EQ(LoadedLanguage(), language);
-    for (const TFormMode& m : modes) {
+    for (const test::TFormMode& m : modes) {
       const std::string where =
           LanguageFileName(language) + " " + m.Form + (m.Mode.empty() ? "" : " (" + m.Mode + ")");
       const std::unique_ptr<QWidget> form = m.Create();
       if (m.Prepare) m.Prepare(*form);
-      if (m.Size.isValid()) form->resize(m.Size);
       form->show();
       ASSERT_TRUE(test::WaitFor([&] { return form->isVisible(); })) << where;
+      if (m.Maximized) form->resize(kScreen);
       Settle();
       ++checkedForms;
       // At the size the program gives the form, then at the smallest the user can make it.
@@ -403,6 +368,29 @@ TEST_F(FormTextFit, TheMeasureFindsACutTextAndPassesAWholeOne) {
   CheckVisible(parent, cuts);
   ASSERT_EQ(cuts.size(), 1u);
   EXPECT_NE(cuts[0].Why.find("outside"), std::string::npos) << cuts[0].Why;
+}
+
+// A text in a scroll area, below its view, is scrolled to, not cut; beside its view, in an area that
+// does not scroll sideways, it is cut.
+TEST_F(FormTextFit, TheMeasurePassesATextScrolledOutOfViewOnlyWhereTheAreaScrolls) {
+  QScrollArea area;
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget;
+  page->setFixedSize(200, 600);
+  auto* below = new QCheckBox(QStringLiteral("Below the view"), page);
+  auto* beside = new QCheckBox(QStringLiteral("Beside the view"), page);
+  area.setWidget(page);
+  area.resize(150, 200);
+  area.show();
+  ASSERT_TRUE(test::WaitFor([&] { return area.isVisible(); }));
+  below->setGeometry(0, 500, below->sizeHint().width(), 20);
+  beside->setGeometry(0, 0, below->sizeHint().width(), 20);
+  beside->move(200 - beside->width(), 0);
+  std::vector<TCut> cuts;
+  CheckVisible(area, cuts);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].Component, "(QCheckBox)");
+  EXPECT_EQ(cuts[0].Text, "Beside the view");
 }
 
 }  // namespace

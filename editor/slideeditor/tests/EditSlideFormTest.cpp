@@ -115,8 +115,9 @@ TEST_F(EditSlideFormTest, CtrlWheelZoomsAboutTheCursor) {
 
 TEST_F(EditSlideFormTest, TheViewPaintsTheSlideDrawingsPicture) {
   TEditSlideForm form(project.Show);
-  form.resize(2200, 1400);
   form.show();
+  // Larger than the test's screen: a window opens within its screen, the user may make it larger.
+  form.resize(2200, 1400);
   form.OpenSlide(0);
   form.ApplyZoomText("100%");
   TLayerView& view = *form.Canvas();
