@@ -77,27 +77,35 @@ TEST(MainForm, OpensAProjectIntoTheTimelineAndDrawsItsThumbnails) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
-// Also a project built beyond what a file may hold (which the save refuses to write): the editor
-// still holds it, so it comes back from its own text.
+// A file that is no project, and one that fails part way (a value out of range after a slide, when
+// the open project is already cleared); also with an open project built beyond what a file may
+// hold (which the save refuses to write): the editor still holds it, so it comes back from its own
+// text.
 TEST(MainForm, AProjectThatFailsToLoadKeepsTheOpenProjectAndShowsAMessage) {
-  for (const bool beyondFileBounds : {false, true}) {
-    SCOPED_TRACE(beyondFileBounds ? "open project beyond a file's bounds" : "open project as saved");
-    TRecordingNotifier notifier;
-    const auto dir = test::TempFolder("bad");
-    const std::string good = test::WriteProject(dir, "good.qpz", 2);
-    const std::string bad = (dir / "bad.qpz").string();
-    std::ofstream(bad) << "<?xml version=\"1.0\"?><LumetraProject><Slide><<<";
-    TFixture f(dir);
-    ASSERT_TRUE(f.form->OpenProject(good));
-    if (beyondFileBounds) f.show.FileBounds.MaxElements = 4;
-    EXPECT_FALSE(f.form->OpenProject(bad));
-    EXPECT_EQ(notifier.Messages.size(), 1u);
-    EXPECT_EQ(f.show.GetSlideCount(), 2);
-    EXPECT_EQ(f.show.FileName, good);
-    EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
-    EXPECT_NE(f.Child<QLabel>("StatusPanel0")->text().toStdString(), CAPTION_COUNT_NULL);
-    EXPECT_EQ(f.show.FileBounds.MaxElements, beyondFileBounds ? 4u : TSimploXML::kMaxElements);
-  }
+  const char* const badFiles[] = {
+      "<?xml version=\"1.0\"?><LumetraProject><Slide><<<",
+      "<?xml version=\"1.0\"?><LumetraProject><Slide></Slide>"
+      "<Settings><WindowWidth>70000</WindowWidth></Settings></LumetraProject>",
+  };
+  for (const char* badFile : badFiles)
+    for (const bool beyondFileBounds : {false, true}) {
+      SCOPED_TRACE(std::string(beyondFileBounds ? "beyond a file's bounds, " : "as saved, ") + badFile);
+      TRecordingNotifier notifier;
+      const auto dir = test::TempFolder("bad");
+      const std::string good = test::WriteProject(dir, "good.qpz", 2);
+      const std::string bad = (dir / "bad.qpz").string();
+      std::ofstream(bad) << badFile;
+      TFixture f(dir);
+      ASSERT_TRUE(f.form->OpenProject(good));
+      if (beyondFileBounds) f.show.FileBounds.MaxElements = 4;
+      EXPECT_FALSE(f.form->OpenProject(bad));
+      EXPECT_EQ(notifier.Messages.size(), 1u);
+      EXPECT_EQ(f.show.GetSlideCount(), 2);
+      EXPECT_EQ(f.show.FileName, good);
+      EXPECT_EQ(f.form->Timeline()->FrameCount(), 2);
+      EXPECT_NE(f.Child<QLabel>("StatusPanel0")->text().toStdString(), CAPTION_COUNT_NULL);
+      EXPECT_EQ(f.show.FileBounds.MaxElements, beyondFileBounds ? 4u : TSimploXML::kMaxElements);
+    }
 }
 
 TEST(MainForm, DurationBoxFollowsTheSelectedCell) {
