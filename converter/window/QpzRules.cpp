@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 
@@ -65,10 +64,8 @@ TQpzCommandLine ParseQpzCommandLine(const std::vector<std::string>& args, const 
 }
 
 std::string ProjectFileProblem(const std::string& path) {
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) return RegularFileErrorText(errno);
-  ::close(fd);
-  return {};
+  const int err = RegularFileError(path);
+  return err == 0 ? std::string() : RegularFileErrorText(err);
 }
 
 TWizardButtons WizardButtons(int page, int outputKind) {

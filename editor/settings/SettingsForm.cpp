@@ -1,7 +1,5 @@
 #include "editor/settings/SettingsForm.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
@@ -125,12 +123,8 @@ bool IconLoads(const std::string& file) {
 // Something other than a regular file (a FIFO, a device, a folder): left out of the playlist with
 // a word to the user, unlike a file that is not there or that the decoder cannot read.
 bool NotRegularFile(const std::string& file) {
-  const int fd = OpenRegularFile(file);
-  if (fd >= 0) {
-    ::close(fd);
-    return false;
-  }
-  return errno == EINVAL || errno == EISDIR;
+  const int err = RegularFileError(file);
+  return err == EINVAL || err == EISDIR;
 }
 
 const QStringList kMusicPatterns = {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac", "*.m4a",

@@ -37,6 +37,13 @@ int OpenRegularFile(const std::string& path, struct stat* st) noexcept {
   return fd;
 }
 
+int RegularFileError(const std::string& path) noexcept {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 std::string RegularFileErrorText(int err) {
   return err == EINVAL ? std::string("not a regular file") : std::string(std::strerror(err));
 }

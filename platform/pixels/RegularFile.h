@@ -19,6 +19,10 @@ namespace lumetra {
 // not a regular file (a FIFO, a device, a socket).
 int OpenRegularFile(const std::string& path, struct stat* st = nullptr) noexcept;
 
+// 0 when OpenRegularFile would open path, else the errno it would set; the file is opened and
+// closed again, nothing read.
+int RegularFileError(const std::string& path) noexcept;
+
 // The text of an errno of OpenRegularFile or ReadRegularFile: "not a regular file" for EINVAL,
 // the system's own text otherwise.
 std::string RegularFileErrorText(int err);
