@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
 #include "platform/jpeg/TurnedExif.h"
+#include "platform/jpeg/XmpOrientation.h"
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/PictureError.h"
 
@@ -86,6 +88,62 @@ int PngOrientation(const std::vector<TChunk>& chunks) {
       return ExifOrientation(block.data(), block.size());
     }
   return 1;
+}
+
+// An iTXt chunk of XMP starts with this keyword (and its end).
+constexpr std::string_view kXmpKeyword{"XML:com.adobe.xmp\0", 18};
+// No XMP packet is near this size; a compressed one that claims more is left as it is.
+constexpr std::size_t kMaxXmpPacket = std::size_t(16) << 20;
+
+// The zlib stream inflated; false when damaged or beyond kMaxXmpPacket.
+bool Inflate(const std::uint8_t* data, std::size_t size, std::string& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = uInt(size);
+  char buffer[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() <= kMaxXmpPacket) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END && out.size() <= kMaxXmpPacket;
+}
+
+// The data of an iTXt chunk of XMP (keyword, compression flag and method, language, translated
+// keyword, packet) with the packet made to agree with pixels turned by op; a chunk whose packet
+// cannot be read comes back as it was.
+std::vector<std::uint8_t> TurnedXmpText(const TChunk& c, int op) {
+  const std::uint8_t* end = c.Data + c.Length;
+  std::vector<std::uint8_t> same(c.Data, end);
+  if (c.Length < kXmpKeyword.size() + 2) return same;
+  const bool compressed = c.Data[kXmpKeyword.size()] != 0;
+  const std::uint8_t* language = c.Data + kXmpKeyword.size() + 2;
+  const std::uint8_t* translated = std::find(language, end, 0);
+  const std::uint8_t* text = translated == end ? end : std::find(translated + 1, end, 0);
+  if (text == end || (compressed && c.Data[kXmpKeyword.size() + 1] != 0)) return same;
+  ++text;
+  std::string packet;
+  if (!compressed)
+    packet.assign(text, end);
+  else if (!Inflate(text, std::size_t(end - text), packet))
+    return same;
+  TurnXmpPacket(packet, OrientationSwapsSides(op));
+  std::vector<std::uint8_t> out(c.Data, text);
+  if (!compressed) {
+    out.insert(out.end(), packet.begin(), packet.end());
+    return out;
+  }
+  uLongf n = compressBound(uLong(packet.size()));
+  out.resize(out.size() + n);
+  if (compress2(out.data() + (text - c.Data), &n, reinterpret_cast<const Bytef*>(packet.data()),
+                uLong(packet.size()), Z_BEST_COMPRESSION) != Z_OK)
+    throw EPictureError("PNG: out of memory");
+  out.resize(std::size_t(text - c.Data) + n);
+  return out;
 }
 
 struct TPngMemory {
@@ -240,6 +298,10 @@ std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, in
         AppendChunk(out, c.Type, block.data() + 6, block.size() - 6);
       else
         append(c);
+    } else if (c.Type == "iTXt" && c.Length >= kXmpKeyword.size() &&
+               std::memcmp(c.Data, kXmpKeyword.data(), kXmpKeyword.size()) == 0) {
+      const std::vector<std::uint8_t> text = TurnedXmpText(c, op);
+      AppendChunk(out, c.Type, text.data(), text.size());
     } else if (KeptChunk(c.Type)) {
       append(c);
     }

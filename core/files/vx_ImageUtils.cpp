@@ -9,8 +9,10 @@
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/MultiPicture.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TurnedExif.h"
+#include "platform/jpeg/XmpOrientation.h"
 
 namespace lumetra {
 
@@ -39,11 +41,11 @@ int TurnOf(int transform) {
   }
 }
 
-// A decoded JPEG written back: the pixels as shown, turned, at the file's own quality, with
-// every APPn and COM marker kept and the EXIF block made to agree (the pixels now carry the
-// orientation; its preview is turned with them).
-std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes, int turn) {
-  TJpegReader reader(bytes.data(), bytes.size());
+// A decoded JPEG written back: the pixels as shown, turned by op, at the file's own quality,
+// sampling and progression, with every APPn and COM marker kept and the EXIF and XMP blocks made
+// to agree (the pixels now carry the orientation; its preview is turned with them).
+std::vector<std::uint8_t> RecompressJpeg(const std::uint8_t* data, std::size_t size, int op) {
+  TJpegReader reader(data, size);
   if (reader.IsCmyk())
     throw EPictureWouldLose("JPEG: a CMYK picture cannot be turned without losing its inks");
   std::vector<TJpegMarker> markers = reader.Markers();
@@ -51,40 +53,43 @@ std::vector<std::uint8_t> RecompressJpeg(const std::vector<std::uint8_t>& bytes,
   std::erase_if(markers, [](const TJpegMarker& m) {
     return m.Code == 0xEE && m.Data.size() >= 5 && std::memcmp(m.Data.data(), "Adobe", 5) == 0;
   });
-  int orientation = 1;
-  TPictureInfo info;
-  if (FindExifMarker(markers)) {
-    info = ReadPictureInfoFromMemory(bytes.data(), bytes.size());
-    orientation = info.Orientation;
-  }
   const int quality = reader.EstimateQuality() ? reader.EstimateQuality() : 95;
-  const int op = ComposeOrientations(orientation, turn);
   const bool grey = reader.IsGrey();
   for (auto& m : markers)
-    if (m.Code == 0xE1) TurnExifBlock(m.Data, op);
-  if (grey) return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers);
-  return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers);
+    if (m.Code == 0xE1 && !TurnExifBlock(m.Data, op)) TurnXmpBlock(m.Data, OrientationSwapsSides(op));
+  // Each component keeps its share of the samples, laid on its side as the picture is.
+  TJpegLayout layout = reader.Layout();
+  if (OrientationSwapsSides(op))
+    for (auto& f : layout.Sampling) std::swap(f.first, f.second);
+  if (grey) return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers, layout);
+  return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers, layout);
+}
+
+// One JPEG picture turned by op: exactly when asked and its blocks allow it, else recompressed
+// so that the whole picture turns (a partial block at an edge would stay behind).
+std::vector<std::uint8_t> TurnedJpeg(const std::uint8_t* data, std::size_t size, int op, bool exact) {
+  std::vector<std::uint8_t> out;
+  if (exact && TransformJpegLossless(data, size, op, out)) {
+    TurnJpegExif(out, op);
+    return out;
+  }
+  return RecompressJpeg(data, size, op);
 }
 
 // The bytes of the turned file, in the format of the original.
 std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int turn, bool jpegByName) {
   const TPictureFormat format = DetectPictureFormat(bytes.data(), bytes.size());
   if (format == TPictureFormat::Jpeg) {
-    if (jpegByName) {
-      // Lossless first: the stored picture turned by the shown orientation and the turn.
-      TJpegReader reader(bytes.data(), bytes.size());
-      int orientation = 1;
-      if (FindExifMarker(reader.Markers()))
-        orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
-      const int op = ComposeOrientations(orientation, turn);
-      std::vector<std::uint8_t> out;
-      if (TransformJpegLossless(bytes.data(), bytes.size(), op, out)) {
-        TurnJpegExif(out, op);
-        return out;
-      }
-      // Not exact (a partial block at an edge): recompress so the whole picture turns.
-    }
-    return RecompressJpeg(bytes, turn);
+    // The stored picture turned by the shown orientation and the turn; the pictures that follow
+    // it (a preview, a gain map) are stored as it is, so turn alike. Exact for a JPEG's name.
+    TJpegReader reader(bytes.data(), bytes.size());
+    int orientation = 1;
+    if (FindExifMarker(reader.Markers()))
+      orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
+    const int op = ComposeOrientations(orientation, turn);
+    return TurnJpegPictures(bytes, [op, jpegByName](const std::uint8_t* data, std::size_t size) {
+      return TurnedJpeg(data, size, op, jpegByName);
+    });
   }
   // A PNG is turned as it stands, with every chunk that stays true of it.
   if (format == TPictureFormat::Png) return TurnPng(bytes.data(), bytes.size(), turn);

@@ -16,10 +16,13 @@ bool IsJpegFile(const std::string& FileName);
 // applies to the picture as shown, i.e. after its EXIF orientation.
 // JPEG files (by name) are turned without recompression when that is exact; otherwise, and
 // for files whose name is not a JPEG name, the picture is decoded, turned and written back
-// in its own format (JPEG at its estimated quality with its markers kept, BMP). A PNG keeps its
-// samples and its chunks (PngTurn.h). The EXIF block is made to agree with the turned pixels,
-// its preview turned with them (TurnedExif.h). Other formats are refused, and so are files that
-// would lose part of what they hold (an animated PNG, 16 bits per sample, CMYK):
+// in its own format (JPEG at its estimated quality, sampling and progression with its markers
+// kept, BMP). A JPEG's pictures listed by MPF turn with it and what follows them is kept
+// (MultiPicture.h). A PNG keeps its samples and its chunks (PngTurn.h). The EXIF block is made
+// to agree with the turned pixels, its preview turned with them (TurnedExif.h), and so is XMP
+// (XmpOrientation.h). Other formats are refused, and so are files that would lose part of what
+// they hold or keep what is no longer true (an animated PNG, 16 bits per sample, CMYK, an MPF
+// index that cannot be kept true, an XMP orientation that cannot be reset):
 // MSG_NOT_ROTATE_IMAGE. The new file is written beside the old one under a name of its own,
 // whatever the length of the photo's name, and put in its place. Error is empty on success,
 // else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.

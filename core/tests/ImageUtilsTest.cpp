@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
 #include <memory>
 #include <string_view>
 
@@ -236,6 +240,109 @@ long TagValue(ExifData* d, ExifIfd ifd, ExifTag tag) {
                                         : long(exif_get_long(e->data, order));
 }
 
+// ---- What follows a JPEG's picture: more pictures listed by an MPF index (a large preview, a
+// gain map), and a phone's motion-photo video.
+
+// Where the MPF index's entries lie in its APP2 payload as MpfBlock writes it: "MPF\0", an 8-byte
+// TIFF header, an IFD of three entries and its link.
+constexpr std::size_t kMpfEntriesAt = 4 + 8 + 2 + 3 * 12 + 4;
+
+// An MPF APP2 payload (big-endian, as phones write it) listing pictures, sizes and offsets 0
+// (WithFollowers sets them).
+std::vector<std::uint8_t> MpfBlock(std::size_t pictures) {
+  std::vector<std::uint8_t> b = Bytes(std::string_view("MPF\0MM\0\x2A\0\0\0\x08", 12));
+  auto put = [&b](std::vector<std::uint8_t> v) { b.insert(b.end(), v.begin(), v.end()); };
+  put({0, 3});
+  put({0xB0, 0x00, 0, 7, 0, 0, 0, 4, '0', '1', '0', '0'});                         // version
+  put({0xB0, 0x01, 0, 4, 0, 0, 0, 1}), put(BigEndian32(std::uint32_t(pictures)));  // how many
+  put({0xB0, 0x02, 0, 7}), put(BigEndian32(std::uint32_t(16 * pictures)));         // the entries
+  put(BigEndian32(std::uint32_t(kMpfEntriesAt - 4)));
+  put(BigEndian32(0));
+  for (std::size_t i = 0; i < pictures; ++i) {
+    put(BigEndian32(i == 0 ? 0x20030000u : 0x00010002u));  // primary; a large preview
+    put(BigEndian32(0)), put(BigEndian32(0)), put({0, 0, 0, 0});
+  }
+  return b;
+}
+
+// Where the payload of a file's first MPF APP2 marker starts; 0 without one.
+std::size_t MpfAt(const std::vector<std::uint8_t>& jpeg) {
+  for (std::size_t i = 2; i + 8 <= jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] != 0xDA;
+       i += 2 + (std::size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]))
+    if (jpeg[i + 1] == 0xE2 && std::memcmp(&jpeg[i + 4], "MPF", 4) == 0) return i + 4;
+  return 0;
+}
+
+std::uint32_t ReadBigEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+         b[at + 3];
+}
+
+// The pictures an MPF index written by MpfBlock lists: where each starts in the file, its size.
+std::vector<std::pair<std::size_t, std::size_t>> MpfPictures(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<std::pair<std::size_t, std::size_t>> pictures;
+  const std::size_t at = MpfAt(jpeg);
+  if (!at) return pictures;
+  const std::size_t base = at + 4, count = ReadBigEndian32(jpeg, at + 4 + 8 + 2 + 12 + 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t e = at + kMpfEntriesAt + 16 * i;
+    const std::size_t offset = ReadBigEndian32(jpeg, e + 8);
+    pictures.emplace_back(offset ? base + offset : 0, ReadBigEndian32(jpeg, e + 4));
+  }
+  return pictures;
+}
+
+// A photo (with an MPF index when followers are given) followed by those pictures and then by
+// tail, as a phone writes a motion photo's video.
+std::vector<std::uint8_t> WithFollowers(std::vector<std::uint8_t> first,
+                                        const std::vector<std::vector<std::uint8_t>>& followers,
+                                        const std::vector<std::uint8_t>& tail) {
+  if (!followers.empty()) {
+    const std::size_t at = MpfAt(first), base = at + 4;
+    auto patch = [&first](std::size_t where, std::uint32_t v) {
+      const auto b = BigEndian32(v);
+      std::copy(b.begin(), b.end(), first.begin() + std::ptrdiff_t(where));
+    };
+    patch(at + kMpfEntriesAt + 4, std::uint32_t(first.size()));
+    std::size_t next = first.size();
+    for (std::size_t i = 0; i < followers.size(); ++i) {
+      patch(at + kMpfEntriesAt + 16 * (i + 1) + 4, std::uint32_t(followers[i].size()));
+      patch(at + kMpfEntriesAt + 16 * (i + 1) + 8, std::uint32_t(next - base));
+      next += followers[i].size();
+    }
+  }
+  for (const auto& f : followers) first.insert(first.end(), f.begin(), f.end());
+  first.insert(first.end(), tail.begin(), tail.end());
+  return first;
+}
+
+// The picture of a part of a file; empty when it is none.
+TBitmap32 PictureIn(const std::vector<std::uint8_t>& file, std::size_t at, std::size_t size) {
+  try {
+    return LoadPictureFromMemory(file.data() + at, size);
+  } catch (const EPictureError&) {
+    return {};
+  }
+}
+
+// A phone's photo with an MPF index of pictures + 1 entries.
+std::vector<std::uint8_t> PhotoWithMpf(int w, int h, int orientation, std::size_t pictures) {
+  TExifValues exif;
+  exif.Orientation = orientation;
+  return EncodeJpeg(QuadrantPicture(w, h), 90,
+                    {TJpegMarker{0xE1, BuildExif(exif)}, TJpegMarker{0xE2, MpfBlock(pictures + 1)}});
+}
+
+// The start of a video file as a phone appends it (an MP4 "ftyp" box and some data).
+std::vector<std::uint8_t> VideoTail() {
+  std::vector<std::uint8_t> v =
+      Bytes(std::string_view("\0\0\0\x18"
+                             "ftypmp42\0\0\0\0mp42isom",
+                             24));
+  for (int i = 0; i < 3000; ++i) v.push_back(std::uint8_t(i * 7 + (i >> 5)));
+  return v;
+}
+
 TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
   TTempDir dir;
   const TPngChunk comment{"tEXt", Bytes(std::string_view("Comment\0Grandmother's garden", 29))};
@@ -249,6 +356,20 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
   const std::vector<std::uint8_t> exif = BuildExif(upsideDown);
   const TPngChunk exifChunk{"eXIf", std::vector<std::uint8_t>(exif.begin() + 6, exif.end())};
   const std::string longName = std::string(251, 'y') + ".jpg";
+  const std::vector<std::uint8_t> video = VideoTail();
+  // An MPF index that lists a picture beyond the file, one that lists bytes that are no
+  // picture, one whose entries run past its block.
+  const std::vector<std::uint8_t> beyond = [] {
+    std::vector<std::uint8_t> b =
+        WithFollowers(PhotoWithMpf(32, 16, 1, 1), {EncodeJpeg(QuadrantPicture(16, 8), 90)}, {});
+    b.resize(b.size() - 100);
+    return b;
+  }();
+  const std::vector<std::uint8_t> notAPicture = WithFollowers(
+      PhotoWithMpf(32, 16, 1, 1), {std::vector<std::uint8_t>(video.begin(), video.begin() + 500)}, {});
+  std::vector<std::uint8_t> damaged =
+      WithFollowers(PhotoWithMpf(32, 16, 1, 1), {EncodeJpeg(QuadrantPicture(16, 8), 90)}, video);
+  damaged[MpfAt(damaged) + 4 + 8 + 2 + 24 + 7] = 0xF0;  // 15 entries in a block of two
 
   const struct {
     std::string name;
@@ -256,6 +377,7 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     std::vector<int> transforms;
     bool refused;
     std::vector<std::string> sameChunks;  // PNG chunks kept byte for byte
+    std::vector<std::uint8_t> tail = {};  // what follows the pictures, kept at the file's end
   } cases[] = {
       // A phone's portrait (stored on its side, orientation 6) turned right: lossless.
       {"phone.jpg", PhotoWithPreview(320, 240, 6), {6}, false, {}},
@@ -279,22 +401,50 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       {"animated.png", AnimatedPng(10), {6}, true, {}},
       // A name as long as a folder allows.
       {longName, EncodeJpeg(QuadrantPicture(32, 16), 90), {6}, false, {}},
+      // A motion photo: its video follows the picture, found from the file's end.
+      {"motion.jpg", WithFollowers(PhotoWithPreview(320, 240, 6), {}, video), {6}, false, {}, video},
+      {"motion-cropped.jpg", WithFollowers(PhotoWithPreview(328, 248, 1), {}, video), {8}, false, {}, video},
+      // A large preview listed by MPF, then a video: both pictures turned, the index made true.
+      {"preview.jpg",
+       WithFollowers(PhotoWithMpf(320, 240, 6, 1), {EncodeJpeg(QuadrantPicture(160, 120), 90)}, video),
+       {6},
+       false,
+       {},
+       video},
+      {"preview-cropped.jpg",
+       WithFollowers(PhotoWithMpf(328, 248, 1, 2),
+                     {EncodeJpeg(QuadrantPicture(80, 60), 90), EncodeJpeg(QuadrantPicture(64, 48), 95)}, {}),
+       {6, 8, 8},
+       false,
+       {}},
+      // What an index claims but no turn can keep true: refused, the file as it was.
+      {"beyond.jpg", beyond, {6}, true, {}},
+      {"not-a-picture.jpg", notAPicture, {6}, true, {}},
+      {"damaged-index.jpg", damaged, {6}, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
     ASSERT_FALSE(c.bytes.empty());
     const std::string path = dir / c.name;
     WriteBytes(path, c.bytes);
-    const TBitmap32 shown = LoadPicture(path);
+    TPictureInfo shownBy;
+    const TBitmap32 shown = LoadPicture(path, 0, 0, &shownBy);
     const TBitmap32 preview = LoadExifThumbnail(path, 140, 110);
     std::string error;
     TBitmap32 wantShown = shown, wantPreview = preview;
+    std::vector<TBitmap32> wantFollowers;
+    const auto listed = c.refused ? std::vector<std::pair<std::size_t, std::size_t>>{} : MpfPictures(c.bytes);
+    // Stored as the first picture is, they are shown by its orientation.
+    for (std::size_t i = 1; i < listed.size(); ++i)
+      wantFollowers.push_back(
+          ApplyOrientation(PictureIn(c.bytes, listed[i].first, listed[i].second), shownBy.Orientation));
     for (int t : c.transforms) {
       RotateImageFile(path, t, error);
       if (!error.empty()) break;
       const int turn = t == 6 ? 6 : t == 7 ? 3 : 8;
       wantShown = ApplyOrientation(wantShown, turn);
       if (!preview.Empty()) wantPreview = ApplyOrientation(wantPreview, turn);
+      for (TBitmap32& f : wantFollowers) f = ApplyOrientation(f, turn);
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{c.name});  // no temporary left behind
     const std::vector<std::uint8_t> after = ReadBytes(path);
@@ -322,6 +472,27 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), wantShown.Width());
     }
     if (IsJpegFile(c.name)) {
+      // The pictures follow one another as listed, each turned, and the tail ends the file.
+      const auto now = MpfPictures(after);
+      EXPECT_EQ(now.size(), listed.size());
+      std::size_t end = now.empty() ? 0 : now[0].second;
+      for (std::size_t i = 1; i < now.size() && i < listed.size(); ++i) {
+        EXPECT_EQ(now[i].first, end) << i;
+        if (now[i].first + now[i].second > after.size()) {
+          ADD_FAILURE() << "picture " << i << " runs past the file";
+          break;
+        }
+        EXPECT_LE(CornerDifference(PictureIn(after, now[i].first, now[i].second), wantFollowers[i - 1]), 24)
+            << i;
+        end = now[i].first + now[i].second;
+      }
+      if (!now.empty()) {
+        EXPECT_LE(CornerDifference(PictureIn(after, 0, now[0].second), wantShown), 24);
+        EXPECT_EQ(end + c.tail.size(), after.size());
+      }
+      EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
+                                          after.end()),
+                c.tail);
       ::unlink(path.c_str());
       continue;
     }
@@ -354,6 +525,244 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(ExifOrientation(block.data(), block.size()), 1);
     }
     ::unlink(path.c_str());
+  }
+}
+
+// ---- A recompressed or transformed JPEG is coded as its source was.
+
+// A photo-like picture with colour detail finer than halved chroma keeps.
+TBitmap32 DetailedPicture(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y,
+                 Color32(std::uint8_t(128 + 90 * std::sin(x * 0.05) * std::cos(y * 0.03)),
+                         std::uint8_t(128 + 80 * std::sin((x + y) * 0.02)),
+                         std::uint8_t(128 + 60 * std::sin(x * 0.4) * std::sin(y * 0.3))));
+  return b;
+}
+
+}  // namespace
+
+void PrintTo(const TJpegLayout& layout, std::ostream* out) {
+  for (const auto& [h, v] : layout.Sampling) *out << h << "x" << v << " ";
+  *out << (layout.Progressive ? "progressive" : "sequential");
+}
+
+namespace {
+
+TJpegLayout LayoutOf(const std::vector<std::uint8_t>& jpeg) {
+  return TJpegReader(jpeg.data(), jpeg.size()).Layout();
+}
+
+TEST(ImageUtils, ATurnedJpegKeepsItsSamplingItsProgressionAndItsSize) {
+  TTempDir dir;
+  using S = std::vector<std::pair<int, int>>;
+  const struct {
+    const char* name;
+    TJpegLayout layout;
+  } sources[] = {
+      {"4:4:4", {S{{1, 1}, {1, 1}, {1, 1}}, false}},
+      {"4:2:2", {S{{2, 1}, {1, 1}, {1, 1}}, false}},
+      {"4:2:0", {S{{2, 2}, {1, 1}, {1, 1}}, false}},
+      {"grey", {S{{1, 1}}, false}},
+      {"progressive 4:2:2", {S{{2, 1}, {1, 1}, {1, 1}}, true}},
+  };
+  for (const auto& source : sources) {
+    // 48 x 32 holds whole blocks at every sampling: turned exactly; 37 x 21 is recompressed.
+    for (auto [w, h] : {std::pair{48, 32}, std::pair{37, 21}}) {
+      SCOPED_TRACE(std::string(source.name) + " " + std::to_string(w));
+      const std::string path = dir / "photo.jpg";
+      const TBitmap32 picture = DetailedPicture(w, h);
+      std::vector<std::uint8_t> bytes;
+      if (source.layout.Sampling.size() == 1) {
+        TGreyBitmap grey(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) grey.SetPixel(x, y, GreenComponent(picture.Pixel(x, y)));
+        bytes = EncodeJpeg(grey, 90, {}, source.layout);
+      } else {
+        bytes = EncodeJpeg(picture, 90, {}, source.layout);
+      }
+      ASSERT_EQ(LayoutOf(bytes), source.layout);
+      WriteBytes(path, bytes);
+      std::string error;
+      RotateImageFile(path, 6, error);
+      EXPECT_EQ(error, "");
+      const std::vector<std::uint8_t> after = ReadBytes(path);
+      // A quarter turn lays each component's sampling on its side, as the exact transform does.
+      TJpegLayout want = source.layout;
+      for (auto& f : want.Sampling) std::swap(f.first, f.second);
+      EXPECT_EQ(LayoutOf(after), want);
+      if (w == 48) {
+        EXPECT_LE(after.size(), bytes.size() + 16) << bytes.size();
+      }
+    }
+  }
+}
+
+// The root mean square difference of two pictures' colour samples, in per cent of full scale.
+double RmsePercent(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 100;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.PixelCount(); ++i)
+    for (int s = 0; s < 24; s += 8) {
+      const double d = double((a.Bits()[i] >> s) & 255) - double((b.Bits()[i] >> s) & 255);
+      sum += d * d;
+    }
+  return std::sqrt(sum / double(a.PixelCount() * 3)) / 255.0 * 100.0;
+}
+
+// A 4:4:4 photo whose sides are not whole blocks loses, recompressed, about what a picture
+// compressed at its own sampling loses, not what halved chroma loses.
+TEST(ImageUtils, ARecompressedPhotoLosesNoMoreThanItsOwnSamplingDoes) {
+  TTempDir dir;
+  const std::string path = dir / "photo.jpg";
+  const TJpegLayout full{{{1, 1}, {1, 1}, {1, 1}}, false}, halved{{{2, 2}, {1, 1}, {1, 1}}, false};
+  WriteBytes(path, EncodeJpeg(DetailedPicture(1001, 777), 90, {}, full));
+  const TBitmap32 want = ApplyOrientation(LoadPicture(path), 6);
+  auto lossAt = [&want](const TJpegLayout& layout) {
+    const std::vector<std::uint8_t> again = EncodeJpeg(want, 90, {}, layout);
+    return RmsePercent(LoadPictureFromMemory(again.data(), again.size()), want);
+  };
+  std::string error;
+  RotateImageFile(path, 6, error);
+  EXPECT_EQ(error, "");
+  const double loss = RmsePercent(LoadPicture(path), want), own = lossAt(full), half = lossAt(halved);
+  EXPECT_LT(loss, own * 1.2) << "halved chroma would lose " << half;
+  EXPECT_LT(own * 1.5, half);  // the picture tells the two apart
+}
+
+// ---- The orientation an XMP packet states is reset with EXIF's, in a JPEG and in a PNG.
+
+// An XMP packet around the given description, padded as writers leave room to edit it.
+std::string XmpPacket(const std::string& description) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+         description + "\n</rdf:RDF></x:xmpmeta>\n" + std::string(200, ' ') + "\n<?xpacket end=\"w\"?>";
+}
+
+constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+// The keyword, the compression flag and method, no language: uncompressed or compressed.
+constexpr std::string_view kXmpKeyword{"XML:com.adobe.xmp\0\0\0\0\0", 22};
+constexpr std::string_view kPackedXmpKeyword{"XML:com.adobe.xmp\0\1\0\0\0", 22};
+
+// The XMP packet of a JPEG or PNG file; empty without one.
+std::string XmpOf(const std::vector<std::uint8_t>& file) {
+  if (IsJpegData(file.data(), file.size())) {
+    const TJpegReader reader(file.data(), file.size());
+    for (const TJpegMarker& m : reader.Markers())
+      if (m.Code == 0xE1 && m.Data.size() >= kXmpHeader.size() &&
+          std::memcmp(m.Data.data(), kXmpHeader.data(), kXmpHeader.size()) == 0)
+        return std::string(m.Data.begin() + std::ptrdiff_t(kXmpHeader.size()), m.Data.end());
+    return {};
+  }
+  for (const TPngChunk& c : PngChunks(file)) {
+    if (c.Type != "iTXt" || c.Data.size() < kXmpKeyword.size()) continue;
+    const std::string_view start(reinterpret_cast<const char*>(c.Data.data()), kXmpKeyword.size());
+    if (start != kXmpKeyword && start != kPackedXmpKeyword) continue;
+    // Found by its bytes with a CRC made here: the turned chunk's own CRC must be right.
+    const std::vector<std::uint8_t> whole = ChunkBytes(c);
+    EXPECT_NE(std::search(file.begin(), file.end(), whole.begin(), whole.end()), file.end());
+    std::string text(c.Data.begin() + std::ptrdiff_t(kXmpKeyword.size()), c.Data.end());
+    if (start == kXmpKeyword) return text;
+    std::string packet(64 * 1024, '\0');
+    uLongf n = uLongf(packet.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(packet.data()), &n,
+                         reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())),
+              Z_OK);
+    packet.resize(n);
+    return packet;
+  }
+  return {};
+}
+
+TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
+  TTempDir dir;
+  const std::string tiff = "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"";
+  const std::string exif = "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\"";
+  const struct {
+    const char* name;
+    int orientation;            // of the picture, in EXIF and XMP
+    std::string before, after;  // the descriptions in the packets; after empty: refused
+  } packets[] = {
+      {"attribute", 6, "<rdf:Description rdf:about=\"\" " + tiff + " tiff:Orientation=\"6\"/>",
+       "<rdf:Description rdf:about=\"\" " + tiff + " tiff:Orientation=\"1\"/>"},
+      {"element", 6,
+       "<rdf:Description rdf:about=\"\" " + tiff +
+           ">\n <tiff:Orientation>6</tiff:Orientation>\n</rdf:Description>",
+       "<rdf:Description rdf:about=\"\" " + tiff +
+           ">\n <tiff:Orientation>1</tiff:Orientation>\n</rdf:Description>"},
+      // Upside down: the stored pixels take a quarter turn, so their sides trade places.
+      {"sizes", 3,
+       "<rdf:Description rdf:about=\"\" " + tiff + " " + exif +
+           " tiff:Orientation='3' tiff:ImageWidth=\"1001\" tiff:ImageLength=\"777\">\n"
+           " <exif:PixelXDimension>1001</exif:PixelXDimension><exif:PixelYDimension>777</"
+           "exif:PixelYDimension>\n"
+           "</rdf:Description>",
+       "<rdf:Description rdf:about=\"\" " + tiff + " " + exif +
+           " tiff:Orientation='1' tiff:ImageWidth=\"777\" tiff:ImageLength=\"1001\">\n"
+           " <exif:PixelXDimension>777</exif:PixelXDimension><exif:PixelYDimension>1001</"
+           "exif:PixelYDimension>\n"
+           "</rdf:Description>"},
+      {"none", 6,
+       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "dc:format=\"image/jpeg\"/>",
+       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "dc:format=\"image/jpeg\"/>"},
+      {"unreadable", 6,
+       "<rdf:Description rdf:about=\"\" " + tiff +
+           "><tiff:Orientation "
+           "rdf:parseType=\"Resource\"><rdf:value>6</rdf:value></tiff:Orientation></rdf:Description>",
+       ""},
+  };
+  for (const auto& packet : packets) {
+    TExifValues values;
+    values.Orientation = packet.orientation;
+    const std::vector<std::uint8_t> exifBlock = BuildExif(values);
+    const std::string xmp = XmpPacket(packet.before);
+    std::vector<std::uint8_t> xmpMarker(kXmpHeader.begin(), kXmpHeader.end());
+    xmpMarker.insert(xmpMarker.end(), xmp.begin(), xmp.end());
+    std::vector<std::uint8_t> itxt(kXmpKeyword.begin(), kXmpKeyword.end());
+    itxt.insert(itxt.end(), xmp.begin(), xmp.end());
+    std::vector<std::uint8_t> packed(compressBound(uLong(xmp.size())));
+    uLongf n = uLongf(packed.size());
+    compress(packed.data(), &n, reinterpret_cast<const Bytef*>(xmp.data()), uLong(xmp.size()));
+    packed.resize(n);
+    packed.insert(packed.begin(), kPackedXmpKeyword.begin(), kPackedXmpKeyword.end());
+    const struct {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+    } files[] = {
+        {"exact.jpg", EncodeJpeg(QuadrantPicture(32, 16), 90, {{0xE1, exifBlock}, {0xE1, xmpMarker}})},
+        {"cropped.jpg", EncodeJpeg(QuadrantPicture(37, 21), 90, {{0xE1, exifBlock}, {0xE1, xmpMarker}})},
+        {"photo.png", PngWith(QuadrantPicture(32, 16),
+                              {{"eXIf", std::vector<std::uint8_t>(exifBlock.begin() + 6, exifBlock.end())},
+                               {"iTXt", itxt}})},
+        {"packed.png", PngWith(QuadrantPicture(32, 16),
+                               {{"eXIf", std::vector<std::uint8_t>(exifBlock.begin() + 6, exifBlock.end())},
+                                {"iTXt", packed}})},
+    };
+    for (const auto& file : files) {
+      SCOPED_TRACE(std::string(packet.name) + " " + file.name);
+      const std::string path = dir / file.name;
+      WriteBytes(path, file.bytes);
+      ASSERT_EQ(XmpOf(file.bytes), xmp);
+      const TBitmap32 shown = LoadPicture(path);
+      std::string error;
+      RotateImageFile(path, 6, error);
+      const std::vector<std::uint8_t> after = ReadBytes(path);
+      if (packet.after.empty()) {
+        EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE);
+        EXPECT_EQ(after, file.bytes);
+        continue;
+      }
+      EXPECT_EQ(error, "");
+      TPictureInfo info;
+      EXPECT_LE(CornerDifference(LoadPicture(path, 0, 0, &info), ApplyOrientation(shown, 6)), 24);
+      EXPECT_EQ(info.Orientation, 1);
+      EXPECT_EQ(XmpOf(after), XmpPacket(packet.after));  // of the same length: nothing else moves
+    }
   }
 }
 

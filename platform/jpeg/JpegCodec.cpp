@@ -173,6 +173,14 @@ bool TJpegReader::IsCmyk() const noexcept {
 const std::vector<TJpegMarker>& TJpegReader::Markers() const noexcept {
   return impl_->markers;
 }
+TJpegLayout TJpegReader::Layout() const {
+  TJpegLayout layout;
+  for (int i = 0; i < impl_->cinfo.num_components; ++i)
+    layout.Sampling.emplace_back(impl_->cinfo.comp_info[i].h_samp_factor,
+                                 impl_->cinfo.comp_info[i].v_samp_factor);
+  layout.Progressive = impl_->cinfo.progressive_mode;
+  return layout;
+}
 int TJpegReader::EstimateQuality() const noexcept {
   return impl_->quality;
 }
@@ -304,7 +312,8 @@ bool HasJfif(const std::vector<TJpegMarker>& markers) {
 }
 
 std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride, int width, int height,
-                                 bool grey, int quality, const std::vector<TJpegMarker>& markers) {
+                                 bool grey, int quality, const std::vector<TJpegMarker>& markers,
+                                 const TJpegLayout& layout) {
   if (width <= 0 || height <= 0 || width > 65500 || height > 65500)
     throw EPictureError("JPEG: cannot write a picture of " + std::to_string(width) + " x " +
                         std::to_string(height));
@@ -327,6 +336,14 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride,
       e.cinfo.comp_info[0].h_samp_factor = 1;
       e.cinfo.comp_info[0].v_samp_factor = 1;
     }
+    if (layout.Sampling.size() == std::size_t(e.cinfo.num_components)) {
+      for (int i = 0; i < e.cinfo.num_components; ++i) {
+        e.cinfo.comp_info[i].h_samp_factor = layout.Sampling[std::size_t(i)].first;
+        e.cinfo.comp_info[i].v_samp_factor = layout.Sampling[std::size_t(i)].second;
+      }
+      e.cinfo.optimize_coding = TRUE;
+    }
+    if (layout.Progressive) jpeg_simple_progression(&e.cinfo);
     if (jfif) e.cinfo.write_JFIF_header = FALSE;
     jpeg_start_compress(&e.cinfo, TRUE);
     for (const auto& m : markers)
@@ -344,16 +361,76 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride,
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers) {
+                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout) {
   return Encode(reinterpret_cast<const std::uint8_t*>(picture.Bits()), std::size_t(picture.Width()) * 4,
-                picture.Width(), picture.Height(), false, quality, markers);
+                picture.Width(), picture.Height(), false, quality, markers, layout);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers) {
+                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout) {
   return Encode(picture.Bits(), std::size_t(picture.Width()), picture.Width(), picture.Height(), true,
-                quality, markers);
+                quality, markers, layout);
 }
+
+#ifdef TJFLAG_LIMITSCANS
+namespace {
+
+struct TRecoder {
+  jpeg_decompress_struct in{};
+  jpeg_compress_struct out{};
+  TErrorManager err{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  bool inCreated = false, outCreated = false;
+  ~TRecoder() {
+    if (outCreated) jpeg_destroy_compress(&out);
+    if (inCreated) jpeg_destroy_decompress(&in);
+    std::free(buffer);
+  }
+};
+
+bool IsMarker(jpeg_saved_marker_ptr m, int code, const char* name, unsigned length) {
+  return m->marker == code && m->data_length >= length && std::memcmp(m->data, name, length) == 0;
+}
+
+// The same coefficients and markers written again with Huffman tables fitted to them (the
+// transform writes the standard ones), progressive when asked. Throws EPictureError.
+std::vector<std::uint8_t> Recoded(const std::uint8_t* data, std::size_t size, bool progressive) {
+  TRecoder r;
+  InitErrorManager(r.err);
+  r.in.err = &r.err.pub;
+  r.out.err = &r.err.pub;
+  const bool ok = Protected(r.err, [&] {
+    jpeg_create_decompress(&r.in);
+    r.inCreated = true;
+    jpeg_mem_src(&r.in, data, static_cast<unsigned long>(size));
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(&r.in, JPEG_APP0 + m, 0xFFFF);
+    jpeg_save_markers(&r.in, JPEG_COM, 0xFFFF);
+    jpeg_read_header(&r.in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&r.in);
+    jpeg_create_compress(&r.out);
+    r.outCreated = true;
+    jpeg_mem_dest(&r.out, &r.buffer, &r.size);
+    jpeg_copy_critical_parameters(&r.in, &r.out);
+    r.out.optimize_coding = TRUE;
+    if (progressive) jpeg_simple_progression(&r.out);
+    jpeg_write_coefficients(&r.out, coefficients);
+    // The encoder writes its own JFIF or Adobe marker where it needs one: not a second.
+    for (jpeg_saved_marker_ptr m = r.in.marker_list; m; m = m->next) {
+      if ((r.out.write_JFIF_header && IsMarker(m, JPEG_APP0, "JFIF", 5)) ||
+          (r.out.write_Adobe_marker && IsMarker(m, JPEG_APP0 + 14, "Adobe", 5)))
+        continue;
+      jpeg_write_marker(&r.out, m->marker, m->data, m->data_length);
+    }
+    jpeg_finish_compress(&r.out);
+    jpeg_finish_decompress(&r.in);
+  });
+  if (!ok) throw EPictureError(std::string("JPEG: ") + r.err.message);
+  return std::vector<std::uint8_t>(r.buffer, r.buffer + r.size);
+}
+
+}  // namespace
+#endif
 
 bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orientation,
                            std::vector<std::uint8_t>& out, std::string* whyNot) {
@@ -366,8 +443,10 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
 #else
   static const int kOps[9] = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP,      TJXOP_ROT180, TJXOP_VFLIP,
                               TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
+  bool progressive = false;
   {
     TJpegReader header(data, size);  // refuses damaged or oversized files before transforming
+    progressive = header.Layout().Progressive;
   }
   tjhandle h = tjInitTransform();
   if (!h) throw EPictureError(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
@@ -384,7 +463,13 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
     tjDestroy(h);
     return false;
   }
-  out.assign(dst, dst + dstSize);
+  try {
+    out = Recoded(dst, dstSize, progressive);
+  } catch (...) {
+    tjFree(dst);
+    tjDestroy(h);
+    throw;
+  }
   tjFree(dst);
   tjDestroy(h);
   return true;

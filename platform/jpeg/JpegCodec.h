@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pixels/Bitmap32.h"
@@ -26,6 +27,14 @@ struct TJpegMarker {
 // The payload of the EXIF APP1 marker after "Exif\0\0" (a TIFF structure), or null.
 const TJpegMarker* FindExifMarker(const std::vector<TJpegMarker>& markers) noexcept;
 
+// How a JPEG codes its picture: each component's sampling factors (horizontal, vertical) and
+// whether its scans are progressive. Empty Sampling: the encoder's own choice.
+struct TJpegLayout {
+  std::vector<std::pair<int, int>> Sampling;
+  bool Progressive = false;
+  bool operator==(const TJpegLayout&) const = default;
+};
+
 // Reads one JPEG from memory (the bytes must outlive the reader). The constructor reads the
 // header and the markers only; Decode or DecodeGrey then decodes once.
 class TJpegReader {
@@ -41,6 +50,7 @@ class TJpegReader {
   bool IsGrey() const noexcept;
   bool IsCmyk() const noexcept;
   const std::vector<TJpegMarker>& Markers() const noexcept;
+  TJpegLayout Layout() const;
 
   // The numerator M of the DCT scale M/8 giving the smallest picture that still covers
   // wantedWidth x wantedHeight (0 or less: no wish on that side), so that the caller's
@@ -64,17 +74,23 @@ class TJpegReader {
 };
 
 // Compresses a picture (alpha is dropped). Quality 1..100; 100 keeps full chroma (4:4:4),
-// lower qualities halve it both ways (4:2:0). Markers are written after the headers; when
-// they hold a JFIF APP0 no second one is added.
+// lower qualities halve it both ways (4:2:0), unless layout gives the sampling factors (one
+// pair per component written: three for colour, one for grey), as when a file is written
+// again like its source; such a file also gets Huffman tables fitted to it, and progressive
+// scans when the layout asks for them. Markers are written after the headers; when they hold
+// a JFIF APP0 no second one is added.
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers = {});
+                                     const std::vector<TJpegMarker>& markers = {},
+                                     const TJpegLayout& layout = {});
 std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers = {});
+                                     const std::vector<TJpegMarker>& markers = {},
+                                     const TJpegLayout& layout = {});
 
 // Lossless transform of a JPEG by an EXIF orientation operation (see Orientation.h), every
-// marker copied unchanged. Returns false (with the reason in whyNot) when the transform is
-// not perfect, i.e. a partial block row or column at an edge would stay behind; throws
-// EPictureError when the data is not a readable JPEG.
+// marker copied unchanged, with Huffman tables fitted to the result (a camera's standard
+// tables would make it a quarter larger) and a progressive file kept progressive. Returns false (with the
+// reason in whyNot) when the transform is not perfect, i.e. a partial block row or column at an edge would
+// stay behind; throws EPictureError when the data is not a readable JPEG.
 bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orientation,
                            std::vector<std::uint8_t>& out, std::string* whyNot = nullptr);
 

@@ -6,6 +6,7 @@
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
+#include "platform/jpeg/XmpOrientation.h"
 
 namespace lumetra {
 
@@ -101,7 +102,7 @@ void TurnJpegExif(std::vector<std::uint8_t>& jpeg, int op) {
     if (m->Code != 0xE1) continue;
     const auto begin = jpeg.begin() + std::ptrdiff_t(m->At), end = begin + std::ptrdiff_t(m->Size);
     std::vector<std::uint8_t> block(begin, end);
-    if (!TurnExifBlock(block, op)) continue;
+    if (!TurnExifBlock(block, op) && !TurnXmpBlock(block, OrientationSwapsSides(op))) continue;
     jpeg.insert(jpeg.erase(begin, end), block.begin(), block.end());
     jpeg[m->At - 2] = std::uint8_t((block.size() + 2) >> 8);
     jpeg[m->At - 1] = std::uint8_t(block.size() + 2);

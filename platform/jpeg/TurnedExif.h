@@ -17,7 +17,7 @@ namespace lumetra {
 // Returns false, exif unchanged, when it is not an EXIF block.
 bool TurnExifBlock(std::vector<std::uint8_t>& exif, int op);
 
-// The same on every EXIF APP1 marker of a whole JPEG file in memory.
+// The same on every EXIF APP1 marker of a whole JPEG file in memory, and TurnXmpBlock on its XMP.
 void TurnJpegExif(std::vector<std::uint8_t>& jpeg, int op);
 
 }  // namespace lumetra

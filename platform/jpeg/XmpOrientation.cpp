@@ -1,0 +1,151 @@
+#include "platform/jpeg/XmpOrientation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/pixels/PictureError.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+constexpr std::string_view kTiffNamespace = "http://ns.adobe.com/tiff/1.0/";
+constexpr std::string_view kExifNamespace = "http://ns.adobe.com/exif/1.0/";
+constexpr std::size_t kMaxMarkerPayload = 65533;
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == ':';
+}
+std::size_t SkipSpace(std::string_view s, std::size_t at) {
+  while (at < s.size() && IsSpace(s[at])) ++at;
+  return at;
+}
+std::size_t SkipDigits(std::string_view s, std::size_t at) {
+  while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+  return at;
+}
+
+// The prefixes the packet binds to a namespace (xmlns:prefix="namespace").
+std::vector<std::string> Prefixes(std::string_view packet, std::string_view ns) {
+  std::vector<std::string> prefixes;
+  for (std::size_t at = packet.find("xmlns:"); at != std::string_view::npos;
+       at = packet.find("xmlns:", at + 6)) {
+    std::size_t p = at + 6;
+    while (p < packet.size() && IsNameChar(packet[p])) ++p;
+    const std::string_view prefix = packet.substr(at + 6, p - at - 6);
+    p = SkipSpace(packet, p);
+    if (p >= packet.size() || packet[p] != '=') continue;
+    p = SkipSpace(packet, p + 1);
+    if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
+    const std::size_t close = packet.find(packet[p], p + 1);
+    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns)
+      prefixes.emplace_back(prefix);
+  }
+  return prefixes;
+}
+
+// Where a property's value (digits) lies in the packet.
+struct TValue {
+  std::size_t At = 0, Size = 0;
+};
+
+// The values the packet gives the property name of a namespace, as an attribute (name="6") or
+// an element (<name>6</name>); false when it names the property in another form.
+bool FindValues(std::string_view packet, std::string_view ns, std::string_view name,
+                std::vector<TValue>& values) {
+  for (const std::string& prefix : Prefixes(packet, ns)) {
+    const std::string token = prefix + ":" + std::string(name);
+    for (std::size_t at = packet.find(token); at != std::string_view::npos; at = packet.find(token, at + 1)) {
+      const std::size_t after = at + token.size();
+      const char before = at ? packet[at - 1] : ' ';
+      if ((after < packet.size() && IsNameChar(packet[after])) || IsNameChar(before) || before == '/')
+        continue;
+      if (before == '<') {
+        if (after >= packet.size() || packet[after] != '>') return false;
+        const std::size_t digits = SkipSpace(packet, after + 1), digitsEnd = SkipDigits(packet, digits);
+        const std::size_t close = SkipSpace(packet, digitsEnd);
+        if (digitsEnd == digits || packet.substr(close, token.size() + 3) != "</" + token + ">") return false;
+        values.push_back({digits, digitsEnd - digits});
+      } else if (IsSpace(before)) {
+        std::size_t p = SkipSpace(packet, after);
+        if (p >= packet.size() || packet[p] != '=') return false;
+        p = SkipSpace(packet, p + 1);
+        if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) return false;
+        const std::size_t digitsEnd = SkipDigits(packet, p + 1);
+        if (digitsEnd == p + 1 || digitsEnd >= packet.size() || packet[digitsEnd] != packet[p]) return false;
+        values.push_back({p + 1, digitsEnd - p - 1});
+      } else {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+struct TReplacement {
+  TValue Place;
+  std::string Text;
+};
+
+// The values of a width and a height exchanged, where the packet gives each once.
+void SwapSides(std::string_view packet, std::string_view ns, std::string_view width, std::string_view height,
+               std::vector<TReplacement>& replacements) {
+  std::vector<TValue> w, h;
+  if (!FindValues(packet, ns, width, w) || !FindValues(packet, ns, height, h) || w.size() != 1 ||
+      h.size() != 1)
+    return;
+  replacements.push_back({w[0], std::string(packet.substr(h[0].At, h[0].Size))});
+  replacements.push_back({h[0], std::string(packet.substr(w[0].At, w[0].Size))});
+}
+
+}  // namespace
+
+void TurnXmpPacket(std::string& packet, bool swapSides) {
+  std::vector<TValue> orientations;
+  if (!FindValues(packet, kTiffNamespace, "Orientation", orientations))
+    throw EPictureWouldLose("XMP: the orientation is written in a form that cannot be reset");
+  std::vector<TReplacement> replacements;
+  for (const TValue& v : orientations)
+    if (packet.compare(v.At, v.Size, "1") != 0) replacements.push_back({v, "1"});
+  if (swapSides) {
+    SwapSides(packet, kTiffNamespace, "ImageWidth", "ImageLength", replacements);
+    SwapSides(packet, kExifNamespace, "PixelXDimension", "PixelYDimension", replacements);
+  }
+  if (replacements.empty()) return;
+  std::sort(replacements.begin(), replacements.end(),
+            [](const TReplacement& a, const TReplacement& b) { return a.Place.At > b.Place.At; });
+  std::ptrdiff_t grown = 0;
+  for (const TReplacement& r : replacements) {
+    packet.replace(r.Place.At, r.Place.Size, r.Text);
+    grown += std::ptrdiff_t(r.Text.size()) - std::ptrdiff_t(r.Place.Size);
+  }
+  // The padding before the packet's end gives or takes what the values took or gave.
+  const std::size_t end = packet.rfind("<?xpacket end=");
+  if (grown == 0 || end == std::string::npos) return;
+  std::size_t padding = end;
+  while (padding > 0 && IsSpace(packet[padding - 1])) --padding;
+  if (grown < 0)
+    packet.insert(padding, std::size_t(-grown), ' ');
+  else if (end - padding > std::size_t(grown))
+    packet.erase(padding, std::size_t(grown));
+}
+
+bool TurnXmpBlock(std::vector<std::uint8_t>& app1, bool swapSides) {
+  if (app1.size() < kXmpHeader.size() || std::memcmp(app1.data(), kXmpHeader.data(), kXmpHeader.size()) != 0)
+    return false;
+  std::string packet(app1.begin() + std::ptrdiff_t(kXmpHeader.size()), app1.end());
+  TurnXmpPacket(packet, swapSides);
+  if (kXmpHeader.size() + packet.size() > kMaxMarkerPayload)
+    throw EPictureWouldLose("XMP: the packet would no longer fit in its marker");
+  app1.resize(kXmpHeader.size());
+  app1.insert(app1.end(), packet.begin(), packet.end());
+  return true;
+}
+
+}  // namespace lumetra
