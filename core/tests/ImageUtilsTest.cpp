@@ -705,6 +705,16 @@ TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
            " <exif:PixelXDimension>777</exif:PixelXDimension><exif:PixelYDimension>1001</"
            "exif:PixelYDimension>\n"
            "</rdf:Description>"},
+      // Each namespace declared again in a description of its own, as some writers do.
+      {"two descriptions", 3,
+       "<rdf:Description rdf:about=\"\" " + tiff +
+           " tiff:Orientation=\"3\"/>\n<rdf:Description rdf:about=\"\" " + tiff +
+           "><tiff:ImageWidth>1001</tiff:ImageWidth><tiff:ImageLength>777</tiff:ImageLength></"
+           "rdf:Description>",
+       "<rdf:Description rdf:about=\"\" " + tiff +
+           " tiff:Orientation=\"1\"/>\n<rdf:Description rdf:about=\"\" " + tiff +
+           "><tiff:ImageWidth>777</tiff:ImageWidth><tiff:ImageLength>1001</tiff:ImageLength></"
+           "rdf:Description>"},
       {"none", 6,
        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
        "dc:format=\"image/jpeg\"/>",

@@ -44,7 +44,9 @@ std::vector<std::string> Prefixes(std::string_view packet, std::string_view ns) 
     p = SkipSpace(packet, p + 1);
     if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
     const std::size_t close = packet.find(packet[p], p + 1);
-    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns)
+    // Each prefix once: a packet may declare it again in every description.
+    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns &&
+        std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
       prefixes.emplace_back(prefix);
   }
   return prefixes;
