@@ -10,9 +10,10 @@
 namespace lumetra::picture_detail {
 
 // Each decodes a whole file in memory into 0xAARRGGBB, fills the size fields of info and
-// throws EPictureError on anything it cannot read.
+// throws EPictureError on anything it cannot read. Without pixels, a PNG's header and the chunks
+// before its pixels fill info (its EXIF too) and nothing is decoded.
 TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
-                    TPictureInfo& info);
+                    TPictureInfo& info, bool pixels = true);
 TBitmap32 DecodeGif(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
                     TPictureInfo& info);
 TBitmap32 DecodeTiff(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,

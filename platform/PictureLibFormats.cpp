@@ -49,7 +49,7 @@ struct TPngRead {
 }  // namespace
 
 TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
-                    TPictureInfo& info) {
+                    TPictureInfo& info, bool pixels) {
   TPngState state{{data, size}, {}};
   TPngRead r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.message, PngError, PngWarning);
@@ -80,22 +80,12 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
     throw EPictureError(std::string("PNG: ") + state.message.Text);
   (void)passes;
   CheckPictureSize(w, h, limits, "PNG");
-  {
-    // Deflate packs at most 1032 bytes into one: a short file cannot hold a huge picture.
-    const std::uint64_t bitsPerPixel = std::uint64_t(depth) * (colour == PNG_COLOR_TYPE_PALETTE      ? 1
-                                                               : colour == PNG_COLOR_TYPE_GRAY       ? 1
-                                                               : colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                               : colour == PNG_COLOR_TYPE_RGB        ? 3
-                                                                                                     : 4);
-    const std::uint64_t raw = std::uint64_t(h) * (1 + (std::uint64_t(w) * bitsPerPixel + 7) / 8);
-    if (raw > std::uint64_t(size) * 1032 + 4096)
-      throw EPictureError("PNG: the file is too short for a picture of " + std::to_string(w) + " x " +
-                          std::to_string(h));
-  }
+  CheckPngHoldsPicture(w, h, depth, colour, size);
   info.OriginalWidth = int(w);
   info.OriginalHeight = int(h);
   info.MoreThanPixels = depth == 16;
   if (exif && exifSize) ReadExifBlock(exif, exifSize, info);
+  if (!pixels) return {};
   if (png_get_rowbytes(r.png, r.info) != std::size_t(w) * 4)
     throw EPictureError("PNG: unexpected row layout");
   TBitmap32 out{int(w), int(h)};

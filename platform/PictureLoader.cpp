@@ -146,17 +146,8 @@ TBitmap32 Decode(const std::uint8_t* data, std::size_t size, int wantedWidth, in
       break;
     }
     case TPictureFormat::Png:
-      if (!pixels && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
-        auto be = [&](int o) {
-          return std::uint32_t(data[o]) << 24 | std::uint32_t(data[o + 1]) << 16 |
-                 std::uint32_t(data[o + 2]) << 8 | data[o + 3];
-        };
-        CheckPictureSize(be(16), be(20), limits, "PNG");
-        info.OriginalWidth = int(be(16));
-        info.OriginalHeight = int(be(20));
-        return out;
-      }
-      out = DecodePng(data, size, limits, info);
+      // Read as the pixels are: the same checks, the same EXIF (the one before the pixels).
+      out = DecodePng(data, size, limits, info, pixels);
       break;
     case TPictureFormat::Gif:
       out = DecodeGif(data, size, limits, info);

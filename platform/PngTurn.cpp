@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "platform/PictureLoader.h"
 #include "platform/PngSupport.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
@@ -79,15 +81,15 @@ bool KeptChunk(std::string_view type) {
   return (type[3] & 0x20) != 0 && (type[0] & 0x20) != 0;
 }
 
-// The orientation an eXIf chunk gives the picture (1 without one).
-int PngOrientation(const std::vector<TChunk>& chunks) {
-  for (const TChunk& c : chunks)
-    if (c.Type == "eXIf") {
-      std::vector<std::uint8_t> block(std::begin(kExifHeader), std::end(kExifHeader));
-      block.insert(block.end(), c.Data, c.Data + c.Length);
-      return ExifOrientation(block.data(), block.size());
-    }
-  return 1;
+// The time of a change as a tIME chunk holds it: now, in UTC as PNG asks.
+void NowAsChunkTime(std::uint8_t out[7]) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  const unsigned year = unsigned(utc.tm_year + 1900);
+  out[0] = std::uint8_t(year >> 8), out[1] = std::uint8_t(year);
+  out[2] = std::uint8_t(utc.tm_mon + 1), out[3] = std::uint8_t(utc.tm_mday);
+  out[4] = std::uint8_t(utc.tm_hour), out[5] = std::uint8_t(utc.tm_min), out[6] = std::uint8_t(utc.tm_sec);
 }
 
 // An iTXt chunk of XMP starts with this keyword (and its end).
@@ -204,6 +206,7 @@ TSamples ReadSamples(const std::uint8_t* data, std::size_t size) {
     throw EPictureError(std::string("PNG: ") + io.message.Text);
   if (s.Depth > 8) throw EPictureWouldLose("PNG: the picture holds more than 8 bits per sample");
   CheckPictureSize(s.Width, s.Height, limits, "PNG");
+  CheckPngHoldsPicture(s.Width, s.Height, s.Depth, s.Colour, size);
   if (rowBytes != std::size_t(s.Width) * std::size_t(s.Channels))
     throw EPictureError("PNG: unexpected row layout");
   if (palette && colours > 0) s.Palette.assign(palette, palette + colours);
@@ -268,7 +271,8 @@ std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, in
   const std::vector<TChunk> chunks = Chunks(data, size);
   for (const TChunk& c : chunks)
     if (c.Type == "acTL") throw EPictureWouldLose("PNG: of an animation, one frame alone would be turned");
-  const int op = ComposeOrientations(PngOrientation(chunks), turn);
+  // The turn applies to the picture as the viewer shows it: by the EXIF it reads, and only that.
+  const int op = ComposeOrientations(ReadPictureInfoFromMemory(data, size).Orientation, turn);
   TSamples samples = ReadSamples(data, size);
   TurnSamples(samples, op);
   const std::vector<std::uint8_t> encoded = WriteSamples(samples);
@@ -291,7 +295,13 @@ std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, in
       std::memcpy(phys + 4, c.Data, 4);
       phys[8] = c.Data[8];
       AppendChunk(out, c.Type, phys, sizeof phys);
+    } else if (c.Type == "tIME" && c.Length == 7) {
+      std::uint8_t now[7];
+      NowAsChunkTime(now);
+      AppendChunk(out, c.Type, now, sizeof now);
     } else if (c.Type == "eXIf") {
+      // Every eXIf is made to agree, also one the viewer does not read (after the pixels, or
+      // larger than it reads): other programs read it.
       std::vector<std::uint8_t> block(std::begin(kExifHeader), std::end(kExifHeader));
       block.insert(block.end(), c.Data, c.Data + c.Length);
       if (TurnExifBlock(block, op))

@@ -9,14 +9,16 @@
 namespace lumetra {
 
 // The PNG file data with its picture turned by the orientation operation turn (see
-// jpeg/Orientation.h), which applies to the picture as shown, i.e. after the orientation of its
-// eXIf chunk. The samples keep their colour type, bit depth, palette and interlacing. Every
-// other chunk stays where it was: colour (iCCP, sRGB, gAMA, cHRM, sBIT, cICP), transparency and
-// background, texts, time, pHYs with its sides exchanged on a quarter turn, eXIf made to agree
-// with the pixels (TurnExifBlock), and any other chunk marked safe to copy; a chunk that is not
-// and that we do not know is left out, as PNG asks of an editor.
+// jpeg/Orientation.h), which applies to the picture as shown, i.e. after the orientation the
+// viewer reads (ReadPictureInfoFromMemory). The samples keep their colour type, bit depth,
+// palette and interlacing. Every other chunk stays where it was: colour (iCCP, sRGB, gAMA, cHRM,
+// sBIT, cICP), transparency and background, texts, tIME set to the time of the turn, pHYs with
+// its sides exchanged on a quarter turn, every eXIf made to agree with the pixels
+// (TurnExifBlock), and any other chunk marked safe to copy; a chunk that is not and that we do
+// not know is left out, as PNG asks of an editor.
 // Throws EPictureWouldLose for an animated PNG and for one of 16 bits per sample,
-// EPictureError when data is not a readable PNG.
+// EPictureError when data is not a readable PNG or too short for the picture it declares (before
+// anything is made for its pixels).
 std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, int turn);
 
 }  // namespace lumetra

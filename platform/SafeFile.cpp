@@ -212,6 +212,16 @@ std::string_view NameBase(std::string_view base) {
   return base.substr(0, cut);
 }
 
+// The owner and group of the file replaced given to the new one, where the process may: root
+// may; a user may not give a file away, but may give it a group of his own. Else the new file
+// stays the process's own (it can still be written, the save is not refused for it).
+void KeepOwner(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid)) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  if (now.st_gid != old.st_gid) (void)::fchown(fd, uid_t(-1), old.st_gid);
+}
+
 std::string TemporaryNameFor(const std::string& base, bool hidden) {
   const std::string b(NameBase(base));
   const TOwner self = Self();
@@ -336,7 +346,8 @@ TSafeFile::TSafeFile(const std::string& target, unsigned mode, bool keepTargetMo
   mode_t m = mode_t(mode & 07777);
   bool exact = false;
   struct stat st {};
-  if (keepTargetMode && ::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool replaces = ::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (keepTargetMode && replaces) {
     m = st.st_mode & 07777;
     exact = true;
   }
@@ -362,6 +373,8 @@ TSafeFile::TSafeFile(const std::string& target, unsigned mode, bool keepTargetMo
       Fail(err, named);
     }
   }
+  if (replaces) KeepOwner(fd_, st);
+  // After the owner: a change of owner takes the set-user and set-group bits off.
   if (exact) ::fchmod(fd_, m);
 }
 

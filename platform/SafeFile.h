@@ -25,7 +25,9 @@ class TSafeFile {
  public:
   // Opens a new, empty file that becomes target on Commit (the file target's links lead to, see
   // ResolveLinkedTarget). The permissions are mode less the umask, or those of an existing target
-  // when keepTargetMode is set. Stale temporaries of the target's folder are removed first.
+  // when keepTargetMode is set. An existing target gives it its owner and group where the process
+  // may (root may; a user only a group of his own). Stale temporaries of the target's folder are
+  // removed first.
   // Throws std::system_error naming target (and the file its links lead to).
   explicit TSafeFile(const std::string& target, unsigned mode = 0666, bool keepTargetMode = true);
   // Discards the file unless it was committed.

@@ -8,6 +8,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
+#include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/MultiPicture.h"
 #include "platform/jpeg/Orientation.h"
@@ -116,6 +117,8 @@ void RotateImageFile(const std::string& FileName, int Transform, std::string& Er
   try {
     const int turn = TurnOf(Transform);
     if (turn == 0) return;  // nothing to turn: the file stays as it is
+    // A photo its user made read-only is not replaced, as a project is not.
+    RefuseReadOnlyTarget(FileName);
     const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
     // Written unnamed (or under a short name of its own) beside the file, then put in its
     // place: a name at the folder's limit is turned too, a link stays a link, the mode stays.

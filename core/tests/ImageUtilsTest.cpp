@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
@@ -150,6 +152,38 @@ std::vector<std::uint8_t> PngWith(const TBitmap32& picture, const std::vector<TP
   std::vector<TPngChunk> chunks = PngChunks(EncodePng(picture));
   chunks.insert(chunks.begin() + 1, after.begin(), after.end());
   return PngOf(chunks);
+}
+
+// The same with the chunks put after the pixels, before IEND.
+std::vector<std::uint8_t> PngWithAtEnd(const TBitmap32& picture, const std::vector<TPngChunk>& after) {
+  std::vector<TPngChunk> chunks = PngChunks(EncodePng(picture));
+  chunks.insert(chunks.end() - 1, after.begin(), after.end());
+  return PngOf(chunks);
+}
+
+// The eXIf chunk of an EXIF APP1 payload (its TIFF structure without "Exif\0\0").
+TPngChunk ExifChunkOf(const std::vector<std::uint8_t>& app1) {
+  return {"eXIf", std::vector<std::uint8_t>(app1.begin() + 6, app1.end())};
+}
+
+// An EXIF APP1 payload of the orientation whose IFD0 claims 200 entries, more than the block
+// holds: libexif reads the entries that are there, a strict reader refuses the block.
+std::vector<std::uint8_t> ExifWithOverlongIfd0(int orientation) {
+  TExifValues v;
+  v.Orientation = orientation;
+  std::vector<std::uint8_t> block = BuildExif(v);
+  block[6 + 8] = 200, block[6 + 9] = 0;  // the count of IFD0, at offset 8 of the little-endian TIFF
+  return block;
+}
+
+// The time of a tIME chunk in seconds since 1970 (UTC).
+std::time_t ChunkTime(const TPngChunk& c) {
+  if (c.Data.size() != 7) return 0;
+  std::tm t{};
+  t.tm_year = (c.Data[0] << 8 | c.Data[1]) - 1900;
+  t.tm_mon = c.Data[2] - 1, t.tm_mday = c.Data[3];
+  t.tm_hour = c.Data[4], t.tm_min = c.Data[5], t.tm_sec = c.Data[6];
+  return ::timegm(&t);
 }
 
 // A colour profile as a display writes it: the header of an RGB monitor profile, no tags.
@@ -369,7 +403,12 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       PhotoWithMpf(32, 16, 1, 1), {std::vector<std::uint8_t>(video.begin(), video.begin() + 500)}, {});
   std::vector<std::uint8_t> damaged =
       WithFollowers(PhotoWithMpf(32, 16, 1, 1), {EncodeJpeg(QuadrantPicture(16, 8), 90)}, video);
-  damaged[MpfAt(damaged) + 4 + 8 + 2 + 24 + 7] = 0xF0;  // 15 entries in a block of two
+  damaged[MpfAt(damaged) + 4 + 8 + 2 + 24 + 7] = 0xF0;              // 15 entries in a block of two
+  const TPngChunk lastChange{"tIME", {0x07, 0xD1, 1, 2, 3, 4, 5}};  // 2001-01-02 03:04:05
+  TExifValues portrait;
+  portrait.Orientation = 6;
+  std::vector<std::uint8_t> padded = BuildExif(portrait);
+  padded.resize(padded.size() + (std::size_t(11) << 17), 0);  // 1.1 MiB
 
   const struct {
     std::string name;
@@ -387,10 +426,29 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       {"cropped.jpg", PhotoWithPreview(328, 248, 6), {8, 6, 6}, false, {}},
       // A PNG's colour profile, gamma, comment kept; its density turned; its EXIF made to agree.
       {"profile.png",
-       PngWith(QuadrantPicture(32, 16), {ProfileChunk(), gamma, density, exifChunk, comment}),
+       PngWith(QuadrantPicture(32, 16), {ProfileChunk(), gamma, density, exifChunk, comment, lastChange}),
        {6},
        false,
        {"iCCP", "gAMA", "tEXt"}},
+      // The orientation the viewer shows is the one turned: an eXIf after the pixels or larger
+      // than it reads says nothing to it, and an IFD0 longer than its block says what libexif
+      // reads of it. Afterwards none says anything but 1.
+      {"exif-at-end.png",
+       PngWithAtEnd(QuadrantPicture(32, 16), {ExifChunkOf(BuildExif(portrait))}),
+       {6},
+       false,
+       {}},
+      {"exif-padded.png", PngWith(QuadrantPicture(32, 16), {ExifChunkOf(padded)}), {6}, false, {}},
+      {"mirrored.png",
+       PngWith(QuadrantPicture(32, 16), {ExifChunkOf(ExifWithOverlongIfd0(2))}),
+       {6},
+       false,
+       {}},
+      {"overlong.jpg",
+       EncodeJpeg(QuadrantPicture(32, 16), 90, {TJpegMarker{0xE1, ExifWithOverlongIfd0(6)}}),
+       {6},
+       false,
+       {}},
       // A palette stays a palette.
       {"palette.png",
        ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours-palette.png"),
@@ -438,6 +496,7 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     for (std::size_t i = 1; i < listed.size(); ++i)
       wantFollowers.push_back(
           ApplyOrientation(PictureIn(c.bytes, listed[i].first, listed[i].second), shownBy.Orientation));
+    const std::time_t turnedFrom = std::time(nullptr);
     for (int t : c.transforms) {
       RotateImageFile(path, t, error);
       if (!error.empty()) break;
@@ -519,10 +578,21 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
                 std::vector<std::uint8_t>(d->Data.begin(), d->Data.begin() + 4));
     }
     EXPECT_EQ(!FindChunk(before, "eXIf"), !FindChunk(now, "eXIf"));
-    if (FindChunk(before, "eXIf") && FindChunk(now, "eXIf")) {
+    for (const TPngChunk& chunk : now) {
+      if (chunk.Type != "eXIf") continue;
+      // Neither a strict reader nor libexif finds another orientation in any of them.
       std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
-      block.insert(block.end(), FindChunk(now, "eXIf")->Data.begin(), FindChunk(now, "eXIf")->Data.end());
+      block.insert(block.end(), chunk.Data.begin(), chunk.Data.end());
       EXPECT_EQ(ExifOrientation(block.data(), block.size()), 1);
+      const std::unique_ptr<ExifData, TExifFree> read(
+          exif_data_new_from_data(block.data(), unsigned(block.size())));
+      const long orientation = TagValue(read.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+      EXPECT_TRUE(orientation == -1 || orientation == 1) << orientation;
+    }
+    // The time of the last change is the turn's.
+    EXPECT_EQ(!FindChunk(before, "tIME"), !FindChunk(now, "tIME"));
+    if (FindChunk(now, "tIME")) {
+      EXPECT_GE(ChunkTime(*FindChunk(now, "tIME")), turnedFrom);
     }
     ::unlink(path.c_str());
   }
@@ -868,6 +938,38 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   EXPECT_EQ(ReadBytes(dir / "a.gif"), gif);
   EXPECT_EQ(ReadBytes(dir / "b.jpg"), broken);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.gif", "b.jpg"}));
+  // A photo its user made read-only is refused as a project save refuses such a file (also
+  // for root, who could write it).
+  const auto photo = EncodeJpeg(QuadrantPicture(32, 16), 90);
+  WriteBytes(dir / "read-only.jpg", photo);
+  ::chmod((dir / "read-only.jpg").c_str(), 0444);
+  {
+    std::string error;
+    RotateImageFile(dir / "read-only.jpg", 6, error);
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" +
+                         std::system_error(EACCES, std::generic_category(), dir / "read-only.jpg").what());
+    EXPECT_EQ(ReadBytes(dir / "read-only.jpg"), photo);
+  }
+  // A PNG of less than 100 bytes that claims 8192 x 8192 pixels is refused by the viewer's check of its
+  // size before anything is made for its pixels.
+  std::vector<std::uint8_t> claim = BigEndian32(8192);
+  for (auto b : {BigEndian32(8192), std::vector<std::uint8_t>{8, 2, 0, 0, 0}})
+    claim.insert(claim.end(), b.begin(), b.end());
+  std::vector<std::uint8_t> rows(1000, 0), packed(compressBound(uLong(rows.size())));
+  uLongf packedSize = uLongf(packed.size());
+  compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9);
+  packed.resize(packedSize);
+  const auto bomb = PngOf({{"IHDR", claim}, {"IDAT", packed}, {"IEND", {}}});
+  EXPECT_LT(bomb.size(), 100u);
+  WriteBytes(dir / "claims.png", bomb);
+  {
+    std::string error;
+    RotateImageFile(dir / "claims.png", 6, error);
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nPNG: the file is too short for a picture of 8192 x 8192");
+    EXPECT_EQ(ReadBytes(dir / "claims.png"), bomb);
+  }
+  ::unlink((dir / "read-only.jpg").c_str());
+  ::unlink((dir / "claims.png").c_str());
   // A transform that is no turn leaves the file alone, without an error.
   const auto jpeg = EncodeJpeg(QuadrantPicture(32, 16), 90);
   WriteBytes(dir / "c.jpg", jpeg);
@@ -875,6 +977,25 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   RotateImageFile(dir / "c.jpg", 5, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(ReadBytes(dir / "c.jpg"), jpeg);
+}
+
+// A turn replaces the file: its owner and group stay, so its owner can still read it.
+TEST(ImageUtils, ATurnedPhotoKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TTempDir dir;
+  const std::string path = dir / "photo.png";
+  WriteBytes(path, EncodePng(QuadrantPicture(32, 16)));
+  ASSERT_EQ(::chown(path.c_str(), 1234, 2345), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  std::string error;
+  RotateImageFile(path, 6, error);
+  EXPECT_EQ(error, "");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 2345u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(LoadPicture(path).Width(), 16);
 }
 
 TEST(ImageUtils, LoadMaskBitmapGivesGreyOrLeavesTheBitmap) {

@@ -485,7 +485,7 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
   TTiffView t{exif + 6, size - 6, exif[6] == 'I'};
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return false;
   std::uint32_t exifIfd = 0;
-  const bool ok = ForEachEntry(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
+  const bool ok = ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
     if (tag == 0x0112 && type == 3) t.Put16(e + 8, 1);
     if (tag == 0x8769 && type == 4) exifIfd = t.U32(e + 8);
   });
@@ -536,7 +536,7 @@ int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept {
   TTiffView t{const_cast<std::uint8_t*>(exif) + 6, size - 6, exif[6] == 'I'};
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return 1;
   int o = 1;
-  ForEachEntry(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
+  ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
     if (tag == 0x0112 && type == 3) o = NormalOrientation(int(t.U16(e + 8)));
   });
   return o;

@@ -48,4 +48,19 @@ bool ForEachEntry(const TTiffView& t, std::uint32_t off, F&& f) {
   return true;
 }
 
+// The same for the entries of the IFD at off that lie inside the block, as libexif reads an IFD
+// whose count runs past the block's end (the viewer takes the orientation from those); false
+// when the count itself is out of bounds.
+template <class F>
+bool ForEachEntryInside(const TTiffView& t, std::uint32_t off, F&& f) {
+  if (!t.In(off, 2)) return false;
+  const std::size_t fit = (t.n - off - 2) / 12;
+  const std::size_t count = t.U16(off) < fit ? t.U16(off) : fit;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t e = off + 2 + i * 12;
+    f(e, t.U16(e), t.U16(e + 2));
+  }
+  return true;
+}
+
 }  // namespace lumetra

@@ -35,7 +35,8 @@ bool TurnExifBlock(std::vector<std::uint8_t>& exif, int op) {
   if (!ResetExifOrientation(exif.data(), exif.size(), OrientationSwapsSides(op))) return false;
   const bool little = exif[6] == 'I';
   TTiffView t{exif.data() + 6, exif.size() - 6, little};
-  // IFD0 lies inside: ResetExifOrientation walked it. Its last word links IFD1, the preview's.
+  // IFD0 starts inside: ResetExifOrientation walked it. Its last word links IFD1, the preview's
+  // (none when its count runs past the block: no reader finds one then).
   const std::uint32_t ifd0 = t.U32(4);
   const std::size_t nextAt = ifd0 + 2 + std::size_t(t.U16(ifd0)) * 12;
   if (!t.In(nextAt, 4) || t.U32(nextAt) == 0) return true;

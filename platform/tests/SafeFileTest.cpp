@@ -191,6 +191,28 @@ TEST_P(SafeFile, ALinkStaysALinkAndTheFileItLeadsToIsWritten) {
   }
 }
 
+// A replaced file keeps its owner and group where the process may give them (root may): the
+// user whose file it is can still read it.
+TEST_P(SafeFile, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TScratchDir dir;
+  const std::string target = dir.File("settings.xml");
+  WriteFileBytes(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 1234, 2345), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  WriteFileSafely(target, "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 2345u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFileBytes(target), "new");
+  // A new file is the process's own.
+  WriteFileSafely(dir.File("new.xml"), "new");
+  ASSERT_EQ(::stat(dir.File("new.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
 INSTANTIATE_TEST_SUITE_P(Mode, SafeFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
