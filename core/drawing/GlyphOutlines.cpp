@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -325,56 +326,140 @@ std::vector<std::string> FontFamilies() {
   return out;
 }
 
+namespace {
+
+// How glyphs are loaded: outlines in font units as designed.
+constexpr FT_Int32 kLoadFlags =
+    FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM;
+
+// The faces one text is drawn with: the family's own first, then each font fontconfig names for
+// a character the family lacks, in the order the text needs them.
+struct TTextFaces {
+  TFontKey key;
+  TFontFace own;
+  double emPixels = 0;
+  std::vector<TGlyphFace> used;
+  std::vector<const TFontFace*> fonts;  // beside used
+  FallbackList* fallbacks = nullptr;
+
+  // False when the family's face cannot be loaded or the size is not drawable.
+  bool Open(const std::string& family, double em, int style) {
+    key = std::make_tuple(family, (style & fsBold) != 0, (style & fsItalic) != 0);
+    own = FindLocked(family, std::get<1>(key), std::get<2>(key));
+    FT_Face face = OpenFaceLocked(own);
+    if (!face || !(em > 0)) return false;
+    emPixels = em;
+    used.push_back(GlyphFaceOf(own, face, em, face->units_per_EM));
+    fonts.push_back(&own);
+    return true;
+  }
+  double Scale() const { return used.front().scale; }
+
+  struct TPick {
+    std::size_t face = 0;  // in used
+    FT_UInt index = 0;     // the glyph in that face
+  };
+  // The family's own face where it has c, else the one fontconfig names for it, else the
+  // family's own missing-glyph box.
+  TPick Pick(char32_t c) {
+    TPick p{0, FT_Get_Char_Index(used.front().face, FT_ULong(c))};
+    if (p.index != 0 || c < U' ') return p;
+    if (!fallbacks) fallbacks = &FallbackListLocked(key);
+    const TFontFace* fallback = FallbackLocked(*fallbacks, key, own, c);
+    if (!fallback) return p;
+    const auto at = std::find(fonts.begin(), fonts.end(), fallback);
+    p.face = std::size_t(at - fonts.begin());
+    if (at == fonts.end()) {
+      fonts.push_back(fallback);
+      used.push_back(
+          GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, used.front().face->units_per_EM));
+    }
+    p.index = FT_Get_Char_Index(used[p.face].face, FT_ULong(c));
+    return p;
+  }
+};
+
+// A glyph placed on its line: the pen's origin in pixels from the line's start, y upwards.
+struct TPlacedGlyph {
+  std::size_t face = 0;  // in TTextFaces::used
+  FT_UInt index = 0;
+  double x = 0, y = 0;
+  int cluster = 0;  // the first character of the line it draws
+};
+
+struct TLineLayout {
+  std::vector<TPlacedGlyph> glyphs;  // left to right
+  double width = 0;                  // pixels
+  bool shaped = false;
+};
+
+// One glyph for each character in the order typed, kerned by the face's kerning table.
+TLineLayout GlyphForGlyph(TTextFaces& faces, const std::u32string& line) {
+  TLineLayout out;
+  out.glyphs.reserve(line.size());
+  const double scale = faces.Scale();
+  double pen = 0;  // units of the family's own face
+  FT_UInt prev = 0;
+  std::size_t prevFace = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const TTextFaces::TPick p = faces.Pick(line[i]);
+    const TGlyphFace& g = faces.used[p.face];
+    if (prev && p.index && prevFace == p.face && FT_HAS_KERNING(g.face)) {
+      FT_Vector k{};
+      if (FT_Get_Kerning(g.face, prev, p.index, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
+    }
+    prev = p.index;
+    prevFace = p.face;
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(g.face, p.index, kLoadFlags, &advance) != 0) continue;
+    out.glyphs.push_back({p.face, p.index, pen * scale, 0.0, int(i)});
+    pen += (double(advance) + double(g.bolden)) * g.toOwn;
+  }
+  out.width = pen * scale;
+  return out;
+}
+
+TLineLayout LayOutLine(TTextFaces& faces, const std::u32string& line) {
+  return GlyphForGlyph(faces, line);
+}
+
+}  // namespace
+
+TShapedLine ShapeLine(const std::string& utf8, const std::string& family, double emPixels, int style) {
+  TShapedLine out;
+  std::lock_guard<std::mutex> lock(FontLock());
+  TTextFaces faces;
+  if (!faces.Open(family, emPixels, style)) return out;
+  const TLineLayout line = LayOutLine(faces, SplitLines(utf8).front());
+  for (const TFontFace* f : faces.fonts) out.Faces.push_back(*f);
+  for (const TPlacedGlyph& g : line.glyphs) out.Glyphs.push_back({g.face, g.index, g.x, g.y, g.cluster});
+  out.Width = line.width;
+  out.Shaped = line.shaped;
+  return out;
+}
+
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align) {
   TTextOutline out;
   std::lock_guard<std::mutex> lock(FontLock());
-  const TFontKey key = std::make_tuple(family, (style & fsBold) != 0, (style & fsItalic) != 0);
-  const TFontFace f = FindLocked(family, std::get<1>(key), std::get<2>(key));
-  FT_Face face = OpenFaceLocked(f);
-  if (!face || !(emPixels > 0)) return out;
-
+  TTextFaces faces;
+  if (!faces.Open(family, emPixels, style)) return out;
+  FT_Face face = faces.used.front().face;
   const double em = face->units_per_EM;
-  const double scale = emPixels / em;
+  const double scale = faces.Scale();
 
-  // Each character with its face: the family's own where it has the character, else the
-  // one fontconfig names for it, else the family's own missing-glyph box.
   const std::vector<std::u32string> lines = SplitLines(utf8);
-  std::vector<TGlyphFace> used{GlyphFaceOf(f, face, emPixels, em)};
-  std::vector<const TFontFace*> usedFonts{&f};
-  struct TCharGlyph {
-    std::size_t face = 0;  // in used
-    FT_UInt index = 0;     // the glyph in that face
-  };
-  std::vector<std::vector<TCharGlyph>> glyphs(lines.size());
-  FallbackList* fallbacks = nullptr;
-  for (std::size_t li = 0; li < lines.size(); ++li) {
-    glyphs[li].reserve(lines[li].size());
-    for (char32_t c : lines[li]) {
-      TCharGlyph g{0, FT_Get_Char_Index(face, FT_ULong(c))};
-      if (g.index == 0 && c >= U' ') {
-        if (!fallbacks) fallbacks = &FallbackListLocked(key);
-        if (const TFontFace* fallback = FallbackLocked(*fallbacks, key, f, c)) {
-          const auto at = std::find(usedFonts.begin(), usedFonts.end(), fallback);
-          g.face = std::size_t(at - usedFonts.begin());
-          if (at == usedFonts.end()) {
-            usedFonts.push_back(fallback);
-            used.push_back(GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, em));
-          }
-          g.index = FT_Get_Char_Index(used[g.face].face, FT_ULong(c));
-        }
-      }
-      glyphs[li].push_back(g);
-    }
-  }
+  std::vector<TLineLayout> laid;
+  laid.reserve(lines.size());
+  for (const std::u32string& line : lines) laid.push_back(LayOutLine(faces, line));
 
   // A line's cell holds the tallest of the faces that draw the text.
   double ascent = 0, descent = 0;  // units of the text's own face
-  for (const TGlyphFace& g : used) {
+  for (const TGlyphFace& g : faces.used) {
     ascent = std::max(ascent, g.ascent * g.toOwn);
     descent = std::max(descent, g.descent * g.toOwn);
   }
-  const TGlyphFace& own = used.front();
+  const TGlyphFace& own = faces.used.front();
   const double lineHeight = (ascent + descent) * scale;
 
   FT_Outline_Funcs funcs{};
@@ -386,35 +471,21 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   std::vector<std::vector<QPainterPath>> lineShapes(lines.size());
   std::vector<double> widths(lines.size(), 0.0);
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    double pen = 0;  // units of the family's own face
-    FT_UInt prev = 0;
-    std::size_t prevFace = 0;
-    for (const TCharGlyph& cg : glyphs[li]) {
-      const TGlyphFace& g = used[cg.face];
-      const FT_UInt gi = cg.index;
-      if (prev && gi && prevFace == cg.face && FT_HAS_KERNING(g.face)) {
-        FT_Vector k{};
-        if (FT_Get_Kerning(g.face, prev, gi, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
-      }
-      prev = gi;
-      prevFace = cg.face;
-      if (FT_Load_Glyph(
-              g.face, gi,
-              FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
-        continue;
+    for (const TPlacedGlyph& pg : laid[li].glyphs) {
+      const TGlyphFace& g = faces.used[pg.face];
+      if (FT_Load_Glyph(g.face, pg.index, kLoadFlags) != 0) continue;
       FT_GlyphSlot glyphSlot = g.face->glyph;
       if (glyphSlot->format == FT_GLYPH_FORMAT_OUTLINE && glyphSlot->outline.n_points > 0) {
         if (g.bolden) FT_Outline_Embolden(&glyphSlot->outline, g.bolden);
         QPainterPath glyph;
         glyph.setFillRule(Qt::WindingFill);
-        PathSink sink{&glyph, g.scale, pen * scale, double(li) * lineHeight, g.shear};
+        PathSink sink{&glyph, g.scale, pg.x, double(li) * lineHeight - pg.y, g.shear};
         FT_Outline_Decompose(&glyphSlot->outline, &funcs, &sink);
         glyph.closeSubpath();
         lineShapes[li].push_back(std::move(glyph));
       }
-      pen += (double(glyphSlot->metrics.horiAdvance) + double(g.bolden)) * g.toOwn;
     }
-    widths[li] = pen * scale;
+    widths[li] = laid[li].width;
   }
 
   const double width = *std::max_element(widths.begin(), widths.end());

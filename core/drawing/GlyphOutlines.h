@@ -54,4 +54,22 @@ constexpr int MaxOutlineChars = 10000;
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align = TLineAlign::Left);
 
+// One glyph of a line as it is drawn.
+struct TShapedGlyph {
+  std::size_t Face = 0;  // in TShapedLine::Faces
+  unsigned Glyph = 0;    // the glyph's index in that face
+  double X = 0, Y = 0;   // the pen's origin in pixels from the line's start, y upwards
+  int Cluster = 0;       // the first character of the line the glyph draws (counted in code points)
+};
+
+struct TShapedLine {
+  std::vector<TFontFace> Faces;      // the family's own face first, then the fallbacks used
+  std::vector<TShapedGlyph> Glyphs;  // left to right as drawn
+  double Width = 0;                  // the line's advance in pixels
+  bool Shaped = false;               // shaped in runs of one direction rather than glyph for glyph
+};
+
+// The glyphs BuildTextOutline draws for the first line of utf8, with the same faces and size.
+TShapedLine ShapeLine(const std::string& utf8, const std::string& family, double emPixels, int style);
+
 }  // namespace lumetra
