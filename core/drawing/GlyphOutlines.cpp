@@ -1,7 +1,10 @@
 #include "core/drawing/GlyphOutlines.h"
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <ft2build.h>
+#include <hb-ft.h>
+#include <hb.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
@@ -12,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -53,10 +57,14 @@ struct FontState {
   std::map<std::pair<std::string, int>, std::unique_ptr<FT_FaceRec_, FaceCloser>> faces;
   std::map<TFontKey, FallbackList> fallbacks;
   std::optional<std::vector<std::string>> families;
+  std::map<FT_Face, hb_font_t*> shapers;  // HarfBuzz over the faces above, made on first use
+  hb_buffer_t* buffer = nullptr;
   FontState() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
   }
   ~FontState() {
+    for (auto& [face, font] : shapers) hb_font_destroy(font);
+    if (buffer) hb_buffer_destroy(buffer);
     fallbacks.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
@@ -419,7 +427,183 @@ TLineLayout GlyphForGlyph(TTextFaces& faces, const std::u32string& line) {
   return out;
 }
 
+// Writing that only reads right and joins or combines when shaped. Latin, Cyrillic, Greek and
+// CJK need neither and keep the glyph-for-glyph drawing they always had.
+bool NeedsShaping(char32_t c) {
+  if (c < 0x0300) return false;
+  if (c == 0x200C || c == 0x200D) return true;  // the joiners
+  const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(c));
+  if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      break;
+  }
+  // Scripts whose letters change with their neighbours: Hebrew to N'Ko and Mandaic, the Indic
+  // scripts, Thai, Lao, Tibetan, Myanmar, Hangul jamo, Khmer, Mongolian, the scripts of south-east
+  // Asia and those of the supplementary plane's Brahmi family.
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0590, 0x0DFF}, {0x0E00, 0x109F}, {0x1100, 0x11FF},  {0x1780, 0x18AF},
+      {0x1900, 0x1C7F}, {0x1CD0, 0x1CFF}, {0xA800, 0xA97F},  {0xA980, 0xAAFF},
+      {0xABC0, 0xABFF}, {0xD7B0, 0xD7FF}, {0x11000, 0x11FFF}};
+  for (const auto& [from, to] : kRanges)
+    if (c >= from && c <= to) return true;
+  return false;
+}
+
+// Characters that draw nothing of their own: they stay in the run of the character before them,
+// so that a joiner a face lacks does not cut the word it joins.
+bool FollowsItsNeighbour(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// HarfBuzz over a face, at a size of one pixel per font unit: its positions are then the font's
+// own units (times 64) and exact for any size the text is drawn at (nothing is hinted).
+hb_font_t* ShaperLocked(FT_Face face) {
+  FontState& s = State();
+  if (auto it = s.shapers.find(face); it != s.shapers.end()) return it->second;
+  hb_font_t* font = nullptr;
+  if (FT_Set_Char_Size(face, 0, FT_F26Dot6(face->units_per_EM) * 64, 72, 72) == 0) {
+    font = hb_ft_font_create_referenced(face);
+    hb_ft_font_set_load_flags(font, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  }
+  s.shapers.emplace(face, font);
+  return font;
+}
+
+// The embedding level of each character: the bidirectional algorithm over the line as one
+// paragraph, its direction from its first strong character, white space at its end at the
+// paragraph's level.
+std::vector<FriBidiLevel> BidiLevels(const std::u32string& line) {
+  const auto n = FriBidiStrIndex(line.size());
+  std::vector<FriBidiCharType> types(line.size());
+  std::vector<FriBidiBracketType> brackets(line.size());
+  std::vector<FriBidiLevel> levels(line.size(), 0);
+  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
+  const auto* text = reinterpret_cast<const FriBidiChar*>(line.data());
+  fribidi_get_bidi_types(text, n, types.data());
+  fribidi_get_bracket_types(text, n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  const bool ordered =
+      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0 &&
+      fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, nullptr) != 0;
+  if (!ordered) std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
+  return levels;
+}
+
+// Each character's script, a common one (a space, a digit, a bracket) taking the script of the
+// run it stands in.
+std::vector<hb_script_t> Scripts(const std::u32string& line) {
+  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(line.size(), HB_SCRIPT_COMMON);
+  hb_script_t last = HB_SCRIPT_INVALID;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const hb_script_t s = hb_unicode_script(funcs, line[i]);
+    const bool common = s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+    if (!common) last = s;
+    scripts[i] = common ? last : s;
+  }
+  // Common characters before the first of a script take the first's.
+  const auto first =
+      std::find_if(scripts.begin(), scripts.end(), [](hb_script_t s) { return s != HB_SCRIPT_INVALID; });
+  std::fill(scripts.begin(), first, first == scripts.end() ? HB_SCRIPT_COMMON : *first);
+  return scripts;
+}
+
+// A stretch of the line in one direction, one script and one face, shaped as a whole.
+struct TRun {
+  std::size_t from = 0, length = 0;
+  FriBidiLevel level = 0;
+  hb_script_t script = HB_SCRIPT_COMMON;
+  std::size_t face = 0;
+};
+
+// The line split into runs of one direction (by the bidirectional algorithm), one script and one
+// face (the family's own where it has the characters, else the fallback of today), each shaped
+// by HarfBuzz, the runs then set in their visual order.
+TLineLayout ShapeRuns(TTextFaces& faces, const std::u32string& line) {
+  TLineLayout out;
+  out.shaped = true;
+  const std::vector<FriBidiLevel> levels = BidiLevels(line);
+  const std::vector<hb_script_t> scripts = Scripts(line);
+  std::vector<std::size_t> faceOf(line.size(), 0);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
+    const bool mark = hb_unicode_general_category(hb_unicode_funcs_get_default(), c) ==
+                      HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
+    if (i > 0 && (FollowsItsNeighbour(c) ||
+                  (mark && FT_Get_Char_Index(faces.used[faceOf[i - 1]].face, FT_ULong(c)) != 0)))
+      faceOf[i] = faceOf[i - 1];
+    else
+      faceOf[i] = faces.Pick(c).face;
+  }
+  std::vector<TRun> runs;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (runs.empty() || levels[i] != runs.back().level || scripts[i] != runs.back().script ||
+        faceOf[i] != runs.back().face)
+      runs.push_back({i, 0, levels[i], scripts[i], faceOf[i]});
+    ++runs.back().length;
+  }
+
+  // Visual order: from the highest level down to the lowest odd one, each stretch of runs at
+  // that level or above is reversed.
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  int highest = 0, lowestOdd = 256;
+  for (const TRun& r : runs) {
+    highest = std::max(highest, int(r.level));
+    if (r.level % 2) lowestOdd = std::min(lowestOdd, int(r.level));
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (std::size_t k = 0; k < order.size();) {
+      if (runs[order[k]].level < level) {
+        ++k;
+        continue;
+      }
+      std::size_t end = k;
+      while (end < order.size() && runs[order[end]].level >= level) ++end;
+      std::reverse(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
+      k = end;
+    }
+  }
+
+  FontState& state = State();
+  if (!state.buffer) state.buffer = hb_buffer_create();
+  hb_buffer_t* buffer = state.buffer;
+  double pen = 0;  // pixels
+  for (const std::size_t ri : order) {
+    const TRun& run = runs[ri];
+    const TGlyphFace& g = faces.used[run.face];
+    hb_font_t* font = ShaperLocked(g.face);
+    if (!font) continue;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(line.data()), int(line.size()),
+                        unsigned(run.from), int(run.length));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (run.script != HB_SCRIPT_COMMON) hb_buffer_set_script(buffer, run.script);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double px = g.scale / 64.0;  // HarfBuzz's units to pixels
+    const double bolden = double(g.bolden) * g.scale;
+    for (unsigned k = 0; k < count; ++k) {
+      out.glyphs.push_back({run.face, FT_UInt(info[k].codepoint), pen + pos[k].x_offset * px,
+                            pos[k].y_offset * px, int(info[k].cluster)});
+      pen += pos[k].x_advance * px + (pos[k].x_advance != 0 ? bolden : 0.0);
+    }
+  }
+  out.width = pen;
+  return out;
+}
+
 TLineLayout LayOutLine(TTextFaces& faces, const std::u32string& line) {
+  if (std::any_of(line.begin(), line.end(), NeedsShaping)) return ShapeRuns(faces, line);
   return GlyphForGlyph(faces, line);
 }
 
