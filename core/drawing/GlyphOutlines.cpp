@@ -427,8 +427,9 @@ TLineLayout GlyphForGlyph(TTextFaces& faces, const std::u32string& line) {
   return out;
 }
 
-// Writing that only reads right and joins or combines when shaped. Latin, Cyrillic, Greek and
-// CJK need neither and keep the glyph-for-glyph drawing they always had.
+// A character that is drawn right only when its line is shaped: it runs right to left, or it joins
+// or combines with its neighbours. Latin, Cyrillic, Greek and CJK need neither and keep the
+// glyph-for-glyph drawing they always had.
 bool NeedsShaping(char32_t c) {
   if (c < 0x0300) return false;
   if (c == 0x200C || c == 0x200D) return true;  // the joiners
