@@ -3,6 +3,10 @@
 // decode under 40 ms (BM_RenderSlide1080p less BM_PhotoDecode1080p), and that decode within
 // 1.1 times libjpeg-turbo's own decode at the same DCT scale (BM_TurboJpegDecode1080p).
 //
+// BM_FiveCaptions1080p: a slide of five captions with outline and shadow drawn at 1920 x 1080, in
+// Latin (drawn glyph for glyph) and in Arabic (split by direction and shaped). Goal: the Latin
+// case no slower than 1.1 times the drawing of captions before lines were shaped.
+//
 // BM_OpenProjectOf5000Captions: a project whose slide holds the photo and 5,000 captions with
 // outline and shadow, read from its file and its slide drawn at 1920 x 1080, as the editor and
 // the converter open it. Goal: within a few seconds, under 500 MB. Counters: the most pixel
@@ -45,6 +49,19 @@ std::string BenchDir() {
   return dir;
 }
 
+// A caption with outline and shadow, white on a dark outline, as users set them on photos.
+std::unique_ptr<TTextObject> OutlinedCaption(const std::string& text, int height) {
+  auto caption = std::make_unique<TTextObject>();
+  caption->Text = text;
+  caption->H = height;
+  caption->Contur = true;
+  caption->CnW = 4;
+  caption->CnColor = 0xFF202020u;
+  caption->Color2 = 0xFFFFFFFFu;
+  caption->Shadow = true;
+  return caption;
+}
+
 struct SlideFixture {
   TSlideShow show;
   TSlideRenderer renderer;
@@ -58,16 +75,9 @@ struct SlideFixture {
     auto picture = std::make_unique<TImageObject>();
     picture->FileName = photo;
     slide->AddObject(std::move(picture));
-    auto caption = std::make_unique<TTextObject>();
-    caption->Text = "Summer by the sea, 2026";
-    caption->H = 72;
+    auto caption = OutlinedCaption("Summer by the sea, 2026", 72);
     caption->T = 760;
     caption->AlignH = 2;
-    caption->Contur = true;
-    caption->CnW = 4;
-    caption->CnColor = 0xFF202020u;
-    caption->Color2 = 0xFFFFFFFFu;
-    caption->Shadow = true;
     slide->AddObject(std::move(caption));
     show.AddSlide(std::move(slide));
     show.SetThemeName(ThemesFolder() + "Classic/Gold 16x9.jpg");
@@ -79,15 +89,19 @@ SlideFixture& Fixture() {
   return f;
 }
 
-void RenderAt(benchmark::State& state, int width, int height, bool withTheme) {
-  SlideFixture& f = Fixture();
-  if (withTheme && !f.show.Theme.FrameBitmap) state.SkipWithError("the shipped theme did not load");
+void RenderShow(benchmark::State& state, TSlideShow& show, int width, int height, bool withTheme) {
   TBitmap32 out;
   for (auto _ : state) {
-    f.show.RenderSlide(out, 0, width, height, withTheme);
+    show.RenderSlide(out, 0, width, height, withTheme);
     benchmark::DoNotOptimize(out.Bits());
   }
   state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+}
+
+void RenderAt(benchmark::State& state, int width, int height, bool withTheme) {
+  SlideFixture& f = Fixture();
+  if (withTheme && !f.show.Theme.FrameBitmap) state.SkipWithError("the shipped theme did not load");
+  RenderShow(state, f.show, width, height, withTheme);
 }
 
 void BM_RenderSlide1080p(benchmark::State& state) {
@@ -157,23 +171,55 @@ std::string WriteCaptionsProject(const std::string& file, const std::string& pho
   picture->FileName = photo;
   slide->AddObject(std::move(picture));
   for (int i = 0; i < count; ++i) {
-    auto caption = std::make_unique<TTextObject>();
-    caption->Text = "Caption " + std::to_string(i + 1);
+    auto caption = OutlinedCaption("Caption " + std::to_string(i + 1), 64);
     caption->FontName = "DejaVu Sans";
-    caption->H = 64;
     caption->AlignH = 3;
     caption->L = i * 137 % 1300;
     caption->T = i * 61 % 820;
-    caption->Contur = true;
-    caption->CnW = 4;
-    caption->CnColor = 0xFF202020u;
-    caption->Color2 = 0xFFFFFFFFu;
-    caption->Shadow = true;
     slide->AddObject(std::move(caption));
   }
   show.AddSlide(std::move(slide));
   if (!show.SaveToFile(file)) return {};
   return file;
+}
+
+// A slide of five captions with outline and shadow, one above the other, in lines of text.
+struct FiveCaptions {
+  TSlideShow show;
+  TSlideRenderer renderer;
+
+  explicit FiveCaptions(const char* const (&lines)[5]) {
+    show.ScreenProportion = 2;
+    show.Renderer = &renderer;
+    auto slide = std::make_unique<TSlide>();
+    for (int i = 0; i < 5; ++i) {
+      auto caption = OutlinedCaption(lines[i], 64);
+      caption->FontName = "DejaVu Sans";
+      caption->T = 60 + i * 160;
+      caption->AlignH = 2;
+      slide->AddObject(std::move(caption));
+    }
+    show.AddSlide(std::move(slide));
+  }
+};
+
+void RenderCaptions(benchmark::State& state, FiveCaptions& f) {
+  RenderShow(state, f.show, 1920, 1080, false);
+}
+
+void BM_FiveCaptions1080pLatin(benchmark::State& state) {
+  static const char* const lines[5] = {"Summer by the sea, 2026", "A walk along the harbour",
+                                       "Grandmother's garden in June", "The first snow of the winter",
+                                       "Friends around the table"};
+  static FiveCaptions f(lines);
+  RenderCaptions(state, f);
+}
+
+void BM_FiveCaptions1080pArabic(benchmark::State& state) {
+  static const char* const lines[5] = {"مرحبا بالعالم", "صيف على شاطئ البحر ٢٠٢٦", "نزهة على طول الميناء",
+                                       "حديقة الجدة في حزيران", "أصدقاء حول المائدة"};
+  static FiveCaptions f(lines);
+  RenderCaptions(state, f);
 }
 
 // Says nothing: the slide's warning is part of opening the project, not of the measure.
@@ -214,6 +260,8 @@ BENCHMARK(BM_RenderSlideCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlide1080pNoTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PhotoDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TurboJpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FiveCaptions1080pLatin)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FiveCaptions1080pArabic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProjectOf5000Captions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "core/drawing/GlyphOutlines.h"
 
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <ft2build.h>
+#include <hb-ft.h>
+#include <hb.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -11,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -52,10 +57,14 @@ struct FontState {
   std::map<std::pair<std::string, int>, std::unique_ptr<FT_FaceRec_, FaceCloser>> faces;
   std::map<TFontKey, FallbackList> fallbacks;
   std::optional<std::vector<std::string>> families;
+  std::map<FT_Face, hb_font_t*> shapers;  // HarfBuzz over the faces above, made on first use
+  hb_buffer_t* buffer = nullptr;
   FontState() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
   }
   ~FontState() {
+    for (auto& [face, font] : shapers) hb_font_destroy(font);
+    if (buffer) hb_buffer_destroy(buffer);
     fallbacks.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
@@ -325,56 +334,317 @@ std::vector<std::string> FontFamilies() {
   return out;
 }
 
+namespace {
+
+// How glyphs are loaded: outlines in font units as designed.
+constexpr FT_Int32 kLoadFlags =
+    FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM;
+
+// The faces one text is drawn with: the family's own first, then each font fontconfig names for
+// a character the family lacks, in the order the text needs them.
+struct TTextFaces {
+  TFontKey key;
+  TFontFace own;
+  double emPixels = 0;
+  std::vector<TGlyphFace> used;
+  std::vector<const TFontFace*> fonts;  // beside used
+  FallbackList* fallbacks = nullptr;
+
+  // False when the family's face cannot be loaded or the size is not drawable.
+  bool Open(const std::string& family, double em, int style) {
+    key = std::make_tuple(family, (style & fsBold) != 0, (style & fsItalic) != 0);
+    own = FindLocked(family, std::get<1>(key), std::get<2>(key));
+    FT_Face face = OpenFaceLocked(own);
+    if (!face || !(em > 0)) return false;
+    emPixels = em;
+    used.push_back(GlyphFaceOf(own, face, em, face->units_per_EM));
+    fonts.push_back(&own);
+    return true;
+  }
+  double Scale() const { return used.front().scale; }
+
+  struct TPick {
+    std::size_t face = 0;  // in used
+    FT_UInt index = 0;     // the glyph in that face
+  };
+  // The family's own face where it has c, else the one fontconfig names for it, else the
+  // family's own missing-glyph box.
+  TPick Pick(char32_t c) {
+    TPick p{0, FT_Get_Char_Index(used.front().face, FT_ULong(c))};
+    if (p.index != 0 || c < U' ') return p;
+    if (!fallbacks) fallbacks = &FallbackListLocked(key);
+    const TFontFace* fallback = FallbackLocked(*fallbacks, key, own, c);
+    if (!fallback) return p;
+    const auto at = std::find(fonts.begin(), fonts.end(), fallback);
+    p.face = std::size_t(at - fonts.begin());
+    if (at == fonts.end()) {
+      fonts.push_back(fallback);
+      used.push_back(
+          GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, used.front().face->units_per_EM));
+    }
+    p.index = FT_Get_Char_Index(used[p.face].face, FT_ULong(c));
+    return p;
+  }
+};
+
+// A glyph placed on its line: the pen's origin in pixels from the line's start, y upwards.
+struct TPlacedGlyph {
+  std::size_t face = 0;  // in TTextFaces::used
+  FT_UInt index = 0;
+  double x = 0, y = 0;
+  int cluster = 0;  // the first character of the line it draws
+};
+
+struct TLineLayout {
+  std::vector<TPlacedGlyph> glyphs;  // left to right
+  double width = 0;                  // pixels
+  bool shaped = false;
+};
+
+// One glyph for each character in the order typed, kerned by the face's kerning table.
+TLineLayout GlyphForGlyph(TTextFaces& faces, const std::u32string& line) {
+  TLineLayout out;
+  out.glyphs.reserve(line.size());
+  const double scale = faces.Scale();
+  double pen = 0;  // units of the family's own face
+  FT_UInt prev = 0;
+  std::size_t prevFace = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const TTextFaces::TPick p = faces.Pick(line[i]);
+    const TGlyphFace& g = faces.used[p.face];
+    if (prev && p.index && prevFace == p.face && FT_HAS_KERNING(g.face)) {
+      FT_Vector k{};
+      if (FT_Get_Kerning(g.face, prev, p.index, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
+    }
+    prev = p.index;
+    prevFace = p.face;
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(g.face, p.index, kLoadFlags, &advance) != 0) continue;
+    out.glyphs.push_back({p.face, p.index, pen * scale, 0.0, int(i)});
+    pen += (double(advance) + double(g.bolden)) * g.toOwn;
+  }
+  out.width = pen * scale;
+  return out;
+}
+
+// A character that is drawn right only when its line is shaped: it runs right to left, or it joins
+// or combines with its neighbours. Latin, Cyrillic, Greek and CJK need neither and keep the
+// glyph-for-glyph drawing they always had.
+bool NeedsShaping(char32_t c) {
+  if (c < 0x0300) return false;
+  if (c == 0x200C || c == 0x200D) return true;  // the joiners
+  const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(c));
+  if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      break;
+  }
+  // Scripts whose letters change with their neighbours: Hebrew to N'Ko and Mandaic, the Indic
+  // scripts, Thai, Lao, Tibetan, Myanmar, Hangul jamo, Khmer, Mongolian, the scripts of south-east
+  // Asia and those of the supplementary plane's Brahmi family.
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0590, 0x0DFF}, {0x0E00, 0x109F}, {0x1100, 0x11FF},  {0x1780, 0x18AF},
+      {0x1900, 0x1C7F}, {0x1CD0, 0x1CFF}, {0xA800, 0xA97F},  {0xA980, 0xAAFF},
+      {0xABC0, 0xABFF}, {0xD7B0, 0xD7FF}, {0x11000, 0x11FFF}};
+  for (const auto& [from, to] : kRanges)
+    if (c >= from && c <= to) return true;
+  return false;
+}
+
+// Characters that draw nothing of their own: they stay in the run of the character before them,
+// so that a joiner a face lacks does not cut the word it joins.
+bool FollowsItsNeighbour(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// HarfBuzz over a face, at a size of one pixel per font unit: its positions are then the font's
+// own units (times 64) and exact for any size the text is drawn at (nothing is hinted).
+hb_font_t* ShaperLocked(FT_Face face) {
+  FontState& s = State();
+  if (auto it = s.shapers.find(face); it != s.shapers.end()) return it->second;
+  hb_font_t* font = nullptr;
+  if (FT_Set_Char_Size(face, 0, FT_F26Dot6(face->units_per_EM) * 64, 72, 72) == 0) {
+    font = hb_ft_font_create_referenced(face);
+    hb_ft_font_set_load_flags(font, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  }
+  s.shapers.emplace(face, font);
+  return font;
+}
+
+// The embedding level of each character: the bidirectional algorithm over the line as one
+// paragraph, its direction from its first strong character, white space at its end at the
+// paragraph's level.
+std::vector<FriBidiLevel> BidiLevels(const std::u32string& line) {
+  const auto n = FriBidiStrIndex(line.size());
+  std::vector<FriBidiCharType> types(line.size());
+  std::vector<FriBidiBracketType> brackets(line.size());
+  std::vector<FriBidiLevel> levels(line.size(), 0);
+  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
+  const auto* text = reinterpret_cast<const FriBidiChar*>(line.data());
+  fribidi_get_bidi_types(text, n, types.data());
+  fribidi_get_bracket_types(text, n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  const bool ordered =
+      fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) != 0 &&
+      fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, nullptr) != 0;
+  if (!ordered) std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
+  return levels;
+}
+
+// Each character's script, a common one (a space, a digit, a bracket) taking the script of the
+// run it stands in.
+std::vector<hb_script_t> Scripts(const std::u32string& line) {
+  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(line.size(), HB_SCRIPT_COMMON);
+  hb_script_t last = HB_SCRIPT_INVALID;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const hb_script_t s = hb_unicode_script(funcs, line[i]);
+    const bool common = s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+    if (!common) last = s;
+    scripts[i] = common ? last : s;
+  }
+  // Common characters before the first of a script take the first's.
+  const auto first =
+      std::find_if(scripts.begin(), scripts.end(), [](hb_script_t s) { return s != HB_SCRIPT_INVALID; });
+  std::fill(scripts.begin(), first, first == scripts.end() ? HB_SCRIPT_COMMON : *first);
+  return scripts;
+}
+
+// A stretch of the line in one direction, one script and one face, shaped as a whole.
+struct TRun {
+  std::size_t from = 0, length = 0;
+  FriBidiLevel level = 0;
+  hb_script_t script = HB_SCRIPT_COMMON;
+  std::size_t face = 0;
+};
+
+// The line split into runs of one direction (by the bidirectional algorithm), one script and one
+// face (the family's own where it has the characters, else the fallback of today), each shaped
+// by HarfBuzz, the runs then set in their visual order.
+TLineLayout ShapeRuns(TTextFaces& faces, const std::u32string& line) {
+  TLineLayout out;
+  out.shaped = true;
+  const std::vector<FriBidiLevel> levels = BidiLevels(line);
+  const std::vector<hb_script_t> scripts = Scripts(line);
+  std::vector<std::size_t> faceOf(line.size(), 0);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
+    const bool mark = hb_unicode_general_category(hb_unicode_funcs_get_default(), c) ==
+                      HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
+    if (i > 0 && (FollowsItsNeighbour(c) ||
+                  (mark && FT_Get_Char_Index(faces.used[faceOf[i - 1]].face, FT_ULong(c)) != 0)))
+      faceOf[i] = faceOf[i - 1];
+    else
+      faceOf[i] = faces.Pick(c).face;
+  }
+  std::vector<TRun> runs;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (runs.empty() || levels[i] != runs.back().level || scripts[i] != runs.back().script ||
+        faceOf[i] != runs.back().face)
+      runs.push_back({i, 0, levels[i], scripts[i], faceOf[i]});
+    ++runs.back().length;
+  }
+
+  // Visual order: from the highest level down to the lowest odd one, each stretch of runs at
+  // that level or above is reversed.
+  std::vector<std::size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  int highest = 0, lowestOdd = 256;
+  for (const TRun& r : runs) {
+    highest = std::max(highest, int(r.level));
+    if (r.level % 2) lowestOdd = std::min(lowestOdd, int(r.level));
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (std::size_t k = 0; k < order.size();) {
+      if (runs[order[k]].level < level) {
+        ++k;
+        continue;
+      }
+      std::size_t end = k;
+      while (end < order.size() && runs[order[end]].level >= level) ++end;
+      std::reverse(order.begin() + std::ptrdiff_t(k), order.begin() + std::ptrdiff_t(end));
+      k = end;
+    }
+  }
+
+  FontState& state = State();
+  if (!state.buffer) state.buffer = hb_buffer_create();
+  hb_buffer_t* buffer = state.buffer;
+  double pen = 0;  // pixels
+  for (const std::size_t ri : order) {
+    const TRun& run = runs[ri];
+    const TGlyphFace& g = faces.used[run.face];
+    hb_font_t* font = ShaperLocked(g.face);
+    if (!font) continue;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(line.data()), int(line.size()),
+                        unsigned(run.from), int(run.length));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (run.script != HB_SCRIPT_COMMON) hb_buffer_set_script(buffer, run.script);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double px = g.scale / 64.0;  // HarfBuzz's units to pixels
+    const double bolden = double(g.bolden) * g.scale;
+    for (unsigned k = 0; k < count; ++k) {
+      out.glyphs.push_back({run.face, FT_UInt(info[k].codepoint), pen + pos[k].x_offset * px,
+                            pos[k].y_offset * px, int(info[k].cluster)});
+      pen += pos[k].x_advance * px + (pos[k].x_advance != 0 ? bolden : 0.0);
+    }
+  }
+  out.width = pen;
+  return out;
+}
+
+TLineLayout LayOutLine(TTextFaces& faces, const std::u32string& line) {
+  if (std::any_of(line.begin(), line.end(), NeedsShaping)) return ShapeRuns(faces, line);
+  return GlyphForGlyph(faces, line);
+}
+
+}  // namespace
+
+TShapedLine ShapeLine(const std::string& utf8, const std::string& family, double emPixels, int style) {
+  TShapedLine out;
+  std::lock_guard<std::mutex> lock(FontLock());
+  TTextFaces faces;
+  if (!faces.Open(family, emPixels, style)) return out;
+  const TLineLayout line = LayOutLine(faces, SplitLines(utf8).front());
+  for (const TFontFace* f : faces.fonts) out.Faces.push_back(*f);
+  for (const TPlacedGlyph& g : line.glyphs) out.Glyphs.push_back({g.face, g.index, g.x, g.y, g.cluster});
+  out.Width = line.width;
+  out.Shaped = line.shaped;
+  return out;
+}
+
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align) {
   TTextOutline out;
   std::lock_guard<std::mutex> lock(FontLock());
-  const TFontKey key = std::make_tuple(family, (style & fsBold) != 0, (style & fsItalic) != 0);
-  const TFontFace f = FindLocked(family, std::get<1>(key), std::get<2>(key));
-  FT_Face face = OpenFaceLocked(f);
-  if (!face || !(emPixels > 0)) return out;
-
+  TTextFaces faces;
+  if (!faces.Open(family, emPixels, style)) return out;
+  FT_Face face = faces.used.front().face;
   const double em = face->units_per_EM;
-  const double scale = emPixels / em;
+  const double scale = faces.Scale();
 
-  // Each character with its face: the family's own where it has the character, else the
-  // one fontconfig names for it, else the family's own missing-glyph box.
   const std::vector<std::u32string> lines = SplitLines(utf8);
-  std::vector<TGlyphFace> used{GlyphFaceOf(f, face, emPixels, em)};
-  std::vector<const TFontFace*> usedFonts{&f};
-  struct TCharGlyph {
-    std::size_t face = 0;  // in used
-    FT_UInt index = 0;     // the glyph in that face
-  };
-  std::vector<std::vector<TCharGlyph>> glyphs(lines.size());
-  FallbackList* fallbacks = nullptr;
-  for (std::size_t li = 0; li < lines.size(); ++li) {
-    glyphs[li].reserve(lines[li].size());
-    for (char32_t c : lines[li]) {
-      TCharGlyph g{0, FT_Get_Char_Index(face, FT_ULong(c))};
-      if (g.index == 0 && c >= U' ') {
-        if (!fallbacks) fallbacks = &FallbackListLocked(key);
-        if (const TFontFace* fallback = FallbackLocked(*fallbacks, key, f, c)) {
-          const auto at = std::find(usedFonts.begin(), usedFonts.end(), fallback);
-          g.face = std::size_t(at - usedFonts.begin());
-          if (at == usedFonts.end()) {
-            usedFonts.push_back(fallback);
-            used.push_back(GlyphFaceOf(*fallback, OpenFaceLocked(*fallback), emPixels, em));
-          }
-          g.index = FT_Get_Char_Index(used[g.face].face, FT_ULong(c));
-        }
-      }
-      glyphs[li].push_back(g);
-    }
-  }
+  std::vector<TLineLayout> laid;
+  laid.reserve(lines.size());
+  for (const std::u32string& line : lines) laid.push_back(LayOutLine(faces, line));
 
   // A line's cell holds the tallest of the faces that draw the text.
   double ascent = 0, descent = 0;  // units of the text's own face
-  for (const TGlyphFace& g : used) {
+  for (const TGlyphFace& g : faces.used) {
     ascent = std::max(ascent, g.ascent * g.toOwn);
     descent = std::max(descent, g.descent * g.toOwn);
   }
-  const TGlyphFace& own = used.front();
+  const TGlyphFace& own = faces.used.front();
   const double lineHeight = (ascent + descent) * scale;
 
   FT_Outline_Funcs funcs{};
@@ -386,35 +656,21 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   std::vector<std::vector<QPainterPath>> lineShapes(lines.size());
   std::vector<double> widths(lines.size(), 0.0);
   for (std::size_t li = 0; li < lines.size(); ++li) {
-    double pen = 0;  // units of the family's own face
-    FT_UInt prev = 0;
-    std::size_t prevFace = 0;
-    for (const TCharGlyph& cg : glyphs[li]) {
-      const TGlyphFace& g = used[cg.face];
-      const FT_UInt gi = cg.index;
-      if (prev && gi && prevFace == cg.face && FT_HAS_KERNING(g.face)) {
-        FT_Vector k{};
-        if (FT_Get_Kerning(g.face, prev, gi, FT_KERNING_UNSCALED, &k) == 0) pen += double(k.x) * g.toOwn;
-      }
-      prev = gi;
-      prevFace = cg.face;
-      if (FT_Load_Glyph(
-              g.face, gi,
-              FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
-        continue;
+    for (const TPlacedGlyph& pg : laid[li].glyphs) {
+      const TGlyphFace& g = faces.used[pg.face];
+      if (FT_Load_Glyph(g.face, pg.index, kLoadFlags) != 0) continue;
       FT_GlyphSlot glyphSlot = g.face->glyph;
       if (glyphSlot->format == FT_GLYPH_FORMAT_OUTLINE && glyphSlot->outline.n_points > 0) {
         if (g.bolden) FT_Outline_Embolden(&glyphSlot->outline, g.bolden);
         QPainterPath glyph;
         glyph.setFillRule(Qt::WindingFill);
-        PathSink sink{&glyph, g.scale, pen * scale, double(li) * lineHeight, g.shear};
+        PathSink sink{&glyph, g.scale, pg.x, double(li) * lineHeight - pg.y, g.shear};
         FT_Outline_Decompose(&glyphSlot->outline, &funcs, &sink);
         glyph.closeSubpath();
         lineShapes[li].push_back(std::move(glyph));
       }
-      pen += (double(glyphSlot->metrics.horiAdvance) + double(g.bolden)) * g.toOwn;
     }
-    widths[li] = pen * scale;
+    widths[li] = laid[li].width;
   }
 
   const double width = *std::max_element(widths.begin(), widths.end());

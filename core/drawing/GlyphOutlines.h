@@ -1,5 +1,6 @@
-// Text as vector outlines: faces found by fontconfig, glyph outlines read with FreeType,
-// bold and italic synthesised where a family has no such face.
+// Text as vector outlines: faces found by fontconfig, glyph outlines read with FreeType (lines of
+// right-to-left or joining writing shaped by HarfBuzz in the order FriBidi gives), bold and
+// italic synthesised where a family has no such face.
 #pragma once
 
 #include <QPainterPath>
@@ -50,8 +51,30 @@ constexpr int MaxOutlineChars = 10000;
 // style, with the font fontconfig sorts first among those that have it; only a character no
 // installed font has is the face's missing-glyph box. A line's cell is the tallest of the
 // faces that draw the text. Lines break at CR LF, LF or CR; each line is aligned in the
-// widest. Underlines come from the family's face.
+// widest. Underlines come from the family's face. A line that holds a right-to-left character
+// or one of writing that joins or combines (Arabic, Hebrew points, the Indic scripts, Thai, the
+// joiners, combining marks...) is split into runs of one direction, the paragraph's from its
+// first strong character, and of one face, each run shaped; any other line is drawn glyph for
+// glyph in the order typed, kerned by the face's kerning table.
 TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family, double emPixels, int style,
                               TLineAlign align = TLineAlign::Left);
+
+// One glyph of a line as it is drawn.
+struct TShapedGlyph {
+  std::size_t Face = 0;  // in TShapedLine::Faces
+  unsigned Glyph = 0;    // the glyph's index in that face
+  double X = 0, Y = 0;   // the pen's origin in pixels from the line's start, y upwards
+  int Cluster = 0;       // the first character of the line the glyph draws (counted in code points)
+};
+
+struct TShapedLine {
+  std::vector<TFontFace> Faces;      // the family's own face first, then the fallbacks used
+  std::vector<TShapedGlyph> Glyphs;  // left to right as drawn
+  double Width = 0;                  // the line's advance in pixels
+  bool Shaped = false;               // shaped in runs of one direction rather than glyph for glyph
+};
+
+// The glyphs BuildTextOutline draws for the first line of utf8, with the same faces and size.
+TShapedLine ShapeLine(const std::string& utf8, const std::string& family, double emPixels, int style);
 
 }  // namespace lumetra
