@@ -90,8 +90,8 @@ const std::string& MSG_BAD_PROJECT_FORMAT = RegisterNamedText("Файл прое
 const std::string& MSG_ABORT_LOAD_PROJECT = RegisterNamedText("Загрузка проекта отменена.");
 const std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при записи файла.");
 const std::string& MSG_NOT_ROTATE_IMAGE = RegisterNamedText(
-    "Это изображение нельзя повернуть, не потеряв его часть (кадры анимации, глубину цвета или краски "
-    "печати); файл не изменен.");
+    "Это изображение нельзя повернуть, не потеряв его часть (кадры анимации, глубину цвета, краски "
+    "печати или сохранённые вместе с ним изображения и данные); файл не изменен.");
 const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
 const std::string& MSG_TEMP_NO_LOAD1 =
     RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
