@@ -722,6 +722,8 @@ TEST_F(QpzForm, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(f->Page(), qpSettings);
     EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_FILE_REPLACE + "\r\n" + video});
     EXPECT_EQ(test::ReadFileBytes(video), "the old video");
+    // Return pressed once too many after the save dialog's keeps the video: No is the default.
+    EXPECT_EQ(test::ReturnAnswer(notifier.Flags.back(), notifier.Messages.back()), IDNO);
   }
   notifier.Answer = IDYES;
   answer = out + "/show";
