@@ -112,7 +112,7 @@ void TEditNameForm::OkClick() {
     return;
   }
   if (TemplateExists && TemplateExists(name)) {
-    if (ShowMessageBox(MSG_TEMP_REPLACE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (ShowMessageBox(MSG_TEMP_REPLACE, MB_REPLACE_QUESTION) != IDYES) {
       Edit1->setFocus();
       return;
     }

@@ -1,7 +1,8 @@
 // The converter program: vidorix PROJECT [dvd]. Without an argument it ends at once, without a
 // window; else it loads the interface language and shows the wizard until it closes. A project
 // file that cannot be read is named on standard error; one that cannot be read or loaded shows the
-// wizard's error page, and the program ends with an error (at once when no display is named).
+// wizard's error page, and the program ends with an error. Where no display is named it ends at
+// once with an error, saying so.
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
+#include "core/ui/WindowSystem.h"
 #include "platform/FfmpegLog.h"
 
 namespace lumetra {
@@ -113,13 +115,6 @@ void StartTestHook(TQpzForm& form) {
   timer->start();
 }
 
-// Whether a display is named for the window: without one, Qt could not start at all.
-bool DisplayNamed() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-    if (!qEnvironmentVariableIsEmpty(name)) return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace lumetra
 
@@ -134,11 +129,16 @@ int main(int argc, char** argv) {
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "vidorix: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
-  if (const std::string problem = ProjectFileProblem(line.ProjectPath); !problem.empty()) {
-    LoadLanguage(GetLanguage(&settings));  // the message in the interface language
+  // Without a display Qt could not start at all: the program ends with the reason instead.
+  const bool windowSystem = WindowSystemNamed();
+  const std::string problem = ProjectFileProblem(line.ProjectPath);
+  if (!problem.empty() || !windowSystem) LoadLanguage(GetLanguage(&settings));  // the interface language
+  if (!problem.empty())
     std::fprintf(stderr, "vidorix: %s\n%s: %s\n", MSG_FILE_NOT_FOUND.c_str(), line.ProjectPath.c_str(),
                  problem.c_str());
-    if (!DisplayNamed()) return 1;
+  if (!windowSystem) {
+    std::fprintf(stderr, "vidorix: %s\n", MSG_NO_DISPLAY.c_str());
+    return 1;
   }
 
   TConverterApplication app(argc, argv);

@@ -730,7 +730,7 @@ std::string TQpzForm::ChooseOutputFile(const TSaveRequest& request) {
   }
   std::error_code ec;
   if (std::filesystem::exists(name, ec) &&
-      ShowMessageBox(MSG_FILE_REPLACE + "\r\n" + name, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      ShowMessageBox(MSG_FILE_REPLACE + "\r\n" + name, MB_REPLACE_QUESTION) != IDYES)
     return {};
   return name;
 }

@@ -164,15 +164,35 @@ std::string ParentFolderPath(std::string_view path) {
 
 std::string WholeFilePath(const std::string& path, const std::string& base) {
   if (path.empty()) return path;
-  std::filesystem::path whole(path);
+  namespace fs = std::filesystem;
+  fs::path whole(path);
   if (whole.is_relative()) {
     std::error_code ec;
     // A working folder that is gone leaves the path as it is given.
-    const std::filesystem::path from =
-        base.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(base);
+    const fs::path from = base.empty() ? fs::current_path(ec) : fs::path(base);
     if (!ec) whole = from / whole;
   }
-  return whole.lexically_normal().string();
+  // ".." leaves the folder a link leads to, not the link's own folder: the part up to the last
+  // ".." is resolved through the links, as the kernel opens it. What follows it holds no ".."
+  // and is shortened by the names alone, so the names the user gave (a link to the file too)
+  // stay.
+  fs::path head, tail;
+  for (const fs::path& part : whole) {
+    if (part == ".") continue;
+    if (part == "..") {
+      head /= tail;
+      head /= part;
+      tail.clear();
+    } else {
+      tail /= part;
+    }
+  }
+  if (head.empty()) return whole.lexically_normal().string();
+  std::error_code ec;
+  const fs::path real = fs::canonical(head, ec);
+  // A folder that cannot be resolved cannot be opened either: ".." stays for the kernel.
+  if (ec) return (head / tail).string();
+  return (real / tail).lexically_normal().string();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -65,9 +65,11 @@ bool ListImageFiles(const std::string& folder, std::vector<std::string>& folders
 // Path up to and including its last '/'; empty when it has none.
 std::string ParentFolderPath(std::string_view path);
 
-// The whole path of a file a user or a program names: a relative path is taken from base (empty:
-// the working folder), then "." and ".." are resolved by the names alone (no link is followed).
-// The bytes of every name stay as they are; an empty path stays empty.
+// The whole path of the file the kernel opens for a name a user or a program gives: a relative
+// path is taken from base (empty: the working folder); the part up to the last ".." is resolved
+// through the links (left as given when it cannot be), "." and repeated slashes are dropped. The
+// names after the last ".." stay as given, the file's own name too (a link to a file stays a
+// link), and the bytes of every name stay as they are; an empty path stays empty.
 std::string WholeFilePath(const std::string& path, const std::string& base = {});
 
 // 1 to 4 when name is the localised name of the shared videos, documents, pictures or

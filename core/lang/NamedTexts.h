@@ -35,6 +35,8 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
 extern const std::string& MSG_NOT_ROTATE_IMAGE;
 // The settings file could not be read: it is left as it is (its path follows on a line of its own).
 extern const std::string& MSG_NOT_READ_SETTINGS;
+// A window program started where no display is named (neither X11 nor Wayland) ends with this.
+extern const std::string& MSG_NO_DISPLAY;
 // Music files left out of the playlist because they are not regular files (a FIFO, a device, a
 // folder); their names follow, one a line.
 extern const std::string& MSG_MUSIC_NOT_REGULAR;

@@ -107,6 +107,8 @@ const std::string& MSG_NOT_READ_FAVORITES = RegisterNamedText("Не удаетс
 const std::string& MSG_NOT_READ_SETTINGS = RegisterNamedText(
     "Не удается прочитать файл настроек. Программа использует настройки по умолчанию и не изменяет этот "
     "файл:");
+const std::string& MSG_NO_DISPLAY = RegisterNamedText(
+    "Не удается открыть экран: программе нужен графический рабочий стол (X11 или Wayland).");
 const std::string& MSG_MUSIC_NOT_REGULAR = RegisterNamedText(
     "Не добавлено в список музыки, так как это не обычный файл (канал, устройство или папка):");
 const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
@@ -649,6 +651,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_NOT_WRITE_FAVORITES", &MSG_NOT_WRITE_FAVORITES},
       {"Messages", "MSG_NOT_READ_FAVORITES", &MSG_NOT_READ_FAVORITES},
       {"Messages", "MSG_NOT_READ_SETTINGS", &MSG_NOT_READ_SETTINGS},
+      {"Messages", "MSG_NO_DISPLAY", &MSG_NO_DISPLAY},
       {"Messages", "MSG_MUSIC_NOT_REGULAR", &MSG_MUSIC_NOT_REGULAR},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},

@@ -22,6 +22,9 @@ enum : int {
   MB_ICONWARNING = 0x30,      // 48
   MB_ICONINFORMATION = 0x40,  // 64
   MB_DEFBUTTON2 = 0x100,
+  // Whether to replace what is there (a file, a template): No is the default, so that Return
+  // pressed once too many (after a save dialog's) keeps it.
+  MB_REPLACE_QUESTION = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -117,8 +118,9 @@ TEST(Filesystem, NamesAndPaths) {
   EXPECT_EQ(SpecialFolderIndex("Photos"), -1);
 }
 
-// A file's whole path: taken from the base or the working folder, "." and ".." resolved by the
-// names alone, and the bytes of a name that is no UTF-8 kept.
+// A file's whole path: taken from the base or the working folder, "." and repeated slashes dropped,
+// and the bytes of a name that is no UTF-8 kept. ".." is left to the kernel where the folder before
+// it cannot be resolved.
 TEST(Filesystem, WholeFilePath) {
   const std::string here = std::filesystem::current_path().string();
   const struct {
@@ -128,9 +130,8 @@ TEST(Filesystem, WholeFilePath) {
   } cases[] = {
       {"trip.qpz", "/home/u/Shows", "/home/u/Shows/trip.qpz"},
       {"./trip.qpz", "/home/u/Shows/", "/home/u/Shows/trip.qpz"},
-      {"../Other/trip.qpz", "/home/u/Shows", "/home/u/Other/trip.qpz"},
-      {"a/./b/../trip.qpz", "/home/u", "/home/u/a/trip.qpz"},
-      {"/home/u//Shows/./x/../trip.qpz", "/elsewhere", "/home/u/Shows/trip.qpz"},
+      {"/home/u//Shows/./trip.qpz", "/elsewhere", "/home/u/Shows/trip.qpz"},
+      {"../Other/trip.qpz", "/nowhere/u/Shows", "/nowhere/u/Shows/../Other/trip.qpz"},
       {"/../trip.qpz", "", "/trip.qpz"},
       {"R\xE9sum\xE9 \xFF.qpz", "/home/u", "/home/u/R\xE9sum\xE9 \xFF.qpz"},
       {"", "/home/u", ""},
@@ -139,6 +140,43 @@ TEST(Filesystem, WholeFilePath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(WholeFilePath(c.Path, c.Base), c.Whole);
+  }
+}
+
+// Through a linked folder ".." leads where the kernel goes: to the folder the link points into,
+// so the whole path names the very file that "ls" and open() find. Names after the last ".." stay
+// as given: a link to a project stays the link, the recent list shows the name the user chose.
+TEST(Filesystem, WholeFilePathThroughLinkedFolders) {
+  TTempDir t;
+  const std::string top = std::filesystem::canonical(t.Path()).string();
+  WriteFile(t / "real/deep/d.qpz", "d");
+  WriteFile(t / "real/p.qpz", "p");
+  WriteFile(t / "real/R\xE9sum\xE9.qpz", "r");
+  std::filesystem::create_directory_symlink(t / "real/deep", t / "link");
+  std::filesystem::create_symlink(t / "real/p.qpz", t / "real/deep/to-p.qpz");
+  const struct {
+    const char* Path;
+    std::string Whole;
+  } cases[] = {
+      {"link/../p.qpz", top + "/real/p.qpz"},
+      {"./link/./../p.qpz", top + "/real/p.qpz"},
+      {"link/../R\xE9sum\xE9.qpz", top + "/real/R\xE9sum\xE9.qpz"},
+      {"link/../deep/../p.qpz", top + "/real/p.qpz"},
+      {"link/../../real/p.qpz", top + "/real/p.qpz"},
+      {"link/d.qpz", top + "/link/d.qpz"},
+      {"link/./d.qpz", top + "/link/d.qpz"},
+      {"real/../link/to-p.qpz", top + "/link/to-p.qpz"},
+      {"link/../deep/to-p.qpz", top + "/real/deep/to-p.qpz"},
+      {"real/p.qpz", top + "/real/p.qpz"},
+      {"link/../missing.qpz", top + "/real/missing.qpz"},
+      {"gone/./../p.qpz", top + "/gone/../p.qpz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const std::string whole = WholeFilePath(c.Path, top);
+    EXPECT_EQ(whole, c.Whole);
+    // Whatever it names, the kernel finds it (or not) by the given path as by the whole one.
+    EXPECT_EQ(::access(whole.c_str(), F_OK) == 0, ::access((top + "/" + c.Path).c_str(), F_OK) == 0);
   }
 }
 

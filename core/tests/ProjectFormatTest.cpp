@@ -1170,7 +1170,9 @@ std::unique_ptr<TSlideShow> CaptionedProject(int slides, int captions) {
     slide->AddObject(std::move(image));
     for (int j = 0; j < captions; ++j) {
       auto text = std::make_unique<TTextObject>();
-      text->Text = "caption " + std::to_string(j);
+      // The last caption is written longer than it is held: its "<" in a CDATA section, its line
+      // break as CR LF.
+      text->Text = "caption " + std::to_string(j) + (j + 1 == captions ? " < 2\nits second line" : "");
       text->T = 40 * j;
       slide->AddObject(std::move(text));
     }
@@ -1183,6 +1185,7 @@ std::unique_ptr<TSlideShow> CaptionedProject(int slides, int captions) {
 // What a save writes opens again: the reader's bounds on a file (its elements and its bytes) bound
 // the save too. A project at both bounds saves and opens again equal; a project one element or one
 // byte beyond them is not saved: the save says so and the file it would replace stays as it was.
+// Its captions hold texts written longer than they are held, so that the bytes are those written.
 TEST_F(ProjectFormat, ASaveBeyondWhatOpensAgainIsRefusedAndKeepsTheOldFile) {
   auto show = CaptionedProject(12, 3);
   TTempDir dir;

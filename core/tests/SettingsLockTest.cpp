@@ -1,14 +1,18 @@
 // The settings lock between programs that save at once: a waiter beside a program that saves back
 // to back, a program that was held up between its read and its write, and a lock file that is no
 // regular file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestUtil.h"
 #include "core/services/vx_registry.h"
@@ -105,17 +109,42 @@ TEST(SettingsLock, AProgramHeldUpBetweenItsReadAndItsWriteKeepsWhatAnotherSavedM
   EXPECT_EQ(after.ReadString("ShellW"), "185");
 }
 
-// A lock file that is no regular file of its own (a FIFO, a link to a FIFO, a folder) gives no
-// lock: the flush neither waits on it nor follows the link, and saves as it does without a lock;
-// the lock file is left as it is.
+// A lock file that is no regular file of its own (a FIFO, a link to a FIFO, a folder, a link to
+// another program's regular file, a link that leads nowhere) gives no lock: the flush neither
+// waits on it nor follows the link (it locks no file the link leads to and makes none where it
+// leads nowhere), and saves as it does without a lock; the lock file is left as it is.
 TEST(SettingsLock, ALockFileThatIsNoRegularFileHoldsNoFlushUp) {
   TTempDir dir;
   const test::TNotRegularFiles special(dir.Path(), ".lock");
   const std::string lockEnd = ".lock";
-  int tried = 0;
+  struct TLockFile {
+    std::string Kind, Path;
+    std::string Target;  // where a link leads; empty: not a link of ours
+  };
+  std::vector<TLockFile> lockFiles;
   for (const auto& f : special.Files()) {
     // The settings whose lock file it is (the device has no such name).
-    if (!f.Path.ends_with(lockEnd) || f.Path.rfind(dir.Path(), 0) != 0) continue;
+    if (f.Path.ends_with(lockEnd) && f.Path.rfind(dir.Path(), 0) == 0)
+      lockFiles.push_back({f.Kind, f.Path, ""});
+  }
+  const std::string other = dir.File("other program's file");
+  WriteFileBytes(other, "not ours");
+  lockFiles.push_back({"link to a regular file", dir.File("to-file.lock"), other});
+  lockFiles.push_back({"link that leads nowhere", dir.File("dangling.lock"), dir.File("nowhere")});
+  for (const TLockFile& f : lockFiles)
+    if (!f.Target.empty()) std::filesystem::create_symlink(f.Target, f.Path);
+  // Whether the file a link leads to is left as it was: not made, not locked (a lock of our own
+  // taken through another open of it would fail).
+  auto untouched = [](const TLockFile& f) {
+    if (f.Target.empty()) return true;
+    const int fd = ::open(f.Target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return f.Target.ends_with("nowhere");
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free && !f.Target.ends_with("nowhere");
+  };
+  int tried = 0;
+  for (const TLockFile& f : lockFiles) {
     SCOPED_TRACE(f.Kind);
     ++tried;
     const std::string path = f.Path.substr(0, f.Path.size() - lockEnd.size());
@@ -124,9 +153,16 @@ TEST(SettingsLock, ALockFileThatIsNoRegularFileHoldsNoFlushUp) {
     auto settings = std::make_shared<TSettingsFile>();
     ASSERT_TRUE(settings->Open(path));
     settings->WriteString("Lock", f.Kind);
+    // A merge step runs at once and again inside the flush, where the lock is held.
+    auto probes = std::make_shared<std::vector<bool>>();
+    settings->MergeList("Probe",
+                        [probes, &f, untouched](ISettingsStore&) { probes->push_back(untouched(f)); });
     const auto flushed = special.WithinDeadline([settings] { return settings->Flush(); });
     ASSERT_TRUE(flushed.has_value()) << "the flush hung";
     EXPECT_TRUE(*flushed);
+    ASSERT_GE(probes->size(), 2u);
+    EXPECT_TRUE(probes->back()) << "the file the link leads to is locked or made during the flush";
+    EXPECT_TRUE(untouched(f));
     TSettingsFile after;
     ASSERT_TRUE(after.Open(path));
     EXPECT_EQ(after.ReadString("Lock"), f.Kind);
@@ -141,8 +177,10 @@ TEST(SettingsLock, ALockFileThatIsNoRegularFileHoldsNoFlushUp) {
     ASSERT_EQ(::lstat(f.Path.c_str(), &now), 0);
     EXPECT_EQ(now.st_mode, before.st_mode);
     EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_TRUE(untouched(f));
   }
-  EXPECT_EQ(tried, 3);
+  EXPECT_EQ(tried, 5);
+  EXPECT_EQ(ReadFileBytes(other), "not ours");
 }
 
 }  // namespace

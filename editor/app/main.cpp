@@ -1,5 +1,6 @@
 // The editor program: loads the interface language, creates the project and the main window,
-// and runs until the window closes.
+// and runs until the window closes. Where no display is named it ends at once with an error,
+// saying so.
 #include "editor/mainwindow/Main.h"
 
 #include <QTimer>
@@ -12,19 +13,26 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/ScreenProportion.h"
+#include "core/ui/WindowSystem.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "platform/FfmpegLog.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra;
   RouteFfmpegLog("lumetra");
-  TEditorApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Lumetra"));
-
   TSettingsFile settings;
   // A settings folder that cannot be made or read leaves the defaults; the editor still runs.
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "lumetra: the settings file cannot be read; defaults are used\n");
+  // Without a display Qt could not start at all: the editor ends with the reason instead.
+  if (!WindowSystemNamed()) {
+    LoadLanguage(GetLanguage(&settings));
+    std::fprintf(stderr, "lumetra: %s\n", MSG_NO_DISPLAY.c_str());
+    return 1;
+  }
+  TEditorApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lumetra"));
+
   SetSiteHosts(ReadSiteHosts(settings));
   LoadInterfaceLanguage(GetLanguage(&settings));
 

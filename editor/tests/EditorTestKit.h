@@ -21,11 +21,13 @@ class TRecordingNotifier : public INotifier {
  public:
   explicit TRecordingNotifier(int answer = IDOK) : answer_(answer) { SetNotifier(this); }
   ~TRecordingNotifier() override { SetNotifier(nullptr); }
-  int ShowMessageBox(const std::string& text, int) override {
+  int ShowMessageBox(const std::string& text, int flags) override {
     Messages.push_back(text);
+    Flags.push_back(flags);
     return answer_;
   }
   std::vector<std::string> Messages;
+  std::vector<int> Flags;  // of each message
 
  private:
   int answer_;

@@ -14,6 +14,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
+#include "core/ui/testkit/ShownMessageBox.h"
 #include "editor/mainwindow/FavoritesDlg.h"
 #include "platform/ProgramPaths.h"
 #include "widgets/SmallDialogs.h"
@@ -92,6 +93,8 @@ TEST(EditNameForm, DefaultIsRefusedForSlideTemplatesOnly) {
     form.OkClick();
     EXPECT_EQ(form.result(), 0);
     EXPECT_EQ(notifier.Messages.back(), MSG_TEMP_REPLACE);
+    // Return pressed once too many keeps the template: No is the question's default.
+    EXPECT_EQ(test::ReturnAnswer(notifier.Flags.back(), MSG_TEMP_REPLACE), IDNO);
   }
 }
 

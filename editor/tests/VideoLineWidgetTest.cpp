@@ -125,9 +125,26 @@ TEST(VideoLineWidget, LabelsShowNamesOnOneLineAsTheBrowserDoes) {
       {"写真.png", QStringLiteral("写真.png")},
       {"slide 1", QStringLiteral("slide 1")},
   };
+  // The label as the timeline paints it.
+  auto painted = [](const std::string& name) {
+    TLine t(0);
+    t.line.AddFrame(TBitmap32(130, 100), nullptr, name);
+    t.line.ScrollToStart();
+    const TCellRect r = t.line.Model().FrameCaptionRect(0);
+    return t.line.viewport()
+        ->grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(r.Left, r.Top, r.Width, r.Height));
+  };
   for (const auto& c : cases) {
     EXPECT_EQ(TimelineCaption(c.Name), c.Shown) << c.Name;
     EXPECT_EQ(TimelineCaption(c.Name), OneLineName(c.Name)) << c.Name;
+    // What is painted (and measured for the labels' height) is the name on one line: the same
+    // pixels as a label whose name is already what is shown (a name of bytes that are not UTF-8
+    // has none such: its shown characters stand for those bytes).
+    const std::string shown = c.Shown.toStdString();
+    if (OneLineName(shown) == c.Shown) EXPECT_TRUE(painted(c.Name) == painted(shown)) << c.Name;
   }
 }
 

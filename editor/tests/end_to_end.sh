@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The editor as a user meets it, on a real X server: start it with a project, wait for the main
+# The editor as a user meets it, on a real X server of the script's own (ended on every way out,
+# with the editor): start it with a project, wait for the main
 # window, read its title and slide count through the test hook, double-click a transition cell
 # and see the transitions page, close it, and check that it ended well and wrote its settings
 # file whole.
 set -euo pipefail
 program=$1
 work=$2
+# shellcheck source=scripts/x11-test-lib.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../scripts/x11-test-lib.sh"
 rm -rf "$work"
 mkdir -p "$work/home" "$work/hook"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/run LUMETRA_TEST_HOOK=$work/hook
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+trap 'kill ${pid:-} 2>/dev/null || true; end_x11' EXIT
+trap 'exit 143' TERM INT HUP
+start_xvfb 1280x1024x24 || { echo "the X server did not come up"; exit 1; }
 
 # A project of four slides, written as the editor writes them.
 project="$work/Trip to Lisbon.qpz"
@@ -22,7 +28,7 @@ project="$work/Trip to Lisbon.qpz"
   printf '</LumetraProject>\r\n'
 } >"$project"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$project" >"$work/out.log" 2>&1 &
+"$program" "$project" >"$work/out.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 600); do
   [ -f "$work/hook/report" ] && break
@@ -49,6 +55,7 @@ grep -qx 'effect=0' "$work/hook/after-double-click" || { echo "the transition ce
 touch "$work/hook/close"
 status=0
 wait "$pid" || status=$?
+pid=
 cat "$work/out.log"
 [ "$status" -eq 0 ] || { echo "the editor exited with $status"; exit 1; }
 
@@ -99,7 +106,7 @@ wait_report() {
   echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
 }
 
-SDL_AUDIODRIVER=lumetra-no-such-driver xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$music" >"$work/out.log" 2>&1 &
+SDL_AUDIODRIVER=lumetra-no-such-driver "$program" "$music" >"$work/out.log" 2>&1 &
 pid=$!
 wait_report 'slides=20' "start"
 touch "$work/hook/play"
@@ -113,6 +120,7 @@ wait_report 'modal=ViewForm2' "the full-screen view after three seconds"
 touch "$work/hook/close"
 status=0
 wait "$pid" || status=$?
+pid=
 cat "$work/out.log"
 [ "$status" -eq 0 ] || { echo "the editor exited with $status"; exit 1; }
 # Nothing reached the exception window.

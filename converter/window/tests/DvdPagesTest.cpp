@@ -23,6 +23,7 @@
 #include "converter/window/DvdPages.h"
 #include "core/lang/NamedTexts.h"
 #include "core/ui/VXButton.h"
+#include "core/ui/testkit/ShownMessageBox.h"
 #include "platform/ChildProcess.h"
 
 namespace lumetra {
@@ -286,6 +287,8 @@ TEST_F(QpzDvd, IsoImageWithMenu) {
   EXPECT_EQ(f->Page(), qpSettings);
   EXPECT_EQ(notifier.Count(MSG_FILE_REPLACE + "\r\n" + iso), 1);
   EXPECT_EQ(test::ReadFileBytes(iso), "the old image");
+  // Return pressed once too many keeps the image: No is the question's default.
+  EXPECT_EQ(test::ReturnAnswer(notifier.FlagsOf(MSG_FILE_REPLACE + "\r\n" + iso)), IDNO);
   notifier.Answer = IDYES;
   asked.clear();
   f->ConvertButton->click();

@@ -32,14 +32,22 @@ class TRecordingNotifier : public INotifier {
  public:
   TRecordingNotifier() { SetNotifier(this); }
   ~TRecordingNotifier() override { SetNotifier(nullptr); }
-  int ShowMessageBox(const std::string& text, int) override {
+  int ShowMessageBox(const std::string& text, int flags) override {
     Messages.push_back(text);
+    Flags.push_back(flags);
     if (OnMessage) OnMessage(text);
     return Answer;
   }
   int Answer = IDYES;
   int Count(const std::string& text) const { return int(std::count(Messages.begin(), Messages.end(), text)); }
+  // The flags the message text was shown with (its last showing); -1 when it was not.
+  int FlagsOf(const std::string& text) const {
+    for (std::size_t i = Messages.size(); i-- > 0;)
+      if (Messages[i] == text) return Flags[i];
+    return -1;
+  }
   std::vector<std::string> Messages;
+  std::vector<int> Flags;  // of each message
   std::function<void(const std::string&)> OnMessage;
 };
 

@@ -252,8 +252,9 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
 }
 
 // A project file the converter cannot read is named on its error page and on standard error, in
-// the interface language, and the program ends with an error; without a display it ends at once.
-// A relative name is the project in the converter's working folder.
+// the interface language, and the program ends with an error; without a display it ends at once,
+// saying so. A relative name is the project in the converter's working folder, ".." after a link
+// the folder beside the one the link leads to.
 TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
   const std::string missing = dir.File("missing.qpz");
   {
@@ -272,6 +273,10 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
   const std::string config = dir.File("config");
   fs::create_directories(config + "/Velk Software/Lumetra");
   std::ofstream(config + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_ENGLISH << "\n";
+  // "link/../trip.qpz" is the project beside the folder the link leads to, as the kernel finds it.
+  fs::create_directories(here + "/real/deep");
+  fs::copy_file(project, here + "/real/trip.qpz");
+  fs::create_directory_symlink(here + "/real/deep", here + "/link");
   struct TRun {
     const char* What;
     std::vector<std::string> Args;
@@ -285,6 +290,8 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
       {"a missing project", {"missing.qpz", "dvd"}, true, 1, qpError, here + "/missing.qpz"},
       {"a folder", {"./out"}, true, 1, qpError, here + "/out"},
       {"a project by a relative name", {"show.qpz"}, true, 0, qpChoice, ""},
+      {"a project through a linked folder", {"link/../trip.qpz"}, true, 0, qpChoice, ""},
+      {"a project without a display", {"show.qpz"}, false, 1, -1, ""},
       {"no project", {}, false, 0, -1, ""},
   };
   for (const TRun& r : runs) {
@@ -323,6 +330,9 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
     }
     const bool told = std::find(lines.begin(), lines.end(), "vidorix: " + MSG_FILE_NOT_FOUND) != lines.end();
     EXPECT_EQ(told, !r.Told.empty()) << all;
+    // Without a display the program says so and ends, never aborting inside Qt.
+    const bool noDisplay = std::find(lines.begin(), lines.end(), "vidorix: " + MSG_NO_DISPLAY) != lines.end();
+    EXPECT_EQ(noDisplay, !r.Display && !r.Args.empty()) << all;
     if (!r.Told.empty()) {
       EXPECT_NE(all.find("\n" + r.Told + ": "), std::string::npos) << all;
     }
@@ -712,6 +722,8 @@ TEST_F(QpzForm, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(f->Page(), qpSettings);
     EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_FILE_REPLACE + "\r\n" + video});
     EXPECT_EQ(test::ReadFileBytes(video), "the old video");
+    // Return pressed once too many after the save dialog's keeps the video: No is the default.
+    EXPECT_EQ(test::ReturnAnswer(notifier.Flags.back(), notifier.Messages.back()), IDNO);
   }
   notifier.Answer = IDYES;
   answer = out + "/show";

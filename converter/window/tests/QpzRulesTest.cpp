@@ -18,7 +18,8 @@ namespace lumetra {
 namespace {
 
 // Any first argument names the project, made whole from the working folder (whether it exists
-// is for the window to tell); without one the program ends at once.
+// is for the window to tell; ".." after a folder that is not there is left to the kernel); without
+// one the program ends at once.
 TEST(QpzCommandLine, Table) {
   struct TCase {
     std::vector<std::string> Args;
@@ -34,8 +35,8 @@ TEST(QpzCommandLine, Table) {
       {{"missing.qpz"}, true, "/home/u/Shows/missing.qpz", false},
       {{"show.qpz"}, true, "/home/u/Shows/show.qpz", false},
       {{"two words.qpz"}, true, "/home/u/Shows/two words.qpz", false},
-      {{"./sub/../show.qpz"}, true, "/home/u/Shows/show.qpz", false},
-      {{"../show.qpz", "dvd"}, true, "/home/u/show.qpz", true},
+      {{"./sub/./show.qpz"}, true, "/home/u/Shows/sub/show.qpz", false},
+      {{"../show.qpz", "dvd"}, true, "/home/u/Shows/../show.qpz", true},
       {{"/data/a//b/./show.qpz"}, true, "/data/a/b/show.qpz", false},
       {{"show.qpz", "dvd"}, true, "/home/u/Shows/show.qpz", true},
       {{"show.qpz", "DVD"}, true, "/home/u/Shows/show.qpz", false},
@@ -53,6 +54,22 @@ TEST(QpzCommandLine, Table) {
   // Without a folder given, the program's working folder.
   EXPECT_EQ(ParseQpzCommandLine({"show.qpz"}).ProjectPath,
             std::filesystem::current_path().string() + "/show.qpz");
+}
+
+// "link/../p.qpz" names the project beside the folder the link leads to, as "ls" finds it; the
+// converter opens that file, not one beside the link.
+TEST(QpzCommandLine, ProjectNamedThroughALinkedFolder) {
+  const test::TScratchDir dir;
+  const std::string top = std::filesystem::canonical(dir.Path()).string();
+  std::filesystem::create_directories(top + "/real/deep");
+  std::ofstream(top + "/real/p.qpz") << "<LumetraProject/>";
+  std::filesystem::create_directory_symlink(top + "/real/deep", top + "/link");
+  for (const char* given : {"link/../p.qpz", "./link/../deep/../p.qpz", "real/deep/../p.qpz"}) {
+    SCOPED_TRACE(given);
+    const TQpzCommandLine l = ParseQpzCommandLine({given}, top);
+    EXPECT_EQ(l.ProjectPath, top + "/real/p.qpz");
+    EXPECT_EQ(ProjectFileProblem(l.ProjectPath), "");
+  }
 }
 
 // A project file that cannot be read is told by the reason; a readable one by nothing.

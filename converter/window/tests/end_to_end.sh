@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The converter as a user meets it, on a real X server: without a project it ends at once and
-# shows nothing; a project that does not exist is named on its error page and the program ends
-# with an error; a project it finds (by a bare name in its folder too) shows its first page, makes
+# The converter as a user meets it, on a real X server of the script's own (ended on every way
+# out): without a project it ends at once, well, and shows nothing; a project that does not exist is named on its error page and the program ends
+# with an error; a project it finds (by a bare name in its folder too, and through a linked folder
+# and "..", beside the folder the link leads to) shows its first page, makes
 # an AVI video when asked through the test hook, and closes. The video is checked with ffprobe. Started by the editor for a DVD, it
 # opens the DVD path and makes DVD folders, which lsdvd reads. Started from a maximised window
 # under a window manager (openbox, as it comes and set to keep new windows from the focus), it
@@ -13,10 +14,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/x11-test-lib.sh
 source "$here/../../../scripts/x11-test-lib.sh"
 
-# front FOCUS_NEW: run inside an X server (see the end of this script).
+# front FOCUS_NEW: run on an X server of its own (see the end of this script).
 if [ "${3:-}" = front ]; then
   focus_new=$4
   cd "$work"
+  trap 'kill ${wm:-} ${other:-} ${pid:-} 2>/dev/null || true; end_x11' EXIT
+  trap 'exit 143' TERM INT HUP
+  start_xvfb 1600x1000x24 || { echo "FAIL: the X server did not come up"; exit 1; }
   fail() {
     echo "FAIL (focusNew $focus_new): $*"
     for w in $(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'); do
@@ -33,7 +37,6 @@ if [ "${3:-}" = front ]; then
   <applications><application class="Xmessage"><maximized>yes</maximized></application></applications>
 </openbox_config>
 RC
-  trap 'kill ${wm:-} ${other:-} ${pid:-} 2>/dev/null || true' EXIT
   start_openbox "$work/wm.log" --config-file "$work/rc.xml" || fail "openbox did not come up: $(cat "$work/wm.log")"
   # Another program's window, maximised and active (the user clicks into it): the editor as the
   # user leaves it.
@@ -75,9 +78,18 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 export XDG_RUNTIME_DIR=$work/run LUMETRA_TEST_HOOK=$work/hook TMPDIR=$work/tmp
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+trap 'kill ${pid:-} 2>/dev/null || true; end_x11' EXIT
+trap 'exit 143' TERM INT HUP
+start_xvfb 1280x1024x24 || { echo "the X server did not come up"; exit 1; }
 
-# No project: the program ends at once without a window.
-timeout 20 xvfb-run -a "$program"
+# No project: the program ends at once, well, without a window. The test waits for its end: one
+# that waits instead is ended by the test's time limit, and fails.
+"$program" >"$work/out.log" 2>&1 &
+pid=$!
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || { echo "the converter without a project exited with $status"; cat "$work/out.log"; exit 1; }
 [ ! -e "$work/hook/report" ] || { echo "a window was shown without a project"; exit 1; }
 
 # A project of three slides without pictures, as the editor writes them.
@@ -92,7 +104,7 @@ project="$work/Trip to Lisbon.qpz"
 
 start() {
   rm -f "$work/hook/report" "$work/hook/result" "$work/hook/close"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@" >"$work/out.log" 2>&1 &
+  "$program" "$@" >"$work/out.log" 2>&1 &
   pid=$!
 }
 # wait_for FILE: true once FILE is there; false after 120 s, or once the converter has ended.
@@ -101,6 +113,7 @@ finish() {
   touch "$work/hook/close"
   status=0
   wait "$pid" || status=$?
+  pid=
   cat "$work/out.log"
   [ "$status" -eq 0 ] || { echo "the converter exited with $status"; exit 1; }
 }
@@ -115,6 +128,7 @@ for dvd in "" dvd; do
   touch "$work/hook/close"
   status=0
   wait "$pid" || status=$?
+  pid=
   [ "$status" -ne 0 ] || { echo "the converter ended without an error for a missing project"; exit 1; }
   grep -qF "$work/missing.qpz: " "$work/out.log" || { echo "the missing project is not named"; cat "$work/out.log"; exit 1; }
 done
@@ -125,6 +139,18 @@ start "Trip to Lisbon.qpz"
 cd - >/dev/null
 wait_for "$work/hook/report" || { echo "no window for the project named in its folder"; cat "$work/out.log"; exit 1; }
 grep -qx 'page=0' "$work/hook/report" || { echo "the project named in its folder was not opened"; cat "$work/hook/report"; exit 1; }
+finish
+
+# Named through a linked folder and "..", it is the project beside the folder the link leads to,
+# as "ls" finds it.
+mkdir -p "$work/real/deep"
+cp "$project" "$work/real/Linked trip.qpz"
+ln -s "$work/real/deep" "$work/link"
+cd "$work"
+start "link/../Linked trip.qpz"
+cd - >/dev/null
+wait_for "$work/hook/report" || { echo "no window for the project through a linked folder"; cat "$work/out.log"; exit 1; }
+grep -qx 'page=0' "$work/hook/report" || { echo "the project through a linked folder was not opened"; cat "$work/hook/report"; cat "$work/out.log"; exit 1; }
 finish
 
 start "$project"
@@ -170,6 +196,6 @@ leftovers=$(find "$TMPDIR" -mindepth 1 | wc -l)
 
 # Started from a maximised window of another program, the converter comes to the front.
 for focus_new in yes no; do
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$here/$(basename "$0")" "$program" "$work" front "$focus_new"
+  "$here/$(basename "$0")" "$program" "$work" front "$focus_new"
 done
 echo "end-to-end: passed"

@@ -59,6 +59,24 @@ TEST(MessageBoxForm, FlagsGiveButtonsIconsAndResults) {
   }
 }
 
+// Return answers with the default button, the one that has the focus when the box comes up; a
+// question whether to replace something answers No.
+TEST(MessageBoxForm, ReturnAnswersWithTheDefaultButton) {
+  const struct {
+    int Flags;
+    int Answer;
+  } cases[] = {
+      {MB_OK | MB_ICONINFORMATION, IDOK},
+      {MB_YESNO | MB_ICONQUESTION, IDYES},
+      {MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+      {MB_REPLACE_QUESTION, IDNO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Flags);
+    EXPECT_EQ(test::ReturnAnswer(c.Flags), c.Answer);
+  }
+}
+
 std::string Text(QRect r) {
   return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
          std::to_string(r.height());

@@ -1,0 +1,47 @@
+// The editor program started where no display is named: it says so and ends with an error,
+// instead of aborting inside Qt's plugin loader (a core dump and exit status 134).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
+#include "core/lang/vx_localization.h"
+#include "platform/ChildProcess.h"
+#include "platform/testkit/ScratchDir.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EditorProgram, WithoutADisplayItSaysSoAndEnds) {
+  const test::TScratchDir dir;
+  const std::string config = dir.File("config");
+  fs::create_directories(config + "/Velk Software/Lumetra");
+  std::ofstream(config + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_ENGLISH << "\n";
+  LoadLanguage(LANG_ENGLISH);
+  const std::string told = "lumetra: " + MSG_NO_DISPLAY;
+  LoadLanguage(LANG_RUSSIAN);
+  TChildOptions options;
+  options.Args = {LUMETRA_EDITOR};
+  options.WorkingDir = dir.Path();
+  options.Env = {"XDG_CONFIG_HOME=" + config, "ASAN_OPTIONS=detect_leaks=0",
+                 "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
+  std::vector<std::string> lines;
+  options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
+  options.TimeoutMs = 300000;  // ends only a hung test
+  const TChildResult result = RunChild(options);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+  EXPECT_EQ(result.ExitCode, 1) << all;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << all;
+}
+
+}  // namespace
+}  // namespace lumetra
