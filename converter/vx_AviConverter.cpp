@@ -14,6 +14,7 @@
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/TransEff.h"
@@ -185,11 +186,22 @@ bool TAviConverter::CheckProjectFiles() {
   }
   check(show_.Theme.FileName);
   step();
+  // A track that is there but is no regular file (a FIFO, a device, a folder) is left out of the
+  // music for what it is, and said to be so, as the editor's music page says it.
+  std::vector<std::string> notRegular;
   for (const auto& m : show_.Music) {
-    check(m->FileName);
+    const std::string& name = m->FileName;
+    if (!name.empty() && seen.insert(name).second && !FileExists(name))
+      (NotRegularFile(name) ? notRegular : missing_).push_back(name);
     step();
   }
-  if (!missing_.empty()) ShowMessageBox(Notifier, MissingFilesText(missing_), MB_ICONWARNING);
+  std::string text = missing_.empty() ? std::string() : MissingFilesText(missing_);
+  if (!notRegular.empty()) {
+    if (!text.empty()) text += "\r\n";
+    text += MSG_MUSIC_NOT_IN_VIDEO;
+    for (const std::string& name : notRegular) text += "\r\n" + name;
+  }
+  if (!text.empty()) ShowMessageBox(Notifier, text, MB_ICONWARNING);
   return true;
 }
 

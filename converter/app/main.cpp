@@ -19,6 +19,7 @@
 #include "core/ui/ExceptonDlg.h"
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
+#include "core/ui/UnreadSettings.h"
 #include "core/ui/WindowSystem.h"
 #include "platform/FfmpegLog.h"
 
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);
   // A settings file that cannot be read is left as it is; the user is told once, at start.
-  if (settings.ReadFailed()) ShowMessageBox(MSG_NOT_READ_SETTINGS + "\n" + settings.Path(), MB_ICONWARNING);
+  if (settings.ReadFailed()) ShowMessageBox(UnreadSettingsText(settings), MB_ICONWARNING);
   int result = 0;
   {
     TQpzForm form(line.ProjectPath, line.Dvd);

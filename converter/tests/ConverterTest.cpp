@@ -481,6 +481,41 @@ TEST_F(AviConverter, FilesThatAreNotRegularFilesAreMissingAndNeverWaitedOn) {
   EXPECT_EQ(report->Result, TPipelineResult::prDone) << report->Error;
 }
 
+// A track that is there but is not a regular file (a FIFO, a device, a folder, a link to a FIFO)
+// is not called missing: the warning says that it is left out of the video's music because it is
+// not a regular file, as the editor's music page says; a track that is not there is still missing.
+TEST_F(AviConverter, MusicThatIsNotARegularFileIsSaidToBeSo) {
+  const test::TNotRegularFiles special(dir.Path(), ".mp3");
+  for (const auto& f : special.Files()) {
+    SCOPED_TRACE(f.Kind);
+    show.Music.clear();
+    for (const std::string& name : {f.Path, dir.File("gone.mp3")}) {
+      show.Music.push_back(std::make_unique<TSoundObject>());
+      show.Music.back()->FileName = name;
+    }
+    TAviConverter conv(show, *table);
+    notifier.messages.clear();
+    conv.Notifier = &notifier;
+    const auto missing = special.WithinDeadline([&conv] {
+      conv.CheckProjectFiles();
+      return conv.MissingFiles();
+    });
+    ASSERT_TRUE(missing.has_value()) << "hung";
+    EXPECT_EQ(*missing, std::vector<std::string>{dir.File("gone.mp3")});
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("gone.mp3") + "\r\n" +
+                                        MSG_MUSIC_NOT_IN_VIDEO + "\r\n" + f.Path);
+    // Alone, it is the whole warning.
+    show.Music.pop_back();
+    TAviConverter alone(show, *table);
+    notifier.messages.clear();
+    alone.Notifier = &notifier;
+    alone.CheckProjectFiles();
+    EXPECT_TRUE(alone.MissingFiles().empty());
+    EXPECT_EQ(notifier.messages, std::vector<std::string>{MSG_MUSIC_NOT_IN_VIDEO + "\r\n" + f.Path});
+  }
+}
+
 // A long list of missing photos names the first ones and counts the rest, in one warning.
 TEST_F(AviConverter, ALongListOfMissingFilesNamesTheFirstAndCountsTheRest) {
   struct TCase {

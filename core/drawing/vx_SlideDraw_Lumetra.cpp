@@ -9,6 +9,7 @@
 #include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/Gradient.h"
 #include "core/drawing/OutlineRaster.h"
+#include "core/files/FileNameText.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
@@ -184,7 +185,31 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name as the forms show it on one line (OneLineName), in the drawing's UTF-8: a byte that is
+// not UTF-8 goes back to that byte, which the drawing shows as one character.
+std::string OneLineNameText(const std::string& name) {
+  return UnescapeStrayBytes(OneLineName(name).toStdString());
+}
+
 }  // namespace
+
+std::vector<std::string> MissingPhotoLines(const std::string& file, bool exists) {
+  // The folder and the name on their own lines each, as they are: a line feed in either would
+  // break its line, a direction mark turn it around, a zero-width space or a byte-order mark vanish.
+  std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1,
+                                    " ",
+                                    OneLineNameText(ParentFolderPath(file)),
+                                    " ",
+                                    OneLineNameText(FileNameOf(file)),
+                                    " "};
+  if (exists) {
+    lines.push_back(MSG_NOT_FOUND_IMAGE_2);
+  } else {
+    lines.push_back(MSG_NOT_FOUND_IMAGE_3);
+    lines.push_back(MSG_NOT_FOUND_IMAGE_4);
+  }
+  return lines;
+}
 
 void DrawBackgroundToBitmap(const TBackgroundObject& background, TBitmap32& bitmap, int width, int height,
                             int drawnWidth, int drawnHeight) {
@@ -386,15 +411,7 @@ void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide&
     }
   }
   if (!loaded) {
-    std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1, " ", ParentFolderPath(file), " ",
-                                      FileNameOf(file),      " "};
-    if (exists) {
-      lines.push_back(MSG_NOT_FOUND_IMAGE_2);
-    } else {
-      lines.push_back(MSG_NOT_FOUND_IMAGE_3);
-      lines.push_back(MSG_NOT_FOUND_IMAGE_4);
-    }
-    DrawMessageBitmap(layer->Bitmap, 480, 320, lines);
+    DrawMessageBitmap(layer->Bitmap, 480, 320, MissingPhotoLines(file, exists));
   }
   layer->Tag = ltPicture;
   layer->Resampler = TResamplerKind::Draft;

@@ -52,6 +52,10 @@ constexpr int MaxMessageBitmapHeight = 4096;
 constexpr std::size_t MaxMessageLineBytes = 4096;
 std::vector<std::string> MessageBitmapLines(const std::string& line, int width);
 
+// The lines of the placeholder drawn for the photo file that is missing (exists: there, but it
+// cannot be read): the message, the folder and the file's name, and what may have become of it.
+std::vector<std::string> MissingPhotoLines(const std::string& file, bool exists);
+
 // text broken into lines, each at most width wide by measure once the spaces at its end are
 // left out: a line ends after the last space that keeps it within width (the spaces stay at its
 // end), else, where a word is too long, between two characters of the word; a line holds one

@@ -40,6 +40,12 @@ extern const std::string& MSG_NO_DISPLAY;
 // Music files left out of the playlist because they are not regular files (a FIFO, a device, a
 // folder); their names follow, one a line.
 extern const std::string& MSG_MUSIC_NOT_REGULAR;
+// The converter's music files that are not regular files (a FIFO, a device, a folder), left out of
+// the video's music; their names follow, one a line.
+extern const std::string& MSG_MUSIC_NOT_IN_VIDEO;
+// A file or web address that is there but that no program on the desktop opens (the help with no
+// handler for HTML pages); the path or address follows on a line of its own.
+extern const std::string& MSG_NO_PROGRAM_OPENS;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

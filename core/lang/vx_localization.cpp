@@ -111,6 +111,10 @@ const std::string& MSG_NO_DISPLAY = RegisterNamedText(
     "Не удается открыть экран: программе нужен графический рабочий стол (X11 или Wayland).");
 const std::string& MSG_MUSIC_NOT_REGULAR = RegisterNamedText(
     "Не добавлено в список музыки, так как это не обычный файл (канал, устройство или папка):");
+const std::string& MSG_MUSIC_NOT_IN_VIDEO = RegisterNamedText(
+    "Не включено в музыку видео, так как это не обычный файл (канал, устройство или папка):");
+const std::string& MSG_NO_PROGRAM_OPENS =
+    RegisterNamedText("Не задана программа, которая открывает этот файл или адрес:");
 const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
 const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
@@ -653,6 +657,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_NOT_READ_SETTINGS", &MSG_NOT_READ_SETTINGS},
       {"Messages", "MSG_NO_DISPLAY", &MSG_NO_DISPLAY},
       {"Messages", "MSG_MUSIC_NOT_REGULAR", &MSG_MUSIC_NOT_REGULAR},
+      {"Messages", "MSG_NO_PROGRAM_OPENS", &MSG_NO_PROGRAM_OPENS},
+      {"Messages", "MSG_MUSIC_NOT_IN_VIDEO", &MSG_MUSIC_NOT_IN_VIDEO},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},

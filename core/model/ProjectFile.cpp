@@ -118,6 +118,14 @@ int CheckedTableValue(int value, int min, int max, int def) {
   return value < min || value > max ? def : value;
 }
 
+// Whether a file stores the value of an element with its line breaks as they are: a file name,
+// and a slide's name, which is taken from its photo's file name. Every other text stores its
+// breaks as CR LF, the form captions typed on Windows have. The reader takes every value as it
+// stands: so these open again as they were saved, and older files read as they always did.
+bool KeepsItsLineBreaks(std::string_view name) {
+  return name == "Name" || IsFileNameElement(name);
+}
+
 }  // namespace
 
 bool IsFileNameElement(std::string_view name) {
@@ -153,7 +161,7 @@ std::string ProjectFileText(TSimploXML& xml, const TProjectFileBounds& bounds) {
     while (!stack.empty()) {
       TElementDocXML* e = stack.back();
       stack.pop_back();
-      if (!e->Text.empty() && !IsFileNameElement(e->Name)) e->Text = NormalizeLineBreaks(e->Text);
+      if (!e->Text.empty() && !KeepsItsLineBreaks(e->Name)) e->Text = NormalizeLineBreaks(e->Text);
       for (const auto& c : e->Children) stack.push_back(c.get());
     }
   }

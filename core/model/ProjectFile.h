@@ -69,8 +69,9 @@ std::string SlideObjectsCutText(const std::vector<int>& slides);
 // character a file name may hold. Every other value is a text.
 bool IsFileNameElement(std::string_view name);
 // The bytes of a project, show or template file holding xml: every line break inside a text value
-// (CR, LF or CR LF) as CR LF, file names as they are, and one CR LF at the end. The values of xml
-// are changed in the process. Throws EProjectTooLarge when the file would pass bounds.
+// (CR, LF or CR LF) as CR LF, file names and slide names (taken from their photos' file names) as
+// they are, and one CR LF at the end. The values of xml are changed in the process. Throws EProjectTooLarge
+// when the file would pass bounds.
 std::string ProjectFileText(TSimploXML& xml, const TProjectFileBounds& bounds = {});
 
 }  // namespace lumetra

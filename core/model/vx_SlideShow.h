@@ -407,8 +407,8 @@ class TSlideShow {
   TProjectFileBounds FileBounds;
   std::string SaveToXmlText(TXmlMode mode, const TXmlWriteOptions& options = {});
   // The bytes of a file: the text with every line break inside a text value as CR LF (file names
-  // byte for byte, ProjectFileText) and one CR LF at the end. Throws EProjectTooLarge for a
-  // project beyond FileBounds.
+  // and slide names byte for byte, ProjectFileText) and one CR LF at the end. Throws
+  // EProjectTooLarge for a project beyond FileBounds.
   std::string SaveToStreamText(TXmlMode mode, const TXmlWriteOptions& options = {});
   void SaveToStream(std::ostream& stream, TXmlMode mode, const TXmlWriteOptions& options = {});
   bool SaveToFile(const std::string& fileName);

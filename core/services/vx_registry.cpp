@@ -99,18 +99,24 @@ bool StillTheFile(const std::string& path, const TFileIdentity& identity) {
 }
 
 // The values of the file at path into values (emptied first), and which file it was; false when
-// it cannot be read: larger than kMaxFileSize, not a regular file (opened without waiting, so a
-// FIFO cannot hold the program up), refused, or a read error. A missing file holds no values
-// (true). A UTF-8 byte-order mark in front is skipped.
-bool ReadValues(const std::string& path, std::map<std::string, std::string>& values,
-                TFileIdentity& identity) {
+// it cannot be read, with its errno in error: larger than kMaxFileSize (EFBIG), not a regular file
+// (opened without waiting, so a FIFO cannot hold the program up), refused, or a read error. A
+// missing file holds no values (true). A UTF-8 byte-order mark in front is skipped.
+bool ReadValues(const std::string& path, std::map<std::string, std::string>& values, TFileIdentity& identity,
+                int& error) {
   values.clear();
   identity = {};
+  error = 0;
   struct stat st {};
   const int fd = OpenRegularFile(path, &st);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // nothing stored yet
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;  // nothing stored yet
+    error = errno;
+    return false;
+  }
   std::string text;
   bool read = false;
+  int failure = EFBIG;  // unless a read fails first
   if (static_cast<std::size_t>(st.st_size) <= TSettingsFile::kMaxFileSize) {
     identity = TFileIdentity::Of(st);
     // Read to the end, or one byte past the limit for a file that grew since.
@@ -123,7 +129,10 @@ bool ReadValues(const std::string& path, std::map<std::string, std::string>& val
       }
       const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
+      if (n < 0) {
+        failure = errno;
+        break;
+      }
       if (n == 0) {
         read = true;
         break;
@@ -133,7 +142,10 @@ bool ReadValues(const std::string& path, std::map<std::string, std::string>& val
     text.resize(size);
   }
   ::close(fd);
-  if (!read) return false;
+  if (!read) {
+    error = failure;
+    return false;
+  }
   const std::string_view rest = SkipUtf8Bom(text);
   std::size_t start = 0;
   while (start < rest.size()) {
@@ -305,8 +317,12 @@ bool TSettingsFile::Open(const std::string& path) {
   deleted_.clear();
   merges_.clear();
   TFileIdentity identity;
-  readFailed_ = !ReadValues(path, values_, identity);
+  readFailed_ = !ReadValues(path, values_, identity, readError_);
   return !readFailed_;
+}
+
+std::string TSettingsFile::ReadError() const {
+  return readFailed_ ? RegularFileErrorText(readError_) : std::string();
 }
 
 std::optional<std::string> TSettingsFile::ReadString(const std::string& name) const {
@@ -358,7 +374,8 @@ bool TSettingsFile::Flush() {
   for (int attempt = 1;; ++attempt) {
     std::map<std::string, std::string> stored;
     TFileIdentity identity;
-    if (!ReadValues(path_, stored, identity)) return false;
+    int error = 0;
+    if (!ReadValues(path_, stored, identity, error)) return false;
     std::map<std::string, std::string> merged = stored;
     for (const auto& name : written_) merged[name] = values_[name];
     for (const auto& name : deleted_) merged.erase(name);

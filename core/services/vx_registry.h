@@ -45,6 +45,9 @@ class TSettingsFile final : public ISettingsStore {
   bool Open(const std::string& path);
   // The last Open found a file it could not read: this object never writes it.
   bool ReadFailed() const { return readFailed_; }
+  // Why, in the system's words ("Permission denied", "Is a directory", "not a regular file",
+  // "File too large"), for the message that names the file; "" when it was read.
+  std::string ReadError() const;
   const std::string& Path() const { return path_; }
 
   std::optional<std::string> ReadString(const std::string& name) const override;
@@ -68,6 +71,7 @@ class TSettingsFile final : public ISettingsStore {
  private:
   std::string path_;
   bool readFailed_ = false;
+  int readError_ = 0;  // the errno of the failed read
   std::map<std::string, std::string> values_;
   // Written or deleted since the last flush (a name is in at most one of them).
   std::set<std::string> written_;

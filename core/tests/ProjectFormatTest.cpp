@@ -955,6 +955,59 @@ TEST_F(ProjectFormat, FileNamesWithLineBreaksAreStoredByteForByte) {
   }
 }
 
+// A slide is named after its photo, whose name may hold a line break; and a project written by an
+// older version may hold CR LF in any text. The slide's name opens again as it was saved, in the
+// project, the show file the players read and a template; a caption keeps storing its breaks as
+// CR LF; and the name an older file holds is read as it stands.
+TEST_F(ProjectFormat, SlideNamesWithLineBreaksOpenAgainAsTheyWereSaved) {
+  const struct {
+    const char* What;
+    std::string Name;
+  } cases[] = {
+      {"line feed", "Holi\ndays"}, {"carriage return", "Holi\rdays"},
+      {"CR LF", "Holi\r\ndays"},   {"both at the ends", "\n\r\nHoli\r\r\ndays\n"},
+      {"plain", "Holidays"},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TSlideShow show;
+    auto slide = std::make_unique<TSlide>();
+    slide->Name = c.Name;
+    auto caption = std::make_unique<TTextObject>();
+    caption->Text = "one\ntwo";
+    slide->AddObject(std::move(caption));
+    show.AddSlide(std::move(slide));
+    ASSERT_TRUE(show.SaveToFile(dir.File("names.qpz")));
+    TSlideShow opened;
+    ASSERT_EQ(opened.LoadFromFile(dir.File("names.qpz")), "");
+    ASSERT_EQ(opened.GetSlideCount(), 1);
+    EXPECT_EQ(opened.GetSlide(0)->Name, c.Name);
+    EXPECT_EQ(dynamic_cast<const TTextObject&>(*opened.GetSlide(0)->GetObject(0)).Text, "one\r\ntwo");
+
+    const std::string showText = show.SaveToStreamText(xmShow);
+    EXPECT_NE(showText.find("<Name>" + c.Name + "</Name>"), std::string::npos);
+
+    TSimploXML templateXml;
+    templateXml.NewDocument("LumetraTemplate");
+    show.GetSlide(0)->SaveToXml(*templateXml.GetRoot()->AddChild("Body"), xmTemplate);
+    TSimploXML read;
+    ASSERT_TRUE(read.LoadFromString(ProjectFileText(templateXml)));
+    TSlide fromTemplate;
+    fromTemplate.LoadFromXml(*read.GetRoot()->Children.front(), xmTemplate);
+    EXPECT_EQ(fromTemplate.Name, c.Name);
+  }
+  TSlideShow older;
+  ASSERT_TRUE(older.LoadFromXmlText(
+      Doc("<Slide><Name>Holi\r\ndays</Name><CountObjects>1</CountObjects><Object0><Type>4</Type>"
+          "<Text>one\r\ntwo</Text></Object0></Slide>"),
+      xmProject));
+  ASSERT_EQ(older.GetSlideCount(), 1);
+  EXPECT_EQ(older.GetSlide(0)->Name, "Holi\r\ndays");
+  ASSERT_EQ(older.GetSlide(0)->GetObjectCount(), 1);
+  EXPECT_EQ(dynamic_cast<const TTextObject&>(*older.GetSlide(0)->GetObject(0)).Text, "one\r\ntwo");
+}
+
 // A save killed between writing its temporary and renaming it leaves the temporary beside the
 // project. Opening the project removes those of its own saves whose process is gone; one of a
 // save still running, one of another machine and those of other files stay.

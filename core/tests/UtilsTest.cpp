@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
+#include <filesystem>
 #include <future>
 
 #include "TestUtil.h"
@@ -92,6 +94,34 @@ TEST(SettingsFile, RoundTripAndDamage) {
   // A missing file is an empty store.
   TSettingsFile e;
   EXPECT_TRUE(e.Open(dir.File("none.conf")));
+}
+
+// A settings file that cannot be read says why, in the system's words, for the message that names
+// it; one that was read, or is not there, has no reason. (ReadError is new.)
+TEST(SettingsFile, AFileThatCannotBeReadSaysWhy) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.File("folder.conf"));
+  ASSERT_EQ(::mkfifo(dir.File("fifo.conf").c_str(), 0600), 0);
+  WriteFileBytes(dir.File("large.conf"), std::string(TSettingsFile::kMaxFileSize + 1, 'x'));
+  WriteFileBytes(dir.File("good.conf"), "Language=English\n");
+  const struct {
+    const char* File;
+    bool Read;
+    std::string Why;
+  } cases[] = {
+      {"folder.conf", false, "Is a directory"},
+      {"fifo.conf", false, "not a regular file"},
+      {"large.conf", false, "File too large"},
+      {"good.conf", true, ""},
+      {"none.conf", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TSettingsFile f;
+    EXPECT_EQ(f.Open(dir.File(c.File)), c.Read);
+    EXPECT_EQ(f.ReadFailed(), !c.Read);
+    EXPECT_EQ(f.ReadError(), c.Why);
+  }
 }
 
 TEST(SettingsFile, OpenSettingsKeyCreatesTheFolders) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/lang/NamedTexts.h"
+#include "core/ui/FormKit.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -15,6 +17,10 @@ namespace lumetra {
 namespace {
 std::mutex g_openerMutex;
 std::function<bool(const std::string&, bool)> g_opener;
+
+bool IsWebAddress(const std::string& address) {
+  return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
+}
 }  // namespace
 
 void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener) {
@@ -25,7 +31,7 @@ void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> 
 int OpenUrl(const std::string& address) {
   constexpr int kOk = 42, kNotFound = 2, kRefused = 0;
   bool local = false;
-  if (strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0) {
+  if (IsWebAddress(address)) {
     local = false;
   } else {
     std::error_code ec;
@@ -45,6 +51,13 @@ int OpenUrl(const std::string& address) {
     ok = QDesktopServices::openUrl(local ? QUrl::fromLocalFile(a) : QUrl(a, QUrl::StrictMode));
   }
   return ok ? kOk : kRefused;
+}
+
+std::string OpenUrlFailure(const std::string& address) {
+  if (OpenUrl(address) > 32) return {};
+  std::error_code ec;
+  if (!IsWebAddress(address) && !std::filesystem::is_regular_file(address, ec)) return MSG_FILE_NOT_FOUND;
+  return MSG_NO_PROGRAM_OPENS + "\r\n" + S(OneLineName(address));
 }
 
 std::string HelpFilePath() {

@@ -13,6 +13,7 @@
 #include "core/ui/MessageBoxForm.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/ScreenProportion.h"
+#include "core/ui/UnreadSettings.h"
 #include "core/ui/WindowSystem.h"
 #include "editor/mainwindow/EditorApplication.h"
 #include "platform/FfmpegLog.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   TMessageBoxNotifier notifier;
   SetNotifier(&notifier);
   // A settings file that cannot be read is left as it is; the user is told once, at start.
-  if (settings.ReadFailed()) ShowMessageBox(MSG_NOT_READ_SETTINGS + "\n" + settings.Path(), MB_ICONWARNING);
+  if (settings.ReadFailed()) ShowMessageBox(UnreadSettingsText(settings), MB_ICONWARNING);
 
   // New projects take the proportion of the screen the editor runs on.
   TSlideShow show(DetectScreenProportion());

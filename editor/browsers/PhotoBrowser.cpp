@@ -362,7 +362,7 @@ void TPhotoBrowser::RebuildFavoritesMenu() {
   for (std::size_t i = 0; i < f.Names.size(); ++i) {
     auto* a = FavoritesPopup->addAction(OneLineName(f.Names[i]));
     a->setData(int(i));
-    a->setToolTip(QFileName(f.Paths[i]));
+    a->setToolTip(OneLineName(f.Paths[i]));
     connect(a, &QAction::triggered, this, [this, i] { FavoriteClicked(int(i)); });
   }
 }
@@ -441,7 +441,7 @@ void TPhotoBrowser::OpenFolder(const std::string& given, TSender sender) {
     item->setData(kKindRole, int(e.Kind));
     item->setData(kPathRole, QByteArray::fromStdString(e.Path));
     item->setIcon(e.Kind == pkPicture ? waitingIcon_ : folderIcon_);
-    item->setToolTip(QFileName(e.Name));
+    item->setToolTip(OneLineName(e.Name));
     Browser->addItem(item);
   }
   const bool readable = IsFolder(path);

@@ -34,6 +34,7 @@
 #include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtLanguage.h"
+#include "core/ui/UnreadSettings.h"
 #include "core/ui/VXButton.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
@@ -569,7 +570,8 @@ void TMainForm::OpenProjectDialog() {
 }
 
 void TMainForm::OpenLink(const std::string& url) {
-  if (OpenUrl(url) <= 32) ShowMessageBox(MSG_FILE_NOT_FOUND, MB_ICONERROR);
+  const std::string failure = OpenUrlFailure(url);
+  if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
 }
 
 void TMainForm::Run(TCommand c) {
@@ -724,7 +726,7 @@ void TMainForm::SaveFavoritesToSettings() {
   if (SaveFavorites(settings_, favorites_, storedFavorites_)) return;
   std::string text = MSG_NOT_WRITE_FAVORITES;
   // A settings file that could not be read is never written: that is the reason, with its name.
-  if (settings_.ReadFailed()) text += "\n" + MSG_NOT_READ_SETTINGS + "\n" + S(OneLineName(settings_.Path()));
+  if (settings_.ReadFailed()) text += "\n" + UnreadSettingsText(settings_);
   ShowMessageBox(text, MB_ICONERROR);
 }
 

@@ -120,13 +120,6 @@ bool IconLoads(const std::string& file) {
   return !FileIcon(file).pixmap(32, 32).isNull();
 }
 
-// Something other than a regular file (a FIFO, a device, a folder): left out of the playlist with
-// a word to the user, unlike a file that is not there or that the decoder cannot read.
-bool NotRegularFile(const std::string& file) {
-  const int err = RegularFileError(file);
-  return err == EINVAL || err == EISDIR;
-}
-
 const QStringList kMusicPatterns = {"*.mp3", "*.wma", "*.wav", "*.wave", "*.ogg", "*.flac", "*.m4a",
                                     "*.aac", "*.MP3", "*.WMA", "*.WAV",  "*.OGG", "*.FLAC"};
 const QStringList kPicturePatterns = {"*.jpg", "*.jpeg", "*.gif", "*.png", "*.bmp",

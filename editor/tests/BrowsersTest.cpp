@@ -38,6 +38,7 @@
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/Browsers.h"
@@ -474,6 +475,43 @@ TEST(PhotoBrowser, AFolderWhoseNameHoldsALineFeedIsNamedOnOneLine) {
   EXPECT_TRUE(treeName.startsWith(QStringLiteral("Holi")) && treeName.endsWith(QStringLiteral("days")) &&
               !treeName.contains(QChar(u'\n')) && !treeName.contains(QChar::LineSeparator))
       << treeName.toStdString();
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// A thumbnail's tooltip and a favourite's in the favourites menu name the photo or the folder as
+// it is, on one line: a right-to-left override does not turn "photo⟨U+202E⟩gnp.jpg" into
+// "photogpj.png", the isolates do not vanish, and a line feed does not split the tooltip.
+TEST(PhotoBrowser, TooltipsOfThumbnailsAndFavouritesShowTheNameOnOneLine) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("tooltips");
+  const std::string names[] = {"photo\u202Egnp.jpg", "a\u2066b\u2069c\u2067d\u2069e\u2068f\u2069.jpg",
+                               "line\nfeed.jpg", "plain.jpg"};
+  for (const std::string& name : names) {
+    SavePictureJpeg((dir / name).string(), Picture(64, 48, 0xFFFF0000), 90);
+    fs::create_directories(dir / ("folder " + name));
+  }
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    int row = -1;
+    for (int i = 0; i < p.Browser->count(); ++i)
+      if (p.ItemPath(i) == (dir / name).string()) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(p.Browser->item(row)->toolTip(), OneLineName(name));
+    ASSERT_GE(p.AddFavorite(name, (dir / ("folder " + name)).string()), 0);
+  }
+  emit p.FavoritesPopup->aboutToShow();
+  const QList<QAction*> actions = p.FavoritesPopup->actions();
+  ASSERT_EQ(actions.size(),
+            3 + qsizetype(std::size(names)));  // add, edit, the separator, then each favourite
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(actions[qsizetype(3 + i)]->text(), OneLineName(names[i]));
+    EXPECT_EQ(actions[qsizetype(3 + i)]->toolTip(), OneLineName((dir / ("folder " + names[i])).string()));
+  }
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
 }

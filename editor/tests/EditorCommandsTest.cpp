@@ -146,6 +146,20 @@ TEST(EditorCommands, HelpOpensTheShippedDocument) {
   EXPECT_TRUE(notifier.Messages.empty());
 }
 
+// F1 where no program opens HTML pages: the help is there, so the message says that no program
+// opens it and names it, rather than that it was not found.
+TEST(EditorCommands, HelpThatNoProgramOpensSaysSoWithItsPath) {
+  TRecordingNotifier notifier;
+  SetUrlOpener([](const std::string&, bool) { return false; });
+  const auto dir = test::TempFolder("help_no_program");
+  test::TFormFixture f(dir, true);
+  f.form->Action(C::HelpFile)->trigger();
+  SetUrlOpener(nullptr);
+  ASSERT_TRUE(std::filesystem::is_regular_file(HelpFilePath()));
+  EXPECT_EQ(notifier.Messages,
+            std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\n" + S(OneLineName(HelpFilePath()))});
+}
+
 // The create page's four buttons carry their glyphs; the player strip is the picture control that
 // keeps the pressed and playing flags.
 TEST(EditorCommands, CreateButtonsHaveGlyphsAndThePlayerStripItsFlags) {
@@ -450,7 +464,7 @@ TEST(EditorCommands, FavouriteFoldersKeepTheirNamesByteForByte) {
 }
 
 // While the settings file could not be read, a favourite that cannot be saved says so: the
-// settings file is named as the reason, on a line of its own.
+// settings file is named as the reason, on a line of its own, and why it could not be read.
 TEST(EditorCommands, AFavouriteNotSavedNamesTheSettingsFileThatCouldNotBeRead) {
   TRecordingNotifier notifier;
   const auto dir = test::TempFolder("favourite_unread");
@@ -461,8 +475,9 @@ TEST(EditorCommands, AFavouriteNotSavedNamesTheSettingsFileThatCouldNotBeRead) {
   ASSERT_FALSE(f.settings.Open(conf));
   ASSERT_TRUE(f.settings.ReadFailed());
   EXPECT_EQ(f.form->Browsers()->Photos().AddFavorite("Holidays", (dir / "Holidays").string()), 0);
-  EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_NOT_WRITE_FAVORITES + "\n" +
-                                                        MSG_NOT_READ_SETTINGS + "\n" + S(OneLineName(conf))});
+  EXPECT_EQ(notifier.Messages,
+            std::vector<std::string>{MSG_NOT_WRITE_FAVORITES + "\n" + MSG_NOT_READ_SETTINGS + "\n" +
+                                     S(OneLineName(conf)) + "\nIs a directory"});
 }
 
 // A demonstrated cut waits on its timer before it plays, and then ends on the next slide.

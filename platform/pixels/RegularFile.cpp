@@ -44,6 +44,11 @@ int RegularFileError(const std::string& path) noexcept {
   return 0;
 }
 
+bool NotRegularFile(const std::string& path) noexcept {
+  const int err = RegularFileError(path);
+  return err == EINVAL || err == EISDIR;
+}
+
 std::string RegularFileErrorText(int err) {
   return err == EINVAL ? std::string("not a regular file") : std::string(std::strerror(err));
 }

@@ -23,6 +23,10 @@ int OpenRegularFile(const std::string& path, struct stat* st = nullptr) noexcept
 // closed again, nothing read.
 int RegularFileError(const std::string& path) noexcept;
 
+// Whether path is there but is not a regular file (a FIFO, a device, a socket, a folder): what is
+// left out for what it is, unlike a file that is missing or not ours to read.
+bool NotRegularFile(const std::string& path) noexcept;
+
 // The text of an errno of OpenRegularFile or ReadRegularFile: "not a regular file" for EINVAL,
 // the system's own text otherwise.
 std::string RegularFileErrorText(int err);

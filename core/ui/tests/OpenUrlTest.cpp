@@ -1,9 +1,11 @@
 // Only web pages and existing files reach the desktop handler.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/OpenUrl.h"
 
@@ -29,4 +31,33 @@ TEST(OpenUrl, OpenUrlOpensOnlyWebPagesAndExistingFiles) {
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_FALSE(opened[0].second);
   EXPECT_TRUE(opened[2].second);
+}
+
+// What the user is told when an address does not open: a local name that is no regular file was
+// not found; a file that is there, or a web address, that the desktop's handler did not take has
+// no program to open it, and is named on one line. Nothing when it opened. (OpenUrlFailure is new.)
+TEST(OpenUrl, AFailureSaysWhetherTheFileIsMissingOrNoProgramOpensIt) {
+  TTempDir dir;
+  WriteFileBytes(dir.File("help.html"), "<html></html>");
+  WriteFileBytes(dir.File("line\nfeed.html"), "<html></html>");
+  std::filesystem::create_directories(dir.File("folder"));
+  const struct {
+    std::string Address;
+    bool Opens;
+    std::string Said;
+  } cases[] = {
+      {dir.File("help.html"), true, ""},
+      {dir.File("help.html"), false, MSG_NO_PROGRAM_OPENS + "\r\n" + dir.File("help.html")},
+      {dir.File("line\nfeed.html"), false, MSG_NO_PROGRAM_OPENS + "\r\n" + dir.File("line\u23CEfeed.html")},
+      {"https://example.invalid/page", false, MSG_NO_PROGRAM_OPENS + "\r\nhttps://example.invalid/page"},
+      {dir.File("missing.html"), true, MSG_FILE_NOT_FOUND},
+      {dir.File("missing.html"), false, MSG_FILE_NOT_FOUND},
+      {dir.File("folder"), false, MSG_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Address + (c.Opens ? " opens" : " does not open"));
+    SetUrlOpener([&c](const std::string&, bool) { return c.Opens; });
+    EXPECT_EQ(OpenUrlFailure(c.Address), c.Said);
+  }
+  SetUrlOpener(nullptr);
 }
