@@ -18,6 +18,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/SafeFile.h"
+#include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
 
@@ -274,6 +275,65 @@ long TagValue(ExifData* d, ExifIfd ifd, ExifTag tag) {
                                         : long(exif_get_long(e->data, order));
 }
 
+// A photo-like picture with colour detail finer than halved chroma keeps.
+TBitmap32 DetailedPicture(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y,
+                 Color32(std::uint8_t(128 + 90 * std::sin(x * 0.05) * std::cos(y * 0.03)),
+                         std::uint8_t(128 + 80 * std::sin((x + y) * 0.02)),
+                         std::uint8_t(128 + 60 * std::sin(x * 0.4) * std::sin(y * 0.3))));
+  return b;
+}
+
+// ---- XMP packets, in JPEG and PNG files.
+
+// An XMP packet around the given description, padded as writers leave room to edit it (with
+// padding 0, a line break alone).
+std::string XmpPacket(const std::string& description, std::size_t padding = 200) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+         description + "\n</rdf:RDF></x:xmpmeta>\n" + (padding ? std::string(padding, ' ') + "\n" : "") +
+         "<?xpacket end=\"w\"?>";
+}
+
+constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+// The keyword, the compression flag and method, no language: uncompressed or compressed.
+constexpr std::string_view kXmpKeyword{"XML:com.adobe.xmp\0\0\0\0\0", 22};
+constexpr std::string_view kPackedXmpKeyword{"XML:com.adobe.xmp\0\1\0\0\0", 22};
+
+// The XMP packet of a JPEG or PNG file; empty without one.
+std::string XmpOf(const std::vector<std::uint8_t>& file) {
+  if (IsJpegData(file.data(), file.size())) {
+    const TJpegReader reader(file.data(), file.size());
+    for (const TJpegMarker& m : reader.Markers())
+      if (m.Code == 0xE1 && m.Data.size() >= kXmpHeader.size() &&
+          std::memcmp(m.Data.data(), kXmpHeader.data(), kXmpHeader.size()) == 0)
+        return std::string(m.Data.begin() + std::ptrdiff_t(kXmpHeader.size()), m.Data.end());
+    return {};
+  }
+  for (const TPngChunk& c : PngChunks(file)) {
+    if (c.Type != "iTXt" || c.Data.size() < kXmpKeyword.size()) continue;
+    const std::string_view start(reinterpret_cast<const char*>(c.Data.data()), kXmpKeyword.size());
+    if (start != kXmpKeyword && start != kPackedXmpKeyword) continue;
+    // Found by its bytes with a CRC made here: the turned chunk's own CRC must be right.
+    const std::vector<std::uint8_t> whole = ChunkBytes(c);
+    EXPECT_NE(std::search(file.begin(), file.end(), whole.begin(), whole.end()), file.end());
+    std::string text(c.Data.begin() + std::ptrdiff_t(kXmpKeyword.size()), c.Data.end());
+    if (start == kXmpKeyword) return text;
+    std::string packet(64 * 1024, '\0');
+    uLongf n = uLongf(packet.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(packet.data()), &n,
+                         reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())),
+              Z_OK);
+    packet.resize(n);
+    return packet;
+  }
+  return {};
+}
+
 // ---- What follows a JPEG's picture: more pictures listed by an MPF index (a large preview, a
 // gain map), and a phone's motion-photo video.
 
@@ -377,6 +437,67 @@ std::vector<std::uint8_t> VideoTail() {
   return v;
 }
 
+// An item of a container directory after the primary picture: what it is and its length.
+struct TContainerItem {
+  std::string semantic, mime;
+  std::size_t length;
+};
+
+// An XMP APP1 payload with a container directory, as Ultra HDR photos and motion photos give
+// their items at the file's end: the primary, then items; as attributes or as elements.
+std::vector<std::uint8_t> ContainerXmp(const std::vector<TContainerItem>& items, bool elements,
+                                       std::size_t padding) {
+  std::string li;
+  auto item = [&li, elements](const std::string& semantic, const std::string& mime, std::string length) {
+    if (elements) {
+      li +=
+          " <rdf:li rdf:parseType=\"Resource\"><Container:Item rdf:parseType=\"Resource\">\n"
+          "  <Item:Semantic>" +
+          semantic + "</Item:Semantic><Item:Mime>" + mime + "</Item:Mime>" +
+          (length.empty() ? "" : "\n  <Item:Length>" + length + "</Item:Length>") +
+          "\n </Container:Item></rdf:li>\n";
+    } else {
+      li += " <rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"" + semantic +
+            "\" Item:Mime=\"" + mime + "\"" + (length.empty() ? "" : " Item:Length=\"" + length + "\"") +
+            "/></rdf:li>\n";
+    }
+  };
+  item("Primary", "image/jpeg", "");
+  for (const TContainerItem& i : items) item(i.semantic, i.mime, std::to_string(i.length));
+  const std::string packet = XmpPacket(
+      "<rdf:Description rdf:about=\"\" xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+      "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\">\n<Container:Directory><rdf:Seq>\n" +
+          li + "</rdf:Seq></Container:Directory>\n</rdf:Description>",
+      padding);
+  std::vector<std::uint8_t> app1(kXmpHeader.begin(), kXmpHeader.end());
+  app1.insert(app1.end(), packet.begin(), packet.end());
+  return app1;
+}
+
+// The lengths a container directory as ContainerXmp writes it gives its items after the primary.
+std::vector<std::size_t> ContainerLengths(const std::string& xmp) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t at = xmp.find("Item:Length"); at != std::string::npos;
+       at = xmp.find("Item:Length", at + 1))
+    if (xmp[at - 1] != '/')
+      lengths.push_back(std::strtoul(xmp.c_str() + xmp.find_first_of("0123456789", at), nullptr, 10));
+  return lengths;
+}
+
+// A photo whose first picture's XMP gives a container directory of the followers and the tail,
+// their lengths as written there (by default their sizes); MPF lists the followers.
+std::vector<std::uint8_t> PhotoWithContainer(int w, int h,
+                                             const std::vector<std::vector<std::uint8_t>>& followers,
+                                             const std::vector<std::uint8_t>& tail, bool elements,
+                                             std::size_t padding = 200, std::size_t lengthError = 0) {
+  std::vector<TContainerItem> items;
+  for (const auto& f : followers) items.push_back({"GainMap", "image/jpeg", f.size() + lengthError});
+  if (!tail.empty()) items.push_back({"MotionPhoto", "video/mp4", tail.size()});
+  std::vector<TJpegMarker> markers = {TJpegMarker{0xE1, ContainerXmp(items, elements, padding)}};
+  if (!followers.empty()) markers.push_back(TJpegMarker{0xE2, MpfBlock(followers.size() + 1)});
+  return WithFollowers(EncodeJpeg(QuadrantPicture(w, h), 90, markers), followers, tail);
+}
+
 TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
   TTempDir dir;
   const TPngChunk comment{"tEXt", Bytes(std::string_view("Comment\0Grandmother's garden", 29))};
@@ -409,6 +530,17 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
   portrait.Orientation = 6;
   std::vector<std::uint8_t> padded = BuildExif(portrait);
   padded.resize(padded.size() + (std::size_t(11) << 17), 0);  // 1.1 MiB
+  const std::vector<std::uint8_t> gainMap = EncodeJpeg(QuadrantPicture(160, 120), 85);
+  // Its coding made as small as can be (mirrored twice, exactly), turned it is coded as our encoder
+  // does and takes a digit more to write its size: 998 bytes, then 1009.
+  const std::vector<std::uint8_t> smallGainMap = [] {
+    const std::vector<std::uint8_t> coded = EncodeJpeg(DetailedPicture(64, 46), 95);
+    std::vector<std::uint8_t> mirrored, back;
+    EXPECT_TRUE(TransformJpegLossless(coded.data(), coded.size(), 2, mirrored));
+    EXPECT_TRUE(TransformJpegLossless(mirrored.data(), mirrored.size(), 2, back));
+    EXPECT_EQ(back.size(), 998u);
+    return back;
+  }();
 
   const struct {
     std::string name;
@@ -475,10 +607,20 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
        {6, 8, 8},
        false,
        {}},
+      // A gain map (Ultra HDR) found by the lengths of the XMP's container directory, and a
+      // motion photo's video after it: the gain map's length made its new size, the video's kept.
+      {"ultra-hdr.jpg", PhotoWithContainer(320, 240, {gainMap}, {}, false), {6}, false, {}},
+      {"ultra-hdr-elements.jpg", PhotoWithContainer(328, 248, {gainMap}, {}, true), {6, 8, 8}, false, {}},
+      {"hdr-motion.jpg", PhotoWithContainer(320, 240, {gainMap}, video, false), {6}, false, {}, video},
+      {"motion-directory.jpg", PhotoWithContainer(320, 240, {}, video, true), {6}, false, {}, video},
       // What an index claims but no turn can keep true: refused, the file as it was.
       {"beyond.jpg", beyond, {6}, true, {}},
       {"not-a-picture.jpg", notAPicture, {6}, true, {}},
       {"damaged-index.jpg", damaged, {6}, true, {}},
+      // A directory that cannot be kept true: no room in the packet for longer lengths, or
+      // lengths that do not match the pictures that follow.
+      {"hdr-no-room.jpg", PhotoWithContainer(320, 240, {smallGainMap}, {}, false, 0), {6}, true, {}},
+      {"hdr-mismatched.jpg", PhotoWithContainer(320, 240, {gainMap}, {}, false, 200, 1), {6}, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
@@ -552,6 +694,15 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
                                           after.end()),
                 c.tail);
+      // A container directory locates each item from the file's end by the lengths it gives.
+      const std::string xmp = XmpOf(after);
+      EXPECT_EQ(xmp.size(), XmpOf(c.bytes).size());  // nothing else moves
+      if (!ContainerLengths(xmp).empty()) {
+        std::vector<std::size_t> sizes;
+        for (std::size_t i = 1; i < now.size(); ++i) sizes.push_back(now[i].second);
+        if (!c.tail.empty()) sizes.push_back(c.tail.size());
+        EXPECT_EQ(ContainerLengths(xmp), sizes);
+      }
       ::unlink(path.c_str());
       continue;
     }
@@ -599,18 +750,6 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
 }
 
 // ---- A recompressed or transformed JPEG is coded as its source was.
-
-// A photo-like picture with colour detail finer than halved chroma keeps.
-TBitmap32 DetailedPicture(int w, int h) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y,
-                 Color32(std::uint8_t(128 + 90 * std::sin(x * 0.05) * std::cos(y * 0.03)),
-                         std::uint8_t(128 + 80 * std::sin((x + y) * 0.02)),
-                         std::uint8_t(128 + 60 * std::sin(x * 0.4) * std::sin(y * 0.3))));
-  return b;
-}
 
 }  // namespace
 
@@ -703,49 +842,6 @@ TEST(ImageUtils, ARecompressedPhotoLosesNoMoreThanItsOwnSamplingDoes) {
 }
 
 // ---- The orientation an XMP packet states is reset with EXIF's, in a JPEG and in a PNG.
-
-// An XMP packet around the given description, padded as writers leave room to edit it.
-std::string XmpPacket(const std::string& description) {
-  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
-         description + "\n</rdf:RDF></x:xmpmeta>\n" + std::string(200, ' ') + "\n<?xpacket end=\"w\"?>";
-}
-
-constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
-// The keyword, the compression flag and method, no language: uncompressed or compressed.
-constexpr std::string_view kXmpKeyword{"XML:com.adobe.xmp\0\0\0\0\0", 22};
-constexpr std::string_view kPackedXmpKeyword{"XML:com.adobe.xmp\0\1\0\0\0", 22};
-
-// The XMP packet of a JPEG or PNG file; empty without one.
-std::string XmpOf(const std::vector<std::uint8_t>& file) {
-  if (IsJpegData(file.data(), file.size())) {
-    const TJpegReader reader(file.data(), file.size());
-    for (const TJpegMarker& m : reader.Markers())
-      if (m.Code == 0xE1 && m.Data.size() >= kXmpHeader.size() &&
-          std::memcmp(m.Data.data(), kXmpHeader.data(), kXmpHeader.size()) == 0)
-        return std::string(m.Data.begin() + std::ptrdiff_t(kXmpHeader.size()), m.Data.end());
-    return {};
-  }
-  for (const TPngChunk& c : PngChunks(file)) {
-    if (c.Type != "iTXt" || c.Data.size() < kXmpKeyword.size()) continue;
-    const std::string_view start(reinterpret_cast<const char*>(c.Data.data()), kXmpKeyword.size());
-    if (start != kXmpKeyword && start != kPackedXmpKeyword) continue;
-    // Found by its bytes with a CRC made here: the turned chunk's own CRC must be right.
-    const std::vector<std::uint8_t> whole = ChunkBytes(c);
-    EXPECT_NE(std::search(file.begin(), file.end(), whole.begin(), whole.end()), file.end());
-    std::string text(c.Data.begin() + std::ptrdiff_t(kXmpKeyword.size()), c.Data.end());
-    if (start == kXmpKeyword) return text;
-    std::string packet(64 * 1024, '\0');
-    uLongf n = uLongf(packet.size());
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(packet.data()), &n,
-                         reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())),
-              Z_OK);
-    packet.resize(n);
-    return packet;
-  }
-  return {};
-}
 
 TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
   TTempDir dir;

@@ -6,6 +6,7 @@
 
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/TiffView.h"
+#include "platform/jpeg/XmpOrientation.h"
 #include "platform/pixels/PictureError.h"
 
 namespace lumetra {
@@ -61,6 +62,42 @@ struct TListed {
   std::size_t Entry = 0;
   std::size_t Start = 0, Size = 0;
 };
+
+// A container directory in the first picture's XMP (Ultra HDR's gain map, a motion photo's
+// video) finds its items from the file's end by their lengths: each picture that was turned
+// takes its new size there, each item of bytes kept keeps its length. Refuses a directory that
+// does not match what follows the picture. out holds the turned file, its first picture first.
+void KeepContainerTrue(const std::vector<std::uint8_t>& file, std::size_t end,
+                       const std::vector<TListed>& listed, const std::vector<std::size_t>& newSize,
+                       std::vector<std::uint8_t>& out, std::size_t firstSize) {
+  for (const TMarkerPlace& m : HeaderMarkers(out)) {
+    std::vector<std::size_t> lengths;
+    if (m.Code != 0xE1 || m.At + m.Size > firstSize ||
+        !XmpContainerLengths(out.data() + m.At, m.Size, lengths))
+      continue;
+    std::size_t total = 0;
+    for (std::size_t length : lengths) {
+      if (length > file.size() - end - total)
+        Refuse("the container directory (XMP) lists more than follows the picture");
+      total += length;
+    }
+    std::size_t start = file.size() - total;
+    for (std::size_t& length : lengths) {
+      const std::size_t itemEnd = start + length;
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (listed[i].Start == start && listed[i].Size == length) {
+          length = newSize[i];
+          break;
+        }
+        if (listed[i].Start < itemEnd && start < listed[i].Start + listed[i].Size)
+          Refuse("the container directory (XMP) does not match the pictures that follow");
+      }
+      start = itemEnd;
+    }
+    SetXmpContainerLengths(out.data() + m.At, m.Size, lengths);
+    return;  // the first XMP packet is the one readers take
+  }
+}
 
 }  // namespace
 
@@ -140,6 +177,7 @@ std::vector<std::uint8_t> TurnJpegPictures(const std::vector<std::uint8_t>& file
     t.Put32(e + 4, std::uint32_t(newSize[i]));
     t.Put32(e + 8, std::uint32_t(newStart[i] - now.Base));
   }
+  if (!listed.empty()) KeepContainerTrue(file, end, listed, newSize, out, firstSize);
   return out;
 }
 

@@ -20,9 +20,12 @@ using TJpegPictureTurn = std::function<std::vector<std::uint8_t>(const std::uint
 // The JPEG file with its first picture and every picture its MPF index lists passed through
 // turn, the index rewritten to their new sizes and offsets, and every byte no index lists kept
 // in its order between and after them: what follows the last picture stays at the file's end,
-// where a motion photo's offsets count from. Throws EPictureWouldLose when the index cannot be
-// kept true: damaged, listing bytes beyond the file or inside the first picture, or a picture
-// that is no JPEG or cannot be turned. Errors of the first picture's turn pass unchanged.
+// where a motion photo's offsets count from. A container directory in the first picture's XMP
+// (Ultra HDR, motion photos) is given the new lengths of the listed pictures it names, in place.
+// Throws EPictureWouldLose when the index or that directory cannot be kept true: damaged,
+// listing bytes beyond the file or inside the first picture, a picture that is no JPEG or cannot
+// be turned, a directory that does not match what follows the picture or whose new lengths do not
+// fit in its packet's padding. Errors of the first picture's turn pass unchanged.
 std::vector<std::uint8_t> TurnJpegPictures(const std::vector<std::uint8_t>& file,
                                            const TJpegPictureTurn& turn);
 

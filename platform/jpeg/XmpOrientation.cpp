@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 constexpr std::string_view kTiffNamespace = "http://ns.adobe.com/tiff/1.0/";
 constexpr std::string_view kExifNamespace = "http://ns.adobe.com/exif/1.0/";
+constexpr std::string_view kContainerNamespace = "http://ns.google.com/photos/1.0/container/";
+constexpr std::string_view kItemNamespace = "http://ns.google.com/photos/1.0/container/item/";
 constexpr std::size_t kMaxMarkerPayload = 65533;
 
 bool IsSpace(char c) {
@@ -58,12 +60,14 @@ struct TValue {
 };
 
 // The values the packet gives the property name of a namespace, as an attribute (name="6") or
-// an element (<name>6</name>); false when it names the property in another form.
+// an element (<name>6</name>), named between from and to; false when it names the property in
+// another form.
 bool FindValues(std::string_view packet, std::string_view ns, std::string_view name,
-                std::vector<TValue>& values) {
+                std::vector<TValue>& values, std::size_t from = 0, std::size_t to = std::string_view::npos) {
   for (const std::string& prefix : Prefixes(packet, ns)) {
     const std::string token = prefix + ":" + std::string(name);
-    for (std::size_t at = packet.find(token); at != std::string_view::npos; at = packet.find(token, at + 1)) {
+    for (std::size_t at = packet.find(token, from); at < to && at != std::string_view::npos;
+         at = packet.find(token, at + 1)) {
       const std::size_t after = at + token.size();
       const char before = at ? packet[at - 1] : ' ';
       if ((after < packet.size() && IsNameChar(packet[after])) || IsNameChar(before) || before == '/')
@@ -106,6 +110,80 @@ void SwapSides(std::string_view packet, std::string_view ns, std::string_view wi
   replacements.push_back({h[0], std::string(packet.substr(w[0].At, w[0].Size))});
 }
 
+// The replacements made, the padding before the packet's end giving or taking what the values
+// took or gave; false when it had too little to give and the packet grew or shrank.
+bool Replace(std::string& packet, std::vector<TReplacement> replacements) {
+  std::sort(replacements.begin(), replacements.end(),
+            [](const TReplacement& a, const TReplacement& b) { return a.Place.At > b.Place.At; });
+  std::ptrdiff_t grown = 0;
+  for (const TReplacement& r : replacements) {
+    packet.replace(r.Place.At, r.Place.Size, r.Text);
+    grown += std::ptrdiff_t(r.Text.size()) - std::ptrdiff_t(r.Place.Size);
+  }
+  const std::size_t end = packet.rfind("<?xpacket end=");
+  if (grown == 0) return true;
+  if (end == std::string::npos) return false;
+  std::size_t padding = end;
+  while (padding > 0 && IsSpace(packet[padding - 1])) --padding;
+  if (grown < 0)
+    packet.insert(padding, std::size_t(-grown), ' ');
+  else if (end - padding > std::size_t(grown))
+    packet.erase(padding, std::size_t(grown));
+  else
+    return false;
+  return true;
+}
+
+// Where the packet's container directory gives the lengths of the items after its primary, in
+// order; empty without a directory. Throws EPictureWouldLose when its items are not read here.
+std::vector<TValue> ContainerLengthPlaces(std::string_view packet) {
+  std::vector<TValue> places;
+  const auto refuse = [] {
+    throw EPictureWouldLose("XMP: the container directory is written in a form that cannot be kept true");
+  };
+  const auto isToken = [&packet](std::size_t at, std::size_t size) {
+    return at + size < packet.size() && !IsNameChar(packet[at + size]);
+  };
+  bool found = false;
+  for (const std::string& prefix : Prefixes(packet, kContainerNamespace)) {
+    const std::string directory = "<" + prefix + ":Directory", item = "<" + prefix + ":Item";
+    for (std::size_t at = packet.find(directory); at != std::string_view::npos;
+         at = packet.find(directory, at + 1)) {
+      if (!isToken(at, directory.size())) continue;
+      const std::size_t end = packet.find("</" + prefix + ":Directory>", at);
+      if (found || end == std::string_view::npos) refuse();
+      found = true;
+      // Each item's properties lie between its start and the next one's.
+      std::vector<std::size_t> starts;
+      for (std::size_t i = packet.find(item, at); i < end; i = packet.find(item, i + 1))
+        if (isToken(i, item.size())) starts.push_back(i);
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        std::vector<TValue> lengths;
+        if (!FindValues(packet, kItemNamespace, "Length", lengths, starts[i],
+                        i + 1 < starts.size() ? starts[i + 1] : end) ||
+            lengths.size() > 1)
+          refuse();
+        if (i == 0) {
+          // The primary is the picture itself: it has no length, or 0.
+          if (!lengths.empty() &&
+              packet.substr(lengths[0].At, lengths[0].Size).find_first_not_of('0') != std::string_view::npos)
+            refuse();
+          continue;
+        }
+        if (lengths.empty()) refuse();
+        places.push_back(lengths[0]);
+      }
+    }
+  }
+  return places;
+}
+
+// The XMP packet of a JPEG APP1 payload; empty when it holds none.
+std::string_view XmpPacketOf(const std::uint8_t* app1, std::size_t size) {
+  if (size < kXmpHeader.size() || std::memcmp(app1, kXmpHeader.data(), kXmpHeader.size()) != 0) return {};
+  return {reinterpret_cast<const char*>(app1) + kXmpHeader.size(), size - kXmpHeader.size()};
+}
+
 }  // namespace
 
 void TurnXmpPacket(std::string& packet, bool swapSides) {
@@ -119,23 +197,8 @@ void TurnXmpPacket(std::string& packet, bool swapSides) {
     SwapSides(packet, kTiffNamespace, "ImageWidth", "ImageLength", replacements);
     SwapSides(packet, kExifNamespace, "PixelXDimension", "PixelYDimension", replacements);
   }
-  if (replacements.empty()) return;
-  std::sort(replacements.begin(), replacements.end(),
-            [](const TReplacement& a, const TReplacement& b) { return a.Place.At > b.Place.At; });
-  std::ptrdiff_t grown = 0;
-  for (const TReplacement& r : replacements) {
-    packet.replace(r.Place.At, r.Place.Size, r.Text);
-    grown += std::ptrdiff_t(r.Text.size()) - std::ptrdiff_t(r.Place.Size);
-  }
-  // The padding before the packet's end gives or takes what the values took or gave.
-  const std::size_t end = packet.rfind("<?xpacket end=");
-  if (grown == 0 || end == std::string::npos) return;
-  std::size_t padding = end;
-  while (padding > 0 && IsSpace(packet[padding - 1])) --padding;
-  if (grown < 0)
-    packet.insert(padding, std::size_t(-grown), ' ');
-  else if (end - padding > std::size_t(grown))
-    packet.erase(padding, std::size_t(grown));
+  // Where the padding is too short the packet grows: its marker has room to spare.
+  Replace(packet, std::move(replacements));
 }
 
 bool TurnXmpBlock(std::vector<std::uint8_t>& app1, bool swapSides) {
@@ -148,6 +211,33 @@ bool TurnXmpBlock(std::vector<std::uint8_t>& app1, bool swapSides) {
   app1.resize(kXmpHeader.size());
   app1.insert(app1.end(), packet.begin(), packet.end());
   return true;
+}
+
+bool XmpContainerLengths(const std::uint8_t* app1, std::size_t size, std::vector<std::size_t>& lengths) {
+  const std::string_view packet = XmpPacketOf(app1, size);
+  lengths.clear();
+  if (packet.empty()) return false;
+  for (const TValue& v : ContainerLengthPlaces(packet)) {
+    if (v.Size > 15) throw EPictureWouldLose("XMP: the container directory gives a length beyond any file");
+    lengths.push_back(std::stoull(std::string(packet.substr(v.At, v.Size))));
+  }
+  return true;
+}
+
+void SetXmpContainerLengths(std::uint8_t* app1, std::size_t size, const std::vector<std::size_t>& lengths) {
+  const std::string_view was = XmpPacketOf(app1, size);
+  const std::vector<TValue> places = ContainerLengthPlaces(was);
+  if (places.size() != lengths.size())
+    throw EPictureWouldLose("XMP: the container directory does not list the items that follow the picture");
+  std::vector<TReplacement> replacements;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (std::to_string(lengths[i]) != was.substr(places[i].At, places[i].Size))
+      replacements.push_back({places[i], std::to_string(lengths[i])});
+  std::string packet(was);
+  // Nothing after the packet may move: the picture's offsets in the file are already written.
+  if (!Replace(packet, std::move(replacements)) || packet.size() != was.size())
+    throw EPictureWouldLose("XMP: the container directory's new lengths do not fit in its padding");
+  std::memcpy(app1 + kXmpHeader.size(), packet.data(), packet.size());
 }
 
 }  // namespace lumetra
