@@ -173,8 +173,11 @@ bool TAviConverter::CheckProjectFiles() {
   // Each file looked at once, however many slides or tracks use it; the missing ones in the order
   // first used.
   std::unordered_set<std::string> seen;
-  const auto check = [this, &seen](const std::string& name) {
-    if (!name.empty() && seen.insert(name).second && !FileExists(name)) missing_.push_back(name);
+  const auto absent = [&seen](const std::string& name) {
+    return !name.empty() && seen.insert(name).second && !FileExists(name);
+  };
+  const auto check = [this, &absent](const std::string& name) {
+    if (absent(name)) missing_.push_back(name);
   };
   step();
   if (show_.FillStyle == 2) check(show_.PictureName);
@@ -191,8 +194,7 @@ bool TAviConverter::CheckProjectFiles() {
   std::vector<std::string> notRegular;
   for (const auto& m : show_.Music) {
     const std::string& name = m->FileName;
-    if (!name.empty() && seen.insert(name).second && !FileExists(name))
-      (NotRegularFile(name) ? notRegular : missing_).push_back(name);
+    if (absent(name)) (NotRegularFile(name) ? notRegular : missing_).push_back(name);
     step();
   }
   std::string text = missing_.empty() ? std::string() : MissingFilesText(missing_);

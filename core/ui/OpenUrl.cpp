@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/files/FileNameText.h"
 #include "core/lang/NamedTexts.h"
-#include "core/ui/FormKit.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -57,7 +57,7 @@ std::string OpenUrlFailure(const std::string& address) {
   if (OpenUrl(address) > 32) return {};
   std::error_code ec;
   if (!IsWebAddress(address) && !std::filesystem::is_regular_file(address, ec)) return MSG_FILE_NOT_FOUND;
-  return MSG_NO_PROGRAM_OPENS + "\r\n" + S(OneLineName(address));
+  return MSG_NO_PROGRAM_OPENS + "\r\n" + OneLineName(address).toStdString();
 }
 
 std::string HelpFilePath() {

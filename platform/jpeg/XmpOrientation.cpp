@@ -202,9 +202,9 @@ void TurnXmpPacket(std::string& packet, bool swapSides) {
 }
 
 bool TurnXmpBlock(std::vector<std::uint8_t>& app1, bool swapSides) {
-  if (app1.size() < kXmpHeader.size() || std::memcmp(app1.data(), kXmpHeader.data(), kXmpHeader.size()) != 0)
-    return false;
-  std::string packet(app1.begin() + std::ptrdiff_t(kXmpHeader.size()), app1.end());
+  const std::string_view was = XmpPacketOf(app1.data(), app1.size());
+  if (was.data() == nullptr) return false;
+  std::string packet(was);
   TurnXmpPacket(packet, swapSides);
   if (kXmpHeader.size() + packet.size() > kMaxMarkerPayload)
     throw EPictureWouldLose("XMP: the packet would no longer fit in its marker");
