@@ -30,6 +30,9 @@ start_openbox() {
 
 # start_xvfb SCREEN: starts an X server of its own (screen SCREEN, e.g. 1280x1024x24) on a display
 # it picks itself, waits until it serves and points DISPLAY at it; false when it does not come up.
+# The server never resets: by default an X server resets whenever its last client leaves, which
+# drops a client that is still connecting (the window manager, while a check such as wm_up has
+# just connected and left) and the state one program leaves for the next.
 # end_x11 ends it: a script that starts one calls end_x11 on every way out (from its EXIT trap,
 # after ending its own programs), so that no server stays behind, whether a check fails, a program
 # hangs or the script is stopped. (xvfb-run ends its server only when it returns by itself.)
@@ -37,7 +40,7 @@ start_xvfb() {
   local ready
   ready=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX")
   # -displayfd: the server writes its display number and a line end once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$ready" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
   xvfb=$!
   served() { [[ $(cat "$ready") == *[0-9] ]] && [ "$(tail -c 1 "$ready" | od -An -tx1 | tr -d ' ')" = 0a ]; }
   if ! until_true 60 "$xvfb" served; then

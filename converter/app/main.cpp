@@ -1,7 +1,7 @@
 // The converter program: vidorix PROJECT [dvd]. Without an argument it ends at once, without a
 // window; else it loads the interface language and shows the wizard until it closes. A project
 // file that cannot be read is named on standard error; one that cannot be read or loaded shows the
-// wizard's error page, and the program ends with an error. Where no display is named it ends at
+// wizard's error page, and the program ends with an error. Where no display can be opened it ends at
 // once with an error, saying so.
 #include <QApplication>
 #include <QFile>
@@ -130,19 +130,22 @@ int main(int argc, char** argv) {
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "vidorix: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
-  // Without a display Qt could not start at all: the program ends with the reason instead.
-  const bool windowSystem = WindowSystemNamed();
+  // Where no display can be opened Qt could not start at all: the program ends with the reason
+  // instead, naming the displays it tried.
+  TDisplayCheck display = CheckWindowSystem();
   const std::string problem = ProjectFileProblem(line.ProjectPath);
-  if (!problem.empty() || !windowSystem) LoadLanguage(GetLanguage(&settings));  // the interface language
+  if (!problem.empty() || !display.Usable) LoadLanguage(GetLanguage(&settings));  // the interface language
   if (!problem.empty())
     std::fprintf(stderr, "vidorix: %s\n%s: %s\n", MSG_FILE_NOT_FOUND.c_str(), line.ProjectPath.c_str(),
                  problem.c_str());
-  if (!windowSystem) {
+  if (!display.Usable) {
     std::fprintf(stderr, "vidorix: %s\n", MSG_NO_DISPLAY.c_str());
+    if (!display.Tried.empty()) std::fprintf(stderr, "vidorix: %s\n", display.Tried.c_str());
     return 1;
   }
 
   TConverterApplication app(argc, argv);
+  display.Held.reset();  // Qt holds its own connection now
   // Qt's own dialogs follow the language too, which needs the application object.
   LoadInterfaceLanguage(GetLanguage(&settings));
   QApplication::setApplicationName(QStringLiteral("Vidorix"));

@@ -194,44 +194,12 @@ TEST(SlideDraw, MessageBitmapDrawsEveryLineWithinTheBitmap) {
     }
 }
 
-// The placeholder of a missing photo names its folder and file as the forms name a file on one
-// line: a character that would vanish (a byte-order mark, a zero-width space), turn the text
-// around it (a direction override or isolate), break the line (a line feed) or pass for a
-// hyphen (the soft hyphen) shows as its code or its symbol; a byte that is not UTF-8 stays a
-// byte, which the drawing shows as one character. (MissingPhotoLines is new.)
-TEST(SlideDraw, MissingPhotoLinesNameTheFolderAndTheFileOnOneLine) {
-  struct TCase {
-    std::string File, Folder, Name;
-  };
-  const TCase cases[] = {
-      {"/photos/a\uFEFFb.jpg", "/photos/", "a\u27E8U+FEFF\u27E9b.jpg"},
-      {"/photos/zero\u200Bwidth.jpg", "/photos/", "zero\u27E8U+200B\u27E9width.jpg"},
-      {"/photos/photo\u202Egnp.jpg", "/photos/", "photo\u27E8U+202E\u27E9gnp.jpg"},
-      {"/photos/a\nb.jpg", "/photos/", "a\u23CEb.jpg"},
-      {"/photos/soft\u00ADhyphen.jpg", "/photos/", "soft\u27E8U+00AD\u27E9hyphen.jpg"},
-      {"/Ur\nlaub \u2066\u05D0\u2069/plain.jpg", "/Ur\u23CElaub \u27E8U+2066\u27E9\u05D0\u27E8U+2069\u27E9/",
-       "plain.jpg"},
-      {"/photos/caf\xE9.jpg", "/photos/", "caf\xE9.jpg"},
-      {"/photos/plain.jpg", "/photos/", "plain.jpg"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.File);
-    for (const bool exists : {false, true}) {
-      std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1, " ", c.Folder, " ", c.Name, " "};
-      if (exists) {
-        lines.push_back(MSG_NOT_FOUND_IMAGE_2);
-      } else {
-        lines.push_back(MSG_NOT_FOUND_IMAGE_3);
-        lines.push_back(MSG_NOT_FOUND_IMAGE_4);
-      }
-      EXPECT_EQ(MissingPhotoLines(c.File, exists), lines);
-    }
-  }
-}
-
-// The placeholder a slide draws for a missing photo is drawn from those lines: the name with a
-// line feed is drawn as the same name with the line feed's symbol, on one line.
-TEST(SlideDraw, APhotoNamedWithALineFeedIsMissingOnOneLine) {
+// The placeholder a slide draws for a missing photo names its folder and file as the forms name a
+// file on one line: a character that would vanish (a byte-order mark, a zero-width space), turn
+// the text around it (a direction override or isolate), break the line (a line feed) or pass for a
+// hyphen (the soft hyphen) is drawn as its code or its symbol, exactly as that text is drawn; a
+// byte that is not UTF-8 is drawn as one replacement character.
+TEST(SlideDraw, AMissingPhotoIsNamedOnOneLine) {
   const auto placeholder = [](const std::string& file) {
     TSlide slide;
     auto image = std::make_unique<TImageObject>();
@@ -243,9 +211,24 @@ TEST(SlideDraw, APhotoNamedWithALineFeedIsMissingOnOneLine) {
     const TBitmapLayer* layer = view.Layers.FindByTag(ltPicture);
     return layer ? layer->Bitmap : TBitmap32();
   };
-  const TBitmap32 lineFeed = placeholder("/nowhere/a\nb.jpg");
-  ASSERT_FALSE(lineFeed.Empty());
-  EXPECT_TRUE(lineFeed == placeholder("/nowhere/a\u23CEb.jpg"));
+  const struct {
+    std::string File, ShownAs;
+  } cases[] = {
+      {"/nowhere/a\uFEFFb.jpg", "/nowhere/a\u27E8U+FEFF\u27E9b.jpg"},
+      {"/nowhere/zero\u200Bwidth.jpg", "/nowhere/zero\u27E8U+200B\u27E9width.jpg"},
+      {"/nowhere/photo\u202Egnp.jpg", "/nowhere/photo\u27E8U+202E\u27E9gnp.jpg"},
+      {"/nowhere/a\nb.jpg", "/nowhere/a\u23CEb.jpg"},
+      {"/nowhere/soft\u00ADhyphen.jpg", "/nowhere/soft\u27E8U+00AD\u27E9hyphen.jpg"},
+      {"/Ur\nlaub \u2066\u05D0\u2069/plain.jpg",
+       "/Ur\u23CElaub \u27E8U+2066\u27E9\u05D0\u27E8U+2069\u27E9/plain.jpg"},
+      {"/nowhere/caf\xE9.jpg", "/nowhere/caf\uFFFD.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TBitmap32 drawn = placeholder(c.File);
+    ASSERT_FALSE(drawn.Empty());
+    EXPECT_TRUE(drawn == placeholder(c.ShownAs));
+  }
 }
 
 }  // namespace

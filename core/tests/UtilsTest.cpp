@@ -97,7 +97,7 @@ TEST(SettingsFile, RoundTripAndDamage) {
 }
 
 // A settings file that cannot be read says why, in the system's words, for the message that names
-// it; one that was read, or is not there, has no reason. (ReadError is new.)
+// it; one that was read, or is not there, has no reason.
 TEST(SettingsFile, AFileThatCannotBeReadSaysWhy) {
   TTempDir dir;
   std::filesystem::create_directories(dir.File("folder.conf"));

@@ -1,5 +1,5 @@
 // The editor program: loads the interface language, creates the project and the main window,
-// and runs until the window closes. Where no display is named it ends at once with an error,
+// and runs until the window closes. Where no display can be opened it ends at once with an error,
 // saying so.
 #include "editor/mainwindow/Main.h"
 
@@ -25,13 +25,17 @@ int main(int argc, char** argv) {
   // A settings folder that cannot be made or read leaves the defaults; the editor still runs.
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "lumetra: the settings file cannot be read; defaults are used\n");
-  // Without a display Qt could not start at all: the editor ends with the reason instead.
-  if (!WindowSystemNamed()) {
+  // Where no display can be opened Qt could not start at all: the editor ends with the reason
+  // instead, naming the displays it tried.
+  TDisplayCheck display = CheckWindowSystem();
+  if (!display.Usable) {
     LoadLanguage(GetLanguage(&settings));
     std::fprintf(stderr, "lumetra: %s\n", MSG_NO_DISPLAY.c_str());
+    if (!display.Tried.empty()) std::fprintf(stderr, "lumetra: %s\n", display.Tried.c_str());
     return 1;
   }
   TEditorApplication app(argc, argv);
+  display.Held.reset();  // Qt holds its own connection now
   QApplication::setApplicationName(QStringLiteral("Lumetra"));
 
   SetSiteHosts(ReadSiteHosts(settings));

@@ -1,5 +1,6 @@
-// The editor program started where no display is named: it says so and ends with an error,
-// instead of aborting inside Qt's plugin loader (a core dump and exit status 134).
+// The editor program started where no display can be opened (none named, an X display with no
+// server, a Wayland socket that is not there): it says so, naming what it tried, and ends with an
+// error, instead of aborting inside Qt's plugin loader (a core dump and exit status 134).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "platform/ChildProcess.h"
+#include "platform/testkit/AbsentDisplay.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -19,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EditorProgram, WithoutADisplayItSaysSoAndEnds) {
+TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
   const test::TScratchDir dir;
   const std::string config = dir.File("config");
   fs::create_directories(config + "/Velk Software/Lumetra");
@@ -27,20 +29,38 @@ TEST(EditorProgram, WithoutADisplayItSaysSoAndEnds) {
   LoadLanguage(LANG_ENGLISH);
   const std::string told = "lumetra: " + MSG_NO_DISPLAY;
   LoadLanguage(LANG_RUSSIAN);
-  TChildOptions options;
-  options.Args = {LUMETRA_EDITOR};
-  options.WorkingDir = dir.Path();
-  options.Env = {"XDG_CONFIG_HOME=" + config, "ASAN_OPTIONS=detect_leaks=0",
-                 "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
-  std::vector<std::string> lines;
-  options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
-  options.TimeoutMs = 300000;  // ends only a hung test
-  const TChildResult result = RunChild(options);
-  std::string all;
-  for (const std::string& l : lines) all += l + "\n";
-  ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
-  EXPECT_EQ(result.ExitCode, 1) << all;
-  EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << all;
+  const std::string noX = test::AbsentX11Display();
+  const struct {
+    const char* What;
+    std::string Display, Wayland, Tried;
+  } cases[] = {
+      {"none named", "", "", ""},
+      {"an X display with no server", noX, "", "lumetra: DISPLAY=" + noX},
+      {"a Wayland socket that is not there", "", "wayland-none",
+       "lumetra: WAYLAND_DISPLAY=" + dir.Path() + "/wayland-none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TChildOptions options;
+    options.Args = {LUMETRA_EDITOR};
+    options.WorkingDir = dir.Path();
+    options.Env = {
+        "XDG_CONFIG_HOME=" + config, "ASAN_OPTIONS=detect_leaks=0",  "QT_QPA_PLATFORM=",
+        "DISPLAY=" + c.Display,      "WAYLAND_DISPLAY=" + c.Wayland, "XDG_RUNTIME_DIR=" + dir.Path()};
+    std::vector<std::string> lines;
+    options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
+    options.TimeoutMs = 300000;  // ends only a hung test
+    const TChildResult result = RunChild(options);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+    EXPECT_EQ(result.ExitCode, 1) << all;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << all;
+    if (!c.Tried.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.Tried), lines.end()) << all;
+    }
+    EXPECT_EQ(all.find("Qt"), std::string::npos) << all;  // nothing of Qt's plugin loader
+  }
 }
 
 }  // namespace

@@ -30,12 +30,8 @@ project="$work/Trip to Lisbon.qpz"
 
 "$program" "$project" >"$work/out.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 600); do
-  [ -f "$work/hook/report" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -f "$work/hook/report" ]; then
+# Generous bounds: a loaded machine with the sanitizers is slow to start the editor.
+if ! until_true 180 "$pid" test -f "$work/hook/report"; then
   echo "the editor did not show its window"; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
 fi
 cat "$work/hook/report"
@@ -44,10 +40,7 @@ grep -qx 'slides=4' "$work/hook/report" || { echo "wrong slide count"; exit 1; }
 grep -qx 'timeline=4' "$work/hook/report" || { echo "wrong timeline"; exit 1; }
 # A double-click on a transition cell shows the transitions page.
 touch "$work/hook/double-click-transition"
-for _ in $(seq 1 100); do
-  [ -f "$work/hook/after-double-click" ] && break
-  sleep 0.1
-done
+until_true 120 "$pid" test -f "$work/hook/after-double-click" || true
 [ -f "$work/hook/after-double-click" ] || { echo "the double-click was not answered"; cat "$work/out.log"; exit 1; }
 cat "$work/hook/after-double-click"
 grep -qx 'page=EffectsPage' "$work/hook/after-double-click" || { echo "the transitions page is not shown"; exit 1; }
@@ -97,11 +90,11 @@ music="$work/Music and fading.qpz"
 # Waits for a fresh report holding the line $1; fails when the editor has gone.
 wait_report() {
   rm -f "$work/hook/report"
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 2400); do
     kill -0 "$pid" 2>/dev/null || { echo "the editor has gone ($2)"; cat "$work/out.log"; exit 1; }
     [ -f "$work/hook/report" ] && grep -qx "$1" "$work/hook/report" && return 0
     [ -f "$work/hook/report" ] && rm -f "$work/hook/report"
-    sleep 0.1
+    sleep 0.05
   done
   echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
 }

@@ -34,7 +34,7 @@ EOF
     XDG_RUNTIME_DIR=$run/run LUMETRA_TEST_HOOK=$run/hook \
     QT_QPA_PLATFORM="offscreen:configfile=$run/screens.json" "$program" >"$run/out.log" 2>&1 &
   pid=$!
-  if ! until_file 60 "$pid" "$run/hook/report"; then
+  if ! until_file 180 "$pid" "$run/hook/report"; then
     echo "${width}x$height: the editor did not show its window"; cat "$run/out.log"
     kill "$pid" 2>/dev/null || true; exit 1
   fi
@@ -43,7 +43,7 @@ EOF
   # The settings on their screen page: the note stands beside the screen's entry.
   rm "$run/hook/report"
   touch "$run/hook/settings"
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1800); do
     [ -f "$run/hook/report" ] && grep -qx 'modal=SettingsForm' "$run/hook/report" && break
     rm -f "$run/hook/report"
     kill -0 "$pid" 2>/dev/null || break

@@ -43,6 +43,7 @@
 #include "core/ui/testkit/ShownMessageBox.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/AbsentDisplay.h"
 
 namespace lumetra {
 namespace {
@@ -252,9 +253,9 @@ TEST_F(QpzForm, CommandLineDvdAndBadProjects) {
 }
 
 // A project file the converter cannot read is named on its error page and on standard error, in
-// the interface language, and the program ends with an error; without a display it ends at once,
-// saying so. A relative name is the project in the converter's working folder, ".." after a link
-// the folder beside the one the link leads to.
+// the interface language, and the program ends with an error; without a display it can open it
+// ends at once, saying so and naming the display it tried. A relative name is the project in the converter's
+// working folder, ".." after a link the folder beside the one the link leads to.
 TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
   const std::string missing = dir.File("missing.qpz");
   {
@@ -277,22 +278,29 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
   fs::create_directories(here + "/real/deep");
   fs::copy_file(project, here + "/real/trip.qpz");
   fs::create_directory_symlink(here + "/real/deep", here + "/link");
+  // The display the program is given: the offscreen platform named outright (beside an X display
+  // with no server, which it does not need), none, an X display with no server, a Wayland socket
+  // that is not there.
+  enum TDisplay { dOffscreen, dNone, dAbsentX11, dAbsentWayland };
+  const std::string noX = test::AbsentX11Display();
   struct TRun {
     const char* What;
     std::vector<std::string> Args;
-    bool Display;
+    TDisplay Display;
     int Exit;
     int Page;          // the page the window showed; -1: no window
     std::string Told;  // the project named on standard error; empty: none
   };
   const TRun runs[] = {
-      {"a missing project without a display", {"missing.qpz"}, false, 1, -1, here + "/missing.qpz"},
-      {"a missing project", {"missing.qpz", "dvd"}, true, 1, qpError, here + "/missing.qpz"},
-      {"a folder", {"./out"}, true, 1, qpError, here + "/out"},
-      {"a project by a relative name", {"show.qpz"}, true, 0, qpChoice, ""},
-      {"a project through a linked folder", {"link/../trip.qpz"}, true, 0, qpChoice, ""},
-      {"a project without a display", {"show.qpz"}, false, 1, -1, ""},
-      {"no project", {}, false, 0, -1, ""},
+      {"a missing project without a display", {"missing.qpz"}, dNone, 1, -1, here + "/missing.qpz"},
+      {"a missing project", {"missing.qpz", "dvd"}, dOffscreen, 1, qpError, here + "/missing.qpz"},
+      {"a folder", {"./out"}, dOffscreen, 1, qpError, here + "/out"},
+      {"a project by a relative name", {"show.qpz"}, dOffscreen, 0, qpChoice, ""},
+      {"a project through a linked folder", {"link/../trip.qpz"}, dOffscreen, 0, qpChoice, ""},
+      {"a project without a display", {"show.qpz"}, dNone, 1, -1, ""},
+      {"a project with an X display that has no server", {"show.qpz"}, dAbsentX11, 1, -1, ""},
+      {"a project with a Wayland socket that is not there", {"show.qpz"}, dAbsentWayland, 1, -1, ""},
+      {"no project", {}, dNone, 0, -1, ""},
   };
   for (const TRun& r : runs) {
     SCOPED_TRACE(r.What);
@@ -305,9 +313,10 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
     options.Env = {"XDG_CONFIG_HOME=" + config,
                    "LUMETRA_TEST_HOOK=" + hook,
                    "ASAN_OPTIONS=detect_leaks=0",
-                   std::string("QT_QPA_PLATFORM=") + (r.Display ? "offscreen" : ""),
-                   "DISPLAY=",
-                   "WAYLAND_DISPLAY="};
+                   std::string("QT_QPA_PLATFORM=") + (r.Display == dOffscreen ? "offscreen" : ""),
+                   "DISPLAY=" + (r.Display == dOffscreen || r.Display == dAbsentX11 ? noX : std::string()),
+                   std::string("WAYLAND_DISPLAY=") + (r.Display == dAbsentWayland ? "wayland-none" : ""),
+                   "XDG_RUNTIME_DIR=" + here};
     std::vector<std::string> lines;
     options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
     // The window is closed once it has shown its page.
@@ -332,7 +341,15 @@ TEST_F(QpzForm, AProjectThatCannotBeReadIsToldAndTheProgramFails) {
     EXPECT_EQ(told, !r.Told.empty()) << all;
     // Without a display the program says so and ends, never aborting inside Qt.
     const bool noDisplay = std::find(lines.begin(), lines.end(), "vidorix: " + MSG_NO_DISPLAY) != lines.end();
-    EXPECT_EQ(noDisplay, !r.Display && !r.Args.empty()) << all;
+    EXPECT_EQ(noDisplay, r.Display != dOffscreen && !r.Args.empty()) << all;
+    // ... naming the display it tried.
+    const std::string tried = r.Display == dAbsentX11 ? "vidorix: DISPLAY=" + noX
+                              : r.Display == dAbsentWayland
+                                  ? "vidorix: WAYLAND_DISPLAY=" + here + "/wayland-none"
+                                  : "";
+    if (!tried.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), tried), lines.end()) << all;
+    }
     if (!r.Told.empty()) {
       EXPECT_NE(all.find("\n" + r.Told + ": "), std::string::npos) << all;
     }

@@ -35,7 +35,7 @@ TEST(OpenUrl, OpenUrlOpensOnlyWebPagesAndExistingFiles) {
 
 // What the user is told when an address does not open: a local name that is no regular file was
 // not found; a file that is there, or a web address, that the desktop's handler did not take has
-// no program to open it, and is named on one line. Nothing when it opened. (OpenUrlFailure is new.)
+// no program to open it, and is named on one line. Nothing when it opened.
 TEST(OpenUrl, AFailureSaysWhetherTheFileIsMissingOrNoProgramOpensIt) {
   TTempDir dir;
   WriteFileBytes(dir.File("help.html"), "<html></html>");
