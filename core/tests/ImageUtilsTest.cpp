@@ -323,11 +323,17 @@ std::string XmpOf(const std::vector<std::uint8_t>& file) {
     EXPECT_NE(std::search(file.begin(), file.end(), whole.begin(), whole.end()), file.end());
     std::string text(c.Data.begin() + std::ptrdiff_t(kXmpKeyword.size()), c.Data.end());
     if (start == kXmpKeyword) return text;
-    std::string packet(64 * 1024, '\0');
-    uLongf n = uLongf(packet.size());
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(packet.data()), &n,
-                         reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())),
-              Z_OK);
+    // Inflated into room made larger until the packet fits.
+    std::string packet;
+    uLongf n = 0;
+    int rc = Z_BUF_ERROR;
+    for (std::size_t room = 64 * 1024; rc == Z_BUF_ERROR && room <= (std::size_t(64) << 20); room *= 4) {
+      packet.assign(room, '\0');
+      n = uLongf(room);
+      rc = uncompress(reinterpret_cast<Bytef*>(packet.data()), &n,
+                      reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()));
+    }
+    EXPECT_EQ(rc, Z_OK);
     packet.resize(n);
     return packet;
   }
@@ -939,6 +945,95 @@ TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
       EXPECT_EQ(info.Orientation, 1);
       EXPECT_EQ(XmpOf(after), XmpPacket(packet.after));  // of the same length: nothing else moves
     }
+  }
+}
+
+// A packet far larger than cameras write, stating the orientation thousands of times: under
+// thousands of prefixes bound to the tiff namespace, or over and over in one description (with a
+// leading zero, so that each value gets shorter). Every value is reset, the sides trade places,
+// and the packet keeps its length: the room the values give up goes into its padding.
+TEST(ImageUtils, ATurnResetsEveryOrientationOfAPacketOfManyValues) {
+  TTempDir dir;
+  const std::string tiff = "\"http://ns.adobe.com/tiff/1.0/\"";
+  const auto sizes = [&tiff](const char* width, const char* height) {
+    return "<rdf:Description rdf:about=\"\" xmlns:tiff=" + tiff +
+           " xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:PixelXDimension=\"" + width +
+           "\" exif:PixelYDimension=\"" + height + "\"><tiff:ImageWidth>" + width +
+           "</tiff:ImageWidth><tiff:ImageLength>" + height + "</tiff:ImageLength></rdf:Description>\n";
+  };
+  struct TDescriptions {
+    std::string before, after;
+    std::size_t shortened = 0;  // bytes the values give up
+  };
+  // count descriptions, each binding a prefix of its own.
+  const auto prefixes = [&](int count) {
+    TDescriptions d{sizes("1001", "777"), sizes("777", "1001")};
+    for (int i = 0; i < count; ++i) {
+      const std::string p = "t" + std::to_string(i),
+                        head = "<rdf:Description rdf:about=\"\" xmlns:" + p + "=" + tiff;
+      d.before += head + " " + p + ":Orientation=\"3\"/>\n";
+      d.after += head + " " + p + ":Orientation=\"1\"/>\n";
+    }
+    return d;
+  };
+  // One description of about size bytes.
+  const auto repeated = [&](std::size_t size) {
+    const std::string head = "<rdf:Description rdf:about=\"\" xmlns:tiff=" + tiff;
+    TDescriptions d{sizes("1001", "777") + head, sizes("777", "1001") + head};
+    for (; d.before.size() < size; ++d.shortened) {
+      d.before += " tiff:Orientation=\"03\"";
+      d.after += " tiff:Orientation=\"1\"";
+    }
+    d.before += "/>";
+    d.after += "/>";
+    return d;
+  };
+  const struct {
+    const char* name;
+    TDescriptions descriptions;
+  } cases[] = {
+      {"prefixes.jpg", prefixes(600)},  // as many as its marker holds
+      {"prefixes.png", prefixes(8000)},
+      {"repeated.png", repeated(std::size_t(2) << 20)},
+  };
+  // Where two packets first differ; empty when they are equal.
+  const auto difference = [](const std::string& got, const std::string& want) -> std::string {
+    if (got == want) return "";
+    const std::size_t at =
+        std::size_t(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+    return "at " + std::to_string(at) + " of " + std::to_string(got.size()) + ": got \"" +
+           got.substr(at, 60) + "\", want \"" + want.substr(at, 60) + "\"";
+  };
+  TExifValues values;
+  values.Orientation = 3;  // upside down: the turn is a quarter turn of the stored pixels
+  const std::vector<std::uint8_t> exifBlock = BuildExif(values);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xmp = XmpPacket(c.descriptions.before);
+    std::string want = XmpPacket(c.descriptions.after);
+    want.insert(want.find("</x:xmpmeta>") + 12, c.descriptions.shortened, ' ');
+    ASSERT_EQ(want.size(), xmp.size());
+    std::vector<std::uint8_t> bytes;
+    if (std::string_view(c.name).ends_with(".jpg")) {
+      std::vector<std::uint8_t> marker(kXmpHeader.begin(), kXmpHeader.end());
+      marker.insert(marker.end(), xmp.begin(), xmp.end());
+      ASSERT_LE(marker.size(), 65533u);
+      bytes = EncodeJpeg(QuadrantPicture(32, 16), 90, {{0xE1, exifBlock}, {0xE1, marker}});
+    } else {
+      std::vector<std::uint8_t> packed(compressBound(uLong(xmp.size())));
+      uLongf n = uLongf(packed.size());
+      compress(packed.data(), &n, reinterpret_cast<const Bytef*>(xmp.data()), uLong(xmp.size()));
+      packed.resize(n);
+      packed.insert(packed.begin(), kPackedXmpKeyword.begin(), kPackedXmpKeyword.end());
+      bytes = PngWith(QuadrantPicture(32, 16), {ExifChunkOf(exifBlock), {"iTXt", packed}});
+    }
+    const std::string path = dir / c.name;
+    WriteBytes(path, bytes);
+    ASSERT_EQ(difference(XmpOf(bytes), xmp), "");
+    std::string error;
+    RotateImageFile(path, 6, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(difference(XmpOf(ReadBytes(path)), want), "");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/pixels/PictureError.h"
 
@@ -33,9 +34,11 @@ std::size_t SkipDigits(std::string_view s, std::size_t at) {
   return at;
 }
 
-// The prefixes the packet binds to a namespace (xmlns:prefix="namespace").
-std::vector<std::string> Prefixes(std::string_view packet, std::string_view ns) {
-  std::vector<std::string> prefixes;
+// The prefixes the packet binds to a namespace (xmlns:prefix="namespace"), each once: a packet
+// may declare it again in every description. They lie in the packet.
+using TPrefixes = std::unordered_set<std::string_view>;
+TPrefixes Prefixes(std::string_view packet, std::string_view ns) {
+  TPrefixes prefixes;
   for (std::size_t at = packet.find("xmlns:"); at != std::string_view::npos;
        at = packet.find("xmlns:", at + 6)) {
     std::size_t p = at + 6;
@@ -46,10 +49,7 @@ std::vector<std::string> Prefixes(std::string_view packet, std::string_view ns) 
     p = SkipSpace(packet, p + 1);
     if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
     const std::size_t close = packet.find(packet[p], p + 1);
-    // Each prefix once: a packet may declare it again in every description.
-    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns &&
-        std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end())
-      prefixes.emplace_back(prefix);
+    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns) prefixes.insert(prefix);
   }
   return prefixes;
 }
@@ -59,79 +59,113 @@ struct TValue {
   std::size_t At = 0, Size = 0;
 };
 
-// The values the packet gives the property name of a namespace, as an attribute (name="6") or
-// an element (<name>6</name>), named between from and to; false when it names the property in
-// another form.
-bool FindValues(std::string_view packet, std::string_view ns, std::string_view name,
+// The values the packet gives the property name under one of the prefixes, as an attribute
+// (name="6") or an element (<name>6</name>), named between from and to; false when it names the
+// property in another form. One pass over the packet: a name is each whole run of name characters,
+// so that the prefix it carries is looked up, not searched for.
+bool FindValues(std::string_view packet, const TPrefixes& prefixes, std::string_view name,
                 std::vector<TValue>& values, std::size_t from = 0, std::size_t to = std::string_view::npos) {
-  for (const std::string& prefix : Prefixes(packet, ns)) {
-    const std::string token = prefix + ":" + std::string(name);
-    for (std::size_t at = packet.find(token, from); at < to && at != std::string_view::npos;
-         at = packet.find(token, at + 1)) {
-      const std::size_t after = at + token.size();
-      const char before = at ? packet[at - 1] : ' ';
-      if ((after < packet.size() && IsNameChar(packet[after])) || IsNameChar(before) || before == '/')
-        continue;
-      if (before == '<') {
-        if (after >= packet.size() || packet[after] != '>') return false;
-        const std::size_t digits = SkipSpace(packet, after + 1), digitsEnd = SkipDigits(packet, digits);
-        const std::size_t close = SkipSpace(packet, digitsEnd);
-        if (digitsEnd == digits || packet.substr(close, token.size() + 3) != "</" + token + ">") return false;
-        values.push_back({digits, digitsEnd - digits});
-      } else if (IsSpace(before)) {
-        std::size_t p = SkipSpace(packet, after);
-        if (p >= packet.size() || packet[p] != '=') return false;
-        p = SkipSpace(packet, p + 1);
-        if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) return false;
-        const std::size_t digitsEnd = SkipDigits(packet, p + 1);
-        if (digitsEnd == p + 1 || digitsEnd >= packet.size() || packet[digitsEnd] != packet[p]) return false;
-        values.push_back({p + 1, digitsEnd - p - 1});
-      } else {
+  if (prefixes.empty()) return true;
+  to = std::min(to, packet.size());
+  // A name that begins before from is not one named in the range.
+  std::size_t at = from;
+  if (at > 0)
+    while (at < to && IsNameChar(packet[at - 1]) && IsNameChar(packet[at])) ++at;
+  while (at < to) {
+    if (!IsNameChar(packet[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < packet.size() && IsNameChar(packet[at])) ++at;
+    const std::size_t after = at;
+    const std::string_view token = packet.substr(start, after - start);
+    if (token.size() <= name.size() || !token.ends_with(name) ||
+        token[token.size() - name.size() - 1] != ':' ||
+        !prefixes.contains(token.substr(0, token.size() - name.size() - 1)))
+      continue;
+    const char before = start ? packet[start - 1] : ' ';
+    if (before == '/') continue;
+    if (before == '<') {
+      if (after >= packet.size() || packet[after] != '>') return false;
+      const std::size_t digits = SkipSpace(packet, after + 1), digitsEnd = SkipDigits(packet, digits);
+      const std::size_t close = SkipSpace(packet, digitsEnd);
+      const std::string_view end = packet.substr(close);
+      if (digitsEnd == digits || !end.starts_with("</") || !end.substr(2).starts_with(token) ||
+          end.substr(2 + token.size(), 1) != ">")
         return false;
-      }
+      values.push_back({digits, digitsEnd - digits});
+    } else if (IsSpace(before)) {
+      std::size_t p = SkipSpace(packet, after);
+      if (p >= packet.size() || packet[p] != '=') return false;
+      p = SkipSpace(packet, p + 1);
+      if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) return false;
+      const std::size_t digitsEnd = SkipDigits(packet, p + 1);
+      if (digitsEnd == p + 1 || digitsEnd >= packet.size() || packet[digitsEnd] != packet[p]) return false;
+      values.push_back({p + 1, digitsEnd - p - 1});
+    } else {
+      return false;
     }
   }
   return true;
 }
 
+// A value's new text, which lies in the packet or in the caller's hands until it is written.
 struct TReplacement {
   TValue Place;
-  std::string Text;
+  std::string_view Text;
 };
 
 // The values of a width and a height exchanged, where the packet gives each once.
 void SwapSides(std::string_view packet, std::string_view ns, std::string_view width, std::string_view height,
                std::vector<TReplacement>& replacements) {
+  const TPrefixes prefixes = Prefixes(packet, ns);
   std::vector<TValue> w, h;
-  if (!FindValues(packet, ns, width, w) || !FindValues(packet, ns, height, h) || w.size() != 1 ||
+  if (!FindValues(packet, prefixes, width, w) || !FindValues(packet, prefixes, height, h) || w.size() != 1 ||
       h.size() != 1)
     return;
-  replacements.push_back({w[0], std::string(packet.substr(h[0].At, h[0].Size))});
-  replacements.push_back({h[0], std::string(packet.substr(w[0].At, w[0].Size))});
+  replacements.push_back({w[0], packet.substr(h[0].At, h[0].Size)});
+  replacements.push_back({h[0], packet.substr(w[0].At, w[0].Size)});
 }
 
 // The replacements made, the padding before the packet's end giving or taking what the values
-// took or gave; false when it had too little to give and the packet grew or shrank.
+// took or gave; false when it had too little to give and the packet grew or shrank. The packet is
+// made anew in one pass: the values are digits, so the padding and the end found in the packet as
+// it was are those of the packet made.
 bool Replace(std::string& packet, std::vector<TReplacement> replacements) {
-  std::sort(replacements.begin(), replacements.end(),
-            [](const TReplacement& a, const TReplacement& b) { return a.Place.At > b.Place.At; });
   std::ptrdiff_t grown = 0;
-  for (const TReplacement& r : replacements) {
-    packet.replace(r.Place.At, r.Place.Size, r.Text);
+  for (const TReplacement& r : replacements)
     grown += std::ptrdiff_t(r.Text.size()) - std::ptrdiff_t(r.Place.Size);
+  bool kept = true;
+  std::string spaces;  // what the padding gains
+  if (grown != 0) {
+    const std::size_t end = packet.rfind("<?xpacket end=");
+    std::size_t padding = end;
+    if (end != std::string::npos)
+      while (padding > 0 && IsSpace(packet[padding - 1])) --padding;
+    if (end == std::string::npos || (grown > 0 && end - padding <= std::size_t(grown)))
+      kept = false;
+    else if (grown < 0) {
+      spaces.assign(std::size_t(-grown), ' ');
+      replacements.push_back({{padding, 0}, spaces});
+    } else {
+      replacements.push_back({{padding, std::size_t(grown)}, {}});
+    }
   }
-  const std::size_t end = packet.rfind("<?xpacket end=");
-  if (grown == 0) return true;
-  if (end == std::string::npos) return false;
-  std::size_t padding = end;
-  while (padding > 0 && IsSpace(packet[padding - 1])) --padding;
-  if (grown < 0)
-    packet.insert(padding, std::size_t(-grown), ' ');
-  else if (end - padding > std::size_t(grown))
-    packet.erase(padding, std::size_t(grown));
-  else
-    return false;
-  return true;
+  if (replacements.empty()) return kept;
+  std::sort(replacements.begin(), replacements.end(),
+            [](const TReplacement& a, const TReplacement& b) { return a.Place.At < b.Place.At; });
+  std::string made;
+  made.reserve(packet.size() + std::size_t(std::max<std::ptrdiff_t>(grown, 0)));
+  std::size_t at = 0;
+  for (const TReplacement& r : replacements) {
+    made.append(packet, at, r.Place.At - at);
+    made += r.Text;
+    at = r.Place.At + r.Place.Size;
+  }
+  made.append(packet, at);
+  packet = std::move(made);
+  return kept;
 }
 
 // Where the packet's container directory gives the lengths of the items after its primary, in
@@ -145,12 +179,14 @@ std::vector<TValue> ContainerLengthPlaces(std::string_view packet) {
     return at + size < packet.size() && !IsNameChar(packet[at + size]);
   };
   bool found = false;
-  for (const std::string& prefix : Prefixes(packet, kContainerNamespace)) {
-    const std::string directory = "<" + prefix + ":Directory", item = "<" + prefix + ":Item";
+  const TPrefixes items = Prefixes(packet, kItemNamespace);
+  for (const std::string_view prefix : Prefixes(packet, kContainerNamespace)) {
+    const std::string directory = "<" + std::string(prefix) + ":Directory",
+                      item = "<" + std::string(prefix) + ":Item";
     for (std::size_t at = packet.find(directory); at != std::string_view::npos;
          at = packet.find(directory, at + 1)) {
       if (!isToken(at, directory.size())) continue;
-      const std::size_t end = packet.find("</" + prefix + ":Directory>", at);
+      const std::size_t end = packet.find("</" + std::string(prefix) + ":Directory>", at);
       if (found || end == std::string_view::npos) refuse();
       found = true;
       // Each item's properties lie between its start and the next one's.
@@ -159,7 +195,7 @@ std::vector<TValue> ContainerLengthPlaces(std::string_view packet) {
         if (isToken(i, item.size())) starts.push_back(i);
       for (std::size_t i = 0; i < starts.size(); ++i) {
         std::vector<TValue> lengths;
-        if (!FindValues(packet, kItemNamespace, "Length", lengths, starts[i],
+        if (!FindValues(packet, items, "Length", lengths, starts[i],
                         i + 1 < starts.size() ? starts[i + 1] : end) ||
             lengths.size() > 1)
           refuse();
@@ -188,9 +224,10 @@ std::string_view XmpPacketOf(const std::uint8_t* app1, std::size_t size) {
 
 void TurnXmpPacket(std::string& packet, bool swapSides) {
   std::vector<TValue> orientations;
-  if (!FindValues(packet, kTiffNamespace, "Orientation", orientations))
+  if (!FindValues(packet, Prefixes(packet, kTiffNamespace), "Orientation", orientations))
     throw EPictureWouldLose("XMP: the orientation is written in a form that cannot be reset");
   std::vector<TReplacement> replacements;
+  replacements.reserve(orientations.size() + 5);
   for (const TValue& v : orientations)
     if (packet.compare(v.At, v.Size, "1") != 0) replacements.push_back({v, "1"});
   if (swapSides) {
@@ -229,10 +266,11 @@ void SetXmpContainerLengths(std::uint8_t* app1, std::size_t size, const std::vec
   const std::vector<TValue> places = ContainerLengthPlaces(was);
   if (places.size() != lengths.size())
     throw EPictureWouldLose("XMP: the container directory does not list the items that follow the picture");
+  std::vector<std::string> texts;
+  for (const std::size_t length : lengths) texts.push_back(std::to_string(length));
   std::vector<TReplacement> replacements;
   for (std::size_t i = 0; i < places.size(); ++i)
-    if (std::to_string(lengths[i]) != was.substr(places[i].At, places[i].Size))
-      replacements.push_back({places[i], std::to_string(lengths[i])});
+    if (texts[i] != was.substr(places[i].At, places[i].Size)) replacements.push_back({places[i], texts[i]});
   std::string packet(was);
   // Nothing after the packet may move: the picture's offsets in the file are already written.
   if (!Replace(packet, std::move(replacements)) || packet.size() != was.size())
