@@ -10,6 +10,7 @@
 
 #include "platform/PictureDecodeChild.h"
 #include "platform/PictureDecoders.h"
+#include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/pixels/RegularFile.h"
@@ -238,8 +239,10 @@ void ReadPictureSize(const std::string& path, int& width, int& height) {
   height = info.DisplayHeight();
 }
 
-std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes) {
-  struct stat st {};
+namespace {
+
+// st: the status of the file read, from its descriptor as it was opened.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes, struct stat& st) {
   const int fd = OpenRegularFile(path, &st);
   if (fd < 0) throw EPictureError(path + ": " + RegularFileErrorText(errno));
   struct TCloser {
@@ -257,6 +260,20 @@ std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::siz
     got += std::size_t(n);
   }
   bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes) {
+  struct stat st {};
+  return ReadFileBytes(path, maxBytes, st);
+}
+
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, TFileIdentity& identity) {
+  struct stat st {};
+  std::vector<std::uint8_t> bytes = ReadFileBytes(path, kMaxPictureFileBytes, st);
+  identity = IdentityOf(st);
   return bytes;
 }
 

@@ -14,6 +14,8 @@
 
 namespace lumetra {
 
+struct TFileIdentity;
+
 enum class TPictureFormat {
   Unknown,
   Jpeg,
@@ -104,7 +106,11 @@ TPictureInfo ReadPictureInfoFromMemory(const std::uint8_t* data, std::size_t siz
 void ReadPictureSize(const std::string& path, int& width, int& height);
 
 // The bytes of a file; EPictureError when it cannot be read or exceeds maxBytes.
-std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, std::size_t maxBytes = std::size_t(1)
-                                                                                               << 31);
+constexpr std::size_t kMaxPictureFileBytes = std::size_t(1) << 31;
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path,
+                                               std::size_t maxBytes = kMaxPictureFileBytes);
+// The same, and the identity of the file read, taken from the descriptor it is read through: a
+// save of what is made of the bytes can then replace that very file only (TSafeFile::ReplaceOnly).
+std::vector<std::uint8_t> ReadPictureFileBytes(const std::string& path, TFileIdentity& identity);
 
 }  // namespace lumetra

@@ -142,9 +142,15 @@ void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
   }
 }
 
-void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        const TFileIdentity* expected) {
   try {
-    WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    TSafeFile file(path);
+    if (expected) file.ReplaceOnly(*expected);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+  } catch (const ETargetChanged&) {
+    throw;
   } catch (const std::system_error& e) {
     errno = e.code().value();
     SystemFail(path);

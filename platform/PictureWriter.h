@@ -11,6 +11,8 @@
 
 namespace lumetra {
 
+struct TFileIdentity;
+
 // PNG: RGBA when any pixel is not opaque, else RGB; 8 bits per sample.
 std::vector<std::uint8_t> EncodePng(const TBitmap32& picture);
 // BMP: 24 bits per pixel, bottom-up; 32 bits (BGRA) when any pixel is not opaque.
@@ -18,8 +20,11 @@ std::vector<std::uint8_t> EncodeBmp(const TBitmap32& picture);
 
 // Replaces path with bytes: written unnamed beside it, flushed to the disk, then put in its
 // place (TSafeFile); the old file stays intact when anything fails. Keeps the permission bits
-// of a file it replaces. Throws EPictureError with the system's reason.
-void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// of a file it replaces. Throws EPictureError with the system's reason. Given the identity of the
+// file the bytes were made from (ReadPictureFileBytes), replaces that file only: where path no
+// longer holds it, throws ETargetChanged and leaves path as it is.
+void SaveFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        const TFileIdentity* expected = nullptr);
 // Creates path (which must not exist) with bytes and exactly the permission bits mode,
 // flushed to the disk.
 void WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes, unsigned mode = 0666);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -27,6 +29,18 @@ constexpr std::size_t kMaxBase = 255 - 80;
 
 std::atomic<bool> g_useUnnamed{true};
 std::atomic<unsigned long long> g_counter{0};
+
+std::mutex g_hookMutex;
+std::function<void(const std::string&)> g_beforeReplace;
+
+void RunBeforeReplaceHook(const std::string& replaced) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(g_hookMutex);
+    hook = g_beforeReplace;
+  }
+  if (hook) hook(replaced);
+}
 
 [[noreturn]] void Fail(int err, const std::string& what) {
   throw std::system_error(err, std::generic_category(), what);
@@ -222,6 +236,68 @@ void KeepOwner(int fd, const struct stat& old) {
   if (now.st_gid != old.st_gid) (void)::fchown(fd, uid_t(-1), old.st_gid);
 }
 
+// A list of attribute names or an attribute's value read whole: read(buffer, size) answers as
+// flistxattr and fgetxattr do. It is asked for its size first; where it grew before the read
+// (ERANGE), again. The system holds neither above XATTR_SIZE_MAX (64 KiB).
+template <typename Read>
+bool ReadWhole(Read read, std::vector<char>& out) {
+  constexpr ssize_t kMaxSize = 65536;
+  for (int tries = 0; tries < 4; ++tries) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0 || size > kMaxSize) return false;
+    out.resize(std::size_t(size));
+    if (size == 0) return true;
+    const ssize_t got = read(out.data(), out.size());
+    if (got >= 0) {
+      out.resize(std::size_t(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// Attributes that are not carried over: a measure the kernel keeps of the old file's content.
+bool BoundToContent(std::string_view name) {
+  return name == "security.evm" || name == "security.ima";
+}
+
+// Attributes that are the file's permissions (access lists), carried over only with its mode.
+bool IsPermission(std::string_view name) {
+  return name == "system.posix_acl_access" || name == "system.posix_acl_default" ||
+         name == "system.nfs4_acl" || name == "system.nfs4acl";
+}
+
+// Gives the new file fd the extended attributes of the file it replaces (read through a
+// descriptor of its own, or by its name where it may not be opened), as cp -a does: a user's
+// attributes (user.*), its access lists when its permissions are kept too, and where the process
+// may set them (root), the others. What cannot be read or set (a file system without them, an
+// attribute the process may not set) is left behind quietly: the save goes on.
+void KeepAttributes(const std::string& old, int fd, bool withPermissions) {
+  const int source = ::open(old.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  auto list = [&](char* buffer, std::size_t size) {
+    return source >= 0 ? ::flistxattr(source, buffer, size) : ::llistxattr(old.c_str(), buffer, size);
+  };
+  std::vector<char> names;
+  if (ReadWhole(list, names)) {
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+      const char* name = names.data() + at;
+      const std::size_t length = ::strnlen(name, names.size() - at);
+      if (length == names.size() - at) break;  // no end: not a list the system gave
+      at += length + 1;
+      const std::string_view n(name, length);
+      if (n.empty() || BoundToContent(n) || (IsPermission(n) && !withPermissions)) continue;
+      auto get = [&](char* buffer, std::size_t size) {
+        return source >= 0 ? ::fgetxattr(source, name, buffer, size)
+                           : ::lgetxattr(old.c_str(), name, buffer, size);
+      };
+      if (ReadWhole(get, value)) (void)::fsetxattr(fd, name, value.data(), value.size(), 0);
+    }
+  }
+  if (source >= 0) ::close(source);
+}
+
 std::string TemporaryNameFor(const std::string& base, bool hidden) {
   const std::string b(NameBase(base));
   const TOwner self = Self();
@@ -239,6 +315,21 @@ std::string TemporaryNameFor(const std::string& base, bool hidden) {
 
 void UseUnnamedFiles(bool use) {
   g_useUnnamed = use;
+}
+
+void SetBeforeReplaceHook(std::function<void(const std::string& replaced)> hook) {
+  std::lock_guard lock(g_hookMutex);
+  g_beforeReplace = std::move(hook);
+}
+
+TFileIdentity IdentityOf(const struct stat& st) {
+  TFileIdentity id;
+  id.Device = std::uint64_t(st.st_dev);
+  id.Inode = std::uint64_t(st.st_ino);
+  id.Size = std::int64_t(st.st_size);
+  id.ModifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
+  id.ModifiedNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
+  return id;
 }
 
 std::string TemporaryName(const std::string& folder, const std::string& base, bool hidden) {
@@ -376,6 +467,9 @@ TSafeFile::TSafeFile(const std::string& target, unsigned mode, bool keepTargetMo
   if (replaces) KeepOwner(fd_, st);
   // After the owner: a change of owner takes the set-user and set-group bits off.
   if (exact) ::fchmod(fd_, m);
+  // After the mode, as cp -a does: an access list sets the group's bits (its mask) itself, and
+  // a later change of mode would narrow it.
+  if (replaces) KeepAttributes(real_, fd_, exact);
 }
 
 TSafeFile::~TSafeFile() {
@@ -402,25 +496,40 @@ void TSafeFile::Commit() {
     Fail(err, target_);
   };
   if (::fsync(fd_) != 0) fail(errno);
+  RunBeforeReplaceHook(real_);
+  // The name that the rename takes away: the temporary name of a named file, or one an unnamed
+  // file is linked to; empty when the file took its name at once.
+  std::string temp = unnamed_ ? std::string() : work_;
   if (unnamed_) {
-    // A free name takes the file in one step; an existing target is replaced through a
-    // temporary name, which a kill in between leaves for the next save to remove.
-    if (::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, real_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-      if (errno != EEXIST) fail(errno);
-      std::string temp;
+    // A free name takes the file in one step (unless the file read must still be there); an
+    // existing target is replaced through a temporary name, which a kill in between leaves for
+    // the next save to remove.
+    if (expected_ || ::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, real_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (!expected_ && errno != EEXIST) fail(errno);
       for (;;) {
         temp = folder_ + TemporaryNameFor(BaseOf(real_), true);
         if (::linkat(AT_FDCWD, work_.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         if (errno != EEXIST) fail(errno);
       }
-      if (::rename(temp.c_str(), real_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        fail(err);
-      }
     }
-  } else if (::rename(work_.c_str(), real_.c_str()) != 0) {
-    fail(errno);
+  }
+  if (!temp.empty()) {
+    auto drop = [&] {
+      if (unnamed_) ::unlink(temp.c_str());
+      Discard();
+    };
+    // As late as can be: another program's save in the time the file took to make and flush
+    // is seen. (What lands between this look and the rename is not.)
+    struct stat now {};
+    if (expected_ && (::lstat(real_.c_str(), &now) != 0 || IdentityOf(now) != *expected_)) {
+      drop();
+      throw ETargetChanged(target_);
+    }
+    if (::rename(temp.c_str(), real_.c_str()) != 0) {
+      const int err = errno;
+      drop();
+      Fail(err, target_);
+    }
   }
   done_ = true;
   const int closed = ::close(fd_);

@@ -14,20 +14,50 @@
 // whose process is gone.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+struct stat;
+
 namespace lumetra {
+
+// What tells a file from another that took its name since it was read: its device and inode, its
+// size and the time its content last changed, to the nanosecond.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedSeconds = 0;
+  std::int64_t ModifiedNanoseconds = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the file st describes (take it with fstat from the descriptor the file is read
+// through: what is read and what is compared are then one file).
+TFileIdentity IdentityOf(const struct stat& st);
+
+// The save of a file read refused because the name no longer holds that file (TSafeFile::
+// ReplaceOnly): another program put a file of its own there, changed it or took it away.
+class ETargetChanged : public std::system_error {
+ public:
+  explicit ETargetChanged(const std::string& target)
+      : std::system_error(ESTALE, std::generic_category(), target) {}
+};
 
 class TSafeFile {
  public:
   // Opens a new, empty file that becomes target on Commit (the file target's links lead to, see
   // ResolveLinkedTarget). The permissions are mode less the umask, or those of an existing target
   // when keepTargetMode is set. An existing target gives it its owner and group where the process
-  // may (root may; a user only a group of his own). Stale temporaries of the target's folder are
-  // removed first.
+  // may (root may; a user only a group of his own), and its extended attributes as cp -a does
+  // (a comment stored with it, and its access list when its mode is kept; what the process may
+  // not set, or the file system cannot hold, stays behind without failing the save). Stale
+  // temporaries of the target's folder are removed first.
   // Throws std::system_error naming target (and the file its links lead to).
   explicit TSafeFile(const std::string& target, unsigned mode = 0666, bool keepTargetMode = true);
   // Discards the file unless it was committed.
@@ -43,6 +73,12 @@ class TSafeFile {
   // opens files by name): /proc/self/fd/N for an unnamed file, else its temporary name.
   const std::string& WorkPath() const { return work_; }
   bool Unnamed() const { return unnamed_; }
+
+  // Commit puts the file in place only while the file it replaces is still the file of identity
+  // expected (the one that was read to make this one): it looks just before the rename, and
+  // where another file took the name meanwhile, the file was changed or the name is free, Commit
+  // throws ETargetChanged, leaves the name as it is and drops this file.
+  void ReplaceOnly(const TFileIdentity& expected) { expected_ = expected; }
 
   // Writes all of data at the current position. Throws std::system_error.
   void Write(const void* data, std::size_t size);
@@ -60,6 +96,7 @@ class TSafeFile {
   int fd_ = -1;
   bool unnamed_ = false;
   bool done_ = false;
+  std::optional<TFileIdentity> expected_;
 };
 
 // The file a save to path replaces: path itself unless it is a symbolic link, else the file the
@@ -109,6 +146,11 @@ std::string CheckWritableFolder(const std::string& folder);
 // written, and target is not a folder nor a file that cannot be replaced (of a link: the same of
 // the file it leads to). Else the reason.
 std::string CheckReplaceableTarget(const std::string& target);
+
+// For tests: hook is called by every Commit with the file it replaces, at the point where it
+// checks that file and puts the new one in its place (another program's save there is what a test
+// plays). An empty hook: none.
+void SetBeforeReplaceHook(std::function<void(const std::string& replaced)> hook);
 
 // Unnamed files are used where the file system allows them (the default); off, every file
 // takes its temporary name from the start (for file systems that misbehave, and for tests).

@@ -119,12 +119,17 @@ void RotateImageFile(const std::string& FileName, int Transform, std::string& Er
     if (turn == 0) return;  // nothing to turn: the file stays as it is
     // A photo its user made read-only is not replaced, as a project is not.
     RefuseReadOnlyTarget(FileName);
-    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName);
+    TFileIdentity read;
+    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName, read);
     // Written unnamed (or under a short name of its own) beside the file, then put in its
     // place: a name at the folder's limit is turned too, a link stays a link, the mode stays.
-    SaveFileAtomically(FileName, TurnedFile(bytes, turn, IsJpegFile(FileName)));
+    // Only over the file read: a newer one another program put there while the turn was made
+    // stays.
+    SaveFileAtomically(FileName, TurnedFile(bytes, turn, IsJpegFile(FileName)), &read);
   } catch (const EPictureWouldLose&) {
     Error = MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE;
+  } catch (const ETargetChanged&) {
+    Error = MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED;
   } catch (const std::exception& e) {
     Error = MSG_ERROR_WRITE + "\r\n" + e.what();
   }

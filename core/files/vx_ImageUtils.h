@@ -24,8 +24,11 @@ bool IsJpegFile(const std::string& FileName);
 // they hold or keep what is no longer true (an animated PNG, 16 bits per sample, CMYK, an MPF
 // index that cannot be kept true, an XMP orientation that cannot be reset):
 // MSG_NOT_ROTATE_IMAGE. The new file is written beside the old one under a name of its own,
-// whatever the length of the photo's name, and put in its place. Error is empty on success,
-// else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.
+// whatever the length of the photo's name, and put in its place, with the old one's mode, owner
+// and extended attributes; only while the name still holds the file that was read: where another
+// program changed, replaced or moved it meanwhile, what it left there stays
+// (MSG_FILE_CHANGED_WHILE_TURNED). Error is empty on success, else MSG_ERROR_WRITE + "\r\n" + the
+// reason; the file is then unchanged.
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error);
 
 // Makes Bitmap the picture of FileName as 8-bit grey. Any failure leaves Bitmap unchanged.

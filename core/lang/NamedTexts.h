@@ -33,6 +33,9 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
 // A picture file that turning would rob of part of what it holds (an animation's frames, samples
 // of more than 8 bits, printing inks) is left as it is; this follows MSG_ERROR_WRITE.
 extern const std::string& MSG_NOT_ROTATE_IMAGE;
+// A photo that another program changed, replaced or moved while it was turned is not written over:
+// what that program left under its name stays; this follows MSG_ERROR_WRITE.
+extern const std::string& MSG_FILE_CHANGED_WHILE_TURNED;
 // The settings file could not be read: it is left as it is (its path follows on a line of its own).
 extern const std::string& MSG_NOT_READ_SETTINGS;
 // A window program started where no display is named (neither X11 nor Wayland) ends with this.

@@ -92,6 +92,9 @@ const std::string& MSG_ERROR_WRITE = RegisterNamedText("Ошибка при за
 const std::string& MSG_NOT_ROTATE_IMAGE = RegisterNamedText(
     "Это изображение нельзя повернуть, не потеряв его часть (кадры анимации, глубину цвета, краски "
     "печати или сохранённые вместе с ним изображения и данные); файл не изменен.");
+const std::string& MSG_FILE_CHANGED_WHILE_TURNED = RegisterNamedText(
+    "Другая программа изменила, заменила или переместила этот файл, пока он поворачивался; он не "
+    "повёрнут, а то, что та программа оставила под этим именем, сохранено.");
 const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
 const std::string& MSG_TEMP_NO_LOAD1 =
     RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
@@ -632,6 +635,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_ERROR_READ", &MSG_ERROR_READ},
       {"Messages", "MSG_ERROR_WRITE", &MSG_ERROR_WRITE},
       {"Messages", "MSG_NOT_ROTATE_IMAGE", &MSG_NOT_ROTATE_IMAGE},
+      {"Messages", "MSG_FILE_CHANGED_WHILE_TURNED", &MSG_FILE_CHANGED_WHILE_TURNED},
       {"Messages", "MSG_NOT_FOUND_IMAGE_1", &MSG_NOT_FOUND_IMAGE_1},
       {"Messages", "MSG_NOT_FOUND_IMAGE_2", &MSG_NOT_FOUND_IMAGE_2},
       {"Messages", "MSG_NOT_FOUND_IMAGE_3", &MSG_NOT_FOUND_IMAGE_3},

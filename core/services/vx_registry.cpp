@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -71,38 +72,32 @@ bool MakeFolder(const std::string& path) {
 }
 
 // Which file a read found, to tell at the write whether another program has put a new file in
-// its place since: the device and inode, the size and the times (to the nanosecond) of the file,
-// or that there was none.
-struct TFileIdentity {
+// its place since: its identity (device and inode, size and time of its content) and the time of
+// its last change of status too (to the nanosecond), or that there was none.
+struct TReadFile {
   bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
-  timespec Modified{}, Changed{};
+  TFileIdentity File;
+  std::int64_t ChangedSeconds = 0, ChangedNanoseconds = 0;
 
-  static TFileIdentity Of(const struct stat& st) {
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  static TReadFile Of(const struct stat& st) {
+    return {true, IdentityOf(st), std::int64_t(st.st_ctim.tv_sec), std::int64_t(st.st_ctim.tv_nsec)};
   }
-  bool operator==(const TFileIdentity& o) const {
-    return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
-           Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
-           Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
-  }
+  bool operator==(const TReadFile&) const = default;
 };
 
 // Whether path still names the file identity describes (the file a link leads to, as a read
 // opens it).
-bool StillTheFile(const std::string& path, const TFileIdentity& identity) {
+bool StillTheFile(const std::string& path, const TReadFile& identity) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT && !identity.Exists;
-  return TFileIdentity::Of(st) == identity;
+  return TReadFile::Of(st) == identity;
 }
 
 // The values of the file at path into values (emptied first), and which file it was; false when
 // it cannot be read, with its errno in error: larger than kMaxFileSize (EFBIG), not a regular file
 // (opened without waiting, so a FIFO cannot hold the program up), refused, or a read error. A
 // missing file holds no values (true). A UTF-8 byte-order mark in front is skipped.
-bool ReadValues(const std::string& path, std::map<std::string, std::string>& values, TFileIdentity& identity,
+bool ReadValues(const std::string& path, std::map<std::string, std::string>& values, TReadFile& identity,
                 int& error) {
   values.clear();
   identity = {};
@@ -118,7 +113,7 @@ bool ReadValues(const std::string& path, std::map<std::string, std::string>& val
   bool read = false;
   int failure = EFBIG;  // unless a read fails first
   if (static_cast<std::size_t>(st.st_size) <= TSettingsFile::kMaxFileSize) {
-    identity = TFileIdentity::Of(st);
+    identity = TReadFile::Of(st);
     // Read to the end, or one byte past the limit for a file that grew since.
     text.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t size = 0;
@@ -316,7 +311,7 @@ bool TSettingsFile::Open(const std::string& path) {
   written_.clear();
   deleted_.clear();
   merges_.clear();
-  TFileIdentity identity;
+  TReadFile identity;
   readFailed_ = !ReadValues(path, values_, identity, readError_);
   return !readFailed_;
 }
@@ -373,7 +368,7 @@ bool TSettingsFile::Flush() {
   const TSettingsLock lock(path_ + ".lock", kLockWait);
   for (int attempt = 1;; ++attempt) {
     std::map<std::string, std::string> stored;
-    TFileIdentity identity;
+    TReadFile identity;
     int error = 0;
     if (!ReadValues(path_, stored, identity, error)) return false;
     std::map<std::string, std::string> merged = stored;

@@ -20,6 +20,7 @@
 #include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
+#include "platform/testkit/Attributes.h"
 #include "platform/tests/PictureTestUtil.h"
 
 namespace lumetra {
@@ -1168,6 +1169,55 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   RotateImageFile(dir / "c.jpg", 5, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(ReadBytes(dir / "c.jpg"), jpeg);
+}
+
+// A photo that another program replaces while it is turned (a copy renamed over its name, as
+// importers and sync tools write) keeps the newer file: the turn is refused with its reason and
+// leaves nothing of its own, whether its file was unnamed or had a temporary name.
+TEST(ImageUtils, APhotoReplacedWhileItIsTurnedKeepsTheNewerFile) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TTempDir dir;
+    const std::string path = dir / "photo.jpg";
+    WriteBytes(path, EncodeJpeg(QuadrantPicture(32, 16), 90));
+    const auto newer = EncodeJpeg(QuadrantPicture(48, 16), 90);
+    UseUnnamedFiles(unnamed);
+    // The other program's save lands between the read of the photo and the rename of the turn.
+    SetBeforeReplaceHook([&](const std::string& replaced) {
+      EXPECT_EQ(replaced, path);
+      WriteBytes(path + ".tmp", newer);
+      ASSERT_EQ(::rename((path + ".tmp").c_str(), path.c_str()), 0);
+    });
+    std::string error;
+    RotateImageFile(path, 6, error);
+    SetBeforeReplaceHook(nullptr);
+    UseUnnamedFiles(true);
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
+    EXPECT_EQ(ReadBytes(path), newer);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.jpg"});
+  }
+}
+
+// A turned photo keeps the comment a file manager stored with it and its access list.
+TEST(ImageUtils, ATurnedPhotoKeepsItsAttributesAndAccessList) {
+  TTempDir dir;
+  const std::string path = dir / "photo.jpg";
+  WriteBytes(path, EncodeJpeg(QuadrantPicture(32, 16), 90));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string acl = AccessAclValue(06, {{65534, 06}}, 04, 0);  // u:nobody:rw
+  if (const int err = SetAttribute(path, "user.comment", "Lighthouse"))
+    GTEST_SKIP() << "the file system of TMPDIR keeps no user attributes: " << std::strerror(err);
+  if (const int err = SetAttribute(path, "system.posix_acl_access", acl))
+    GTEST_SKIP() << "the file system of TMPDIR keeps no access lists: " << std::strerror(err);
+  std::string error;
+  RotateImageFile(path, 6, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(LoadPicture(path).Width(), 16);
+  EXPECT_EQ(Attribute(path, "user.comment"), "Lighthouse");
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 // A turn replaces the file: its owner and group stay, so its owner can still read it.

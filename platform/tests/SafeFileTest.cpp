@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/SafeFile.h"
 #include "platform/StopSignals.h"
+#include "platform/testkit/Attributes.h"
 #include "platform/testkit/Deadline.h"
 #include "platform/testkit/ScratchDir.h"
 
@@ -27,7 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::AccessAclValue;
+using test::Attribute;
 using test::ReadFileBytes;
+using test::SetAttribute;
 using test::TScratchDir;
 using test::WriteFileBytes;
 
@@ -211,6 +216,120 @@ TEST_P(SafeFile, AReplacedFileKeepsItsOwnerAndGroup) {
   WriteFileSafely(dir.File("new.xml"), "new");
   ASSERT_EQ(::stat(dir.File("new.xml").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// A replaced file keeps its extended attributes as "cp -a" keeps them: a comment a file manager
+// stored, a long value, an attribute only root may set (for root), and its access list, which
+// lives among them. A save that gives the file a mode of its own keeps all but the access list.
+TEST_P(SafeFile, AReplacedFileKeepsItsExtendedAttributesAndAccessList) {
+  TScratchDir dir;
+  const std::string target = dir.File("project.qpz");
+  const std::string acl = AccessAclValue(06, {{65534, 06}}, 04, 0);  // u:nobody:rw, as setfacl -m
+  const std::string longValue(3000, 'v');
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* name;
+    unsigned mode;
+    bool keepMode;
+  } cases[] = {{"mode kept", 0666, true}, {"mode of its own", 0755, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    if (const int err = SetAttribute(target, "user.comment", "Holiday at the sea"))
+      GTEST_SKIP() << "the file system of TMPDIR keeps no user attributes: " << std::strerror(err);
+    if (const int err = SetAttribute(target, "system.posix_acl_access", acl))
+      GTEST_SKIP() << "the file system of TMPDIR keeps no access lists: " << std::strerror(err);
+    ASSERT_EQ(SetAttribute(target, "user.long", longValue), 0);
+    if (root) {
+      ASSERT_EQ(SetAttribute(target, "trusted.lumetra", "root's"), 0);
+    }
+    ASSERT_EQ(Mode(target), 0660u);  // the group's bits show the list's mask
+
+    WriteFileSafely(target, "new", c.mode, c.keepMode);
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(Attribute(target, "user.comment"), "Holiday at the sea");
+    EXPECT_TRUE(Attribute(target, "user.long") == longValue) << "user.long lost or cut";
+    if (root) {
+      EXPECT_EQ(Attribute(target, "trusted.lumetra"), "root's");
+    }
+    if (c.keepMode) {
+      EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+      EXPECT_EQ(Mode(target), 0660u);
+    } else {
+      EXPECT_EQ(Attribute(target, "system.posix_acl_access"), std::nullopt);
+      EXPECT_EQ(Mode(target), c.mode & ~Umask());
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"project.qpz"});
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+  }
+}
+
+// The hook of Commit set for a scope.
+struct TBeforeReplace {
+  explicit TBeforeReplace(std::function<void(const std::string&)> hook) {
+    SetBeforeReplaceHook(std::move(hook));
+  }
+  ~TBeforeReplace() { SetBeforeReplaceHook(nullptr); }
+};
+
+// A save made from a file it read replaces that file only: where another program put a file of
+// its own under the name (a copy renamed over it, as importers and sync tools do), rewrote it,
+// gave it another time or took it away between the read and the rename, the save is refused, the
+// name keeps what that program left there and nothing of the save stays.
+TEST_P(SafeFile, ASaveOfAFileReadReplacesOnlyThatFile) {
+  const struct {
+    const char* name;
+    void (*change)(const std::string& target);
+    const char* left;  // what the name holds after the save; null: nothing
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, "turned"},
+      {"replaced by a rename",
+       [](const std::string& target) {
+         WriteFileBytes(target + ".tmp", "newer");
+         ASSERT_EQ(::rename((target + ".tmp").c_str(), target.c_str()), 0);
+       },
+       "newer"},
+      {"rewritten in place", [](const std::string& target) { WriteFileBytes(target, "rewritten"); },
+       "rewritten"},
+      {"given another time",
+       [](const std::string& target) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+       },
+       "old"},
+      {"removed", [](const std::string& target) { ASSERT_EQ(::unlink(target.c_str()), 0); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratchDir dir;
+    const std::string target = dir.File("photo.jpg");
+    WriteFileBytes(target, "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    TSafeFile f(target);
+    f.ReplaceOnly(IdentityOf(st));
+    f.Write("turned", 6);
+    {
+      TBeforeReplace hook(c.change);
+      if (std::string(c.name) == "unchanged") {
+        f.Commit();
+      } else {
+        try {
+          f.Commit();
+          ADD_FAILURE() << "the save replaced the other program's file";
+        } catch (const ETargetChanged& e) {
+          EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+        }
+      }
+    }
+    if (c.left) {
+      EXPECT_EQ(ReadFileBytes(target), c.left);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.jpg"});
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mode, SafeFile, ::testing::Bool(),
