@@ -119,9 +119,10 @@ std::vector<std::uint8_t> ChunkBytes(const TPngChunk& c) {
   return out;
 }
 
+// The chunks of a PNG file up to its IEND.
 std::vector<TPngChunk> PngChunks(const std::vector<std::uint8_t>& png) {
   std::vector<TPngChunk> chunks;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
+  for (std::size_t at = 8; at + 12 <= png.size() && (chunks.empty() || chunks.back().Type != "IEND");) {
     const std::uint32_t n = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
                             std::uint32_t(png[at + 2]) << 8 | png[at + 3];
     chunks.push_back({std::string(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8)),
@@ -541,6 +542,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     EXPECT_EQ(back.size(), 998u);
     return back;
   }();
+  // What some programs leave after a PNG's end: it stays there.
+  std::vector<std::uint8_t> afterEnd(840);
+  for (std::size_t i = 0; i < afterEnd.size(); ++i) afterEnd[i] = std::uint8_t(i * 13 + (i >> 4));
+  std::vector<std::uint8_t> endedPng = PngWith(QuadrantPicture(32, 16), {gamma});
+  endedPng.insert(endedPng.end(), afterEnd.begin(), afterEnd.end());
 
   const struct {
     std::string name;
@@ -581,6 +587,8 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
        {6},
        false,
        {}},
+      // Bytes after the PNG's end stay after it, as a JPEG's do.
+      {"after-end.png", endedPng, {6}, false, {"gAMA"}, afterEnd},
       // A palette stays a palette.
       {"palette.png",
        ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours-palette.png"),
@@ -659,6 +667,10 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     TPictureInfo info;
     EXPECT_LE(CornerDifference(LoadPicture(path, 0, 0, &info), wantShown), 24);
     EXPECT_EQ(info.Orientation, 1);
+    // What followed the pictures ends the file still.
+    EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
+                                        after.end()),
+              c.tail);
     if (!preview.Empty()) {
       // The browser's thumbnail shows what the picture shows; so does every reader of IFD1.
       EXPECT_LE(CornerDifference(LoadExifThumbnail(path, 140, 110), wantPreview), 40);
@@ -691,9 +703,6 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
         EXPECT_LE(CornerDifference(PictureIn(after, 0, now[0].second), wantShown), 24);
         EXPECT_EQ(end + c.tail.size(), after.size());
       }
-      EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
-                                          after.end()),
-                c.tail);
       // A container directory locates each item from the file's end by the lengths it gives.
       const std::string xmp = XmpOf(after);
       EXPECT_EQ(xmp.size(), XmpOf(c.bytes).size());  // nothing else moves
