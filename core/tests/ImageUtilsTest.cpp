@@ -542,6 +542,17 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     EXPECT_EQ(back.size(), 998u);
     return back;
   }();
+  // A photo whose XMP container directory names gain maps after it: those of listed, which its
+  // MPF index lists as well, then unlisted, which no index lists.
+  auto namedGainMaps = [](const std::vector<std::vector<std::uint8_t>>& listed,
+                          const std::vector<std::uint8_t>& unlisted) {
+    std::vector<TContainerItem> items;
+    for (const auto& f : listed) items.push_back({"GainMap", "image/jpeg", f.size()});
+    items.push_back({"GainMap", "image/jpeg", unlisted.size()});
+    std::vector<TJpegMarker> markers = {TJpegMarker{0xE1, ContainerXmp(items, false, 200)}};
+    if (!listed.empty()) markers.push_back(TJpegMarker{0xE2, MpfBlock(listed.size() + 1)});
+    return WithFollowers(EncodeJpeg(QuadrantPicture(320, 240), 90, markers), listed, unlisted);
+  };
   // What some programs leave after a PNG's end: it stays there.
   std::vector<std::uint8_t> afterEnd(840);
   for (std::size_t i = 0; i < afterEnd.size(); ++i) afterEnd[i] = std::uint8_t(i * 13 + (i >> 4));
@@ -629,6 +640,10 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       // lengths that do not match the pictures that follow.
       {"hdr-no-room.jpg", PhotoWithContainer(320, 240, {smallGainMap}, {}, false, 0), {6}, true, {}},
       {"hdr-mismatched.jpg", PhotoWithContainer(320, 240, {gainMap}, {}, false, 200, 1), {6}, true, {}},
+      // A gain map the directory names but no MPF index lists would stay as stored while the
+      // picture turns.
+      {"hdr-unlisted.jpg", namedGainMaps({}, gainMap), {6}, true, {}},
+      {"hdr-half-listed.jpg", namedGainMaps({gainMap}, smallGainMap), {6}, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
