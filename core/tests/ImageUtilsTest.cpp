@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -252,6 +253,42 @@ std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation) {
   exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
   return JpegWithExif(QuadrantPicture(w, h), exif, 90,
                       TExifPreview{EncodeJpeg(QuadrantPicture(160, 120), 90), orientation, 160, 120});
+}
+
+// The JPEG file without its JFIF APP0 marker, as cameras write their photos: the EXIF APP1
+// marker first.
+std::vector<std::uint8_t> WithoutJfif(std::vector<std::uint8_t> jpeg) {
+  for (const TMarkerPlace& m : HeaderMarkers(jpeg))
+    if (m.Code == 0xE0 && m.Size >= 5 && std::memcmp(jpeg.data() + m.At, "JFIF", 5) == 0) {
+      jpeg.erase(jpeg.begin() + std::ptrdiff_t(m.At - 4), jpeg.begin() + std::ptrdiff_t(m.At + m.Size));
+      break;
+    }
+  return jpeg;
+}
+
+// A photo as a camera writes it: its EXIF marker first and no JFIF marker, in it or in its
+// 160 x 120 preview.
+std::vector<std::uint8_t> CameraPhoto(int w, int h, int orientation) {
+  TExifValues exif;
+  exif.Orientation = orientation;
+  exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
+  const TExifPreview preview{WithoutJfif(EncodeJpeg(QuadrantPicture(160, 120), 90)), orientation, 160, 120};
+  return WithoutJfif(JpegWithExif(QuadrantPicture(w, h), exif, 90, preview));
+}
+
+// The APPn and COM markers of a JPEG picture in their order, each named by its code and what its
+// payload starts with ("E0 JFIF", "E1 Exif", ...).
+std::vector<std::string> MarkerNames(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> names;
+  const TJpegReader reader(data, size);
+  for (const TJpegMarker& m : reader.Markers()) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X ", unsigned(m.Code));
+    const auto end = std::find(m.Data.begin(),
+                               m.Data.begin() + std::ptrdiff_t(std::min<std::size_t>(m.Data.size(), 32)), 0);
+    names.push_back(code + std::string(m.Data.begin(), end));
+  }
+  return names;
 }
 
 struct TExifFree {
@@ -573,6 +610,18 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       {"camera.jpg", PhotoWithPreview(320, 240, 1), {6, 6}, false, {}},
       // Sides that are not whole blocks: recompressed, the preview turned all the same.
       {"cropped.jpg", PhotoWithPreview(328, 248, 6), {8, 6, 6}, false, {}},
+      // A camera's photo, its EXIF marker first and no JFIF marker: none is added, exactly or
+      // recompressed, to it or to the pictures its MPF index lists.
+      {"camera-exif-first.jpg", CameraPhoto(320, 240, 6), {6}, false, {}},
+      {"camera-exif-first-cropped.jpg", CameraPhoto(328, 248, 1), {8}, false, {}},
+      {"preview-exif-first.jpg",
+       WithFollowers(WithoutJfif(PhotoWithMpf(320, 240, 6, 2)),
+                     {WithoutJfif(EncodeJpeg(QuadrantPicture(80, 60), 90)),
+                      WithoutJfif(EncodeJpeg(QuadrantPicture(64, 48), 95))},
+                     {}),
+       {6},
+       false,
+       {}},
       // A PNG's colour profile, gamma, comment kept; its density turned; its EXIF made to agree.
       {"profile.png",
        PngWith(QuadrantPicture(32, 16), {ProfileChunk(), gamma, density, exifChunk, comment, lastChange}),
@@ -693,6 +742,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_TRUE(read && read->data);
       if (read && read->data) {
         EXPECT_LE(CornerDifference(LoadPictureFromMemory(read->data, read->size), wantPreview), 40);
+        // The preview holds the markers it held, and no other.
+        const auto was = ExifOf(c.bytes);
+        if (was && was->data) {
+          EXPECT_EQ(MarkerNames(read->data, read->size), MarkerNames(was->data, was->size));
+        }
       }
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_ORIENTATION), 1);
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_IMAGE_WIDTH), wantPreview.Width());
@@ -700,6 +754,8 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), wantShown.Width());
     }
     if (IsJpegFile(c.name)) {
+      // Each picture holds the markers it held, in their order, and no other.
+      EXPECT_EQ(MarkerNames(after.data(), after.size()), MarkerNames(c.bytes.data(), c.bytes.size()));
       // The pictures follow one another as listed, each turned, and the tail ends the file.
       const auto now = MpfPictures(after);
       EXPECT_EQ(now.size(), listed.size());
@@ -711,6 +767,9 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
           break;
         }
         EXPECT_LE(CornerDifference(PictureIn(after, now[i].first, now[i].second), wantFollowers[i - 1]), 24)
+            << i;
+        EXPECT_EQ(MarkerNames(after.data() + now[i].first, now[i].second),
+                  MarkerNames(c.bytes.data() + listed[i].first, listed[i].second))
             << i;
         end = now[i].first + now[i].second;
       }
