@@ -246,9 +246,9 @@ std::vector<std::uint8_t> AnimatedPng(int frames) {
 }
 
 // A photo as a camera or a phone writes it: 8 x 8 quadrants, an EXIF block with the
-// orientation (IFD1 repeating it) and a 160 x 120 preview of the same quadrants.
-std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation) {
-  TExifValues exif;
+// orientation (IFD1 repeating it, both stored as exif asks) and a 160 x 120 preview of the same
+// quadrants.
+std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation, TExifValues exif = {}) {
   exif.Orientation = orientation;
   exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
   return JpegWithExif(QuadrantPicture(w, h), exif, 90,
@@ -595,6 +595,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
   for (std::size_t i = 0; i < afterEnd.size(); ++i) afterEnd[i] = std::uint8_t(i * 13 + (i >> 4));
   std::vector<std::uint8_t> endedPng = PngWith(QuadrantPicture(32, 16), {gamma});
   endedPng.insert(endedPng.end(), afterEnd.begin(), afterEnd.end());
+  // The orientation stored as a LONG, as some writers store it, in either byte order.
+  TExifValues longIntel, longMotorola;
+  longIntel.OrientationType = longMotorola.OrientationType = 4;
+  longMotorola.Motorola = true;
+  longIntel.Orientation = 6, longMotorola.Orientation = 8;
 
   const struct {
     std::string name;
@@ -620,6 +625,19 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
                       WithoutJfif(EncodeJpeg(QuadrantPicture(64, 48), 95))},
                      {}),
        {6},
+       false,
+       {}},
+      // An orientation stored as a LONG is read and reset as one stored as a SHORT.
+      {"long-intel.jpg", PhotoWithPreview(320, 240, 6, longIntel), {6}, false, {}},
+      {"long-motorola.jpg", PhotoWithPreview(328, 248, 8, longMotorola), {6}, false, {}},
+      {"long-intel.png",
+       PngWith(QuadrantPicture(32, 16), {ExifChunkOf(BuildExif(longIntel))}),
+       {6},
+       false,
+       {}},
+      {"long-motorola.png",
+       PngWith(QuadrantPicture(32, 16), {ExifChunkOf(BuildExif(longMotorola))}),
+       {8},
        false,
        {}},
       // A PNG's colour profile, gamma, comment kept; its density turned; its EXIF made to agree.
@@ -701,6 +719,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     WriteBytes(path, c.bytes);
     TPictureInfo shownBy;
     const TBitmap32 shown = LoadPicture(path, 0, 0, &shownBy);
+    if (IsJpegData(c.bytes.data(), c.bytes.size())) {
+      // The viewer shows the photo by the orientation other programs read in it.
+      const long orientation = TagValue(ExifOf(c.bytes).get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+      EXPECT_EQ(shownBy.Orientation, orientation == -1 ? 1 : orientation);
+    }
     const TBitmap32 preview = LoadExifThumbnail(path, 140, 110);
     std::string error;
     TBitmap32 wantShown = shown, wantPreview = preview;
@@ -754,6 +777,9 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), wantShown.Width());
     }
     if (IsJpegFile(c.name)) {
+      // Nothing reads another orientation in it than the pixels'.
+      const long orientation = TagValue(ExifOf(after).get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+      EXPECT_TRUE(orientation == -1 || orientation == 1) << orientation;
       // Each picture holds the markers it held, in their order, and no other.
       EXPECT_EQ(MarkerNames(after.data(), after.size()), MarkerNames(c.bytes.data(), c.bytes.size()));
       // The pictures follow one another as listed, each turned, and the tail ends the file.

@@ -487,7 +487,7 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return false;
   std::uint32_t exifIfd = 0;
   const bool ok = ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == 3) t.Put16(e + 8, 1);
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) ResetOrientationValue(t, e, type);
     if (tag == 0x8769 && type == 4) exifIfd = t.U32(e + 8);
   });
   if (!ok) return false;
@@ -538,7 +538,10 @@ int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept {
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return 1;
   int o = 1;
   ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == 3) o = NormalOrientation(int(t.U16(e + 8)));
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) {
+      const std::uint32_t v = OrientationValue(t, e, type);
+      o = NormalOrientation(v <= 8 ? int(v) : 0);
+    }
   });
   return o;
 }

@@ -107,10 +107,11 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
 namespace lumetra {
 
 // After the pixels of a picture were turned to their displayed orientation: sets the EXIF
-// orientation to 1 and, when swapSides, exchanges the EXIF pixel width and height. exif is
-// the payload of the EXIF APP1 marker ("Exif\0\0" + TIFF structure); returns false when it
-// is not one. Only values inside the block are touched; its size never changes. IFD0 is read as
-// the viewer's libexif reads it: an entry count that runs past the block stops at its end.
+// orientation to 1 (stored as a SHORT or as a LONG) and, when swapSides, exchanges the EXIF
+// pixel width and height. exif is the payload of the EXIF APP1 marker ("Exif\0\0" + TIFF
+// structure); returns false when it is not one. Only values inside the block are touched; its
+// size never changes. IFD0 is read as the viewer's libexif reads it: an entry count that runs
+// past the block stops at its end.
 bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) noexcept;
 // The same on the first EXIF marker of a whole JPEG file in memory.
 bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept;
@@ -123,8 +124,8 @@ struct TMarkerPlace {
 };
 std::vector<TMarkerPlace> HeaderMarkers(const std::vector<std::uint8_t>& jpeg);
 
-// The EXIF orientation (1..8) in an EXIF APP1 payload, read the same way; 1 when it has none or
-// is damaged.
+// The EXIF orientation (1..8) in an EXIF APP1 payload, read the same way, as a SHORT or a LONG;
+// 1 when it has none or is damaged.
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept;
 
 // A JPEG from memory or from a file, EXIF orientation applied, DCT-scaled to cover

@@ -47,7 +47,7 @@ bool TurnExifBlock(std::vector<std::uint8_t>& exif, int op) {
   unsigned widthType = 0, heightType = 0;
   bool strips = false;
   const bool readable = ForEachEntry(t, t.U32(nextAt), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == kShort) t.Put16(e + 8, 1);
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) ResetOrientationValue(t, e, type);
     if (tag == 0x0201 && type == kLong) offsetAt = e + 8;
     if (tag == 0x0202 && type == kLong) lengthAt = e + 8;
     if (tag == 0x0100 && (type == kShort || type == kLong)) widthAt = e + 8, widthType = type;
