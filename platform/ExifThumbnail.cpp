@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PictureDecoders.h"
 #include "platform/PictureLoader.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/pixels/RegularFile.h"
@@ -81,11 +82,10 @@ TBitmap32 LoadExifThumbnail(const std::string& path, int minWidth, int minHeight
     exif_data_unset_option(d.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(d.get(), &head[h.ExifAt], unsigned(h.ExifSize));
     if (!d->data || d->size < 4) return {};
-    int orientation = 1;
-    if (ExifContent* ifd0 = d->ifd[EXIF_IFD_0])
-      if (ExifEntry* o = exif_content_get_entry(ifd0, EXIF_TAG_ORIENTATION);
-          o && o->format == EXIF_FORMAT_SHORT && o->size >= 2)
-        orientation = NormalOrientation(exif_get_short(o->data, exif_data_get_byte_order(d.get())));
+    // Turned as the picture is shown: by the orientation the viewer reads.
+    TPictureInfo shown;
+    picture_detail::ReadExifBlock(&head[h.ExifAt], h.ExifSize, shown);
+    const int orientation = shown.Orientation;
     TPictureInfo info;
     TBitmap32 thumb = LoadPictureFromMemory(d->data, d->size, 0, 0, &info);
     if (thumb.Empty()) return {};

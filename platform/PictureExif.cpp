@@ -65,6 +65,19 @@ std::string UserComment(const ExifEntry* e, ExifByteOrder order) {
   return s;
 }
 
+// The orientation of an Orientation entry: a SHORT, as EXIF asks, or a single LONG, as some
+// writers store it and other programs read it (the turn resets either); 1 in another form.
+int OrientationOf(const ExifEntry* e, ExifByteOrder order) {
+  if (!e || !e->data) return 1;
+  if (e->format == EXIF_FORMAT_SHORT && e->size >= 2)
+    return NormalOrientation(exif_get_short(e->data, order));
+  if (e->format == EXIF_FORMAT_LONG && e->components == 1 && e->size >= 4) {
+    const ExifLong v = exif_get_long(e->data, order);
+    return NormalOrientation(v <= 8 ? int(v) : 0);
+  }
+  return 1;
+}
+
 std::string Value(ExifEntry* e) {
   if (!e) return {};
   char buf[256] = {};
@@ -93,9 +106,8 @@ void ReadExifBlock(const std::uint8_t* data, std::size_t size, TPictureInfo& inf
     for (int i = 0; i < EXIF_IFD_COUNT; ++i) any = any || (d->ifd[i] && d->ifd[i]->count > 0);
     if (!any) return;
     info.HasExif = true;
-    if (ExifEntry* o = Find(d.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
-        o && o->format == EXIF_FORMAT_SHORT && o->size >= 2)
-      info.Orientation = NormalOrientation(exif_get_short(o->data, order));
+    if (ExifEntry* o = Find(d.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION))
+      info.Orientation = OrientationOf(o, order);
     info.DateTime = Ascii(Find(d.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
     if (info.DateTime.empty()) info.DateTime = Ascii(Find(d.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME));
     info.Description = Ascii(Find(d.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION));

@@ -316,6 +316,9 @@ std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, in
       append(c);
     }
   }
+  // What follows the IEND (another program's data) stays after it, as it follows a JPEG's end.
+  const std::uint8_t* end = chunks.back().Whole() + chunks.back().WholeSize();
+  out.insert(out.end(), end, data + size);
   return out;
 }
 

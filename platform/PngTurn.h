@@ -15,7 +15,7 @@ namespace lumetra {
 // sBIT, cICP), transparency and background, texts, tIME set to the time of the turn, pHYs with
 // its sides exchanged on a quarter turn, every eXIf made to agree with the pixels
 // (TurnExifBlock), and any other chunk marked safe to copy; a chunk that is not and that we do
-// not know is left out, as PNG asks of an editor.
+// not know is left out, as PNG asks of an editor. Bytes after the IEND chunk stay after it.
 // Throws EPictureWouldLose for an animated PNG and for one of 16 bits per sample,
 // EPictureError when data is not a readable PNG or too short for the picture it declares (before
 // anything is made for its pixels).

@@ -43,14 +43,15 @@ int TurnOf(int transform) {
 }
 
 // A decoded JPEG written back: the pixels as shown, turned by op, at the file's own quality,
-// sampling and progression, with every APPn and COM marker kept and the EXIF and XMP blocks made
-// to agree (the pixels now carry the orientation; its preview is turned with them).
+// sampling and progression, with every APPn and COM marker kept, none added, and the EXIF and
+// XMP blocks made to agree (the pixels now carry the orientation; its preview is turned with them).
 std::vector<std::uint8_t> RecompressJpeg(const std::uint8_t* data, std::size_t size, int op) {
   TJpegReader reader(data, size);
   if (reader.IsCmyk())
     throw EPictureWouldLose("JPEG: a CMYK picture cannot be turned without losing its inks");
   std::vector<TJpegMarker> markers = reader.Markers();
-  // The encoder writes its own colour-space marker: an old Adobe one would contradict it.
+  // The pixels are coded again as YCbCr or grey, which is what a reader takes them for without
+  // a colour-space marker: an old Adobe one might say otherwise.
   std::erase_if(markers, [](const TJpegMarker& m) {
     return m.Code == 0xEE && m.Data.size() >= 5 && std::memcmp(m.Data.data(), "Adobe", 5) == 0;
   });
@@ -62,8 +63,10 @@ std::vector<std::uint8_t> RecompressJpeg(const std::uint8_t* data, std::size_t s
   TJpegLayout layout = reader.Layout();
   if (OrientationSwapsSides(op))
     for (auto& f : layout.Sampling) std::swap(f.first, f.second);
-  if (grey) return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers, layout);
-  return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers, layout);
+  if (grey)
+    return EncodeJpeg(ApplyOrientation(reader.DecodeGrey(), op), quality, markers, layout,
+                      TJpegMarkerSet::AsGiven);
+  return EncodeJpeg(ApplyOrientation(reader.Decode(), op), quality, markers, layout, TJpegMarkerSet::AsGiven);
 }
 
 // One JPEG picture turned by op: exactly when asked and its blocks allow it, else recompressed

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -120,9 +121,10 @@ std::vector<std::uint8_t> ChunkBytes(const TPngChunk& c) {
   return out;
 }
 
+// The chunks of a PNG file up to its IEND.
 std::vector<TPngChunk> PngChunks(const std::vector<std::uint8_t>& png) {
   std::vector<TPngChunk> chunks;
-  for (std::size_t at = 8; at + 12 <= png.size();) {
+  for (std::size_t at = 8; at + 12 <= png.size() && (chunks.empty() || chunks.back().Type != "IEND");) {
     const std::uint32_t n = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
                             std::uint32_t(png[at + 2]) << 8 | png[at + 3];
     chunks.push_back({std::string(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8)),
@@ -245,13 +247,49 @@ std::vector<std::uint8_t> AnimatedPng(int frames) {
 }
 
 // A photo as a camera or a phone writes it: 8 x 8 quadrants, an EXIF block with the
-// orientation (IFD1 repeating it) and a 160 x 120 preview of the same quadrants.
-std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation) {
-  TExifValues exif;
+// orientation (IFD1 repeating it, both stored as exif asks) and a 160 x 120 preview of the same
+// quadrants.
+std::vector<std::uint8_t> PhotoWithPreview(int w, int h, int orientation, TExifValues exif = {}) {
   exif.Orientation = orientation;
   exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
   return JpegWithExif(QuadrantPicture(w, h), exif, 90,
                       TExifPreview{EncodeJpeg(QuadrantPicture(160, 120), 90), orientation, 160, 120});
+}
+
+// The JPEG file without its JFIF APP0 marker, as cameras write their photos: the EXIF APP1
+// marker first.
+std::vector<std::uint8_t> WithoutJfif(std::vector<std::uint8_t> jpeg) {
+  for (const TMarkerPlace& m : HeaderMarkers(jpeg))
+    if (m.Code == 0xE0 && m.Size >= 5 && std::memcmp(jpeg.data() + m.At, "JFIF", 5) == 0) {
+      jpeg.erase(jpeg.begin() + std::ptrdiff_t(m.At - 4), jpeg.begin() + std::ptrdiff_t(m.At + m.Size));
+      break;
+    }
+  return jpeg;
+}
+
+// A photo as a camera writes it: its EXIF marker first and no JFIF marker, in it or in its
+// 160 x 120 preview.
+std::vector<std::uint8_t> CameraPhoto(int w, int h, int orientation) {
+  TExifValues exif;
+  exif.Orientation = orientation;
+  exif.PixelX = std::uint32_t(w), exif.PixelY = std::uint32_t(h);
+  const TExifPreview preview{WithoutJfif(EncodeJpeg(QuadrantPicture(160, 120), 90)), orientation, 160, 120};
+  return WithoutJfif(JpegWithExif(QuadrantPicture(w, h), exif, 90, preview));
+}
+
+// The APPn and COM markers of a JPEG picture in their order, each named by its code and what its
+// payload starts with ("E0 JFIF", "E1 Exif", ...).
+std::vector<std::string> MarkerNames(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> names;
+  const TJpegReader reader(data, size);
+  for (const TJpegMarker& m : reader.Markers()) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X ", unsigned(m.Code));
+    const auto end = std::find(m.Data.begin(),
+                               m.Data.begin() + std::ptrdiff_t(std::min<std::size_t>(m.Data.size(), 32)), 0);
+    names.push_back(code + std::string(m.Data.begin(), end));
+  }
+  return names;
 }
 
 struct TExifFree {
@@ -548,6 +586,27 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     EXPECT_EQ(back.size(), 998u);
     return back;
   }();
+  // A photo whose XMP container directory names gain maps after it: those of listed, which its
+  // MPF index lists as well, then unlisted, which no index lists.
+  auto namedGainMaps = [](const std::vector<std::vector<std::uint8_t>>& listed,
+                          const std::vector<std::uint8_t>& unlisted) {
+    std::vector<TContainerItem> items;
+    for (const auto& f : listed) items.push_back({"GainMap", "image/jpeg", f.size()});
+    items.push_back({"GainMap", "image/jpeg", unlisted.size()});
+    std::vector<TJpegMarker> markers = {TJpegMarker{0xE1, ContainerXmp(items, false, 200)}};
+    if (!listed.empty()) markers.push_back(TJpegMarker{0xE2, MpfBlock(listed.size() + 1)});
+    return WithFollowers(EncodeJpeg(QuadrantPicture(320, 240), 90, markers), listed, unlisted);
+  };
+  // What some programs leave after a PNG's end: it stays there.
+  std::vector<std::uint8_t> afterEnd(840);
+  for (std::size_t i = 0; i < afterEnd.size(); ++i) afterEnd[i] = std::uint8_t(i * 13 + (i >> 4));
+  std::vector<std::uint8_t> endedPng = PngWith(QuadrantPicture(32, 16), {gamma});
+  endedPng.insert(endedPng.end(), afterEnd.begin(), afterEnd.end());
+  // The orientation stored as a LONG, as some writers store it, in either byte order.
+  TExifValues longIntel, longMotorola;
+  longIntel.OrientationType = longMotorola.OrientationType = 4;
+  longMotorola.Motorola = true;
+  longIntel.Orientation = 6, longMotorola.Orientation = 8;
 
   const struct {
     std::string name;
@@ -563,6 +622,31 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       {"camera.jpg", PhotoWithPreview(320, 240, 1), {6, 6}, false, {}},
       // Sides that are not whole blocks: recompressed, the preview turned all the same.
       {"cropped.jpg", PhotoWithPreview(328, 248, 6), {8, 6, 6}, false, {}},
+      // A camera's photo, its EXIF marker first and no JFIF marker: none is added, exactly or
+      // recompressed, to it or to the pictures its MPF index lists.
+      {"camera-exif-first.jpg", CameraPhoto(320, 240, 6), {6}, false, {}},
+      {"camera-exif-first-cropped.jpg", CameraPhoto(328, 248, 1), {8}, false, {}},
+      {"preview-exif-first.jpg",
+       WithFollowers(WithoutJfif(PhotoWithMpf(320, 240, 6, 2)),
+                     {WithoutJfif(EncodeJpeg(QuadrantPicture(80, 60), 90)),
+                      WithoutJfif(EncodeJpeg(QuadrantPicture(64, 48), 95))},
+                     {}),
+       {6},
+       false,
+       {}},
+      // An orientation stored as a LONG is read and reset as one stored as a SHORT.
+      {"long-intel.jpg", PhotoWithPreview(320, 240, 6, longIntel), {6}, false, {}},
+      {"long-motorola.jpg", PhotoWithPreview(328, 248, 8, longMotorola), {6}, false, {}},
+      {"long-intel.png",
+       PngWith(QuadrantPicture(32, 16), {ExifChunkOf(BuildExif(longIntel))}),
+       {6},
+       false,
+       {}},
+      {"long-motorola.png",
+       PngWith(QuadrantPicture(32, 16), {ExifChunkOf(BuildExif(longMotorola))}),
+       {8},
+       false,
+       {}},
       // A PNG's colour profile, gamma, comment kept; its density turned; its EXIF made to agree.
       {"profile.png",
        PngWith(QuadrantPicture(32, 16), {ProfileChunk(), gamma, density, exifChunk, comment, lastChange}),
@@ -588,6 +672,8 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
        {6},
        false,
        {}},
+      // Bytes after the PNG's end stay after it, as a JPEG's do.
+      {"after-end.png", endedPng, {6}, false, {"gAMA"}, afterEnd},
       // A palette stays a palette.
       {"palette.png",
        ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours-palette.png"),
@@ -628,6 +714,10 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       // lengths that do not match the pictures that follow.
       {"hdr-no-room.jpg", PhotoWithContainer(320, 240, {smallGainMap}, {}, false, 0), {6}, true, {}},
       {"hdr-mismatched.jpg", PhotoWithContainer(320, 240, {gainMap}, {}, false, 200, 1), {6}, true, {}},
+      // A gain map the directory names but no MPF index lists would stay as stored while the
+      // picture turns.
+      {"hdr-unlisted.jpg", namedGainMaps({}, gainMap), {6}, true, {}},
+      {"hdr-half-listed.jpg", namedGainMaps({gainMap}, smallGainMap), {6}, true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
@@ -636,6 +726,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     WriteBytes(path, c.bytes);
     TPictureInfo shownBy;
     const TBitmap32 shown = LoadPicture(path, 0, 0, &shownBy);
+    if (IsJpegData(c.bytes.data(), c.bytes.size())) {
+      // The viewer shows the photo by the orientation other programs read in it.
+      const long orientation = TagValue(ExifOf(c.bytes).get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+      EXPECT_EQ(shownBy.Orientation, orientation == -1 ? 1 : orientation);
+    }
     const TBitmap32 preview = LoadExifThumbnail(path, 140, 110);
     std::string error;
     TBitmap32 wantShown = shown, wantPreview = preview;
@@ -666,6 +761,10 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     TPictureInfo info;
     EXPECT_LE(CornerDifference(LoadPicture(path, 0, 0, &info), wantShown), 24);
     EXPECT_EQ(info.Orientation, 1);
+    // What followed the pictures ends the file still.
+    EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
+                                        after.end()),
+              c.tail);
     if (!preview.Empty()) {
       // The browser's thumbnail shows what the picture shows; so does every reader of IFD1.
       EXPECT_LE(CornerDifference(LoadExifThumbnail(path, 140, 110), wantPreview), 40);
@@ -673,6 +772,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_TRUE(read && read->data);
       if (read && read->data) {
         EXPECT_LE(CornerDifference(LoadPictureFromMemory(read->data, read->size), wantPreview), 40);
+        // The preview holds the markers it held, and no other.
+        const auto was = ExifOf(c.bytes);
+        if (was && was->data) {
+          EXPECT_EQ(MarkerNames(read->data, read->size), MarkerNames(was->data, was->size));
+        }
       }
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_ORIENTATION), 1);
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_1, EXIF_TAG_IMAGE_WIDTH), wantPreview.Width());
@@ -680,6 +784,11 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
       EXPECT_EQ(TagValue(read.get(), EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION), wantShown.Width());
     }
     if (IsJpegFile(c.name)) {
+      // Nothing reads another orientation in it than the pixels'.
+      const long orientation = TagValue(ExifOf(after).get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+      EXPECT_TRUE(orientation == -1 || orientation == 1) << orientation;
+      // Each picture holds the markers it held, in their order, and no other.
+      EXPECT_EQ(MarkerNames(after.data(), after.size()), MarkerNames(c.bytes.data(), c.bytes.size()));
       // The pictures follow one another as listed, each turned, and the tail ends the file.
       const auto now = MpfPictures(after);
       EXPECT_EQ(now.size(), listed.size());
@@ -692,15 +801,15 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
         }
         EXPECT_LE(CornerDifference(PictureIn(after, now[i].first, now[i].second), wantFollowers[i - 1]), 24)
             << i;
+        EXPECT_EQ(MarkerNames(after.data() + now[i].first, now[i].second),
+                  MarkerNames(c.bytes.data() + listed[i].first, listed[i].second))
+            << i;
         end = now[i].first + now[i].second;
       }
       if (!now.empty()) {
         EXPECT_LE(CornerDifference(PictureIn(after, 0, now[0].second), wantShown), 24);
         EXPECT_EQ(end + c.tail.size(), after.size());
       }
-      EXPECT_EQ(std::vector<std::uint8_t>(after.end() - std::ptrdiff_t(std::min(c.tail.size(), after.size())),
-                                          after.end()),
-                c.tail);
       // A container directory locates each item from the file's end by the lengths it gives.
       const std::string xmp = XmpOf(after);
       EXPECT_EQ(xmp.size(), XmpOf(c.bytes).size());  // nothing else moves

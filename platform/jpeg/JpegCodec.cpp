@@ -313,7 +313,7 @@ bool HasJfif(const std::vector<TJpegMarker>& markers) {
 
 std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride, int width, int height,
                                  bool grey, int quality, const std::vector<TJpegMarker>& markers,
-                                 const TJpegLayout& layout) {
+                                 const TJpegLayout& layout, TJpegMarkerSet set) {
   if (width <= 0 || height <= 0 || width > 65500 || height > 65500)
     throw EPictureError("JPEG: cannot write a picture of " + std::to_string(width) + " x " +
                         std::to_string(height));
@@ -321,7 +321,7 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride,
   TEncoder e;
   InitErrorManager(e.err);
   e.cinfo.err = &e.err.pub;
-  const bool jfif = HasJfif(markers);
+  const bool ownJfif = set == TJpegMarkerSet::WithJfif && !HasJfif(markers);
   const bool ok = Protected(e.err, [&] {
     jpeg_create_compress(&e.cinfo);
     e.created = true;
@@ -344,7 +344,7 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride,
       e.cinfo.optimize_coding = TRUE;
     }
     if (layout.Progressive) jpeg_simple_progression(&e.cinfo);
-    if (jfif) e.cinfo.write_JFIF_header = FALSE;
+    if (!ownJfif) e.cinfo.write_JFIF_header = FALSE;
     jpeg_start_compress(&e.cinfo, TRUE);
     for (const auto& m : markers)
       if (m.Data.size() <= 65533) jpeg_write_marker(&e.cinfo, m.Code, m.Data.data(), unsigned(m.Data.size()));
@@ -361,15 +361,17 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* pixels, std::size_t stride,
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout) {
+                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout,
+                                     TJpegMarkerSet set) {
   return Encode(reinterpret_cast<const std::uint8_t*>(picture.Bits()), std::size_t(picture.Width()) * 4,
-                picture.Width(), picture.Height(), false, quality, markers, layout);
+                picture.Width(), picture.Height(), false, quality, markers, layout, set);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
-                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout) {
+                                     const std::vector<TJpegMarker>& markers, const TJpegLayout& layout,
+                                     TJpegMarkerSet set) {
   return Encode(picture.Bits(), std::size_t(picture.Width()), picture.Width(), picture.Height(), true,
-                quality, markers, layout);
+                quality, markers, layout, set);
 }
 
 #ifdef TJFLAG_LIMITSCANS
@@ -389,13 +391,11 @@ struct TRecoder {
   }
 };
 
-bool IsMarker(jpeg_saved_marker_ptr m, int code, const char* name, unsigned length) {
-  return m->marker == code && m->data_length >= length && std::memcmp(m->data, name, length) == 0;
-}
-
-// The same coefficients and markers written again with Huffman tables fitted to them (the
-// transform writes the standard ones), progressive when asked. Throws EPictureError.
-std::vector<std::uint8_t> Recoded(const std::uint8_t* data, std::size_t size, bool progressive) {
+// The same coefficients written again with Huffman tables fitted to them (the transform writes
+// the standard ones), progressive when asked, holding the markers given and no other. Throws
+// EPictureError.
+std::vector<std::uint8_t> Recoded(const std::uint8_t* data, std::size_t size, bool progressive,
+                                  const std::vector<TJpegMarker>& markers) {
   TRecoder r;
   InitErrorManager(r.err);
   r.in.err = &r.err.pub;
@@ -404,8 +404,6 @@ std::vector<std::uint8_t> Recoded(const std::uint8_t* data, std::size_t size, bo
     jpeg_create_decompress(&r.in);
     r.inCreated = true;
     jpeg_mem_src(&r.in, data, static_cast<unsigned long>(size));
-    for (int m = 0; m < 16; ++m) jpeg_save_markers(&r.in, JPEG_APP0 + m, 0xFFFF);
-    jpeg_save_markers(&r.in, JPEG_COM, 0xFFFF);
     jpeg_read_header(&r.in, TRUE);
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&r.in);
     jpeg_create_compress(&r.out);
@@ -414,14 +412,14 @@ std::vector<std::uint8_t> Recoded(const std::uint8_t* data, std::size_t size, bo
     jpeg_copy_critical_parameters(&r.in, &r.out);
     r.out.optimize_coding = TRUE;
     if (progressive) jpeg_simple_progression(&r.out);
+    // The coefficients are the source's, so are its colour space and component identifiers:
+    // its own JFIF or Adobe marker, where it had one, still tells them, and where it had none a
+    // reader takes them as it took the source's. The encoder adds neither.
+    r.out.write_JFIF_header = FALSE;
+    r.out.write_Adobe_marker = FALSE;
     jpeg_write_coefficients(&r.out, coefficients);
-    // The encoder writes its own JFIF or Adobe marker where it needs one: not a second.
-    for (jpeg_saved_marker_ptr m = r.in.marker_list; m; m = m->next) {
-      if ((r.out.write_JFIF_header && IsMarker(m, JPEG_APP0, "JFIF", 5)) ||
-          (r.out.write_Adobe_marker && IsMarker(m, JPEG_APP0 + 14, "Adobe", 5)))
-        continue;
-      jpeg_write_marker(&r.out, m->marker, m->data, m->data_length);
-    }
+    for (const TJpegMarker& m : markers)
+      jpeg_write_marker(&r.out, m.Code, m.Data.data(), unsigned(m.Data.size()));
     jpeg_finish_compress(&r.out);
     jpeg_finish_decompress(&r.in);
   });
@@ -444,15 +442,18 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
   static const int kOps[9] = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP,      TJXOP_ROT180, TJXOP_VFLIP,
                               TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
   bool progressive = false;
+  std::vector<TJpegMarker> markers;
   {
     TJpegReader header(data, size);  // refuses damaged or oversized files before transforming
     progressive = header.Layout().Progressive;
+    markers = header.Markers();
   }
   tjhandle h = tjInitTransform();
   if (!h) throw EPictureError(std::string("JPEG: ") + tjGetErrorStr2(nullptr));
   tjtransform xf{};
   xf.op = kOps[orientation >= 1 && orientation <= 8 ? orientation : 1];
-  xf.options = TJXOPT_PERFECT;
+  // The markers are the source's, written as they stand when the result is coded again.
+  xf.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
   unsigned char* dst = nullptr;
   unsigned long dstSize = 0;
   const int rc = tjTransform(h, data, static_cast<unsigned long>(size), 1, &dst, &dstSize, &xf,
@@ -464,7 +465,7 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
     return false;
   }
   try {
-    out = Recoded(dst, dstSize, progressive);
+    out = Recoded(dst, dstSize, progressive, markers);
   } catch (...) {
     tjFree(dst);
     tjDestroy(h);
@@ -486,7 +487,7 @@ bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) 
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return false;
   std::uint32_t exifIfd = 0;
   const bool ok = ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == 3) t.Put16(e + 8, 1);
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) ResetOrientationValue(t, e, type);
     if (tag == 0x8769 && type == 4) exifIfd = t.U32(e + 8);
   });
   if (!ok) return false;
@@ -537,7 +538,10 @@ int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept {
   if (!((t.p[0] == 'I' && t.p[1] == 'I') || (t.p[0] == 'M' && t.p[1] == 'M')) || t.U16(2) != 42) return 1;
   int o = 1;
   ForEachEntryInside(t, t.U32(4), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == 3) o = NormalOrientation(int(t.U16(e + 8)));
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) {
+      const std::uint32_t v = OrientationValue(t, e, type);
+      o = NormalOrientation(v <= 8 ? int(v) : 0);
+    }
   });
   return o;
 }

@@ -73,21 +73,29 @@ class TJpegReader {
   std::unique_ptr<Impl> impl_;
 };
 
+// Which APPn markers a JPEG written holds: the encoder's JFIF APP0 in front of the markers given
+// (a new picture), or the markers given alone (a picture written again like its source, which
+// holds the source's markers and no other).
+enum class TJpegMarkerSet { WithJfif, AsGiven };
+
 // Compresses a picture (alpha is dropped). Quality 1..100; 100 keeps full chroma (4:4:4),
 // lower qualities halve it both ways (4:2:0), unless layout gives the sampling factors (one
 // pair per component written: three for colour, one for grey), as when a file is written
 // again like its source; such a file also gets Huffman tables fitted to it, and progressive
-// scans when the layout asks for them. Markers are written after the headers; when they hold
-// a JFIF APP0 no second one is added.
+// scans when the layout asks for them. Markers are written after the headers, in their order;
+// when they hold a JFIF APP0 no second one is added.
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap32& picture, int quality,
                                      const std::vector<TJpegMarker>& markers = {},
-                                     const TJpegLayout& layout = {});
+                                     const TJpegLayout& layout = {},
+                                     TJpegMarkerSet set = TJpegMarkerSet::WithJfif);
 std::vector<std::uint8_t> EncodeJpeg(const TGreyBitmap& picture, int quality,
                                      const std::vector<TJpegMarker>& markers = {},
-                                     const TJpegLayout& layout = {});
+                                     const TJpegLayout& layout = {},
+                                     TJpegMarkerSet set = TJpegMarkerSet::WithJfif);
 
-// Lossless transform of a JPEG by an EXIF orientation operation (see Orientation.h), every
-// marker copied unchanged, with Huffman tables fitted to the result (a camera's standard
+// Lossless transform of a JPEG by an EXIF orientation operation (see Orientation.h), its APPn
+// and COM markers copied unchanged in their order and no other added (neither a JFIF nor an
+// Adobe marker of the encoder's), with Huffman tables fitted to the result (a camera's standard
 // tables would make it a quarter larger) and a progressive file kept progressive. Returns false (with the
 // reason in whyNot) when the transform is not perfect, i.e. a partial block row or column at an edge would
 // stay behind; throws EPictureError when the data is not a readable JPEG.
@@ -99,10 +107,11 @@ bool TransformJpegLossless(const std::uint8_t* data, std::size_t size, int orien
 namespace lumetra {
 
 // After the pixels of a picture were turned to their displayed orientation: sets the EXIF
-// orientation to 1 and, when swapSides, exchanges the EXIF pixel width and height. exif is
-// the payload of the EXIF APP1 marker ("Exif\0\0" + TIFF structure); returns false when it
-// is not one. Only values inside the block are touched; its size never changes. IFD0 is read as
-// the viewer's libexif reads it: an entry count that runs past the block stops at its end.
+// orientation to 1 (stored as a SHORT or as a LONG) and, when swapSides, exchanges the EXIF
+// pixel width and height. exif is the payload of the EXIF APP1 marker ("Exif\0\0" + TIFF
+// structure); returns false when it is not one. Only values inside the block are touched; its
+// size never changes. IFD0 is read as the viewer's libexif reads it: an entry count that runs
+// past the block stops at its end.
 bool ResetExifOrientation(std::uint8_t* exif, std::size_t size, bool swapSides) noexcept;
 // The same on the first EXIF marker of a whole JPEG file in memory.
 bool ResetJpegExifOrientation(std::vector<std::uint8_t>& jpeg, bool swapSides) noexcept;
@@ -115,8 +124,8 @@ struct TMarkerPlace {
 };
 std::vector<TMarkerPlace> HeaderMarkers(const std::vector<std::uint8_t>& jpeg);
 
-// The EXIF orientation (1..8) in an EXIF APP1 payload, read the same way; 1 when it has none or
-// is damaged.
+// The EXIF orientation (1..8) in an EXIF APP1 payload, read the same way, as a SHORT or a LONG;
+// 1 when it has none or is damaged.
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) noexcept;
 
 // A JPEG from memory or from a file, EXIF orientation applied, DCT-scaled to cover

@@ -66,7 +66,9 @@ struct TListed {
 // A container directory in the first picture's XMP (Ultra HDR's gain map, a motion photo's
 // video) finds its items from the file's end by their lengths: each picture that was turned
 // takes its new size there, each item of bytes kept keeps its length. Refuses a directory that
-// does not match what follows the picture. out holds the turned file, its first picture first.
+// does not match what follows the picture, or that names a picture no index lists (kept as
+// bytes, it would stay as stored while the first turns). out holds the turned file, its first
+// picture first.
 void KeepContainerTrue(const std::vector<std::uint8_t>& file, std::size_t end,
                        const std::vector<TListed>& listed, const std::vector<std::size_t>& newSize,
                        std::vector<std::uint8_t>& out, std::size_t firstSize) {
@@ -84,14 +86,17 @@ void KeepContainerTrue(const std::vector<std::uint8_t>& file, std::size_t end,
     std::size_t start = file.size() - total;
     for (std::size_t& length : lengths) {
       const std::size_t itemEnd = start + length;
-      for (std::size_t i = 0; i < listed.size(); ++i) {
+      bool turned = false;
+      for (std::size_t i = 0; i < listed.size() && !turned; ++i) {
         if (listed[i].Start == start && listed[i].Size == length) {
           length = newSize[i];
-          break;
-        }
-        if (listed[i].Start < itemEnd && start < listed[i].Start + listed[i].Size)
+          turned = true;
+        } else if (listed[i].Start < itemEnd && start < listed[i].Start + listed[i].Size) {
           Refuse("the container directory (XMP) does not match the pictures that follow");
+        }
       }
+      if (!turned && IsJpegData(file.data() + start, length))
+        Refuse("the container directory (XMP) names a picture the index (MPF) does not list");
       start = itemEnd;
     }
     SetXmpContainerLengths(out.data() + m.At, m.Size, lengths);
@@ -162,6 +167,7 @@ std::vector<std::uint8_t> TurnJpegPictures(const std::vector<std::uint8_t>& file
     copied = listed[i].Start + listed[i].Size;
   }
   out.insert(out.end(), file.begin() + std::ptrdiff_t(copied), file.end());
+  KeepContainerTrue(file, end, listed, newSize, out, firstSize);
   if (index.Count == 0) return out;
 
   // The turned first picture holds the same index (its markers are copied), maybe elsewhere.
@@ -177,7 +183,6 @@ std::vector<std::uint8_t> TurnJpegPictures(const std::vector<std::uint8_t>& file
     t.Put32(e + 4, std::uint32_t(newSize[i]));
     t.Put32(e + 8, std::uint32_t(newStart[i] - now.Base));
   }
-  if (!listed.empty()) KeepContainerTrue(file, end, listed, newSize, out, firstSize);
   return out;
 }
 

@@ -24,8 +24,9 @@ using TJpegPictureTurn = std::function<std::vector<std::uint8_t>(const std::uint
 // (Ultra HDR, motion photos) is given the new lengths of the listed pictures it names, in place.
 // Throws EPictureWouldLose when the index or that directory cannot be kept true: damaged,
 // listing bytes beyond the file or inside the first picture, a picture that is no JPEG or cannot
-// be turned, a directory that does not match what follows the picture or whose new lengths do not
-// fit in its packet's padding. Errors of the first picture's turn pass unchanged.
+// be turned, a directory that does not match what follows the picture, names a picture there that
+// the index does not list, or whose new lengths do not fit in its packet's padding. Errors of the
+// first picture's turn pass unchanged.
 std::vector<std::uint8_t> TurnJpegPictures(const std::vector<std::uint8_t>& file,
                                            const TJpegPictureTurn& turn);
 

@@ -35,6 +35,23 @@ struct TTiffView {
   }
 };
 
+// An Orientation entry (0x0112) at e holds its value in a form read here: a SHORT, as EXIF asks,
+// or a single LONG, as some writers store it and other programs read it.
+inline bool IsOrientationForm(const TTiffView& t, std::size_t e, unsigned type) {
+  return type == 3 || (type == 4 && t.U32(e + 4) == 1);
+}
+// Its value, of an entry in such a form.
+inline std::uint32_t OrientationValue(const TTiffView& t, std::size_t e, unsigned type) {
+  return type == 3 ? t.U16(e + 8) : t.U32(e + 8);
+}
+// Its value set to 1 (as stored), in its own form.
+inline void ResetOrientationValue(TTiffView& t, std::size_t e, unsigned type) {
+  if (type == 3)
+    t.Put16(e + 8, 1);
+  else
+    t.Put32(e + 8, 1);
+}
+
 // Calls f(entryOffset, tag, type) for each entry of the IFD at off; false when out of bounds.
 template <class F>
 bool ForEachEntry(const TTiffView& t, std::uint32_t off, F&& f) {

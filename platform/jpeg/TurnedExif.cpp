@@ -18,15 +18,18 @@ constexpr std::size_t kMaxMarkerPayload = 65533;
 constexpr unsigned kShort = 3, kLong = 4;
 
 // The preview turned by op: exactly where its blocks allow it, else decoded and compressed
-// again at its own quality (a preview's sides are seldom whole blocks). Throws EPictureError.
+// again at its own quality (a preview's sides are seldom whole blocks), with its own markers
+// alone. Throws EPictureError.
 std::vector<std::uint8_t> TurnedPreview(const std::uint8_t* data, std::size_t size, int op) {
   std::vector<std::uint8_t> out;
   if (TransformJpegLossless(data, size, op, out)) return out;
   TJpegReader r(data, size);
   if (r.IsCmyk()) throw EPictureError("JPEG: a CMYK preview");
   const int quality = r.EstimateQuality() ? r.EstimateQuality() : 90;
-  if (r.IsGrey()) return EncodeJpeg(ApplyOrientation(r.DecodeGrey(), op), quality, r.Markers());
-  return EncodeJpeg(ApplyOrientation(r.Decode(), op), quality, r.Markers());
+  if (r.IsGrey())
+    return EncodeJpeg(ApplyOrientation(r.DecodeGrey(), op), quality, r.Markers(), {},
+                      TJpegMarkerSet::AsGiven);
+  return EncodeJpeg(ApplyOrientation(r.Decode(), op), quality, r.Markers(), {}, TJpegMarkerSet::AsGiven);
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ bool TurnExifBlock(std::vector<std::uint8_t>& exif, int op) {
   unsigned widthType = 0, heightType = 0;
   bool strips = false;
   const bool readable = ForEachEntry(t, t.U32(nextAt), [&](std::size_t e, unsigned tag, unsigned type) {
-    if (tag == 0x0112 && type == kShort) t.Put16(e + 8, 1);
+    if (tag == 0x0112 && IsOrientationForm(t, e, type)) ResetOrientationValue(t, e, type);
     if (tag == 0x0201 && type == kLong) offsetAt = e + 8;
     if (tag == 0x0202 && type == kLong) lengthAt = e + 8;
     if (tag == 0x0100 && (type == kShort || type == kLong)) widthAt = e + 8, widthType = type;

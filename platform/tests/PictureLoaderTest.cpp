@@ -469,13 +469,26 @@ namespace {
 TEST(JpegCodec, JpegOnlyLoaderMatchesTheGeneralOne) {
   TTempDir dir;
   const TBitmap32 p = QuadrantPicture(64, 32);
-  for (int o : {1, 3, 6, 7}) {
-    const auto bytes = JpegWithExif(p, TExifValues{o, {}, {}, {}, {}, 0, 0}, 90);
-    WriteBytes(dir / "a.jpg", bytes);
-    EXPECT_EQ(LoadJpegFile(dir / "a.jpg", 16, 32), LoadPicture(dir / "a.jpg", 16, 32)) << o;
-    EXPECT_EQ(ExifOrientation(BuildExif({o, {}, {}, {}, {}, 0, 0}).data(),
-                              BuildExif({o, {}, {}, {}, {}, 0, 0}).size()),
-              o);
+  // The orientation as EXIF stores it (a SHORT), and as a LONG in either byte order, as some
+  // writers store it: both loaders read it alike.
+  const struct {
+    unsigned type;
+    bool motorola;
+  } forms[] = {{3, false}, {3, true}, {4, false}, {4, true}};
+  for (const auto& form : forms) {
+    for (int o : {1, 3, 6, 7}) {
+      SCOPED_TRACE(std::to_string(form.type) + (form.motorola ? " MM " : " II ") + std::to_string(o));
+      TExifValues values;
+      values.Orientation = o;
+      values.OrientationType = form.type;
+      values.Motorola = form.motorola;
+      const std::vector<std::uint8_t> exif = BuildExif(values);
+      WriteBytes(dir / "a.jpg", EncodeJpeg(p, 90, {TJpegMarker{0xE1, exif}}));
+      TPictureInfo info;
+      EXPECT_EQ(LoadJpegFile(dir / "a.jpg", 16, 32), LoadPicture(dir / "a.jpg", 16, 32, &info));
+      EXPECT_EQ(info.Orientation, o);
+      EXPECT_EQ(ExifOrientation(exif.data(), exif.size()), o);
+    }
   }
   EXPECT_THROW(LoadJpegFile(dir / "none.jpg"), EPictureError);
 }

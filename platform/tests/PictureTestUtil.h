@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -75,12 +76,16 @@ inline TBitmap32 QuadrantPicture(int w, int h) {
   return b;
 }
 
-// An EXIF APP1 payload (little-endian TIFF) with the given values; empty texts are left out.
+// An EXIF APP1 payload with the given values; empty texts are left out.
 struct TExifValues {
   int Orientation = 1;
   std::string DateTime, DateTimeOriginal, Description;
   std::vector<std::uint8_t> UserComment;  // with its 8-byte character code
   std::uint32_t PixelX = 0, PixelY = 0;
+  // The TIFF type of the orientation entries: SHORT (3) as EXIF asks, or LONG (4) as some
+  // writers store it.
+  unsigned OrientationType = 3;
+  bool Motorola = false;  // big-endian TIFF ("MM"); little-endian ("II") otherwise
 };
 
 // A JPEG preview in IFD1, as cameras store it, with IFD1's own orientation and the preview's
@@ -108,7 +113,7 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v, const TExifPrev
   };
   std::vector<TEntry> ifd0, exif, ifd1;
   if (!v.Description.empty()) ifd0.push_back(ascii(0x010E, v.Description));
-  ifd0.push_back({0x0112, 3, 1, {std::uint8_t(v.Orientation), 0, 0, 0}});
+  ifd0.push_back({0x0112, v.OrientationType, 1, {std::uint8_t(v.Orientation), 0, 0, 0}});
   if (!v.DateTime.empty()) ifd0.push_back(ascii(0x0132, v.DateTime));
   ifd0.push_back({0x8769, 4, 1, u32(0)});  // patched below
   if (!v.DateTimeOriginal.empty()) exif.push_back(ascii(0x9003, v.DateTimeOriginal));
@@ -120,19 +125,35 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v, const TExifPrev
     if (preview.Height)
       ifd1.push_back({0x0101, 3, 1, {std::uint8_t(preview.Height), std::uint8_t(preview.Height >> 8), 0, 0}});
     ifd1.push_back({0x0103, 3, 1, {6, 0, 0, 0}});  // JPEG
-    if (preview.Orientation) ifd1.push_back({0x0112, 3, 1, {std::uint8_t(preview.Orientation), 0, 0, 0}});
+    if (preview.Orientation)
+      ifd1.push_back({0x0112, v.OrientationType, 1, {std::uint8_t(preview.Orientation), 0, 0, 0}});
     ifd1.push_back({0x0201, 4, 1, u32(0)});  // patched below
     ifd1.push_back({0x0202, 4, 1, u32(std::uint32_t(preview.Jpeg.size()))});
   }
 
-  std::vector<std::uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto put16 = [&](unsigned x) { t.push_back(std::uint8_t(x)), t.push_back(std::uint8_t(x >> 8)); };
+  const bool mm = v.Motorola;
+  std::vector<std::uint8_t> t = mm ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8}
+                                   : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0};
+  // The byte of a value's bytes (Intel order) that comes at place i of size in the file's order.
+  auto at = [mm](int i, int size) { return mm ? size - 1 - i : i; };
+  auto put16 = [&](unsigned x) {
+    for (int i = 0; i < 2; ++i) t.push_back(std::uint8_t(x >> (8 * at(i, 2))));
+  };
   auto put32 = [&](std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) t.push_back(std::uint8_t(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i) t.push_back(std::uint8_t(x >> (8 * at(i, 4))));
   };
   std::size_t exifPointerAt = 0, previewPointerAt = 0, nextPointerAt = 0;
-  auto patch32 = [&t](std::size_t at, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) t[at + std::size_t(i)] = std::uint8_t(x >> (8 * i));
+  auto patch32 = [&](std::size_t where, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) t[where + std::size_t(i)] = std::uint8_t(x >> (8 * at(i, 4)));
+  };
+  // An entry's values, given in Intel order, in the file's order: each SHORT and LONG turned.
+  auto ordered = [&](const TEntry& e) {
+    std::vector<std::uint8_t> d = e.data;
+    const std::size_t unit = e.type == 3 ? 2 : e.type == 4 ? 4 : 1;
+    if (mm && unit > 1)
+      for (std::size_t i = 0; i + unit <= d.size() && i < std::size_t(e.count) * unit; i += unit)
+        std::reverse(d.begin() + std::ptrdiff_t(i), d.begin() + std::ptrdiff_t(i + unit));
+    return d;
   };
   auto writeIfd = [&](std::vector<TEntry>& entries) {
     const std::size_t start = t.size();
@@ -144,12 +165,13 @@ inline std::vector<std::uint8_t> BuildExif(const TExifValues& v, const TExifPrev
       if (e.tag == 0x8769) exifPointerAt = t.size();
       if (e.tag == 0x0201) previewPointerAt = t.size();
       if (e.data.size() <= 4) {
-        auto d = e.data;
+        auto d = ordered(e);
         d.resize(4, 0);
         t.insert(t.end(), d.begin(), d.end());
       } else {
         put32(std::uint32_t(dataAt + extra.size()));
-        extra.insert(extra.end(), e.data.begin(), e.data.end());
+        const auto d = ordered(e);
+        extra.insert(extra.end(), d.begin(), d.end());
         if (extra.size() & 1) extra.push_back(0);
       }
     }

@@ -61,6 +61,14 @@ TEST(TurnedExif, ThePreviewTurnsWithThePixelsInEitherByteOrder) {
   values.PixelX = 640, values.PixelY = 480;
   const std::vector<std::uint8_t> little =
       BuildExif(values, TExifPreview{EncodeJpeg(preview, 90), 6, 160, 120});
+  // The orientations stored as LONG, as some writers store them.
+  TExifValues longValues = values;
+  longValues.OrientationType = 4;
+  const std::vector<std::uint8_t> longLittle =
+      BuildExif(longValues, TExifPreview{EncodeJpeg(preview, 90), 6, 160, 120});
+  longValues.Motorola = true;
+  const std::vector<std::uint8_t> longBig =
+      BuildExif(longValues, TExifPreview{EncodeJpeg(preview, 90), 6, 160, 120});
   const struct {
     const char* name;
     std::vector<std::uint8_t> block;
@@ -68,7 +76,9 @@ TEST(TurnedExif, ThePreviewTurnsWithThePixelsInEitherByteOrder) {
   } cases[] = {{"II, quarter", little, 6},
                {"MM, quarter", BigEndianBlock(little), 6},
                {"II, half", little, 3},
-               {"MM, other quarter", BigEndianBlock(little), 8}};
+               {"MM, other quarter", BigEndianBlock(little), 8},
+               {"II LONG, quarter", longLittle, 6},
+               {"MM LONG, other quarter", longBig, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> block = c.block;
