@@ -33,12 +33,14 @@
 
 #include "EditorTestKit.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/Browsers.h"
@@ -513,6 +515,40 @@ TEST(PhotoBrowser, TooltipsOfThumbnailsAndFavouritesShowTheNameOnOneLine) {
     EXPECT_EQ(actions[qsizetype(3 + i)]->toolTip(), OneLineName((dir / ("folder " + names[i])).string()));
   }
   EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// The open command starts the desktop's program for the photo; where there is none (no xdg-open,
+// no desktop handler), it says so and names the photo on one line.
+TEST(PhotoBrowser, OpeningAPhotoThatNoProgramOpensSaysSoWithItsPath) {
+  const fs::path dir = HomeFolder("open_photo");
+  const std::string photo = (dir / "rlo\u202Egpj.exe.jpg").string();
+  SavePictureJpeg(photo, Picture(64, 48, 0xFFFF0000), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  // No xdg-open in the search path.
+  fs::create_directories(dir / "no programs");
+  test::TScopedEnvironment path({{"PATH", (dir / "no programs").string()}});
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "opens" : "no program");
+    TRecordingNotifier notifier;
+    std::vector<std::string> asked;
+    SetUrlOpener([&](const std::string& url, bool) {
+      asked.push_back(url);
+      return opens;
+    });
+    p.SelectedImage = -1;
+    for (int i = 0; i < p.Browser->count(); ++i)
+      if (p.ItemPath(i) == photo) p.SelectedImage = i;
+    ASSERT_GE(p.SelectedImage, 0);
+    f.Trigger(C::OpenPhoto);
+    SetUrlOpener(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{photo});
+    const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" +
+                                        (dir / "rlo\u27E8U+202E\u27E9gpj.exe.jpg").string()};
+    EXPECT_EQ(notifier.Messages, opens ? std::vector<std::string>{} : said);
+  }
   fs::remove_all(dir);
 }
 
