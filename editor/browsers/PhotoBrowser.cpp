@@ -345,6 +345,8 @@ void TPhotoBrowser::BuildPopup() {
   edit->setObjectName(QStringLiteral("EditFavoritesItem"));
   connect(edit, &QAction::triggered, this, [this] { host_.Action(C::FavoritesEditor)->trigger(); });
   FavoritesPopup->addSeparator();
+  // Each favourite's tooltip is its folder; a menu shows tooltips only when told to.
+  FavoritesPopup->setToolTipsVisible(true);
   connect(FavoritesPopup, &QMenu::aboutToShow, this, [this, add] {
     add->setEnabled(IsFolder(WithoutSlash(folder_)));
     RebuildFavoritesMenu();

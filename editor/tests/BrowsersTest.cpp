@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <ctime>
@@ -514,6 +515,33 @@ TEST(PhotoBrowser, TooltipsOfThumbnailsAndFavouritesShowTheNameOnOneLine) {
     EXPECT_EQ(actions[qsizetype(3 + i)]->text(), OneLineName(names[i]));
     EXPECT_EQ(actions[qsizetype(3 + i)]->toolTip(), OneLineName((dir / ("folder " + names[i])).string()));
   }
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// The favourites menu shows a favourite's folder as its tooltip when the mouse rests on it: the
+// tooltip that appears, not only the item's property, is the path on one line.
+TEST(PhotoBrowser, TheFavouritesMenuShowsTheFolderOfAnItemAsItsTooltip) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("favourite_tooltips");
+  const fs::path folder = dir / "Sea\nof \u202Esummer";
+  fs::create_directories(folder);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  ASSERT_EQ(p.AddFavorite("Summer", folder.string()), 0);
+  QMenu* menu = p.FavoritesPopup;
+  menu->popup(f.form->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(test::WaitFor([menu] { return menu->isVisible(); }));
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);  // add, edit, the separator, the favourite
+  const QRect item = menu->actionGeometry(actions[3]);
+  QTest::mouseMove(menu, item.center());
+  QHelpEvent hover(QEvent::ToolTip, item.center(), menu->mapToGlobal(item.center()));
+  QApplication::sendEvent(menu, &hover);
+  ASSERT_TRUE(test::WaitFor([] { return QToolTip::isVisible(); })) << "no tooltip shown";
+  EXPECT_EQ(QToolTip::text().toStdString(), (dir / "Sea\u23CEof \u27E8U+202E\u27E9summer").string());
+  QToolTip::hideText();
+  menu->close();
   EXPECT_TRUE(notifier.Messages.empty());
   fs::remove_all(dir);
 }
