@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
+#include "core/files/LeftOutFiles.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
@@ -197,23 +198,9 @@ bool TAviConverter::CheckProjectFiles() {
     if (absent(name)) (NotRegularFile(name) ? notRegular : missing_).push_back(name);
     step();
   }
-  std::string text = missing_.empty() ? std::string() : MissingFilesText(missing_);
-  if (!notRegular.empty()) {
-    if (!text.empty()) text += "\r\n";
-    text += MSG_MUSIC_NOT_IN_VIDEO;
-    for (const std::string& name : notRegular) text += "\r\n" + name;
-  }
+  const std::string text = LeftOutFilesText(missing_, {{MSG_MUSIC_NOT_IN_VIDEO, notRegular}});
   if (!text.empty()) ShowMessageBox(Notifier, text, MB_ICONWARNING);
   return true;
-}
-
-std::string MissingFilesText(const std::vector<std::string>& missing) {
-  std::string text = MSG_NOT_ALL_FILES;
-  const std::size_t listed = std::min(missing.size(), kListedMissingFiles);
-  for (std::size_t i = 0; i < listed; ++i) text += "\r\n" + missing[i];
-  if (listed < missing.size())
-    text += "\r\n" + MSG_NOT_ALL_FILES_MORE + " " + std::to_string(missing.size() - listed);
-  return text;
 }
 
 TSlidePlan TAviConverter::PrepareSlide(int Position) {

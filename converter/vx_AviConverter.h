@@ -47,12 +47,6 @@ struct TConvertTimes {
   std::int64_t Frames = 0;
 };
 
-// The warning about missing project files: the first kListedMissingFiles names, one a line, and
-// how many more there are (a box of ten thousand lines takes seconds to lay out and is read by no
-// one).
-inline constexpr std::size_t kListedMissingFiles = 100;
-std::string MissingFilesText(const std::vector<std::string>& missing);
-
 // Turns the project into one video. Runs on the owner's thread; the encoder's thread takes
 // the frames.
 class TAviConverter : private ISlideFrames {
@@ -63,7 +57,8 @@ class TAviConverter : private ISlideFrames {
 
   // The files of the project that are missing: the background picture, slide pictures, the
   // theme, music. A warning lists them, and the tracks that are there but are no regular files
-  // (left out of the music, MSG_MUSIC_NOT_IN_VIDEO); the conversion goes on. Always true.
+  // (left out of the music, MSG_MUSIC_NOT_IN_VIDEO), each name on one line (LeftOutFilesText);
+  // the conversion goes on. Always true.
   bool CheckProjectFiles();
   const std::vector<std::string>& MissingFiles() const { return missing_; }
 

@@ -516,6 +516,32 @@ TEST_F(AviConverter, MusicThatIsNotARegularFileIsSaidToBeSo) {
   }
 }
 
+// The warning names each file as the editor shows names, on one line and in its own order: a
+// right-to-left override in a missing photo's name shows as its code instead of turning
+// "rlo⟨U+202E⟩gpj.exe" into "rloexe.jpg", and a line feed in a missing track's name or in a FIFO's
+// does not split it over two lines.
+TEST_F(AviConverter, NamesInTheWarningStayOnTheirLines) {
+  const std::string photo = dir.File("rlo\u202Egpj.exe"), track = dir.File("line\nfeed.mp3");
+  const std::string fifo = dir.File("pipe\nof\u202Emusic.mp3");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto img = std::make_unique<TImageObject>();
+  img->FileName = photo;
+  show.Slides[0]->AddObject(std::move(img));
+  for (const std::string& name : {track, fifo}) {
+    show.Music.push_back(std::make_unique<TSoundObject>());
+    show.Music.back()->FileName = name;
+  }
+  TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
+  EXPECT_TRUE(conv.CheckProjectFiles());
+  EXPECT_EQ(conv.MissingFiles(), (std::vector<std::string>{photo, track}));
+  ASSERT_EQ(notifier.messages.size(), 1u);
+  EXPECT_EQ(notifier.messages[0], MSG_NOT_ALL_FILES + "\r\n" + dir.File("rlo\u27E8U+202E\u27E9gpj.exe") +
+                                      "\r\n" + dir.File("line\u23CEfeed.mp3") + "\r\n" +
+                                      MSG_MUSIC_NOT_IN_VIDEO + "\r\n" +
+                                      dir.File("pipe\u23CEof\u27E8U+202E\u27E9music.mp3"));
+}
+
 // A long list of missing photos names the first ones and counts the rest, in one warning.
 TEST_F(AviConverter, ALongListOfMissingFilesNamesTheFirstAndCountsTheRest) {
   struct TCase {

@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,7 +20,6 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -928,7 +925,9 @@ bool TQpzForm::VideoMade() const {
 }
 
 void TQpzForm::OpenVideoButtonClick() {
-  if (VideoMade()) OpenUrl(OutputFile);
+  if (!VideoMade()) return;
+  const std::string failure = OpenUrlFailure(OutputFile);
+  if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
 }
 
 void TQpzForm::OpenFolderButtonClick() {
@@ -940,15 +939,8 @@ void TQpzForm::OpenFolderButtonClick() {
 }
 
 void ShowInFileManager(const std::string& path) {
-  std::error_code ec;
-  // The desktop's file manager shows the file selected where it offers that; else the folder opens.
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{QUrl::fromLocalFile(QFileName(path)).toString()} << QString();
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-  if (reply.type() != QDBusMessage::ReplyMessage)
-    OpenUrl(std::filesystem::absolute(path, ec).parent_path().string());
+  const std::string failure = ShowInFolderFailure(path);
+  if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
 }
 
 }  // namespace lumetra

@@ -41,7 +41,8 @@ struct TSaveRequest {
   std::string Extension;
 };
 
-// Shows path in the desktop's file manager, selected where it offers that; else opens its folder.
+// Shows path in the desktop's file manager, selected where it offers that; else opens its folder;
+// says so, with the folder, when nothing opens it (ShowInFolderFailure).
 void ShowInFileManager(const std::string& path);
 
 class TQpzForm : public QWidget {

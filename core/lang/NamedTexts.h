@@ -46,6 +46,8 @@ extern const std::string& MSG_MUSIC_NOT_REGULAR;
 // The converter's music files that are not regular files (a FIFO, a device, a folder), left out of
 // the video's music; their names follow, one a line.
 extern const std::string& MSG_MUSIC_NOT_IN_VIDEO;
+// The same for the music of a show program or a screensaver the editor wrote.
+extern const std::string& MSG_MUSIC_NOT_IN_SHOW;
 // A file or web address that is there but that no program on the desktop opens (the help with no
 // handler for HTML pages); the path or address follows on a line of its own.
 extern const std::string& MSG_NO_PROGRAM_OPENS;

@@ -1,8 +1,11 @@
 #include "core/show/vx_ExeConverter.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <unordered_set>
 #include <vector>
 
+#include "core/files/LeftOutFiles.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
@@ -81,9 +84,34 @@ void ResetRanges(TSlideShow& show) {
   }
 }
 
+// The music a written show went without (each track's range is -1), sorted by why: not there,
+// no regular file, not readable. Each name once.
+class TLeftOutMusic {
+ public:
+  void Look(const TSoundObject& track) {
+    const std::string& name = track.FileName;
+    if (track.StartPos >= 0 || name.empty() || !seen_.insert(name).second) return;
+    std::error_code ec;
+    if (NotRegularFile(name))
+      notRegular_.push_back(name);
+    else if (!std::filesystem::exists(name, ec))
+      missing_.push_back(name);
+    else
+      unreadable_.push_back(name);
+  }
+  std::string Text() const {
+    return LeftOutFilesText(missing_, {{MSG_MUSIC_NOT_IN_SHOW, notRegular_}, {MSG_ERROR_READ, unreadable_}});
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+  std::vector<std::string> missing_, notRegular_, unreadable_;
+};
+
 bool WriteShow(TSlideShow& show, const std::string& fileName, const char* stubName, std::string& error,
-               const TShowWriteEnv& env) {
+               const TShowWriteEnv& env, std::string* leftOut) {
   error.clear();
+  if (leftOut) leftOut->clear();
   if (show.GetSlideCount() == 0) {
     error = CAPTION_COUNT_NULL;
     return false;
@@ -98,7 +126,7 @@ bool WriteShow(TSlideShow& show, const std::string& fileName, const char* stubNa
   }
   bool complete = false;
   try {
-    complete = WriteShowContainer(show, *out, stub, env);
+    complete = WriteShowContainer(show, *out, stub, env, leftOut);
   } catch (const std::exception& e) {
     error = WithReason(MSG_NOT_SAVE_FILE, e.what());
     return false;
@@ -160,7 +188,7 @@ std::string WriteSlideMask(TSlideShow& show, int index, TShowFileOutput& out, co
 }
 
 bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::string& stubFile,
-                        const TShowWriteEnv& env) {
+                        const TShowWriteEnv& env, std::string* leftOut) {
   IProgress* progress = env.Progress ? env.Progress : show.ProgressForm;
   TNullProgress none;
   if (progress == nullptr) progress = &none;
@@ -191,9 +219,11 @@ bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::strin
     progress->SetPosition(Round(static_cast<double>(counter) / total * 100.0));
     progress->ProcessEvents();
   };
+  TLeftOutMusic leftOutMusic;
   for (int i = 0; i < show.GetMusicCount() && !progress->Cancelled(); ++i, ++counter) {
     step();
     WriteMusicTrack(show, i, out);  // a track that cannot be read is left out
+    leftOutMusic.Look(*show.GetMusic(i));
   }
   for (int i = 0; i < show.GetSlideCount() && !progress->Cancelled(); ++i, ++counter) {
     step();
@@ -210,17 +240,18 @@ bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::strin
   for (int i = 0; i < 8; ++i)
     trailer[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(xmlStart) >> (8 * i));
   out.Write(trailer, sizeof trailer);
+  if (leftOut) *leftOut = leftOutMusic.Text();
   return true;
 }
 
-bool WriteShowExe(TSlideShow& show, const std::string& fileName, std::string& error,
-                  const TShowWriteEnv& env) {
-  return WriteShow(show, fileName, "Playvane1.dat", error, env);
+bool WriteShowExe(TSlideShow& show, const std::string& fileName, std::string& error, const TShowWriteEnv& env,
+                  std::string* leftOut) {
+  return WriteShow(show, fileName, "Playvane1.dat", error, env, leftOut);
 }
 
 bool WriteShowScreensaver(TSlideShow& show, const std::string& fileName, std::string& error,
-                          const TShowWriteEnv& env) {
-  return WriteShow(show, fileName, "Playvane2.dat", error, env);
+                          const TShowWriteEnv& env, std::string* leftOut) {
+  return WriteShow(show, fileName, "Playvane2.dat", error, env, leftOut);
 }
 
 }  // namespace lumetra

@@ -26,17 +26,22 @@ struct TShowWriteEnv {
 
 // Write the show program (from "Playvane1.dat") or the screensaver (from "Playvane2.dat") as
 // fileName. `error` is empty on success, else a localised prefix, CR LF and the reason. True
-// when the file was written (not cancelled, no error): the caller then offers to open it.
+// when the file was written (not cancelled, no error): the caller then tells `leftOut`, when it
+// is not empty, and offers to open the file.
+// leftOut (when given) receives the warning that names the music the show went without, and why,
+// as the converter names it for a video (LeftOutFilesText): tracks that are not there, tracks
+// that are no regular file (MSG_MUSIC_NOT_IN_SHOW: a FIFO, a device, a folder) and tracks that
+// could not be read (MSG_ERROR_READ); each once. "" when every track went in.
 bool WriteShowExe(TSlideShow& show, const std::string& fileName, std::string& error,
-                  const TShowWriteEnv& env = {});
+                  const TShowWriteEnv& env = {}, std::string* leftOut = nullptr);
 bool WriteShowScreensaver(TSlideShow& show, const std::string& fileName, std::string& error,
-                          const TShowWriteEnv& env = {});
+                          const TShowWriteEnv& env = {}, std::string* leftOut = nullptr);
 
 // The pieces after the stub into `out`; false when the user cancelled (no project, no trailer).
 // Every byte range of the project is reset to -1 first, so that a piece left out never points at
-// old bytes. Throws EShowFileError when the output cannot be written.
+// old bytes. Throws EShowFileError when the output cannot be written. leftOut as for WriteShowExe.
 bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::string& stubFile,
-                        const TShowWriteEnv& env);
+                        const TShowWriteEnv& env, std::string* leftOut = nullptr);
 
 // One piece each, recording its byte range. Tracks and masks that cannot be read are left out
 // and answer the error text; nothing of them is written.

@@ -1,16 +1,13 @@
 #include "core/ui/FinalSaveDlg.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/services/Notifier.h"
 #include "core/ui/IniLangWidgets.h"
 #include "platform/ChildProcess.h"
 
@@ -19,20 +16,6 @@ namespace lumetra {
 bool StartShowProgram(const std::string& path, const std::string& folder) {
   std::string error;
   return StartDetachedChild({path}, folder, error);
-}
-
-bool ShowFileInFolder(const std::string& path) {
-  const QString file = QString::fromStdString(path);
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  }
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
 }
 
 TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
@@ -71,8 +54,9 @@ TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
 }
 
 void TMessageForm::Button1Click() {
-  if (OpenFolder) OpenFolder(FileName);
+  const std::string failure = OpenFolder ? OpenFolder(FileName) : std::string();
   accept();
+  if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
 }
 
 void TMessageForm::Button2Click() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/ui/OpenUrl.h"
+
 class QLabel;
 class QPushButton;
 
@@ -13,13 +15,11 @@ namespace lumetra {
 // Starts the program `path` directly (argument vector, no shell) in `folder`; false when it
 // could not be started.
 bool StartShowProgram(const std::string& path, const std::string& folder);
-// Asks the file manager (org.freedesktop.FileManager1 over D-Bus) to show `path` selected in its
-// folder; without one, opens the folder itself. False when neither worked.
-bool ShowFileInFolder(const std::string& path);
 
 // The form "MessageForm": the question whether to open the file just written. Every button
 // closes it; Button2 "Открыть файл" starts FileName, Button1 "Открыть папку с файлом" shows it
-// in its folder, Button3 "Закрыть" does nothing more.
+// in its folder (and says so when no program opens the folder), Button3 "Закрыть" does nothing
+// more.
 class TMessageForm : public QDialog {
  public:
   explicit TMessageForm(QWidget* owner = nullptr);
@@ -27,7 +27,8 @@ class TMessageForm : public QDialog {
   std::string FileName;
   // What the buttons do (tests replace them).
   std::function<bool(const std::string& path, const std::string& folder)> StartProgram = &StartShowProgram;
-  std::function<bool(const std::string& path)> OpenFolder = &ShowFileInFolder;
+  // OpenFolder answers what the user is told, "" when the folder showed (ShowInFolderFailure).
+  std::function<std::string(const std::string& path)> OpenFolder = &ShowInFolderFailure;
 
   QLabel* Image1;
   QLabel* Label1;

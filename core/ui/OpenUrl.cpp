@@ -2,8 +2,11 @@
 
 #include <strings.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +23,16 @@ std::function<bool(const std::string&, bool)> g_opener;
 
 bool IsWebAddress(const std::string& address) {
   return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
+}
+
+bool HasStandInOpener() {
+  std::lock_guard lock(g_openerMutex);
+  return bool(g_opener);
+}
+
+// A file, folder or address that is there and that no program opened, named on one line.
+std::string NoProgramOpens(const std::string& address) {
+  return MSG_NO_PROGRAM_OPENS + "\r\n" + OneLineName(address).toStdString();
 }
 }  // namespace
 
@@ -57,7 +70,26 @@ std::string OpenUrlFailure(const std::string& address) {
   if (OpenUrl(address) > 32) return {};
   std::error_code ec;
   if (!IsWebAddress(address) && !std::filesystem::is_regular_file(address, ec)) return MSG_FILE_NOT_FOUND;
-  return MSG_NO_PROGRAM_OPENS + "\r\n" + OneLineName(address).toStdString();
+  return NoProgramOpens(address);
+}
+
+std::string ShowInFolderFailure(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  const std::string folder = whole.parent_path().string();
+  if (!std::filesystem::is_directory(folder, ec)) return MSG_FILE_NOT_FOUND;
+  if (!HasStandInOpener()) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+      QDBusMessage call = QDBusMessage::createMethodCall(
+          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+      call << QStringList{QUrl::fromLocalFile(QFileName(whole.string())).toString()} << QString();
+      if (bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage) return {};
+    }
+  }
+  if (OpenUrl(folder) > 32) return {};
+  return NoProgramOpens(folder);
 }
 
 std::string HelpFilePath() {

@@ -15,11 +15,18 @@ int OpenUrl(const std::string& address);
 // address, that the desktop did not open has no program set up to open it (MSG_NO_PROGRAM_OPENS,
 // the name on a line of its own): the help page on a desktop without a handler for HTML pages.
 std::string OpenUrlFailure(const std::string& address);
+// Shows path (a file or a folder) selected in its folder by the desktop's file manager
+// (org.freedesktop.FileManager1 over D-Bus); without one, opens the folder that holds it as
+// OpenUrl does. "" when either did, else what the user is told by the rule of OpenUrlFailure:
+// that folder was not found (MSG_FILE_NOT_FOUND), or it is there and no program opens it
+// (MSG_NO_PROGRAM_OPENS, the folder on a line of its own). A stand-in opener (SetUrlOpener)
+// stands for the file manager too: it is asked for the folder.
+std::string ShowInFolderFailure(const std::string& path);
 // The help document that ships beside the programs (an HTML page in the data folder).
 std::string HelpFilePath();
 // Opens the help document with the desktop's handler; the result as for OpenUrl.
 int OpenHelp();
-// Replaces the desktop handler (tests); nullptr restores it.
+// Replaces the desktop's handlers, the file manager's included (tests); nullptr restores them.
 void SetUrlOpener(std::function<bool(const std::string& url, bool isLocalFile)> opener);
 
 }  // namespace lumetra

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -24,7 +23,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +37,7 @@
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/ProgressDlg.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/commands/EditorHost.h"
@@ -346,6 +345,8 @@ void TPhotoBrowser::BuildPopup() {
   edit->setObjectName(QStringLiteral("EditFavoritesItem"));
   connect(edit, &QAction::triggered, this, [this] { host_.Action(C::FavoritesEditor)->trigger(); });
   FavoritesPopup->addSeparator();
+  // Each favourite's tooltip is its folder; a menu shows tooltips only when told to.
+  FavoritesPopup->setToolTipsVisible(true);
   connect(FavoritesPopup, &QMenu::aboutToShow, this, [this, add] {
     add->setEnabled(IsFolder(WithoutSlash(folder_)));
     RebuildFavoritesMenu();
@@ -818,12 +819,15 @@ bool TPhotoBrowser::Run(TCommand c) {
     case C::OpenPhoto:
     case C::EditPhoto:
       if (IsPicture(SelectedImage)) {
-        // The desktop's program for the file, started with an argument vector.
+        // The desktop's program for the file, started with an argument vector; without xdg-open,
+        // the desktop's handler, and the user is told when there is none.
         const std::string path = ItemPath(SelectedImage);
         const std::string opener = FindProgram("xdg-open");
         std::string error;
-        if (opener.empty() || !StartDetachedChild({opener, path}, {}, error))
-          QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+        if (opener.empty() || !StartDetachedChild({opener, path}, {}, error)) {
+          const std::string failure = OpenUrlFailure(path);
+          if (!failure.empty()) ShowMessageBox(host_.Notifier(), failure, MB_ICONERROR);
+        }
       }
       return true;
     case C::RotateRight:

@@ -135,18 +135,21 @@ void TProjectCommands::SaveShow(bool screensaver) {
   show.Localization.LoadCurrentTexts();
   TShowWriteEnv env;
   env.StubFolder = StubFolder;
-  std::string error;
+  std::string error, leftOut;
   bool written = false;
   {
     TWaitCursor wait;
-    written =
-        screensaver ? WriteShowScreensaver(show, name, error, env) : WriteShowExe(show, name, error, env);
+    written = screensaver ? WriteShowScreensaver(show, name, error, env, &leftOut)
+                          : WriteShowExe(show, name, error, env, &leftOut);
   }
   if (!error.empty()) {
     ShowMessageBox(host_.Notifier(), error, MB_ICONERROR);
     return;
   }
-  if (written && OfferToOpen) OfferToOpen(name);
+  if (!written) return;
+  // The music the show went without, and why, before the question whether to open it.
+  if (!leftOut.empty()) ShowMessageBox(host_.Notifier(), leftOut, MB_ICONWARNING);
+  if (OfferToOpen) OfferToOpen(name);
 }
 
 void TProjectCommands::SaveVideo(bool dvd) {

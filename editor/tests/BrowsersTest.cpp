@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <ctime>
@@ -33,12 +34,14 @@
 
 #include "EditorTestKit.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/vx_registry.h"
 #include "core/templates/vx_Templates.h"
 #include "core/themes/vx_themes.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/QtUiPoster.h"
 #include "editor/browsers/Browsers.h"
@@ -513,6 +516,67 @@ TEST(PhotoBrowser, TooltipsOfThumbnailsAndFavouritesShowTheNameOnOneLine) {
     EXPECT_EQ(actions[qsizetype(3 + i)]->toolTip(), OneLineName((dir / ("folder " + names[i])).string()));
   }
   EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// The favourites menu shows a favourite's folder as its tooltip when the mouse rests on it: the
+// tooltip that appears, not only the item's property, is the path on one line.
+TEST(PhotoBrowser, TheFavouritesMenuShowsTheFolderOfAnItemAsItsTooltip) {
+  TRecordingNotifier notifier;
+  const fs::path dir = HomeFolder("favourite_tooltips");
+  const fs::path folder = dir / "Sea\nof \u202Esummer";
+  fs::create_directories(folder);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  ASSERT_EQ(p.AddFavorite("Summer", folder.string()), 0);
+  QMenu* menu = p.FavoritesPopup;
+  menu->popup(f.form->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(test::WaitFor([menu] { return menu->isVisible(); }));
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);  // add, edit, the separator, the favourite
+  const QRect item = menu->actionGeometry(actions[3]);
+  QTest::mouseMove(menu, item.center());
+  QHelpEvent hover(QEvent::ToolTip, item.center(), menu->mapToGlobal(item.center()));
+  QApplication::sendEvent(menu, &hover);
+  ASSERT_TRUE(test::WaitFor([] { return QToolTip::isVisible(); })) << "no tooltip shown";
+  EXPECT_EQ(QToolTip::text().toStdString(), (dir / "Sea\u23CEof \u27E8U+202E\u27E9summer").string());
+  QToolTip::hideText();
+  menu->close();
+  EXPECT_TRUE(notifier.Messages.empty());
+  fs::remove_all(dir);
+}
+
+// The open command starts the desktop's program for the photo; where there is none (no xdg-open,
+// no desktop handler), it says so and names the photo on one line.
+TEST(PhotoBrowser, OpeningAPhotoThatNoProgramOpensSaysSoWithItsPath) {
+  const fs::path dir = HomeFolder("open_photo");
+  const std::string photo = (dir / "rlo\u202Egpj.exe.jpg").string();
+  SavePictureJpeg(photo, Picture(64, 48, 0xFFFF0000), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  // No xdg-open in the search path.
+  fs::create_directories(dir / "no programs");
+  test::TScopedEnvironment path({{"PATH", (dir / "no programs").string()}});
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "opens" : "no program");
+    TRecordingNotifier notifier;
+    std::vector<std::string> asked;
+    SetUrlOpener([&](const std::string& url, bool) {
+      asked.push_back(url);
+      return opens;
+    });
+    p.SelectedImage = -1;
+    for (int i = 0; i < p.Browser->count(); ++i)
+      if (p.ItemPath(i) == photo) p.SelectedImage = i;
+    ASSERT_GE(p.SelectedImage, 0);
+    f.Trigger(C::OpenPhoto);
+    SetUrlOpener(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{photo});
+    const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" +
+                                        (dir / "rlo\u27E8U+202E\u27E9gpj.exe.jpg").string()};
+    EXPECT_EQ(notifier.Messages, opens ? std::vector<std::string>{} : said);
+  }
   fs::remove_all(dir);
 }
 

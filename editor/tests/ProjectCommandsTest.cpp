@@ -29,6 +29,7 @@
 #include "editor/commands/ProjectCommands.h"
 #include "editor/mainwindow/Main.h"
 #include "platform/ProgramPaths.h"
+#include "platform/testkit/NotRegularFiles.h"
 #include "platform/testkit/ScratchDir.h"
 
 extern char** environ;
@@ -363,6 +364,49 @@ TEST(ProjectCommands, ShowProgramFromAProjectPlaysToItsEndAndExits) {
   f.offered.clear();
   f.Trigger(C::SaveExe);
   EXPECT_TRUE(f.offered.empty());
+}
+
+// A show program or screensaver written without some of the project's music names what it left
+// out and why, in the words the converter uses for a video, before it offers to open the file:
+// the tracks that are not there, those that are no regular file (a FIFO, a device, a folder) and
+// one whose reading failed; each once, on a line of its own.
+TEST(ProjectCommands, AShowWrittenWithoutSomeMusicNamesWhatWasLeftOutAndWhy) {
+  test::TRecordingNotifier notifier;
+  const auto dir = test::TempFolder("pc_left_out");
+  TFixture f(dir);
+  ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "music.qpz", 1)));
+  f.form->ProjectCommands().StubFolder = ExecutableDir();
+  const test::TNotRegularFiles special(dir.string(), ".mp3");
+  const std::string gone = (dir / "gone\u202E3pm.ogg").string(), song = (dir / "song.mp3").string();
+  std::ofstream(song) << "ID3 bytes of a track that is there";
+  // A regular file that no read gets anything from: the editor's own memory at address 0.
+  const std::string unreadable = "/proc/self/mem";
+  std::vector<std::string> tracks{gone, song, gone, unreadable};
+  for (const auto& s : special.Files()) tracks.push_back(s.Path);
+  for (const std::string& name : tracks) {
+    f.show.Music.push_back(std::make_unique<TSoundObject>());
+    f.show.Music.back()->FileName = name;
+  }
+  std::string expected = MSG_NOT_ALL_FILES + "\r\n" + (dir / "gone\u27E8U+202E\u27E93pm.ogg").string() +
+                         "\r\n" + MSG_MUSIC_NOT_IN_SHOW;
+  for (const auto& s : special.Files()) expected += "\r\n" + s.Path;
+  expected += "\r\n" + MSG_ERROR_READ + "\r\n" + unreadable;
+  for (bool screensaver : {false, true}) {
+    SCOPED_TRACE(screensaver ? "screensaver" : "show program");
+    f.answer = (dir / (screensaver ? "saver" : "show")).string();
+    f.offered.clear();
+    notifier.Messages.clear();
+    notifier.Flags.clear();
+    {
+      const test::TFifoWatchdog watchdog(special.Fifo());
+      f.Trigger(screensaver ? C::SaveScr : C::SaveExe);
+      ASSERT_FALSE(watchdog.Fired()) << "the writer waited on the FIFO";
+    }
+    EXPECT_EQ(notifier.Messages, std::vector<std::string>{expected});
+    EXPECT_EQ(notifier.Flags, std::vector<int>{MB_ICONWARNING});
+    EXPECT_EQ(f.offered, std::vector<std::string>{f.answer});
+    EXPECT_GE(f.show.GetMusic(1)->StartPos, 0);
+  }
 }
 
 // A converter that writes its arguments, one a line, beside itself.

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "QpzFormFixture.h"
 #include "TestMedia.h"
@@ -706,6 +707,39 @@ TEST_F(QpzForm, AShowWithNothingToShowEndsOnTheErrorPage) {
     EXPECT_EQ(notifier.Count(MSG_VID_CONVERT_FINAL), 0);
     EXPECT_TRUE(test::ListFolder(out).empty());
     EXPECT_FALSE(TempLeft());
+  }
+}
+
+// "Open the video" and "Open the folder" on the last page where no program opens files or
+// folders (no file manager on the session bus, no desktop handler) say so and name the video or
+// its folder on one line; where one does, they open them and say nothing.
+TEST_F(QpzForm, OpenTheVideoOrItsFolderThatNoProgramOpensSaysSoWithThePath) {
+  const std::string folder = out + "/Sea\nof \u202Esummer";
+  fs::create_directories(folder);
+  auto f = Open(Project());
+  answer = folder + "/show";
+  f->VideoButton1->click();
+  f->ConvertButton->click();
+  ASSERT_TRUE(WaitEnd(*f));
+  ASSERT_EQ(result, TPipelineResult::prDone) << f->Label14->text().toStdString();
+  const std::string video = folder + "/show.avi";
+  ASSERT_TRUE(fs::is_regular_file(video));
+  const std::string shownFolder = out + "/Sea\u23CEof \u27E8U+202E\u27E9summer";
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "opens" : "no program");
+    std::vector<std::pair<std::string, bool>> asked;
+    SetUrlOpener([&](const std::string& url, bool local) {
+      asked.emplace_back(url, local);
+      return opens;
+    });
+    notifier.Messages.clear();
+    f->OpenVideoButton->click();
+    f->OpenFolderButton->click();
+    SetUrlOpener(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{video, true}, {folder, true}}));
+    const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" + shownFolder + "/show.avi",
+                                        MSG_NO_PROGRAM_OPENS + "\r\n" + shownFolder};
+    EXPECT_EQ(notifier.Messages, opens ? std::vector<std::string>{} : said);
   }
 }
 

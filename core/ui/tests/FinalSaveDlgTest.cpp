@@ -9,9 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/lang/NamedTexts.h"
+#include "core/tests/TestUtil.h"
 #include "core/ui/FinalSaveDlg.h"
+#include "core/ui/OpenUrl.h"
 #include "core/ui/testkit/WaitFor.h"
 
 namespace lumetra {
@@ -34,7 +38,7 @@ TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderOrNothingAndClose) {
     };
     form.OpenFolder = [&](const std::string& path) {
       shown = {path};
-      return true;
+      return std::string();
     };
     form.show();
     QPushButton* const buttons[] = {form.Button2, form.Button1, form.Button3};
@@ -44,6 +48,36 @@ TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderOrNothingAndClose) {
     const std::vector<std::string> folder{"/home/user/Shows/Sea show"};
     EXPECT_EQ(started, button == OpenFile ? program : std::vector<std::string>{});
     EXPECT_EQ(shown, button == OpenFolder ? folder : std::vector<std::string>{});
+  }
+}
+
+// "Open the folder" where no program opens folders (no file manager on the session bus, no
+// desktop handler) says so and names the folder on one line; where one does, the folder of the
+// file is opened and nothing is said. Either way the dialog closes.
+TEST(FinalSaveDlg, OpenTheFolderThatNoProgramOpensSaysSoWithItsPath) {
+  test::TTempDir dir;
+  std::filesystem::create_directories(dir.File("Shows\nof \u202Esummer"));
+  const std::string folder = dir.File("Shows\nof \u202Esummer");
+  const std::string file = folder + "/Sea show";
+  test::WriteFileBytes(file, "a show");
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "opens" : "no program");
+    test::TRecordingNotifier notifier;
+    std::vector<std::pair<std::string, bool>> asked;
+    SetUrlOpener([&](const std::string& url, bool local) {
+      asked.emplace_back(url, local);
+      return opens;
+    });
+    TMessageForm form;
+    form.FileName = file;
+    form.show();
+    form.Button1->click();
+    SetUrlOpener(nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{folder, true}}));
+    const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" +
+                                        dir.File("Shows\u23CEof \u27E8U+202E\u27E9summer")};
+    EXPECT_EQ(notifier.messages, opens ? std::vector<std::string>{} : said);
   }
 }
 

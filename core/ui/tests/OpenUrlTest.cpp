@@ -61,3 +61,38 @@ TEST(OpenUrl, AFailureSaysWhetherTheFileIsMissingOrNoProgramOpensIt) {
   }
   SetUrlOpener(nullptr);
 }
+
+// Showing a file in its folder by the same rule: the folder that holds it is asked for (a stand-in
+// opener stands for the file manager too); nothing is said when it opened, a folder that is not
+// there was not found, and one that no program opens is named on one line.
+TEST(OpenUrl, ShowingAFileInItsFolderSaysWhetherTheFolderIsMissingOrNoProgramOpensIt) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir.File("line\nfeed"));
+  WriteFileBytes(dir.File("line\nfeed/show"), "x");
+  const struct {
+    std::string Path;
+    bool Opens;
+    std::vector<std::string> Asked;
+    std::string Said;
+  } cases[] = {
+      {dir.File("line\nfeed/show"), true, {dir.File("line\nfeed")}, ""},
+      {dir.File("line\nfeed/show"),
+       false,
+       {dir.File("line\nfeed")},
+       MSG_NO_PROGRAM_OPENS + "\r\n" + dir.File("line\u23CEfeed")},
+      {dir.File("line\nfeed"), false, {dir.Path()}, MSG_NO_PROGRAM_OPENS + "\r\n" + dir.Path()},
+      {dir.File("gone/show"), true, {}, MSG_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path + (c.Opens ? " opens" : " does not open"));
+    std::vector<std::string> asked;
+    SetUrlOpener([&](const std::string& url, bool local) {
+      EXPECT_TRUE(local);
+      asked.push_back(url);
+      return c.Opens;
+    });
+    EXPECT_EQ(ShowInFolderFailure(c.Path), c.Said);
+    EXPECT_EQ(asked, c.Asked);
+  }
+  SetUrlOpener(nullptr);
+}
