@@ -51,6 +51,7 @@ extern const std::string& MSG_MUSIC_NOT_IN_SHOW;
 // A file or web address that is there but that no program on the desktop opens (the help with no
 // handler for HTML pages); the path or address follows on a line of its own.
 extern const std::string& MSG_NO_PROGRAM_OPENS;
+extern const std::string& MSG_SHOW_NOT_STARTED;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

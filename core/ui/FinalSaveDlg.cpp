@@ -7,15 +7,20 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/files/FileNameText.h"
+#include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/IniLangWidgets.h"
 #include "platform/ChildProcess.h"
 
 namespace lumetra {
 
-bool StartShowProgram(const std::string& path, const std::string& folder) {
+std::string StartShowProgram(const std::string& path, const std::string& folder) {
   std::string error;
-  return StartDetachedChild({path}, folder, error);
+  if (StartDetachedChild({path}, folder, error)) return {};
+  // The error names the program as it is; the message names it on one line before it.
+  const std::string named = path + ": ";
+  return error.compare(0, named.size(), named) == 0 ? error.substr(named.size()) : error;
 }
 
 TMessageForm::TMessageForm(QWidget* owner) : QDialog(owner) {
@@ -60,11 +65,15 @@ void TMessageForm::Button1Click() {
 }
 
 void TMessageForm::Button2Click() {
+  std::string failure;
   if (StartProgram) {
     const QString folder = QFileInfo(QString::fromStdString(FileName)).absolutePath();
-    StartProgram(FileName, folder.toStdString());
+    failure = StartProgram(FileName, folder.toStdString());
   }
   accept();
+  if (!failure.empty())
+    ShowMessageBox(MSG_SHOW_NOT_STARTED + "\r\n" + OneLineName(FileName).toStdString() + "\r\n" + failure,
+                   MB_ICONERROR);
 }
 
 }  // namespace lumetra

@@ -12,12 +12,14 @@ class QPushButton;
 
 namespace lumetra {
 
-// Starts the program `path` directly (argument vector, no shell) in `folder`; false when it
-// could not be started.
-bool StartShowProgram(const std::string& path, const std::string& folder);
+// Starts the program `path` directly (argument vector, no shell) in `folder`; "" when it started,
+// else why it could not be started (the system's words: a folder mounted noexec, a file without
+// the right to run it, ...).
+std::string StartShowProgram(const std::string& path, const std::string& folder);
 
 // The form "MessageForm": the question whether to open the file just written. Every button
-// closes it; Button2 "Открыть файл" starts FileName, Button1 "Открыть папку с файлом" shows it
+// closes it; Button2 "Открыть файл" starts FileName (and says so, naming it and why, when it
+// cannot be started), Button1 "Открыть папку с файлом" shows it
 // in its folder (and says so when no program opens the folder), Button3 "Закрыть" does nothing
 // more.
 class TMessageForm : public QDialog {
@@ -26,7 +28,9 @@ class TMessageForm : public QDialog {
 
   std::string FileName;
   // What the buttons do (tests replace them).
-  std::function<bool(const std::string& path, const std::string& folder)> StartProgram = &StartShowProgram;
+  // StartProgram answers why the program did not start, "" when it started (StartShowProgram).
+  std::function<std::string(const std::string& path, const std::string& folder)> StartProgram =
+      &StartShowProgram;
   // OpenFolder answers what the user is told, "" when the folder showed (ShowInFolderFailure).
   std::function<std::string(const std::string& path)> OpenFolder = &ShowInFolderFailure;
 

@@ -1,10 +1,12 @@
 // The dialog after a show file was written: its texts and what each button does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +36,7 @@ TEST(FinalSaveDlg, ButtonsOpenTheProgramOrItsFolderOrNothingAndClose) {
     std::vector<std::string> started, shown;
     form.StartProgram = [&](const std::string& path, const std::string& folder) {
       started = {path, folder};
-      return true;
+      return std::string();
     };
     form.OpenFolder = [&](const std::string& path) {
       shown = {path};
@@ -81,8 +83,38 @@ TEST(FinalSaveDlg, OpenTheFolderThatNoProgramOpensSaysSoWithItsPath) {
   }
 }
 
-TEST(FinalSaveDlg, StartingAMissingProgramFails) {
-  EXPECT_FALSE(StartShowProgram("/nonexistent/folder/show", "/"));
+// "Open the file" starts the show program itself; where it cannot be started (a folder mounted
+// without the right to run programs, a file that lost its right to run) the user is told so, with
+// its name on one line and the system's reason, and the dialog closes.
+TEST(FinalSaveDlg, AShowProgramThatCannotBeStartedSaysSoWithItsNameAndWhy) {
+  test::TTempDir dir;
+  const std::string file = dir.File("Sea\nshow");
+  test::WriteFileBytes(file, "#!/bin/sh\nexit 0\n");
+  const struct {
+    const char* What;
+    unsigned Mode;
+    std::vector<std::string> Said;
+  } cases[] = {
+      {"runnable", 0755, {}},
+      {"without the right to run",
+       0644,
+       {MSG_SHOW_NOT_STARTED + "\r\n" + dir.File("Sea\u23CEshow") + "\r\n" + std::strerror(EACCES)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(::chmod(file.c_str(), c.Mode), 0);
+    test::TRecordingNotifier notifier;
+    TMessageForm form;
+    form.FileName = file;
+    form.show();
+    form.Button2->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(notifier.messages, c.Said);
+  }
+}
+
+TEST(FinalSaveDlg, StartingAMissingProgramFailsAndSaysWhy) {
+  EXPECT_EQ(StartShowProgram("/nonexistent/folder/show", "/"), std::strerror(ENOENT));
 }
 
 // The show program gets our standard descriptors and none of the others, not even one the
@@ -102,7 +134,7 @@ TEST(FinalSaveDlg, TheShowProgramGetsOnlyTheStandardDescriptors) {
   fs::permissions(program, fs::perms::owner_all);
   const int inherited = ::fcntl(STDERR_FILENO, F_DUPFD, 251);
   ASSERT_GE(inherited, 251);
-  const bool started = StartShowProgram(program.string(), dir.string());
+  const bool started = StartShowProgram(program.string(), dir.string()).empty();
   ::close(inherited);
   ASSERT_TRUE(started);
   const fs::path listing = dir / "fds.txt";
