@@ -306,6 +306,12 @@ TEST(CaptionLayer, UnderlinedLettersKeepTheirCounters) {
     ExpectUnderlineUnderTheLettersAsTheyWere(family, 100, 2);
 }
 
+// A line of hundreds of letters, most of them crossing the underline and joined to it, is drawn
+// whole: the bar under all of it and every letter above it, counters open.
+TEST(CaptionLayer, UnderlineRunsUnderALongLine) {
+  ExpectUnderlineUnderTheLettersAsTheyWere("DejaVu Sans", 16, 120);
+}
+
 TEST(CaptionLayer, ScaleFontAndHugeCaptions) {
   TstrLayer l = Plain("Text", 80);
   l.RenderText();
