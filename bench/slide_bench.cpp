@@ -14,6 +14,11 @@
 // (peak_rss_MB: run the case alone, --benchmark_filter=Captions), the objects the slide kept.
 // The project is written by WriteCaptionsProject into the kept folder (captions5000.qpz), for
 // trying it in the programs.
+//
+// BM_UnderlinedLineOutline/N: the outline of one underlined line of N characters, many of whose
+// letters cross the underline, built as a caption's drawing builds it (BuildTextOutline).
+// BM_UnderlinedCaption/N: such a line drawn as a caption with outline and shadow. Goal: both in
+// proportion to N, 10,000 characters (the most a text draws) within a second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -25,6 +30,8 @@
 #include <string>
 
 #include "bench/BenchPhoto.h"
+#include "core/drawing/GR32_TextLayers.h"
+#include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
@@ -255,6 +262,42 @@ void BM_OpenProjectOf5000Captions(benchmark::State& state) {
   state.counters["objects"] = objects;
 }
 
+// n characters of one line, letters with descenders that cross an underline among them.
+std::string UnderlinedText(int n) {
+  static const std::string sentence = "Jumpy gray fog quietly yields to a sunny July, sings Peggy. ";
+  std::string text;
+  while (int(text.size()) < n) text += sentence;
+  text.resize(std::size_t(n));
+  return text;
+}
+
+void BM_UnderlinedLineOutline(benchmark::State& state) {
+  const std::string text = UnderlinedText(int(state.range(0)));
+  std::size_t shapes = 0;
+  for (auto _ : state) {
+    const TTextOutline t = BuildTextOutline(text, "DejaVu Sans", 16, fsUnderline);
+    shapes = t.Shapes.size();
+    benchmark::DoNotOptimize(t.Path.elementCount());
+  }
+  state.counters["shapes"] = double(shapes);
+}
+
+void BM_UnderlinedCaption(benchmark::State& state) {
+  TstrLayer layer;
+  layer.Text = UnderlinedText(int(state.range(0)));
+  layer.FontName = "DejaVu Sans";
+  layer.FontSize = 6;  // small enough that 10,000 characters stay within the widest caption bitmap
+  layer.FontStyle = fsUnderline;
+  layer.Outline = true;
+  layer.OutlineWidth = 4;
+  layer.Shadow = true;
+  for (auto _ : state) {
+    layer.RenderText();
+    benchmark::DoNotOptimize(layer.Bitmap.Bits());
+  }
+  state.SetLabel(std::to_string(layer.TextWidth) + "x" + std::to_string(layer.TextHeight));
+}
+
 BENCHMARK(BM_RenderSlide1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlideCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlide1080pNoTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -263,6 +306,20 @@ BENCHMARK(BM_TurboJpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_FiveCaptions1080pLatin)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FiveCaptions1080pArabic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProjectOf5000Captions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnderlinedLineOutline)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_UnderlinedCaption)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra

@@ -608,6 +608,86 @@ TLineLayout LayOutLine(TTextFaces& faces, const std::u32string& line) {
   return GlyphForGlyph(faces, line);
 }
 
+// The glyphs of a line (left to right) that join its underline bar as one shape, in their
+// order: each glyph that crosses the bar, and each that meets a glyph before it that joined.
+// Only glyphs whose boxes reach one another are compared, so a line costs in proportion to its
+// glyphs.
+std::vector<std::size_t> GlyphsJoiningTheBar(const std::vector<QPainterPath>& glyphs,
+                                             const QPainterPath& bar) {
+  std::vector<std::size_t> joining;
+  std::multimap<double, std::size_t> byRight;  // the glyphs that joined, by their boxes' right edges
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const QRectF box = glyphs[i].controlPointRect();
+    bool joins = glyphs[i].intersects(bar);
+    for (auto it = byRight.lower_bound(box.left()); !joins && it != byRight.end(); ++it)
+      joins = glyphs[i].intersects(glyphs[it->second]);
+    if (!joins) continue;
+    joining.push_back(i);
+    byRight.emplace(box.right(), i);
+  }
+  return joining;
+}
+
+// The chosen glyphs as one path, every one winding as TrueType outlines do once turned y
+// downwards, which is against the bar's rectangle: Qt's union of the bar with a glyph that winds
+// as the bar does fills the glyph's counters, and glyphs of faces that wind either way would
+// cancel where they overlap.
+QPainterPath GlyphsWoundForTheBar(const std::vector<QPainterPath>& glyphs,
+                                  const std::vector<bool>& postScriptWound,
+                                  const std::vector<std::size_t>& chosen) {
+  QPainterPath all;
+  all.setFillRule(Qt::WindingFill);
+  for (const std::size_t i : chosen) all.addPath(postScriptWound[i] ? glyphs[i].toReversed() : glyphs[i]);
+  return all;
+}
+
+// Points along the bar's long sides, at most one for each glyph of the line and none closer
+// than step: the union sorts segments into boxes, and two sides that span the whole line would
+// be compared with every segment of the text.
+std::vector<double> BarCorners(const QRectF& bar, double step, std::size_t glyphs) {
+  std::vector<double> xs;
+  step = std::max(step, bar.width() / double(glyphs + 1));
+  for (std::size_t k = 1; bar.left() + double(k) * step < bar.right(); ++k)
+    xs.push_back(bar.left() + double(k) * step);
+  return xs;
+}
+
+// The bar's rectangle as addRect draws it, with a corner at each of xs on its long sides.
+QPainterPath BarWithCorners(const QRectF& bar, const std::vector<double>& xs) {
+  QPainterPath p;
+  p.moveTo(bar.left(), bar.top());
+  for (const double x : xs) p.lineTo(x, bar.top());
+  p.lineTo(bar.right(), bar.top());
+  p.lineTo(bar.right(), bar.bottom());
+  for (auto x = xs.rbegin(); x != xs.rend(); ++x) p.lineTo(*x, bar.bottom());
+  p.lineTo(bar.left(), bar.bottom());
+  p.closeSubpath();
+  return p;
+}
+
+// The united outline without the corners BarWithCorners put on the bar's sides where they
+// stayed between two points of the same side: the outline is then the one the plain rectangle
+// gives, and a turned caption gets no kinks where the corners would round.
+QPainterPath WithoutBarCorners(const QPainterPath& united, const QRectF& bar, const std::vector<double>& xs) {
+  QPainterPath out;
+  out.setFillRule(Qt::WindingFill);
+  const int n = united.elementCount();
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = united.elementAt(i);
+    if (e.type == QPainterPath::MoveToElement) {
+      out.moveTo(e.x, e.y);
+      continue;
+    }
+    if (e.type != QPainterPath::LineToElement) return united;  // the union draws straight lines only
+    const bool onSide =
+        (e.y == bar.top() || e.y == bar.bottom()) && std::binary_search(xs.begin(), xs.end(), e.x);
+    const bool between = i + 1 < n && united.elementAt(i + 1).type == QPainterPath::LineToElement &&
+                         united.elementAt(i - 1).y == e.y && united.elementAt(i + 1).y == e.y;
+    if (!(onSide && between)) out.lineTo(e.x, e.y);
+  }
+  return out;
+}
+
 }  // namespace
 
 TShapedLine ShapeLine(const std::string& utf8, const std::string& family, double emPixels, int style) {
@@ -654,6 +734,8 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
   funcs.cubic_to = CubicTo;
 
   std::vector<std::vector<QPainterPath>> lineShapes(lines.size());
+  // Whether each glyph winds as PostScript outlines do (TrueType ones wind the other way).
+  std::vector<std::vector<bool>> linePostScriptWound(lines.size());
   std::vector<double> widths(lines.size(), 0.0);
   for (std::size_t li = 0; li < lines.size(); ++li) {
     for (const TPlacedGlyph& pg : laid[li].glyphs) {
@@ -668,6 +750,8 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
         FT_Outline_Decompose(&glyphSlot->outline, &funcs, &sink);
         glyph.closeSubpath();
         lineShapes[li].push_back(std::move(glyph));
+        linePostScriptWound[li].push_back(FT_Outline_Get_Orientation(&glyphSlot->outline) ==
+                                          FT_ORIENTATION_POSTSCRIPT);
       }
     }
     widths[li] = laid[li].width;
@@ -686,19 +770,28 @@ TTextOutline BuildTextOutline(const std::string& utf8, const std::string& family
       double thick = face->underline_thickness > 0 ? face->underline_thickness : em / 20;
       double pos = face->underline_thickness > 0 ? face->underline_position : -em / 10;
       if (own.bolden) thick += double(own.bolden);
+      const QRectF barRect(dx, double(li) * lineHeight - (pos + thick / 2) * scale, widths[li],
+                           thick * scale);
       QPainterPath bar;
-      const double top = double(li) * lineHeight - (pos + thick / 2) * scale;
-      bar.addRect(QRectF(dx, top, widths[li], thick * scale));
-      // A union, not an added contour: glyph contours may wind either way. Glyphs that
-      // cross the bar join it as one shape.
-      std::vector<QPainterPath> apart;
-      for (QPainterPath& g : shapes) {
-        if (g.intersects(bar))
-          bar = bar.united(g);
-        else
-          apart.push_back(std::move(g));
+      bar.addRect(barRect);
+      // A union, not an added contour: glyph contours may wind either way. The glyphs that
+      // join the bar are united with it in one step.
+      const std::vector<std::size_t> joining = GlyphsJoiningTheBar(shapes, bar);
+      if (!joining.empty()) {
+        const std::vector<double> corners = BarCorners(barRect, emPixels, shapes.size());
+        bar = WithoutBarCorners(BarWithCorners(barRect, corners)
+                                    .united(GlyphsWoundForTheBar(shapes, linePostScriptWound[li], joining)),
+                                barRect, corners);
       }
       bar.setFillRule(Qt::WindingFill);
+      std::vector<QPainterPath> apart;
+      apart.reserve(shapes.size() - joining.size() + 1);
+      for (std::size_t i = 0, k = 0; i < shapes.size(); ++i) {
+        if (k < joining.size() && joining[k] == i)
+          ++k;
+        else
+          apart.push_back(std::move(shapes[i]));
+      }
       apart.push_back(std::move(bar));
       shapes = std::move(apart);
     }

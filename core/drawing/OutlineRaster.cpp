@@ -29,8 +29,10 @@ FT_Library RasterLibrary() {
   return t.lib;
 }
 
-// An outline's points are counted in 16 bits; batches stay well below that.
-constexpr std::size_t kFillBatchPoints = 8000;
+// An outline's points are counted in 16 bits; batches stay below that. A fill takes as many
+// contours at once as fit: a hole (a letter's counter) is one only beside the contour around it,
+// and the shape of a long underlined line runs to many thousand points.
+constexpr std::size_t kFillBatchPoints = 32000;
 constexpr std::size_t kStrokeBatchPoints = 2000;
 constexpr std::size_t kMaxOutlinePoints = 32000;
 
@@ -134,6 +136,12 @@ void Spans(int y, int count, const FT_Span* spans, void* user) {
   }
 }
 
+// Outlines wider than this many pixels are drawn in strips of it. The rasteriser keeps the cells
+// of a band of rows in a pool of fixed size, and one row of a wide outline with many edges (a
+// long underlined line joined to its letters) can need more cells than the pool holds: the
+// rows not drawn by then are lost. A row of a strip has at most one cell more than its pixels.
+constexpr FT_Pos kStripPixels = 256;
+
 void Render(TBitmap32& dst, FT_Outline& outline, const TOutlinePaint& paint) {
   SpanTarget target{&dst, &paint};
   FT_Raster_Params params{};
@@ -142,7 +150,21 @@ void Render(TBitmap32& dst, FT_Outline& outline, const TOutlinePaint& paint) {
   params.gray_spans = Spans;
   params.user = &target;
   params.clip_box = {0, -FT_Pos(dst.Height()), FT_Pos(dst.Width()), 0};
-  FT_Outline_Render(RasterLibrary(), &outline, &params);
+  FT_BBox box{};
+  FT_Outline_Get_CBox(&outline, &box);
+  const FT_Pos left = std::max<FT_Pos>(0, box.xMin >> 6),
+               right = std::min<FT_Pos>(dst.Width(), (box.xMax + 63) >> 6);
+  if (right - left <= kStripPixels) {
+    FT_Outline_Render(RasterLibrary(), &outline, &params);
+    return;
+  }
+  // The cells left of a strip add up in the column before it and those right of it are left out,
+  // so each pixel of a strip is covered as in one pass over the whole outline.
+  for (FT_Pos x = left; x < right; x += kStripPixels) {
+    params.clip_box.xMin = x;
+    params.clip_box.xMax = std::min(x + kStripPixels, right);
+    FT_Outline_Render(RasterLibrary(), &outline, &params);
+  }
 }
 
 // An FT_Outline viewing the contours [begin, end).

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/GlyphOutlines.h"
@@ -247,6 +250,66 @@ TEST(CaptionLayer, UnderlineAddsABarBelowTheBaseline) {
   const Centroid p = CentroidOf(plain.Bitmap, Alpha), u = CentroidOf(under.Bitmap, Alpha);
   EXPECT_GT(u.weight, p.weight);
   EXPECT_GT(u.y, p.y);
+}
+
+// Draws words of p, g, q, j and y in family at size, once plain and once underlined (no outline,
+// no shadow), and checks that the underline runs unbroken under the line and leaves the
+// letters above it as they were.
+void ExpectUnderlineUnderTheLettersAsTheyWere(const char* family, int size, int words) {
+  SCOPED_TRACE(std::string(family) + " " + std::to_string(size) + " px, " + std::to_string(words) + " words");
+  std::string text = "pgq";
+  for (int i = 1; i < words; ++i) text += i % 2 ? " jpy" : " pgq";
+  TstrLayer plain = Plain(text, size), under = Plain(text, size);
+  plain.FontName = under.FontName = family;
+  under.FontStyle = fsUnderline;
+  plain.RenderText();
+  under.RenderText();
+  ASSERT_EQ(plain.TextWidth, under.TextWidth);
+  ASSERT_EQ(plain.TextHeight, under.TextHeight);
+  const TBitmap32 &p = plain.Bitmap, &u = under.Bitmap;
+
+  // The bar's rows, from the columns between letters: there it is all that is drawn.
+  int barTop = u.Height(), barBottom = -1, firstGap = u.Width(), lastGap = -1;
+  for (int x = 0; x < u.Width(); ++x) {
+    bool letter = false;
+    for (int y = 0; y < p.Height() && !letter; ++y) letter = AlphaComponent(p.Pixel(x, y)) != 0;
+    for (int y = 0; y < u.Height() && !letter; ++y)
+      if (AlphaComponent(u.Pixel(x, y)) != 0) {
+        barTop = std::min(barTop, y);
+        barBottom = std::max(barBottom, y);
+        firstGap = std::min(firstGap, x);
+        lastGap = std::max(lastGap, x);
+      }
+  }
+  ASSERT_LE(barTop, barBottom) << "no bar between the letters";
+  EXPECT_GT(lastGap - firstGap, u.Width() / 2);
+
+  int barless = 0;  // columns from the first gap to the last with nothing in the bar's rows
+  for (int x = firstGap; x <= lastGap; ++x) {
+    bool bar = false;
+    for (int y = barTop; y <= barBottom && !bar; ++y) bar = AlphaComponent(u.Pixel(x, y)) != 0;
+    barless += bar ? 0 : 1;
+  }
+  EXPECT_EQ(barless, 0);
+
+  int changed = 0;  // pixels above the bar that the underline turned from ink to empty or back
+  for (int y = 0; y + 1 < barTop; ++y)
+    for (int x = 0; x < u.Width(); ++x)
+      changed += std::abs(int(AlphaComponent(u.Pixel(x, y))) - int(AlphaComponent(p.Pixel(x, y)))) > 128;
+  EXPECT_EQ(changed, 0);
+}
+
+// The letters that cross the underline keep their counters open, in faces of either outline
+// format: TrueType, and PostScript, whose contours wind the other way.
+TEST(CaptionLayer, UnderlinedLettersKeepTheirCounters) {
+  for (const char* family : {"DejaVu Sans", "Nimbus Sans", "C059"})
+    ExpectUnderlineUnderTheLettersAsTheyWere(family, 100, 2);
+}
+
+// A line of hundreds of letters, most of them crossing the underline and joined to it, is drawn
+// whole: the bar under all of it and every letter above it, counters open.
+TEST(CaptionLayer, UnderlineRunsUnderALongLine) {
+  ExpectUnderlineUnderTheLettersAsTheyWere("DejaVu Sans", 16, 120);
 }
 
 TEST(CaptionLayer, ScaleFontAndHugeCaptions) {
