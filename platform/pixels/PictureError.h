@@ -14,11 +14,27 @@ class EPictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a picture would lose if it were written again; the interface says each in words of its own.
+enum class TPictureLoss {
+  Unspecified,  // the message says what
+  Format,       // no writer for this kind of file
+  Frames,       // the frames of an animation or the pages of a document
+  Depth,        // samples of more than the writer keeps
+  Inks,         // printing inks (CMYK)
+  Layers,       // layers of an image editor
+  Drawing,      // vector drawing
+  CameraData,   // a camera's raw data
+  Tag,          // data stored with the picture that could not be kept true
+};
+
 // A picture that could be written only by losing part of what it holds (the frames of an
-// animation, samples of more than 8 bits, printing inks): refused instead.
+// animation, samples of more than 8 bits, printing inks): refused instead. The message is for the
+// log; Loss is what the user is told.
 class EPictureWouldLose : public EPictureError {
  public:
   using EPictureError::EPictureError;
+  EPictureWouldLose(TPictureLoss loss, const std::string& message) : EPictureError(message), Loss(loss) {}
+  TPictureLoss Loss = TPictureLoss::Unspecified;
 };
 
 // Largest picture any reader accepts. Checked against the sizes a file declares, before
