@@ -376,6 +376,42 @@ TEST(DamagedPictures, CompressedTextThatInflatesToGigabytesIsNotInflated) {
   }
 }
 
+// A header of a few bytes declaring 16000 x 16000 pixels, with what follows far too short for
+// them: the frame was made (and cleared) before the data was read, most of a gigabyte for a file
+// of a hundred bytes. Refused first, with memory in proportion to the file.
+TEST(DamagedPictures, SmallFilesDeclaringHugePicturesAreRefusedBeforeTheirPixelsAreMade) {
+  std::vector<TSample> cases;
+  std::vector<std::uint8_t> tga(18 + 4, 0);  // run-length coded, one packet of 128 pixels
+  tga[2] = 10, tga[16] = 24, tga[17] = 0x20;
+  PutLE(tga, 12, 16384, 2), PutLE(tga, 14, 16384, 2);
+  tga[18] = 0xFF, tga[19] = 1, tga[20] = 2, tga[21] = 3;
+  cases.push_back({"tga", tga});
+  for (std::uint8_t coded : {0, 1}) {
+    std::vector<std::uint8_t> pcx(128 + 16, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = coded, pcx[3] = 8, pcx[65] = 3, pcx[68] = 1;
+    PutLE(pcx, 8, 15999, 2), PutLE(pcx, 10, 15999, 2), PutLE(pcx, 66, 16000, 2);
+    for (std::size_t i = 128; i < pcx.size(); i += 2) pcx[i] = 0xFF, pcx[i + 1] = 7;
+    cases.push_back({coded ? "pcx run-length" : "pcx", pcx});
+    if (coded) {
+      std::vector<std::uint8_t> dcx = {0xB1, 0x68, 0xDE, 0x3A, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      dcx.insert(dcx.end(), pcx.begin(), pcx.end());
+      cases.push_back({"dcx", dcx});
+    }
+    std::vector<std::uint8_t> sgi(512 + 64, 0);
+    sgi[0] = 0x01, sgi[1] = 0xDA, sgi[2] = coded, sgi[3] = 1;
+    PutBE(sgi, 4, 3, 2), PutBE(sgi, 6, 16000, 2), PutBE(sgi, 8, 16000, 2), PutBE(sgi, 10, 3, 2);
+    PutBE(sgi, 16, 255, 4);
+    cases.push_back({coded ? "sgi run-length" : "sgi", sgi});
+  }
+  for (const auto& c : cases) {
+    const TLoadInChild got =
+        LoadInChild([&] { LoadPictureFromMemory(c.bytes.data(), c.bytes.size(), 0, 0); });
+    EXPECT_TRUE(got.refused) << c.name << ": " << got.message;
+    EXPECT_LT(got.grownMiB, 16) << c.name << ": " << got.message;
+    EXPECT_GE(got.grownMiB, 0) << c.name;
+  }
+}
+
 // A JPEG 2000 file of a few hundred bytes whose size or tile size is damaged declares tens of
 // thousands of tiles: it is refused before the decoder sets each of them up, which took most of
 // a gigabyte and seconds, also for a picture within the size limits.
