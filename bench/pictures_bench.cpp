@@ -1,17 +1,24 @@
 // Loading a 24-megapixel JPEG for a 1920 x 1080 slide: DCT-scaled decode against full decode,
 // and against libjpeg-turbo's own scaled decode. Goal: scaled >= 3x faster than full, and
 // within 1.2x of TurboJPEG alone. Also what the picture reader program costs a DICOM picture
-// against decoding it in this process.
+// against decoding it in this process, and what small files that declare far more than they hold
+// cost: goal, well under a millisecond and a few MiB each, in proportion to the file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/PictureLoader.h"
+#include "platform/PictureWriter.h"
 #include "platform/foreign/ForeignDecoders.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/testkit/DicomFile.h"
@@ -178,6 +185,127 @@ void BM_DicomInAndOutOfProcess(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DicomInAndOutOfProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------- files that claim too much
+
+void PutBE(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * (n - 1 - i)));
+}
+void PutLE(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+void AppendPngChunk(std::vector<std::uint8_t>& png, const char* type, const std::string& data,
+                    std::uint32_t claimed) {
+  const std::size_t at = png.size();
+  png.resize(at + 8);
+  PutBE(png, at, claimed, 4);
+  std::memcpy(png.data() + at + 4, type, 4);
+  png.insert(png.end(), data.begin(), data.end());
+  png.resize(png.size() + 4);
+  PutBE(png, png.size() - 4, std::uint32_t(crc32(0, png.data() + at + 4, uInt(data.size() + 4))), 4);
+}
+
+// A 12 x 6 PNG with chunks placed before its pixels.
+std::vector<std::uint8_t> PngWith(const std::vector<std::pair<std::string, std::uint32_t>>& chunks,
+                                  const char* type) {
+  TBitmap32 b(12, 6);
+  b.Clear(0xFF336699);
+  const auto plain = EncodePng(b);
+  std::vector<std::uint8_t> png(plain.begin(), plain.begin() + 33);  // the signature and IHDR
+  for (const auto& [data, claimed] : chunks) AppendPngChunk(png, type, data, claimed);
+  png.insert(png.end(), plain.begin() + 33, plain.end());
+  return png;
+}
+
+// 0: a PNG of 586 bytes whose iTXt claims 1,426,063,742 bytes; 1: a PNG of 20 compressed text
+// chunks of 7.9 MB each (155 kB); 2: a run-length TGA of 22 bytes declaring 16384 x 16384 pixels;
+// 3: a run-length PCX of 144 bytes declaring 16000 x 16000; 4: an SGI file of 576 bytes declaring
+// 16000 x 16000 x 3.
+std::vector<std::uint8_t> ClaimingFile(int shape) {
+  switch (shape) {
+    case 0: {
+      auto png = PngWith(
+          {{std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + std::string(486, 'x'), 1426063742u}}, "iTXt");
+      png.resize(586);
+      return png;
+    }
+    case 1: {
+      const std::string text(7900000, 'a');
+      std::string zipped(compressBound(uLong(text.size())), '\0');
+      uLongf n = uLongf(zipped.size());
+      compress2(reinterpret_cast<Bytef*>(zipped.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
+                uLong(text.size()), 9);
+      zipped.resize(n);
+      const std::string chunk = std::string("Comment\0\0", 9) + zipped;
+      return PngWith(
+          std::vector<std::pair<std::string, std::uint32_t>>(20, {chunk, std::uint32_t(chunk.size())}),
+          "zTXt");
+    }
+    case 2: {
+      std::vector<std::uint8_t> tga(22, 0);
+      tga[2] = 10, tga[16] = 24, tga[17] = 0x20;
+      PutLE(tga, 12, 16384, 2), PutLE(tga, 14, 16384, 2);
+      tga[18] = 0xFF, tga[19] = 1, tga[20] = 2, tga[21] = 3;
+      return tga;
+    }
+    case 3: {
+      std::vector<std::uint8_t> pcx(144, 0);
+      pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 3, pcx[68] = 1;
+      PutLE(pcx, 8, 15999, 2), PutLE(pcx, 10, 15999, 2), PutLE(pcx, 66, 16000, 2);
+      for (std::size_t i = 128; i < pcx.size(); i += 2) pcx[i] = 0xFF, pcx[i + 1] = 7;
+      return pcx;
+    }
+    default: {
+      std::vector<std::uint8_t> sgi(576, 0);
+      sgi[0] = 0x01, sgi[1] = 0xDA, sgi[3] = 1;
+      PutBE(sgi, 4, 3, 2), PutBE(sgi, 6, 16000, 2), PutBE(sgi, 8, 16000, 2), PutBE(sgi, 10, 3, 2);
+      PutBE(sgi, 16, 255, 4);
+      return sgi;
+    }
+  }
+}
+
+void LoadOrRefuse(const std::vector<std::uint8_t>& file) {
+  try {
+    const TBitmap32 b = LoadPictureFromMemory(file.data(), file.size(), 0, 0);
+    benchmark::DoNotOptimize(b.Bits());
+  } catch (const EPictureError&) {
+  }
+}
+
+// How much the peak memory of a fresh process grows while it loads file once, in MiB.
+double PeakGrowthMiB(const std::vector<std::uint8_t>& file) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const long before = u.ru_maxrss;
+    LoadOrRefuse(file);
+    ::getrusage(RUSAGE_SELF, &u);
+    const long grown = u.ru_maxrss - before;  // KiB
+    if (::write(fds[1], &grown, sizeof grown) != sizeof grown) _exit(1);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  long grown = -1024;
+  if (::read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1024;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return double(grown) / 1024;
+}
+
+void BM_FileClaimingTooMuch(benchmark::State& state) {
+  const std::vector<std::uint8_t> file = ClaimingFile(int(state.range(0)));
+  for (auto _ : state) LoadOrRefuse(file);
+  state.counters["fileKB"] = double(file.size()) / 1000;
+  state.counters["peakMiB"] = PeakGrowthMiB(file);
+}
+BENCHMARK(BM_FileClaimingTooMuch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumetra

@@ -72,6 +72,34 @@ const AVCodec* DecoderFor(TPictureFormat format, const std::uint8_t* data, std::
   }
 }
 
+std::uint32_t Le16(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t Be16(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 8 | p[1];
+}
+
+// FFmpeg makes the whole frame a PCX or SGI header declares before it reads a byte of the data,
+// and clears it: 144 bytes declaring 16000 x 16000 pixels cost 800 MB and seconds. A file too
+// short for the samples its header declares is refused first. PCX packs at most 63 bytes into a
+// run of two; an SGI file holds its samples, or, compressed, where each row of each channel
+// starts. Headers FFmpeg itself refuses are left to it.
+void CheckHoldsDeclaredSamples(const std::uint8_t* d, std::size_t n, TPictureFormat format) {
+  std::uint64_t need = 0;
+  if (format == TPictureFormat::Pcx && n >= 128) {
+    const std::uint32_t x0 = Le16(d + 4), y0 = Le16(d + 6), x1 = Le16(d + 8), y1 = Le16(d + 10);
+    if (x1 < x0 || y1 < y0) return;
+    const std::uint64_t bytes = std::uint64_t(y1 - y0 + 1) * d[65] * Le16(d + 66);
+    need = 128 + (d[2] ? bytes / 63 * 2 : bytes);
+  } else if (format == TPictureFormat::Sgi && n >= 512) {
+    const std::uint64_t rows = std::uint64_t(Be16(d + 8)) * Be16(d + 10);
+    need = 512 + (d[2] ? rows * 4 : rows * Be16(d + 6) * d[3]);
+  }
+  if (need > n)
+    throw EPictureError(std::string(PictureFormatName(format)) +
+                        ": the file is too short for the picture its header declares");
+}
+
 }  // namespace
 
 bool FfmpegRecognises(const std::uint8_t* data, std::size_t size) noexcept {
@@ -102,6 +130,7 @@ TBitmap32 DecodeWithFfmpeg(const std::uint8_t* data, std::size_t size, TPictureF
   }
   const char* name = PictureFormatName(format);
   if (size > (std::size_t(1) << 30)) throw EPictureError(std::string(name) + ": the file is too large");
+  CheckHoldsDeclaredSamples(data, size, format);
   const AVCodec* codec = DecoderFor(format, data, size);
   if (!codec) throw EPictureError("the picture format is not supported");
   if (format == TPictureFormat::Other) name = codec->name;

@@ -50,6 +50,8 @@ struct TPngRead {
 
 TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
                     TPictureInfo& info, bool pixels) {
+  if (const std::string why = PngChunkBeyondFile(data, size, pixels); !why.empty())
+    throw EPictureError("PNG: " + why);
   TPngState state{{data, size}, {}};
   TPngRead r;
   r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.message, PngError, PngWarning);
@@ -63,6 +65,7 @@ TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size, const TPictureLi
   png_uint_32 exifSize = 0;
   png_bytep exif = nullptr;
   if (!PngProtected(r.png, [&] {
+        PngSkipTextChunks(r.png);
         png_read_info(r.png, r.info);
         w = png_get_image_width(r.png, r.info);
         h = png_get_image_height(r.png, r.info);

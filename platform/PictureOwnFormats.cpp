@@ -340,6 +340,10 @@ TBitmap32 DecodeTga(const std::uint8_t* data, std::size_t size, const TPictureLi
   };
   const std::size_t total = std::size_t(t.width) * t.height;
   if (!(t.type & 8)) b.Need(pos, total * px);
+  // A packet covers 128 pixels at most and takes its head byte and one pixel at least: a file too
+  // short for the picture it declares is refused before its pixels are made (a gigabyte for 22
+  // bytes declaring 16384 x 16384 pixels).
+  if (t.type & 8) b.Need(pos, (total + 127) / 128 * (1 + px));
   std::vector<TColor32> pixels(total);
   if (t.type & 8) {
     std::size_t i = 0;

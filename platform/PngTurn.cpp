@@ -194,6 +194,7 @@ TSamples ReadSamples(const std::uint8_t* data, std::size_t size) {
   int colours = 0;
   std::size_t rowBytes = 0;
   if (!PngProtected(r.png, [&] {
+        PngSkipTextChunks(r.png);  // the turn copies them as they stand
         png_read_info(r.png, r.info);
         png_get_IHDR(r.png, r.info, &s.Width, &s.Height, &s.Depth, &s.Colour, &s.Interlace, nullptr, nullptr);
         if (s.Depth < 8) png_set_packing(r.png);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/PngSupport.h"
+
 namespace lumetra::player {
 
 namespace {
@@ -19,7 +21,29 @@ std::uint16_t Le16(const std::uint8_t* p) {
   return std::uint16_t(p[0] | p[1] << 8);
 }
 
-TBitmap32 DecodePng(const std::uint8_t* data, std::size_t size) {
+// The PNG without its text chunks: they say nothing an icon needs, and the simplified reader
+// cannot be told to skip them (see PngSkipTextChunks). Every chunk lies inside the file.
+std::vector<std::uint8_t> WithoutTextChunks(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> out(data, data + 8);
+  for (std::size_t at = 8; size - at >= 12;) {
+    const std::size_t whole = 12 + (std::size_t(data[at]) << 24 | std::size_t(data[at + 1]) << 16 |
+                                    std::size_t(data[at + 2]) << 8 | data[at + 3]);
+    const bool text = std::memcmp(data + at + 4, "tEXt", 4) == 0 ||
+                      std::memcmp(data + at + 4, "zTXt", 4) == 0 ||
+                      std::memcmp(data + at + 4, "iTXt", 4) == 0;
+    if (whole > size - at) break;
+    if (!text) out.insert(out.end(), data + at, data + at + whole);
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    at += whole;
+  }
+  return out;
+}
+
+TBitmap32 DecodePng(const std::uint8_t* given, std::size_t givenSize) {
+  if (givenSize < 8 || !PngChunkBeyondFile(given, givenSize, true).empty()) return {};
+  const std::vector<std::uint8_t> plain = WithoutTextChunks(given, givenSize);
+  const std::uint8_t* data = plain.data();
+  const std::size_t size = plain.size();
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data, size)) return {};

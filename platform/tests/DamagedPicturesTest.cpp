@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <openjpeg.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
+#include "platform/PngTurn.h"
 #include "platform/tests/PictureTestUtil.h"
 
 namespace lumetra {
@@ -197,6 +202,214 @@ std::int64_t PeakMemory() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   return std::int64_t(u.ru_maxrss) * 1024;
+}
+
+// What loading did in a process of its own, which has held nothing big before: the error's
+// text ("" when a picture came) and how much the process's peak memory grew, in MiB.
+struct TLoadInChild {
+  bool refused = false;
+  std::string message;
+  std::int64_t grownMiB = -1;
+};
+
+template <class F>
+TLoadInChild LoadInChild(F&& load) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::int64_t before = PeakMemory();
+    std::string said;
+    try {
+      load();
+      said = "+";
+    } catch (const EPictureError& e) {
+      said = std::string("-") + e.what();
+    } catch (...) {
+      said = "?";
+    }
+    said = std::to_string((PeakMemory() - before) >> 20) + " " + said;
+    if (::write(fds[1], said.data(), said.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got.append(buf, std::size_t(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  TLoadInChild r;
+  const std::size_t space = got.find(' ');
+  if (space == std::string::npos || space + 1 >= got.size()) return r;
+  r.grownMiB = std::stoll(got.substr(0, space));
+  r.refused = got[space + 1] == '-';
+  r.message = got.substr(space + 2);
+  if (got[space + 1] == '?') r.message = "another exception";
+  return r;
+}
+
+// A chunk as a file holds it, its length field saying claimed.
+void AppendPngChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data,
+                    std::uint32_t claimed) {
+  const std::size_t at = png.size();
+  png.resize(at + 8);
+  PutBE(png, at, claimed, 4);
+  std::memcpy(png.data() + at + 4, type, 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const std::uint32_t crc = std::uint32_t(crc32(0, png.data() + at + 4, uInt(data.size() + 4)));
+  png.resize(png.size() + 4);
+  PutBE(png, png.size() - 4, crc, 4);
+}
+
+// The fixture picture as a PNG file with the chunk given placed before its pixels, or after them
+// in place of its end (where a file cut short leaves it), the chunk's length field saying claimed.
+std::vector<std::uint8_t> PngWithChunk(const char* type, const std::vector<std::uint8_t>& data,
+                                       std::uint32_t claimed, bool beforePixels) {
+  const auto plain = EncodePng(FixturePicture(false));
+  constexpr std::size_t kHeader = 8 + 25;  // the signature and IHDR
+  std::vector<std::uint8_t> png(plain.begin(), plain.begin() + kHeader);
+  if (beforePixels) {
+    AppendPngChunk(png, type, data, claimed);
+    png.insert(png.end(), plain.begin() + kHeader, plain.end());
+  } else {
+    png.insert(png.end(), plain.begin() + kHeader, plain.end() - 12);  // all but IEND
+    AppendPngChunk(png, type, data, claimed);
+  }
+  return png;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+// A length field that claims gigabytes in a file of a few hundred bytes: libpng made and cleared
+// a buffer of that length before it read the chunk, 1.4 GB and many seconds before the read found
+// the file ends. Every reader refuses such a file at once, saying which chunk, with its memory
+// in proportion to the file.
+TEST(DamagedPictures, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeAllocation) {
+  constexpr std::uint32_t kClaimed = 1426063742;
+  const auto xmp = Bytes(std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + std::string(469, 'x'));
+  struct TCase {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    bool headerOnly = false;
+  };
+  std::vector<TCase> cases = {
+      {"iTXt after the pixels", PngWithChunk("iTXt", xmp, kClaimed, false)},
+      {"iTXt before the pixels", PngWithChunk("iTXt", xmp, kClaimed, true)},
+      {"iTXt before the pixels, header", PngWithChunk("iTXt", xmp, kClaimed, true), true},
+      {"tEXt", PngWithChunk("tEXt", Bytes(std::string("Comment\0text", 12)), kClaimed, true)},
+      {"zTXt", PngWithChunk("zTXt", Bytes(std::string("Comment\0\0x", 10)), kClaimed, true)},
+      {"sCAL", PngWithChunk("sCAL",
+                            Bytes(std::string("\x01"
+                                              "1\0"
+                                              "1",
+                                              4)),
+                            kClaimed, true)},
+      {"pCAL", PngWithChunk("pCAL", Bytes(std::string("x\0", 2)), kClaimed, true)},
+      {"sPLT", PngWithChunk("sPLT", Bytes(std::string("x\0\x08", 3)), kClaimed, true)},
+  };
+  ASSERT_EQ(cases.front().bytes.size(), 586u);  // the shape of the file that was reported
+  // An icon holding such a PNG.
+  const auto inner = PngWithChunk("iTXt", xmp, kClaimed, true);
+  std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 12, 6, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+  PutLE(ico, 14, std::uint32_t(inner.size()), 4);
+  ico.insert(ico.end(), inner.begin(), inner.end());
+  cases.push_back({"icon", ico});
+
+  for (const auto& c : cases) {
+    const TLoadInChild got = LoadInChild([&] {
+      if (c.headerOnly)
+        ReadPictureInfoFromMemory(c.bytes.data(), c.bytes.size());
+      else
+        LoadPictureFromMemory(c.bytes.data(), c.bytes.size(), 0, 0);
+    });
+    EXPECT_TRUE(got.refused) << c.name;
+    EXPECT_NE(got.message.find("claims " + std::to_string(kClaimed) + " bytes, more than the file holds"),
+              std::string::npos)
+        << c.name << ": " << got.message;
+    EXPECT_LT(got.grownMiB, 16) << c.name;
+    EXPECT_GE(got.grownMiB, 0) << c.name;
+  }
+}
+
+// Compressed text chunks are inflated to 8 MB each by libpng, and kept: a file of a few hundred
+// kilobytes of them cost gigabytes and minutes. No reader uses them: the picture loads, and the
+// turn keeps them as they stand, with memory in proportion to the file.
+TEST(DamagedPictures, CompressedTextThatInflatesToGigabytesIsNotInflated) {
+  const std::string text = std::string("Comment\0\0", 9);
+  std::vector<std::uint8_t> zipped(compressBound(7900000));
+  uLongf n = uLongf(zipped.size());
+  ASSERT_EQ(compress2(zipped.data(), &n, reinterpret_cast<const Bytef*>(std::string(7900000, 'a').data()),
+                      7900000, 9),
+            Z_OK);
+  zipped.resize(n);
+  std::vector<std::uint8_t> zTXt(text.begin(), text.end());
+  zTXt.insert(zTXt.end(), zipped.begin(), zipped.end());
+  std::vector<std::uint8_t> iTXt = Bytes(std::string("Comment\0\1\0\0\0", 12));
+  iTXt.insert(iTXt.end(), zipped.begin(), zipped.end());
+  const auto plain = EncodePng(FixturePicture(false));
+  std::vector<std::uint8_t> png(plain.begin(), plain.begin() + 33);
+  for (int i = 0; i < 20; ++i)
+    AppendPngChunk(png, i % 2 ? "zTXt" : "iTXt", i % 2 ? zTXt : iTXt,
+                   std::uint32_t((i % 2 ? zTXt : iTXt).size()));
+  png.insert(png.end(), plain.begin() + 33, plain.end());
+  ASSERT_LT(png.size(), 200000u);
+
+  const TBitmap32 picture = LoadPictureFromMemory(png.data(), png.size(), 0, 0);
+  EXPECT_EQ(MaxDifference(picture, FixturePicture(false)), 0);
+  const std::vector<std::uint8_t> turned = TurnPng(png.data(), png.size(), 6);
+  EXPECT_NE(std::search(turned.begin(), turned.end(), zTXt.begin(), zTXt.end()), turned.end());
+  for (const auto& [name, load] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+           {"load", [&] { LoadPictureFromMemory(png.data(), png.size(), 0, 0); }},
+           {"turn", [&] { TurnPng(png.data(), png.size(), 6); }}}) {
+    const TLoadInChild got = LoadInChild(load);
+    EXPECT_FALSE(got.refused) << name << ": " << got.message;
+    EXPECT_LT(got.grownMiB, 16) << name;
+    EXPECT_GE(got.grownMiB, 0) << name;
+  }
+}
+
+// A header of a few bytes declaring 16000 x 16000 pixels, with what follows far too short for
+// them: the frame was made (and cleared) before the data was read, most of a gigabyte for a file
+// of a hundred bytes. Refused first, with memory in proportion to the file.
+TEST(DamagedPictures, SmallFilesDeclaringHugePicturesAreRefusedBeforeTheirPixelsAreMade) {
+  std::vector<TSample> cases;
+  std::vector<std::uint8_t> tga(18 + 4, 0);  // run-length coded, one packet of 128 pixels
+  tga[2] = 10, tga[16] = 24, tga[17] = 0x20;
+  PutLE(tga, 12, 16384, 2), PutLE(tga, 14, 16384, 2);
+  tga[18] = 0xFF, tga[19] = 1, tga[20] = 2, tga[21] = 3;
+  cases.push_back({"tga", tga});
+  for (std::uint8_t coded : {0, 1}) {
+    std::vector<std::uint8_t> pcx(128 + 16, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = coded, pcx[3] = 8, pcx[65] = 3, pcx[68] = 1;
+    PutLE(pcx, 8, 15999, 2), PutLE(pcx, 10, 15999, 2), PutLE(pcx, 66, 16000, 2);
+    for (std::size_t i = 128; i < pcx.size(); i += 2) pcx[i] = 0xFF, pcx[i + 1] = 7;
+    cases.push_back({coded ? "pcx run-length" : "pcx", pcx});
+    if (coded) {
+      std::vector<std::uint8_t> dcx = {0xB1, 0x68, 0xDE, 0x3A, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      dcx.insert(dcx.end(), pcx.begin(), pcx.end());
+      cases.push_back({"dcx", dcx});
+    }
+    std::vector<std::uint8_t> sgi(512 + 64, 0);
+    sgi[0] = 0x01, sgi[1] = 0xDA, sgi[2] = coded, sgi[3] = 1;
+    PutBE(sgi, 4, 3, 2), PutBE(sgi, 6, 16000, 2), PutBE(sgi, 8, 16000, 2), PutBE(sgi, 10, 3, 2);
+    PutBE(sgi, 16, 255, 4);
+    cases.push_back({coded ? "sgi run-length" : "sgi", sgi});
+  }
+  for (const auto& c : cases) {
+    const TLoadInChild got =
+        LoadInChild([&] { LoadPictureFromMemory(c.bytes.data(), c.bytes.size(), 0, 0); });
+    EXPECT_TRUE(got.refused) << c.name << ": " << got.message;
+    EXPECT_LT(got.grownMiB, 16) << c.name << ": " << got.message;
+    EXPECT_GE(got.grownMiB, 0) << c.name;
+  }
 }
 
 // A JPEG 2000 file of a few hundred bytes whose size or tile size is damaged declares tens of

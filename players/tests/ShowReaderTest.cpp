@@ -1,6 +1,10 @@
 // The players' show reading: the container in the program file, its bounds, and the reduced
 // project, on show files written by the show writer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstring>
@@ -456,6 +460,87 @@ TEST(IconPiece, LargestPictureOfAnIconFileAndDamagedOnesGiveNothing) {
   farOffset.replace(18, 4, Le(0x7FFFFFF0u, 4));
   EXPECT_TRUE(decode(farOffset).Empty());
   EXPECT_TRUE(decode("MZ not an icon at all").Empty());
+}
+
+std::string Be(std::uint32_t v) {
+  std::string s;
+  for (int i = 3; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// A chunk whose length field says claimed.
+std::string PngChunk(const std::string& type, const std::string& data, std::uint32_t claimed) {
+  const std::string body = type + data;
+  return Be(claimed) + body +
+         Be(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// An icon file of one 2 x 2 PNG, opaque red, with extra chunks before its pixels.
+std::string IconOfPng(const std::string& extra) {
+  const std::string rows =
+      std::string("\0\xFF\0\0\xFF\xFF\0\0\xFF", 9) + std::string("\0\xFF\0\0\xFF\xFF\0\0\xFF", 9);
+  std::string zipped(compressBound(uLong(rows.size())), '\0');
+  uLongf n = uLongf(zipped.size());
+  compress2(reinterpret_cast<Bytef*>(zipped.data()), &n, reinterpret_cast<const Bytef*>(rows.data()),
+            uLong(rows.size()), 9);
+  zipped.resize(n);
+  const std::string ihdr = Be(2) + Be(2) + std::string("\x08\x06\0\0\0", 5);
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr, 13) + extra +
+                          PngChunk("IDAT", zipped, std::uint32_t(zipped.size())) + PngChunk("IEND", "", 0);
+  return Le(0, 2) + Le(1, 2) + Le(1, 2) + std::string("\x02\x02\x00\x00", 4) + Le(1, 2) + Le(32, 2) +
+         Le(std::uint32_t(png.size()), 4) + Le(22, 4) + png;
+}
+
+// A chunk that claims gigabytes had libpng make a buffer of that length before it found the file
+// ends, and compressed text chunks were inflated and kept; the show's icon gives its picture, or
+// nothing, at once and with memory in proportion to the file. Measured in a process of its own.
+TEST(IconPiece, PngClaimingGigabytesOrHoldingTextThatInflatesIsReadWithoutThem) {
+  const std::string xmp = std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + std::string(400, 'x');
+  std::string zipped(compressBound(7900000), '\0');
+  uLongf n = uLongf(zipped.size());
+  compress2(reinterpret_cast<Bytef*>(zipped.data()), &n,
+            reinterpret_cast<const Bytef*>(std::string(7900000, 'a').data()), 7900000, 9);
+  zipped.resize(n);
+  const std::string zTXt = std::string("Comment\0\0", 9) + zipped;
+  std::string texts;
+  for (int i = 0; i < 20; ++i) texts += PngChunk("zTXt", zTXt, std::uint32_t(zTXt.size()));
+  const struct {
+    const char* name;
+    std::string file;
+    bool picture;
+  } cases[] = {
+      {"plain", IconOfPng(""), true},
+      {"texts that inflate to 158 MB", IconOfPng(texts), true},
+      {"an iTXt claiming 1426063742 bytes", IconOfPng(PngChunk("iTXt", xmp, 1426063742u)).substr(0, 560),
+       false},
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      rusage u{};
+      ::getrusage(RUSAGE_SELF, &u);
+      const long before = u.ru_maxrss;
+      const TBitmap32 b =
+          player::DecodeIconFile(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size());
+      ::getrusage(RUSAGE_SELF, &u);
+      const long said[2] = {b.Width() == 2 && b.Height() == 2 && b.Pixel(1, 1) == 0xFFFF0000u ? 1 : 0,
+                            (u.ru_maxrss - before) / 1024};
+      if (::write(fds[1], said, sizeof said) != sizeof said) _exit(1);
+      _exit(0);
+    }
+    ::close(fds[1]);
+    long said[2] = {-1, -1};
+    EXPECT_EQ(::read(fds[0], said, sizeof said), ssize_t(sizeof said)) << c.name;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(said[0], c.picture ? 1 : 0) << c.name;
+    EXPECT_GE(said[1], 0) << c.name;
+    EXPECT_LT(said[1], 16) << c.name << " (MiB more)";
+  }
 }
 
 }  // namespace
