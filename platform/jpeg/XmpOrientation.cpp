@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/pixels/PictureError.h"
@@ -36,9 +37,9 @@ std::size_t SkipDigits(std::string_view s, std::size_t at) {
 
 // The prefixes the packet binds to a namespace (xmlns:prefix="namespace"). A prefix is read as
 // the name characters after an "xmlns:", ':' among them, so a name holding "xmlns:" again binds
-// also what follows each of them: "xmlns:a:xmlns:b" binds "a:xmlns:b" and "b". Each name is kept
+// also what follows each of them: "xmlns:a:xmlns:b" binds "a:xmlns:b" and "b". Such a name is kept
 // whole and a prefix is looked for at the names' ends, so that the packet is read once, however
-// many "xmlns:" a name holds, and a lookup costs the prefix's length times the log of the names.
+// many "xmlns:" a name holds; the prefix of a name of one "xmlns:" is kept as it is.
 class TPrefixes {
  public:
   TPrefixes(std::string_view packet, std::string_view ns) {
@@ -52,26 +53,35 @@ class TPrefixes {
       p = SkipSpace(packet, p + 1);
       if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
       const std::size_t close = packet.find(packet[p], p + 1);
-      if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns)
-        names_.push_back(packet.substr(name, at - name));
+      if (close == std::string_view::npos || packet.substr(p + 1, close - p - 1) != ns) continue;
+      const std::string_view declared = packet.substr(name, at - name);
+      if (declared.find(kDeclaration, kDeclaration.size()) == std::string_view::npos)
+        single_.insert(declared.substr(kDeclaration.size()));
+      else
+        nested_.push_back(declared);
     }
-    std::sort(names_.begin(), names_.end(), BackwardsLess);
-    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+    std::sort(nested_.begin(), nested_.end(), BackwardsLess);
+    nested_.erase(std::unique(nested_.begin(), nested_.end()), nested_.end());
   }
-  bool empty() const { return names_.empty(); }
-  // True when a name ends with "xmlns:" and the prefix: that "xmlns:" began it or lies in it.
+  bool empty() const { return single_.empty() && nested_.empty(); }
+  // True when a name is "xmlns:" and the prefix, or ends with them.
   bool contains(std::string_view prefix) const {
-    const std::string declared = "xmlns:" + std::string(prefix);
+    if (single_.contains(prefix)) return true;
+    if (nested_.empty()) return false;
+    const std::string declared = std::string(kDeclaration) + std::string(prefix);
     // The names that end so lie together, from the first not before it read backwards.
-    const auto at = std::lower_bound(names_.begin(), names_.end(), declared, BackwardsLess);
-    return at != names_.end() && at->ends_with(declared);
+    const auto at = std::lower_bound(nested_.begin(), nested_.end(), declared, BackwardsLess);
+    return at != nested_.end() && at->ends_with(declared);
   }
 
  private:
+  static constexpr std::string_view kDeclaration = "xmlns:";
   static bool BackwardsLess(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
   }
-  std::vector<std::string_view> names_;  // each from its first "xmlns:" on; they lie in the packet
+  // Both lie in the packet.
+  std::unordered_set<std::string_view> single_;  // the prefixes of names of one "xmlns:"
+  std::vector<std::string_view> nested_;         // names of more, from the first on
 };
 
 // Where a property's value (digits) lies in the packet.
