@@ -1,18 +1,26 @@
 // Resetting the orientation an XMP packet states when a photo is turned, on packets far larger
-// than cameras write: one description giving tiff:Orientation again and again, and thousands of
-// prefixes bound to the tiff namespace, each with its own value. Also the whole turn of a PNG
-// whose compressed XMP inflates to such a packet, as the photo browser's Rotate does it. Goal:
-// time in proportion to the packet (a 4 MiB packet in well under a second).
+// than cameras write: one description giving tiff:Orientation again and again, thousands of
+// prefixes bound to the tiff namespace, each with its own value, and an attribute whose value is
+// "xmlns:" over and over (each of them starts a name that runs to the value's end). Also the whole
+// turn of a PNG whose compressed XMP inflates to such a packet and of a JPEG whose XMP marker is
+// full of it, as the photo browser's Rotate does it. Goal: time in proportion to the packet (a
+// 4 MiB packet in well under a second).
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/files/vx_ImageUtils.h"
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
+#include "platform/jpeg/JpegCodec.h"
+#include "platform/jpeg/TurnedExif.h"
 #include "platform/jpeg/XmpOrientation.h"
 #include "platform/pixels/Bitmap32.h"
 
@@ -44,6 +52,19 @@ std::string DistinctPrefixes(int count) {
   return Packet(d);
 }
 
+// About size bytes: a description giving tiff:Orientation once and a label whose value is
+// "xmlns:" repeated.
+std::string RepeatedXmlns(std::size_t size) {
+  const std::string head =
+      "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"6\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Label=\"";
+  const std::string tail = "\"/>";
+  const std::size_t around = Packet(head + tail).size();
+  std::string run;
+  while (around + run.size() + 6 <= size) run += "xmlns:";
+  return Packet(head + run + tail);
+}
+
 void Reset(benchmark::State& state, const std::string& packet) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -67,9 +88,14 @@ void BM_ResetDistinctPrefixes(benchmark::State& state) {
 }
 BENCHMARK(BM_ResetDistinctPrefixes)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-// A 64 x 48 PNG whose compressed iTXt holds a packet of Arg MiB, turned a quarter clockwise.
-void BM_TurnPngWithLargeXmp(benchmark::State& state) {
-  const std::string packet = RepeatedValues(std::size_t(state.range(0)) << 20);
+// Arg: the packet's size in KiB.
+void BM_ResetRepeatedXmlns(benchmark::State& state) {
+  Reset(state, RepeatedXmlns(std::size_t(state.range(0)) << 10));
+}
+BENCHMARK(BM_ResetRepeatedXmlns)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A 64 x 48 PNG whose compressed iTXt holds the packet.
+std::vector<std::uint8_t> PngWithPacket(const std::string& packet) {
   std::vector<std::uint8_t> packed(compressBound(uLong(packet.size())));
   uLongf n = uLongf(packed.size());
   compress2(packed.data(), &n, reinterpret_cast<const Bytef*>(packet.data()), uLong(packet.size()), 9);
@@ -87,13 +113,92 @@ void BM_TurnPngWithLargeXmp(benchmark::State& state) {
   const std::uint32_t crc = std::uint32_t(crc32(0, chunk.data() + 4, uInt(chunk.size() - 4)));
   for (int i = 0; i < 4; ++i) chunk.push_back(std::uint8_t(crc >> (24 - 8 * i)));
   png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  return png;
+}
+
+void TurnPngBench(benchmark::State& state, const std::string& packet) {
+  const std::vector<std::uint8_t> png = PngWithPacket(packet);
   for (auto _ : state) {
     const std::vector<std::uint8_t> turned = TurnPng(png.data(), png.size(), 6);
     benchmark::DoNotOptimize(turned.data());
   }
   state.counters["file_KiB"] = double(png.size()) / 1024;
+  state.counters["packet_KiB"] = double(packet.size()) / 1024;
+}
+
+// The PNG turned a quarter clockwise, its packet of Arg MiB.
+void BM_TurnPngWithLargeXmp(benchmark::State& state) {
+  TurnPngBench(state, RepeatedValues(std::size_t(state.range(0)) << 20));
 }
 BENCHMARK(BM_TurnPngWithLargeXmp)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond);
+
+// The same with a label of "xmlns:" repeated, the packet of Arg bytes: from a file of 1 KB to
+// one just under what a compressed packet may inflate to.
+void BM_TurnPngWithRepeatedXmlns(benchmark::State& state) {
+  TurnPngBench(state, RepeatedXmlns(std::size_t(state.range(0))));
+}
+BENCHMARK(BM_TurnPngWithRepeatedXmlns)->Arg(242000)->Arg(16700000)->Unit(benchmark::kMillisecond);
+
+// A folder of its own under the temporary folder, gone with it.
+struct TBenchFolder {
+  std::filesystem::path Path;
+  TBenchFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "turn_bench.XXXXXX").string();
+    if (mkdtemp(name.data())) Path = name;
+  }
+  ~TBenchFolder() {
+    std::error_code ignored;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+  }
+};
+
+// A 32 x 16 JPEG whose XMP marker is as full as it can be of the label of "xmlns:" repeated,
+// turned in its file a quarter clockwise, as Rotate does it.
+void BM_TurnJpegWithRepeatedXmlns(benchmark::State& state) {
+  const std::string_view header{"http://ns.adobe.com/xap/1.0/\0", 29};
+  const std::string packet = RepeatedXmlns(65533 - header.size());
+  std::vector<std::uint8_t> marker(header.begin(), header.end());
+  marker.insert(marker.end(), packet.begin(), packet.end());
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(TBitmap32(32, 16), 90, {{0xE1, marker}});
+  const TBenchFolder folder;
+  const std::string path = (folder.Path / "photo.jpg").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    state.ResumeTiming();
+    std::string error;
+    RotateImageFile(path, 6, error);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.counters["file_KiB"] = double(jpeg.size()) / 1024;
+}
+BENCHMARK(BM_TurnJpegWithRepeatedXmlns)->Unit(benchmark::kMillisecond);
+
+// The markers of a turned JPEG made to agree with its pixels, the JPEG holding Arg XMP markers
+// of a small packet each: the file is made anew once, not once for each marker.
+void BM_TurnJpegMarkersOfManyPackets(benchmark::State& state) {
+  const std::string_view header{"http://ns.adobe.com/xap/1.0/\0", 29};
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"6\"/>"
+      "</rdf:RDF></x:xmpmeta>" +
+      std::string(40, ' ') + "<?xpacket end=\"w\"?>";
+  std::vector<std::uint8_t> marker(header.begin(), header.end());
+  marker.insert(marker.end(), packet.begin(), packet.end());
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(
+      TBitmap32(32, 16), 90, std::vector<TJpegMarker>(std::size_t(state.range(0)), {0xE1, marker}));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> turned = jpeg;
+    state.ResumeTiming();
+    TurnJpegExif(turned, 6);
+    benchmark::DoNotOptimize(turned.data());
+  }
+  state.counters["file_KiB"] = double(jpeg.size()) / 1024;
+}
+BENCHMARK(BM_TurnJpegMarkersOfManyPackets)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumetra

@@ -1060,8 +1060,10 @@ TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
 
 // A packet far larger than cameras write, stating the orientation thousands of times: under
 // thousands of prefixes bound to the tiff namespace, or over and over in one description (with a
-// leading zero, so that each value gets shorter). Every value is reset, the sides trade places,
-// and the packet keeps its length: the room the values give up goes into its padding.
+// leading zero, so that each value gets shorter); or once beside a name of "xmlns:" over and over,
+// as a label's value or as the name that binds the tiff prefix. Every value is reset, the sides
+// trade places, and the packet keeps its length: the room the values give up goes into its
+// padding.
 TEST(ImageUtils, ATurnResetsEveryOrientationOfAPacketOfManyValues) {
   TTempDir dir;
   const std::string tiff = "\"http://ns.adobe.com/tiff/1.0/\"";
@@ -1098,6 +1100,18 @@ TEST(ImageUtils, ATurnResetsEveryOrientationOfAPacketOfManyValues) {
     d.after += "/>";
     return d;
   };
+  // One description of about size bytes, most of them "xmlns:" again and again: in the value of a
+  // label, or in the name that binds the prefix t to the tiff namespace (as it binds the name after
+  // each "xmlns:" in it).
+  const auto xmlns = [&](std::size_t size, bool declaring) {
+    std::string run;
+    while (run.size() < size) run += "xmlns:";
+    const std::string head =
+        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" " +
+        (declaring ? "xmp:Label=\"x\" " + run + "t=" + tiff : "xmp:Label=\"" + run + "\" xmlns:t=" + tiff);
+    return TDescriptions{sizes("1001", "777") + head + " t:Orientation=\"03\"/>",
+                         sizes("777", "1001") + head + " t:Orientation=\"1\"/>", 1};
+  };
   const struct {
     const char* name;
     TDescriptions descriptions;
@@ -1105,6 +1119,9 @@ TEST(ImageUtils, ATurnResetsEveryOrientationOfAPacketOfManyValues) {
       {"prefixes.jpg", prefixes(600)},  // as many as its marker holds
       {"prefixes.png", prefixes(8000)},
       {"repeated.png", repeated(std::size_t(2) << 20)},
+      {"label.jpg", xmlns(64000, false)},
+      {"label.png", xmlns(std::size_t(1) << 20, false)},
+      {"declaring.png", xmlns(std::size_t(1) << 20, true)},
   };
   // Where two packets first differ; empty when they are equal.
   const auto difference = [](const std::string& got, const std::string& want) -> std::string {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/Orientation.h"
@@ -101,16 +102,32 @@ bool TurnExifBlock(std::vector<std::uint8_t>& exif, int op) {
 
 void TurnJpegExif(std::vector<std::uint8_t>& jpeg, int op) {
   const std::vector<TMarkerPlace> places = HeaderMarkers(jpeg);
-  // From the last to the first, so that a block that grows moves none still to come.
+  // Each block turned from the last to the first, as they stand in the file; then the file is
+  // made anew in one pass, so that a block that grows or shrinks moves what follows it once, not
+  // once for each block before it.
+  std::vector<std::pair<const TMarkerPlace*, std::vector<std::uint8_t>>> turned;
   for (auto m = places.rbegin(); m != places.rend(); ++m) {
     if (m->Code != 0xE1) continue;
-    const auto begin = jpeg.begin() + std::ptrdiff_t(m->At), end = begin + std::ptrdiff_t(m->Size);
-    std::vector<std::uint8_t> block(begin, end);
-    if (!TurnExifBlock(block, op) && !TurnXmpBlock(block, OrientationSwapsSides(op))) continue;
-    jpeg.insert(jpeg.erase(begin, end), block.begin(), block.end());
-    jpeg[m->At - 2] = std::uint8_t((block.size() + 2) >> 8);
-    jpeg[m->At - 1] = std::uint8_t(block.size() + 2);
+    const auto begin = jpeg.begin() + std::ptrdiff_t(m->At);
+    std::vector<std::uint8_t> block(begin, begin + std::ptrdiff_t(m->Size));
+    if (TurnExifBlock(block, op) || TurnXmpBlock(block, OrientationSwapsSides(op)))
+      turned.emplace_back(&*m, std::move(block));
   }
+  if (turned.empty()) return;
+  std::vector<std::uint8_t> out;
+  out.reserve(jpeg.size());
+  std::size_t copied = 0;
+  for (auto t = turned.rbegin(); t != turned.rend(); ++t) {
+    const TMarkerPlace& m = *t->first;
+    const std::vector<std::uint8_t>& block = t->second;
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(copied), jpeg.begin() + std::ptrdiff_t(m.At - 2));
+    out.push_back(std::uint8_t((block.size() + 2) >> 8));
+    out.push_back(std::uint8_t(block.size() + 2));
+    out.insert(out.end(), block.begin(), block.end());
+    copied = m.At + m.Size;
+  }
+  out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(copied), jpeg.end());
+  jpeg = std::move(out);
 }
 
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/pixels/PictureError.h"
 
@@ -34,25 +35,54 @@ std::size_t SkipDigits(std::string_view s, std::size_t at) {
   return at;
 }
 
-// The prefixes the packet binds to a namespace (xmlns:prefix="namespace"), each once: a packet
-// may declare it again in every description. They lie in the packet.
-using TPrefixes = std::unordered_set<std::string_view>;
-TPrefixes Prefixes(std::string_view packet, std::string_view ns) {
-  TPrefixes prefixes;
-  for (std::size_t at = packet.find("xmlns:"); at != std::string_view::npos;
-       at = packet.find("xmlns:", at + 6)) {
-    std::size_t p = at + 6;
-    while (p < packet.size() && IsNameChar(packet[p])) ++p;
-    const std::string_view prefix = packet.substr(at + 6, p - at - 6);
-    p = SkipSpace(packet, p);
-    if (p >= packet.size() || packet[p] != '=') continue;
-    p = SkipSpace(packet, p + 1);
-    if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
-    const std::size_t close = packet.find(packet[p], p + 1);
-    if (close != std::string_view::npos && packet.substr(p + 1, close - p - 1) == ns) prefixes.insert(prefix);
+// The prefixes the packet binds to a namespace (xmlns:prefix="namespace"). A prefix is read as
+// the name characters after an "xmlns:", ':' among them, so a name holding "xmlns:" again binds
+// also what follows each of them: "xmlns:a:xmlns:b" binds "a:xmlns:b" and "b". Such a name is kept
+// whole and a prefix is looked for at the names' ends, so that the packet is read once, however
+// many "xmlns:" a name holds; the prefix of a name of one "xmlns:" is kept as it is.
+class TPrefixes {
+ public:
+  TPrefixes(std::string_view packet, std::string_view ns) {
+    // Past a name read, the next "xmlns:" begins a name of its own.
+    for (std::size_t at = packet.find("xmlns:"); at != std::string_view::npos;
+         at = packet.find("xmlns:", at)) {
+      const std::size_t name = at;
+      while (at < packet.size() && IsNameChar(packet[at])) ++at;
+      std::size_t p = SkipSpace(packet, at);
+      if (p >= packet.size() || packet[p] != '=') continue;
+      p = SkipSpace(packet, p + 1);
+      if (p >= packet.size() || (packet[p] != '"' && packet[p] != '\'')) continue;
+      const std::size_t close = packet.find(packet[p], p + 1);
+      if (close == std::string_view::npos || packet.substr(p + 1, close - p - 1) != ns) continue;
+      const std::string_view declared = packet.substr(name, at - name);
+      if (declared.find(kDeclaration, kDeclaration.size()) == std::string_view::npos)
+        single_.insert(declared.substr(kDeclaration.size()));
+      else
+        nested_.push_back(declared);
+    }
+    std::sort(nested_.begin(), nested_.end(), BackwardsLess);
+    nested_.erase(std::unique(nested_.begin(), nested_.end()), nested_.end());
   }
-  return prefixes;
-}
+  bool empty() const { return single_.empty() && nested_.empty(); }
+  // True when a name is "xmlns:" and the prefix, or ends with them.
+  bool contains(std::string_view prefix) const {
+    if (single_.contains(prefix)) return true;
+    if (nested_.empty()) return false;
+    const std::string declared = std::string(kDeclaration) + std::string(prefix);
+    // The names that end so lie together, from the first not before it read backwards.
+    const auto at = std::lower_bound(nested_.begin(), nested_.end(), declared, BackwardsLess);
+    return at != nested_.end() && at->ends_with(declared);
+  }
+
+ private:
+  static constexpr std::string_view kDeclaration = "xmlns:";
+  static bool BackwardsLess(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+  }
+  // Both lie in the packet.
+  std::unordered_set<std::string_view> single_;  // the prefixes of names of one "xmlns:"
+  std::vector<std::string_view> nested_;         // names of more, from the first on
+};
 
 // Where a property's value (digits) lies in the packet.
 struct TValue {
@@ -119,7 +149,7 @@ struct TReplacement {
 // The values of a width and a height exchanged, where the packet gives each once.
 void SwapSides(std::string_view packet, std::string_view ns, std::string_view width, std::string_view height,
                std::vector<TReplacement>& replacements) {
-  const TPrefixes prefixes = Prefixes(packet, ns);
+  const TPrefixes prefixes(packet, ns);
   std::vector<TValue> w, h;
   if (!FindValues(packet, prefixes, width, w) || !FindValues(packet, prefixes, height, h) || w.size() != 1 ||
       h.size() != 1)
@@ -178,38 +208,47 @@ std::vector<TValue> ContainerLengthPlaces(std::string_view packet) {
   const auto isToken = [&packet](std::size_t at, std::size_t size) {
     return at + size < packet.size() && !IsNameChar(packet[at + size]);
   };
-  bool found = false;
-  const TPrefixes items = Prefixes(packet, kItemNamespace);
-  for (const std::string_view prefix : Prefixes(packet, kContainerNamespace)) {
-    const std::string directory = "<" + std::string(prefix) + ":Directory",
-                      item = "<" + std::string(prefix) + ":Item";
-    for (std::size_t at = packet.find(directory); at != std::string_view::npos;
-         at = packet.find(directory, at + 1)) {
-      if (!isToken(at, directory.size())) continue;
-      const std::size_t end = packet.find("</" + std::string(prefix) + ":Directory>", at);
-      if (found || end == std::string_view::npos) refuse();
-      found = true;
-      // Each item's properties lie between its start and the next one's.
-      std::vector<std::size_t> starts;
-      for (std::size_t i = packet.find(item, at); i < end; i = packet.find(item, i + 1))
-        if (isToken(i, item.size())) starts.push_back(i);
-      for (std::size_t i = 0; i < starts.size(); ++i) {
-        std::vector<TValue> lengths;
-        if (!FindValues(packet, items, "Length", lengths, starts[i],
-                        i + 1 < starts.size() ? starts[i + 1] : end) ||
-            lengths.size() > 1)
-          refuse();
-        if (i == 0) {
-          // The primary is the picture itself: it has no length, or 0.
-          if (!lengths.empty() &&
-              packet.substr(lengths[0].At, lengths[0].Size).find_first_not_of('0') != std::string_view::npos)
-            refuse();
-          continue;
-        }
-        if (lengths.empty()) refuse();
-        places.push_back(lengths[0]);
-      }
+  // The directory: a name after '<' that is one of the prefixes and ":Directory". Found in one
+  // pass over the names, not in one for each prefix; a second one is refused.
+  const TPrefixes containers(packet, kContainerNamespace);
+  if (containers.empty()) return places;
+  constexpr std::string_view kDirectory = ":Directory";
+  std::size_t at = std::string_view::npos;
+  std::string_view prefix;
+  for (std::size_t open = packet.find('<'); open != std::string_view::npos; open = packet.find('<', open)) {
+    const std::size_t name = ++open;
+    while (open < packet.size() && IsNameChar(packet[open])) ++open;
+    const std::string_view token = packet.substr(name, open - name);
+    if (open >= packet.size() || !token.ends_with(kDirectory) ||
+        !containers.contains(token.substr(0, token.size() - kDirectory.size())))
+      continue;
+    if (at != std::string_view::npos) refuse();
+    at = name - 1, prefix = token.substr(0, token.size() - kDirectory.size());
+  }
+  if (at == std::string_view::npos) return places;
+  const TPrefixes items(packet, kItemNamespace);
+  const std::string item = "<" + std::string(prefix) + ":Item";
+  const std::size_t end = packet.find("</" + std::string(prefix) + ":Directory>", at);
+  if (end == std::string_view::npos) refuse();
+  // Each item's properties lie between its start and the next one's.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = packet.find(item, at); i < end; i = packet.find(item, i + 1))
+    if (isToken(i, item.size())) starts.push_back(i);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::vector<TValue> lengths;
+    if (!FindValues(packet, items, "Length", lengths, starts[i],
+                    i + 1 < starts.size() ? starts[i + 1] : end) ||
+        lengths.size() > 1)
+      refuse();
+    if (i == 0) {
+      // The primary is the picture itself: it has no length, or 0.
+      if (!lengths.empty() &&
+          packet.substr(lengths[0].At, lengths[0].Size).find_first_not_of('0') != std::string_view::npos)
+        refuse();
+      continue;
     }
+    if (lengths.empty()) refuse();
+    places.push_back(lengths[0]);
   }
   return places;
 }
@@ -224,7 +263,7 @@ std::string_view XmpPacketOf(const std::uint8_t* app1, std::size_t size) {
 
 void TurnXmpPacket(std::string& packet, bool swapSides) {
   std::vector<TValue> orientations;
-  if (!FindValues(packet, Prefixes(packet, kTiffNamespace), "Orientation", orientations))
+  if (!FindValues(packet, TPrefixes(packet, kTiffNamespace), "Orientation", orientations))
     throw EPictureWouldLose("XMP: the orientation is written in a form that cannot be reset");
   std::vector<TReplacement> replacements;
   replacements.reserve(orientations.size() + 5);
