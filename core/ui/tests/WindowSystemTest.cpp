@@ -6,9 +6,6 @@
 // says the display is usable, aborts where it says not, and leaves the program the same
 // arguments.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QLibraryInfo>
 #include <algorithm>
@@ -23,28 +20,12 @@
 #include "platform/testkit/AbsentDisplay.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
-#include "platform/testkit/X11Server.h"
+#include "platform/testkit/ServedDisplays.h"
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A listening Unix socket at path, closed with the object (its file stays, served by nobody).
-class TListeningSocket {
- public:
-  explicit TListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
-    EXPECT_EQ(::listen(fd_, 4), 0);
-  }
-  ~TListeningSocket() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 // The places plugins are found in, beside a compositor's sockets in a runtime folder.
 class WindowSystem : public ::testing::Test {
@@ -69,8 +50,9 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
   const test::TX11Server server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const std::string x = server.Display(), x0 = x + ".0", x1 = x + ".1";
-  const TListeningSocket live(runtime + "/wayland-live");
-  { const TListeningSocket gone(runtime + "/wayland-gone"); }  // left behind by a compositor that ended
+  const test::TListeningSocket live(runtime + "/wayland-live");
+  ASSERT_TRUE(live.Ok());
+  { const test::TListeningSocket gone(runtime + "/wayland-gone"); }  // left behind by a compositor that ended
   const std::string noX = test::AbsentX11Display();
   const std::string liveFull = runtime + "/wayland-live";
   enum TPlugins { pQt, pQtAndWayland, pQtAndNameOnly, pNone };
@@ -85,238 +67,60 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
     bool Usable;
     std::string Tried;
     std::vector<std::string> Left;  // the program's own arguments
+    // clang-format off
   } cases[] = {
       {"nothing named", nullptr, nullptr, nullptr, nullptr, pQt, {}, false, "", {}},
-      {"an X display with no server",
-       nullptr,
-       nullptr,
-       noX.c_str(),
-       nullptr,
-       pQt,
-       {},
-       false,
-       "DISPLAY=" + noX,
-       {}},
+      {"an X display with no server", nullptr, nullptr, noX.c_str(), nullptr, pQt, {}, false, "DISPLAY=" + noX, {}},
       {"an X server", nullptr, nullptr, x.c_str(), nullptr, pQt, {}, true, "", {}},
       {"its first screen", nullptr, nullptr, x0.c_str(), nullptr, pQt, {}, true, "", {}},
-      {"a screen it does not have",
-       nullptr,
-       nullptr,
-       x1.c_str(),
-       nullptr,
-       pQt,
-       {},
-       false,
-       "DISPLAY=" + x1,
-       {}},
-      {"a compositor, but no Wayland plugin",
-       nullptr,
-       nullptr,
-       nullptr,
-       "wayland-live",
-       pQt,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + liveFull,
-       {}},
-      {"a compositor, and a file named as the plugin",
-       nullptr,
-       nullptr,
-       "",
-       "wayland-live",
-       pQtAndNameOnly,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + liveFull,
-       {}},
-      {"a compositor and its plugin",
-       nullptr,
-       nullptr,
-       nullptr,
-       "wayland-live",
-       pQtAndWayland,
-       {},
-       true,
-       "",
-       {}},
+      {"a screen it does not have", nullptr, nullptr, x1.c_str(), nullptr, pQt, {}, false, "DISPLAY=" + x1, {}},
+      {"a compositor, but no Wayland plugin", nullptr, nullptr, nullptr, "wayland-live", pQt, {}, false,
+       "WAYLAND_DISPLAY=" + liveFull, {}},
+      {"a compositor, and a file named as the plugin", nullptr, nullptr, "", "wayland-live", pQtAndNameOnly, {},
+       false, "WAYLAND_DISPLAY=" + liveFull, {}},
+      {"a compositor and its plugin", nullptr, nullptr, nullptr, "wayland-live", pQtAndWayland, {}, true, "", {}},
       {"by its full path", nullptr, nullptr, nullptr, liveFull.c_str(), pQtAndWayland, {}, true, "", {}},
-      {"a Wayland socket nobody serves",
-       nullptr,
-       nullptr,
-       nullptr,
-       "wayland-gone",
-       pQtAndWayland,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + runtime + "/wayland-gone",
-       {}},
-      {"a Wayland socket that is not there",
-       nullptr,
-       nullptr,
-       nullptr,
-       "wayland-none",
-       pQtAndWayland,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + runtime + "/wayland-none",
-       {}},
-      {"a Wayland session without a compositor",
-       nullptr,
-       "wayland",
-       nullptr,
-       nullptr,
-       pQtAndWayland,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + runtime + "/wayland-0",
-       {}},
-      {"a compositor without its plugin beside an X display with no server",
-       nullptr,
-       nullptr,
-       noX.c_str(),
-       "wayland-live",
-       pQt,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + liveFull + ", DISPLAY=" + noX,
-       {}},
-      {"a compositor without its plugin beside an X server",
-       nullptr,
-       nullptr,
-       x.c_str(),
-       "wayland-live",
-       pQt,
-       {},
-       true,
-       "",
-       {}},
+      {"a Wayland socket nobody serves", nullptr, nullptr, nullptr, "wayland-gone", pQtAndWayland, {}, false,
+       "WAYLAND_DISPLAY=" + runtime + "/wayland-gone", {}},
+      {"a Wayland socket that is not there", nullptr, nullptr, nullptr, "wayland-none", pQtAndWayland, {}, false,
+       "WAYLAND_DISPLAY=" + runtime + "/wayland-none", {}},
+      {"a Wayland session without a compositor", nullptr, "wayland", nullptr, nullptr, pQtAndWayland, {}, false,
+       "WAYLAND_DISPLAY=" + runtime + "/wayland-0", {}},
+      {"a compositor without its plugin beside an X display with no server", nullptr, nullptr, noX.c_str(),
+       "wayland-live", pQt, {}, false, "WAYLAND_DISPLAY=" + liveFull + ", DISPLAY=" + noX, {}},
+      {"a compositor without its plugin beside an X server", nullptr, nullptr, x.c_str(), "wayland-live", pQt,
+       {}, true, "", {}},
       {"offscreen named outright", "offscreen", nullptr, noX.c_str(), nullptr, pQt, {}, true, "", {}},
       {"a platform with arguments", "vnc:size=800x600", nullptr, nullptr, nullptr, pQt, {}, true, "", {}},
       {"a platform no plugin offers", "offscren", nullptr, x.c_str(), nullptr, pQt, {}, false, "", {}},
       {"no plugin at all", "offscreen", nullptr, nullptr, nullptr, pNone, {}, false, "", {}},
-      {"xcb named, with no server",
-       "xcb",
-       nullptr,
-       noX.c_str(),
-       "wayland-live",
-       pQtAndWayland,
-       {},
-       false,
-       "DISPLAY=" + noX,
-       {}},
-      {"xcb in capitals, with no server",
-       "XCB",
-       nullptr,
-       noX.c_str(),
-       nullptr,
-       pQt,
-       {},
-       false,
-       "DISPLAY=" + noX,
-       {}},
-      {"xcb with no arguments after its colon",
-       "xcb:",
-       nullptr,
-       noX.c_str(),
-       nullptr,
-       pQt,
-       {},
-       false,
-       "DISPLAY=" + noX,
-       {}},
-      {"xcb with an argument, with no server",
-       "xcb:foo",
-       nullptr,
-       noX.c_str(),
-       nullptr,
-       pQt,
-       {},
-       false,
-       "DISPLAY=" + noX,
-       {}},
+      {"xcb named, with no server", "xcb", nullptr, noX.c_str(), "wayland-live", pQtAndWayland, {}, false,
+       "DISPLAY=" + noX, {}},
+      {"xcb in capitals, with no server", "XCB", nullptr, noX.c_str(), nullptr, pQt, {}, false, "DISPLAY=" + noX, {}},
+      {"xcb with no arguments after its colon", "xcb:", nullptr, noX.c_str(), nullptr, pQt, {}, false,
+       "DISPLAY=" + noX, {}},
+      {"xcb with an argument, with no server", "xcb:foo", nullptr, noX.c_str(), nullptr, pQt, {}, false,
+       "DISPLAY=" + noX, {}},
       {"xcb in capitals, with a server", "XCB", nullptr, x.c_str(), nullptr, pQt, {}, true, "", {}},
-      {"wayland named, without its plugin",
-       "wayland",
-       nullptr,
-       x.c_str(),
-       "wayland-live",
-       pQt,
-       {},
-       false,
-       "WAYLAND_DISPLAY=" + liveFull,
-       {}},
-      {"a list, the second of which opens",
-       "xcb;wayland",
-       nullptr,
-       noX.c_str(),
-       "wayland-live",
-       pQtAndWayland,
-       {},
-       true,
-       "",
-       {}},
-      {"-platform offscreen without a display",
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       pQt,
-       {"-platform", "offscreen"},
-       true,
-       "",
-       {}},
-      {"--platform before the project",
-       nullptr,
-       nullptr,
-       nullptr,
-       nullptr,
-       pQt,
-       {"--platform", "offscreen", "show.qpz", "dvd"},
-       true,
-       "",
-       {"show.qpz", "dvd"}},
-      {"-platform xcb over offscreen, with no server",
-       "offscreen",
-       nullptr,
-       noX.c_str(),
-       nullptr,
-       pQt,
-       {"show.qpz", "-platform", "xcb"},
-       false,
-       "DISPLAY=" + noX,
-       {"show.qpz"}},
-      {"-display with no server",
-       nullptr,
-       nullptr,
-       x.c_str(),
-       nullptr,
-       pQt,
-       {"-display", noX, "show.qpz"},
-       false,
-       "-display " + noX,
-       {"show.qpz"}},
+      {"wayland named, without its plugin", "wayland", nullptr, x.c_str(), "wayland-live", pQt, {}, false,
+       "WAYLAND_DISPLAY=" + liveFull, {}},
+      {"a list, the second of which opens", "xcb;wayland", nullptr, noX.c_str(), "wayland-live", pQtAndWayland,
+       {}, true, "", {}},
+      {"-platform offscreen without a display", nullptr, nullptr, nullptr, nullptr, pQt,
+       {"-platform", "offscreen"}, true, "", {}},
+      {"--platform before the project", nullptr, nullptr, nullptr, nullptr, pQt,
+       {"--platform", "offscreen", "show.qpz", "dvd"}, true, "", {"show.qpz", "dvd"}},
+      {"-platform xcb over offscreen, with no server", "offscreen", nullptr, noX.c_str(), nullptr, pQt,
+       {"show.qpz", "-platform", "xcb"}, false, "DISPLAY=" + noX, {"show.qpz"}},
+      {"-display with no server", nullptr, nullptr, x.c_str(), nullptr, pQt, {"-display", noX, "show.qpz"},
+       false, "-display " + noX, {"show.qpz"}},
       {"-display with a server", nullptr, nullptr, noX.c_str(), nullptr, pQt, {"-display", x}, true, "", {}},
-      {"--display of a screen it does not have",
-       nullptr,
-       nullptr,
-       x.c_str(),
-       nullptr,
-       pQt,
-       {"--display", x + ".1"},
-       false,
-       "-display " + x + ".1",
-       {}},
-      {"-display last, left to the program",
-       nullptr,
-       nullptr,
-       x.c_str(),
-       nullptr,
-       pQt,
-       {"-display"},
-       true,
-       "",
+      {"--display of a screen it does not have", nullptr, nullptr, x.c_str(), nullptr, pQt,
+       {"--display", x1}, false, "-display " + x1, {}},
+      {"-display last, left to the program", nullptr, nullptr, x.c_str(), nullptr, pQt, {"-display"}, true, "",
        {"-display"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TWindowSystemSetting setting;
@@ -357,7 +161,8 @@ TEST_F(WindowSystem, ForetellsQtsOwnStart) {
   const test::TX11Server server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const std::string x = server.Display();
-  const TListeningSocket live(runtime + "/wayland-live");
+  const test::TListeningSocket live(runtime + "/wayland-live");
+  ASSERT_TRUE(live.Ok());
   const std::string noX = test::AbsentX11Display();
   const struct {
     const char* What;

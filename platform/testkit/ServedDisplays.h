@@ -1,19 +1,23 @@
-// An X server of the test's own (Xvfb, one screen), for the checks of programs given a display
-// that a server serves: started on a display number it picks itself, ended with the object.
+// Displays that something serves, for the checks of programs given one: an X server of the
+// test's own (Xvfb, one screen) and a listening socket standing for a Wayland compositor.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 extern char** environ;
 
 namespace lumetra::test {
 
+// An X server started on a display number it picks itself, ended with the object.
 class TX11Server {
  public:
   // Starts Xvfb with one screen of the given size ("640x480x24") and waits until it serves:
@@ -66,6 +70,30 @@ class TX11Server {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A listening Unix socket at path, as a compositor's; closed with the object, its file left
+// behind (as by a compositor that ended), served by nobody. Ok() tells whether it listens.
+class TListeningSocket {
+ public:
+  explicit TListeningSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ok_ = fd_ >= 0 && path.size() < sizeof(address.sun_path) &&
+          ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+          ::listen(fd_, 4) == 0;
+  }
+  ~TListeningSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TListeningSocket(const TListeningSocket&) = delete;
+  TListeningSocket& operator=(const TListeningSocket&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = false;
 };
 
 }  // namespace lumetra::test
