@@ -122,17 +122,16 @@ void StartTestHook(TQpzForm& form) {
 int main(int argc, char** argv) {
   using namespace lumetra;
   RouteFfmpegLog("vidorix");
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const TQpzCommandLine line = ParseQpzCommandLine(args);
+  // Where no display can be opened Qt could not start at all: the program ends with the reason
+  // instead, naming the displays it tried. The project is named by the arguments Qt leaves.
+  TDisplayCheck display = CheckWindowSystem(argc, argv);
+  const TQpzCommandLine line = ParseQpzCommandLine(display.Arguments);
   if (!line.Run) return 0;
 
   TSettingsFile settings;
   if (OpenSettingsKey(settings, true) != 0)
     std::fprintf(stderr, "vidorix: the settings file cannot be read; defaults are used\n");
   SetSiteHosts(ReadSiteHosts(settings));
-  // Where no display can be opened Qt could not start at all: the program ends with the reason
-  // instead, naming the displays it tried.
-  TDisplayCheck display = CheckWindowSystem();
   const std::string problem = ProjectFileProblem(line.ProjectPath);
   if (!problem.empty() || !display.Usable) LoadLanguage(GetLanguage(&settings));  // the interface language
   if (!problem.empty())

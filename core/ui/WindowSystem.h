@@ -3,31 +3,51 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
 // What the program found out about the display before making the application object: Qt aborts
-// the program inside its plugin loader when the display it tries cannot be opened (no display
-// named, DISPLAY naming a server that is not there or refuses us, WAYLAND_DISPLAY naming no
-// socket). The programs end with MSG_NO_DISPLAY and Tried instead.
+// the program inside its plugin loader when none of the platforms it tries can be opened (no
+// display named, DISPLAY naming a server that is not there, refuses us or has no such screen,
+// WAYLAND_DISPLAY naming no socket, a platform whose plugin is not installed). The programs end
+// with MSG_NO_DISPLAY and Tried instead.
 struct TDisplayCheck {
   bool Usable = false;
-  // The displays that were tried and could not be opened, as "DISPLAY=:77" and
+  // The displays that were tried and could not be opened, as "DISPLAY=:77", "-display :77" and
   // "WAYLAND_DISPLAY=/run/user/1000/wayland-0", separated by ", "; empty when none was named.
   std::string Tried;
   // The connection that showed the display usable, held until the application object has made
   // its own: an X server that resets when its last client leaves would otherwise reset between
   // this check and Qt's connection, and drop it.
   std::shared_ptr<void> Held;
+  // The program's own arguments (without the program's name): the command line less those that
+  // the application object takes for itself (-platform NAME, -display NAME, -style NAME, ...).
+  std::vector<std::string> Arguments;
 };
 
-// Checks the window system Qt will use: a platform named outright by QT_QPA_PLATFORM (offscreen,
-// vnc, ...) is taken as it is; xcb and wayland, whether named there or found through DISPLAY and
-// WAYLAND_DISPLAY, are usable only when a connection to them opens. WAYLAND_DISPLAY names a socket
-// in XDG_RUNTIME_DIR, or by its full path.
-TDisplayCheck CheckWindowSystem(const char* qpaPlatform, const char* display, const char* waylandDisplay,
-                                const char* runtimeDir);
-// The same, read from the environment.
-TDisplayCheck CheckWindowSystem();
+// What Qt reads to choose its platform and open it. A null value is a variable that is not set.
+struct TWindowSystemSetting {
+  const char* QpaPlatform = nullptr;         // QT_QPA_PLATFORM
+  const char* PlatformPluginPath = nullptr;  // QT_QPA_PLATFORM_PLUGIN_PATH
+  const char* SessionType = nullptr;         // XDG_SESSION_TYPE
+  const char* Display = nullptr;             // DISPLAY
+  const char* WaylandDisplay = nullptr;      // WAYLAND_DISPLAY: a socket in RuntimeDir, or a full path
+  const char* RuntimeDir = nullptr;          // XDG_RUNTIME_DIR
+  // The folders Qt takes plugins from (each holding a folder "platforms").
+  std::vector<std::string> LibraryPaths;
+  // The command line without the program's name.
+  std::vector<std::string> Arguments;
+};
+
+// Foretells whether Qt will open a platform with this setting, and with which of the program's
+// arguments it leaves: it follows Qt's own choice (the platforms QT_QPA_PLATFORM, -platform or the
+// session names, in Qt's order) and never picks one itself. A platform is tried only when a plugin
+// offers it; xcb is usable when a connection opens to the display -display or DISPLAY names and
+// the server has the screen it names, wayland when the compositor's socket accepts a connection;
+// any other platform (offscreen, vnc, ...) is taken as it is.
+TDisplayCheck CheckWindowSystem(const TWindowSystemSetting& setting);
+// The same for this program: its command line, the environment and Qt's plugin folders.
+TDisplayCheck CheckWindowSystem(int argc, char** argv);
 
 }  // namespace lumetra

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumetra: the settings file cannot be read; defaults are used\n");
   // Where no display can be opened Qt could not start at all: the editor ends with the reason
   // instead, naming the displays it tried.
-  TDisplayCheck display = CheckWindowSystem();
+  TDisplayCheck display = CheckWindowSystem(argc, argv);
   if (!display.Usable) {
     LoadLanguage(GetLanguage(&settings));
     std::fprintf(stderr, "lumetra: %s\n", MSG_NO_DISPLAY.c_str());

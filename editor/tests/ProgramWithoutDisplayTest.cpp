@@ -1,6 +1,8 @@
-// The editor program started where no display can be opened (none named, an X display with no
-// server, a Wayland socket that is not there): it says so, naming what it tried, and ends with an
-// error, instead of aborting inside Qt's plugin loader (a core dump and exit status 134).
+// The editor program started where Qt cannot open the display it would try (none named, an X
+// display with no server or without the screen named, a compositor whose platform plugin Qt does
+// not have, xcb named in any of Qt's spellings, a display given by -display): it says so, naming
+// what it tried, and ends with an error, instead of aborting inside Qt's plugin loader (a core dump
+// and exit status 134).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/testkit/AbsentDisplay.h"
 #include "platform/testkit/ScratchDir.h"
+#include "platform/testkit/ServedDisplays.h"
 
 namespace lumetra {
 namespace {
@@ -30,23 +33,50 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
   const std::string told = "lumetra: " + MSG_NO_DISPLAY;
   LoadLanguage(LANG_RUSSIAN);
   const std::string noX = test::AbsentX11Display();
+  const test::TX11Server server;  // one screen
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const test::TListeningSocket compositor(dir.File("wayland-live"));
+  ASSERT_TRUE(compositor.Ok());
   const struct {
     const char* What;
-    std::string Display, Wayland, Tried;
+    std::string Platform, Display, Wayland;
+    std::vector<std::string> Args;
+    std::string Tried;
   } cases[] = {
-      {"none named", "", "", ""},
-      {"an X display with no server", noX, "", "lumetra: DISPLAY=" + noX},
-      {"a Wayland socket that is not there", "", "wayland-none",
+      {"none named", "", "", "", {}, ""},
+      {"an X display with no server", "", noX, "", {}, "lumetra: DISPLAY=" + noX},
+      {"a Wayland socket that is not there",
+       "",
+       "",
+       "wayland-none",
+       {},
        "lumetra: WAYLAND_DISPLAY=" + dir.Path() + "/wayland-none"},
+      {"a compositor whose platform plugin Qt lacks",
+       "",
+       "",
+       "wayland-live",
+       {},
+       "lumetra: WAYLAND_DISPLAY=" + dir.Path() + "/wayland-live"},
+      {"a screen the server does not have",
+       "",
+       server.Display() + ".1",
+       "",
+       {},
+       "lumetra: DISPLAY=" + server.Display() + ".1"},
+      {"xcb in capitals", "XCB", noX, "", {}, "lumetra: DISPLAY=" + noX},
+      {"xcb with a colon", "xcb:", noX, "", {}, "lumetra: DISPLAY=" + noX},
+      {"xcb with an argument", "xcb:foo", noX, "", {}, "lumetra: DISPLAY=" + noX},
+      {"-display with no server", "", server.Display(), "", {"-display", noX}, "lumetra: -display " + noX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TChildOptions options;
     options.Args = {LUMETRA_EDITOR};
+    options.Args.insert(options.Args.end(), c.Args.begin(), c.Args.end());
     options.WorkingDir = dir.Path();
-    options.Env = {
-        "XDG_CONFIG_HOME=" + config, "ASAN_OPTIONS=detect_leaks=0",  "QT_QPA_PLATFORM=",
-        "DISPLAY=" + c.Display,      "WAYLAND_DISPLAY=" + c.Wayland, "XDG_RUNTIME_DIR=" + dir.Path()};
+    options.Env = {"XDG_CONFIG_HOME=" + config,     "ASAN_OPTIONS=detect_leaks=0",
+                   "QT_QPA_PLATFORM=" + c.Platform, "DISPLAY=" + c.Display,
+                   "WAYLAND_DISPLAY=" + c.Wayland,  "XDG_RUNTIME_DIR=" + dir.Path()};
     std::vector<std::string> lines;
     options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
     options.TimeoutMs = 300000;  // ends only a hung test
