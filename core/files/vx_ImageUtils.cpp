@@ -43,8 +43,10 @@ int TurnOf(int transform) {
 }
 
 // A decoded JPEG written back: the pixels as shown, turned by op, at the file's own quality,
-// sampling and progression, with every APPn and COM marker kept, none added, and the EXIF and
-// XMP blocks made to agree (the pixels now carry the orientation; its preview is turned with them).
+// sampling and progression, with every APPn and COM marker kept but an Adobe APP14 (left out: its
+// colour transform would no longer say how the pixels coded again are stored), none added, and
+// the EXIF and XMP blocks made to agree (the pixels now carry the orientation; its preview is
+// turned with them).
 std::vector<std::uint8_t> RecompressJpeg(const std::uint8_t* data, std::size_t size, int op) {
   TJpegReader reader(data, size);
   if (reader.IsCmyk())

@@ -17,7 +17,7 @@ bool IsJpegFile(const std::string& FileName);
 // JPEG files (by name) are turned without recompression when that is exact; otherwise, and
 // for files whose name is not a JPEG name, the picture is decoded, turned and written back
 // in its own format (JPEG at its estimated quality, sampling and progression with its markers
-// kept, BMP). A JPEG's pictures listed by MPF turn with it and what follows them is kept
+// kept but an Adobe APP14, which would misstate the colours coded again; BMP). A JPEG's pictures listed by MPF turn with it and what follows them is kept
 // (MultiPicture.h). A PNG keeps its samples and its chunks (PngTurn.h). The EXIF block is made
 // to agree with the turned pixels, its preview turned with them (TurnedExif.h), and so is XMP
 // (XmpOrientation.h). Other formats are refused, and so are files that would lose part of what
