@@ -358,6 +358,11 @@ TLayout LayoutOf(TIFF* t) {
   const int bpp = l.BitsPerPixel();
   if (l.Bits == 0 || l.Samples == 0 || (bpp % 8 != 0 && bpp != 1 && bpp != 2 && bpp != 4))
     Refuse(TPictureLoss::Depth, "samples of " + std::to_string(l.Bits) + " bits cannot be turned");
+  // The samples are held twice while they turn: no more than the largest picture any reader
+  // makes (as 32-bit pixels) each time.
+  if (std::uint64_t(l.RowBytes(l.Width)) * l.Height * std::uint64_t(l.Planes()) >
+      PictureLimits().MaxPixels * 4)
+    throw EPictureError("TIFF: the page holds more samples than any picture may");
   return l;
 }
 
