@@ -205,7 +205,8 @@ TSamples ReadSamples(const std::uint8_t* data, std::size_t size) {
         png_get_PLTE(r.png, r.info, &palette, &colours);
       }))
     throw EPictureError(std::string("PNG: ") + io.message.Text);
-  if (s.Depth > 8) throw EPictureWouldLose("PNG: the picture holds more than 8 bits per sample");
+  if (s.Depth > 8)
+    throw EPictureWouldLose(TPictureLoss::Depth, "PNG: the picture holds more than 8 bits per sample");
   CheckPictureSize(s.Width, s.Height, limits, "PNG");
   CheckPngHoldsPicture(s.Width, s.Height, s.Depth, s.Colour, size);
   if (rowBytes != std::size_t(s.Width) * std::size_t(s.Channels))
@@ -271,7 +272,8 @@ std::vector<std::uint8_t> WriteSamples(const TSamples& s) {
 std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, int turn) {
   const std::vector<TChunk> chunks = Chunks(data, size);
   for (const TChunk& c : chunks)
-    if (c.Type == "acTL") throw EPictureWouldLose("PNG: of an animation, one frame alone would be turned");
+    if (c.Type == "acTL")
+      throw EPictureWouldLose(TPictureLoss::Frames, "PNG: of an animation, one frame alone would be turned");
   // The turn applies to the picture as the viewer shows it: by the EXIF it reads, and only that.
   const int op = ComposeOrientations(ReadPictureInfoFromMemory(data, size).Orientation, turn);
   TSamples samples = ReadSamples(data, size);

@@ -329,6 +329,8 @@ TFileIdentity IdentityOf(const struct stat& st) {
   id.Size = std::int64_t(st.st_size);
   id.ModifiedSeconds = std::int64_t(st.st_mtim.tv_sec);
   id.ModifiedNanoseconds = std::int64_t(st.st_mtim.tv_nsec);
+  id.ChangedSeconds = std::int64_t(st.st_ctim.tv_sec);
+  id.ChangedNanoseconds = std::int64_t(st.st_ctim.tv_nsec);
   return id;
 }
 

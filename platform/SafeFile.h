@@ -27,14 +27,18 @@ struct stat;
 
 namespace lumetra {
 
-// What tells a file from another that took its name since it was read: its device and inode, its
-// size and the time its content last changed, to the nanosecond.
+// What tells a file from another that took its name since it was read, or from itself changed
+// since: its device and inode, its size, the time its content last changed and the time its
+// status last changed, both to the nanosecond. The second moves on every write and every change
+// of mode or owner, and no program can set it back, as one can the first (exiv2 -k, touch -d).
 struct TFileIdentity {
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
   std::int64_t Size = 0;
   std::int64_t ModifiedSeconds = 0;
   std::int64_t ModifiedNanoseconds = 0;
+  std::int64_t ChangedSeconds = 0;
+  std::int64_t ChangedNanoseconds = 0;
   bool operator==(const TFileIdentity&) const = default;
 };
 // The identity of the file st describes (take it with fstat from the descriptor the file is read

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/files/FileNameText.h"
 #include "core/lang/NamedTexts.h"
+#include "platform/GifTurn.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
 #include "platform/SafeFile.h"
+#include "platform/TiffTurn.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/MultiPicture.h"
 #include "platform/jpeg/Orientation.h"
@@ -43,12 +46,15 @@ int TurnOf(int transform) {
 }
 
 // A decoded JPEG written back: the pixels as shown, turned by op, at the file's own quality,
-// sampling and progression, with every APPn and COM marker kept, none added, and the EXIF and
-// XMP blocks made to agree (the pixels now carry the orientation; its preview is turned with them).
+// sampling and progression, with every APPn and COM marker kept but an Adobe APP14 (left out: its
+// colour transform would no longer say how the pixels coded again are stored), none added, and
+// the EXIF and XMP blocks made to agree (the pixels now carry the orientation; its preview is
+// turned with them).
 std::vector<std::uint8_t> RecompressJpeg(const std::uint8_t* data, std::size_t size, int op) {
   TJpegReader reader(data, size);
   if (reader.IsCmyk())
-    throw EPictureWouldLose("JPEG: a CMYK picture cannot be turned without losing its inks");
+    throw EPictureWouldLose(TPictureLoss::Inks,
+                            "JPEG: a CMYK picture cannot be turned without losing its inks");
   std::vector<TJpegMarker> markers = reader.Markers();
   // The pixels are coded again as YCbCr or grey, which is what a reader takes them for without
   // a colour-space marker: an old Adobe one might say otherwise.
@@ -80,32 +86,110 @@ std::vector<std::uint8_t> TurnedJpeg(const std::uint8_t* data, std::size_t size,
   return RecompressJpeg(data, size, op);
 }
 
-// The bytes of the turned file, in the format of the original.
-std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int turn, bool jpegByName) {
-  const TPictureFormat format = DetectPictureFormat(bytes.data(), bytes.size());
-  if (format == TPictureFormat::Jpeg) {
-    // The stored picture turned by the shown orientation and the turn; the pictures that follow
-    // it (a preview, a gain map) are stored as it is, so turn alike. Exact for a JPEG's name.
-    TJpegReader reader(bytes.data(), bytes.size());
-    int orientation = 1;
-    if (FindExifMarker(reader.Markers()))
-      orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
-    const int op = ComposeOrientations(orientation, turn);
-    return TurnJpegPictures(bytes, [op, jpegByName](const std::uint8_t* data, std::size_t size) {
-      return TurnedJpeg(data, size, op, jpegByName);
-    });
+// Whether a Photoshop document holds layers (its layer section is not empty), which the merged
+// picture alone would lose.
+bool PsdHasLayers(const std::vector<std::uint8_t>& bytes) {
+  const auto big = [&bytes](std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + std::size_t(i)];
+    return v;
+  };
+  if (bytes.size() < 26) return false;
+  const bool large = big(4, 2) == 2;  // PSB: the layer section's lengths take 8 bytes
+  std::uint64_t at = 26;
+  for (int section = 0; section < 2; ++section) {  // colour mode data, image resources
+    if (bytes.size() - at < 4) return false;
+    at += 4 + big(std::size_t(at), 4);
+    if (at > bytes.size()) return false;
   }
-  // A PNG is turned as it stands, with every chunk that stays true of it.
-  if (format == TPictureFormat::Png) return TurnPng(bytes.data(), bytes.size(), turn);
-  if (format != TPictureFormat::Bmp)
-    throw EPictureError(std::string(PictureFormatName(format)) +
-                        ": pictures of this format cannot be written back");
+  const int n = large ? 8 : 4;
+  if (bytes.size() - at < std::uint64_t(2 * n)) return false;
+  return big(std::size_t(at), n) > 0 && big(std::size_t(at) + std::size_t(n), n) > 0;
+}
+
+[[noreturn]] void RefuseFormat(TPictureFormat format, TPictureLoss loss, const char* what) {
+  throw EPictureWouldLose(loss, std::string(PictureFormatName(format)) + ": " + what);
+}
+
+// A BMP turned through the pixels it shows, which are all it holds.
+std::vector<std::uint8_t> TurnedBmp(const std::vector<std::uint8_t>& bytes, int turn) {
   TPictureInfo info;
   TBitmap32 picture = LoadPictureFromMemory(bytes.data(), bytes.size(), 0, 0, &info);
   if (info.MoreThanPixels)
-    throw EPictureWouldLose(std::string(PictureFormatName(format)) +
-                            ": the picture holds more than 8 bits per sample and would lose them");
+    RefuseFormat(TPictureFormat::Bmp, TPictureLoss::Depth,
+                 "the picture holds more than 8 bits per sample and would lose them");
   return EncodeBmp(ApplyOrientation(picture, turn));
+}
+
+// The bytes of the turned file, in the format of the original.
+std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int turn, bool jpegByName) {
+  const TPictureFormat format = DetectPictureFormat(bytes.data(), bytes.size());
+  switch (format) {
+    case TPictureFormat::Jpeg: {
+      // The stored picture turned by the shown orientation and the turn; the pictures that
+      // follow it (a preview, a gain map) are stored as it is, so turn alike. Exact for a JPEG's
+      // name.
+      TJpegReader reader(bytes.data(), bytes.size());
+      int orientation = 1;
+      if (FindExifMarker(reader.Markers()))
+        orientation = ReadPictureInfoFromMemory(bytes.data(), bytes.size()).Orientation;
+      const int op = ComposeOrientations(orientation, turn);
+      return TurnJpegPictures(bytes, [op, jpegByName](const std::uint8_t* data, std::size_t size) {
+        return TurnedJpeg(data, size, op, jpegByName);
+      });
+    }
+    // These are turned as they stand, with what else they hold.
+    case TPictureFormat::Png:
+      return TurnPng(bytes.data(), bytes.size(), turn);
+    case TPictureFormat::Tiff:
+      return TurnTiff(bytes.data(), bytes.size(), turn);
+    case TPictureFormat::Gif:
+      return TurnGif(bytes.data(), bytes.size(), turn);
+    case TPictureFormat::Bmp:
+      return TurnedBmp(bytes, turn);
+    case TPictureFormat::Psd:
+      if (PsdHasLayers(bytes)) RefuseFormat(format, TPictureLoss::Layers, "its layers would be merged");
+      break;
+    case TPictureFormat::Wmf:
+    case TPictureFormat::Emf:
+      RefuseFormat(format, TPictureLoss::Drawing, "a drawing would become pixels");
+    case TPictureFormat::CameraRaw:
+      RefuseFormat(format, TPictureLoss::CameraData, "the camera's raw data would be lost");
+    default:
+      break;
+  }
+  RefuseFormat(format, TPictureLoss::Format, "pictures of this format cannot be written back");
+}
+
+// What the user is told a refused turn would lose.
+const std::string& RefusalText(TPictureLoss loss) {
+  switch (loss) {
+    case TPictureLoss::Format:
+      return MSG_NOT_ROTATE_FORMAT;
+    case TPictureLoss::Frames:
+      return MSG_NOT_ROTATE_FRAMES;
+    case TPictureLoss::Depth:
+      return MSG_NOT_ROTATE_DEPTH;
+    case TPictureLoss::Inks:
+      return MSG_NOT_ROTATE_INKS;
+    case TPictureLoss::Layers:
+      return MSG_NOT_ROTATE_LAYERS;
+    case TPictureLoss::Drawing:
+      return MSG_NOT_ROTATE_DRAWING;
+    case TPictureLoss::CameraData:
+      return MSG_NOT_ROTATE_CAMERA_DATA;
+    case TPictureLoss::Tag:
+      return MSG_NOT_ROTATE_TAG;
+    case TPictureLoss::Unspecified:
+      break;
+  }
+  return MSG_NOT_ROTATE_IMAGE;
+}
+
+// The file's own name on a line of its own, as the photo browser shows it.
+std::string ShownName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return OneLineName(slash == std::string::npos ? path : path.substr(slash + 1)).toStdString();
 }
 
 }  // namespace
@@ -129,8 +213,8 @@ void RotateImageFile(const std::string& FileName, int Transform, std::string& Er
     // Only over the file read: a newer one another program put there while the turn was made
     // stays.
     SaveFileAtomically(FileName, TurnedFile(bytes, turn, IsJpegFile(FileName)), &read);
-  } catch (const EPictureWouldLose&) {
-    Error = MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE;
+  } catch (const EPictureWouldLose& e) {
+    Error = MSG_ERROR_WRITE + "\r\n" + ShownName(FileName) + "\r\n" + RefusalText(e.Loss);
   } catch (const ETargetChanged&) {
     Error = MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED;
   } catch (const std::exception& e) {

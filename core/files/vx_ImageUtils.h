@@ -17,18 +17,22 @@ bool IsJpegFile(const std::string& FileName);
 // JPEG files (by name) are turned without recompression when that is exact; otherwise, and
 // for files whose name is not a JPEG name, the picture is decoded, turned and written back
 // in its own format (JPEG at its estimated quality, sampling and progression with its markers
-// kept, BMP). A JPEG's pictures listed by MPF turn with it and what follows them is kept
-// (MultiPicture.h). A PNG keeps its samples and its chunks (PngTurn.h). The EXIF block is made
-// to agree with the turned pixels, its preview turned with them (TurnedExif.h), and so is XMP
-// (XmpOrientation.h). Other formats are refused, and so are files that would lose part of what
-// they hold or keep what is no longer true (an animated PNG, 16 bits per sample, CMYK, an MPF
-// index that cannot be kept true, an XMP orientation that cannot be reset):
-// MSG_NOT_ROTATE_IMAGE. The new file is written beside the old one under a name of its own,
-// whatever the length of the photo's name, and put in its place, with the old one's mode, owner
-// and extended attributes; only while the name still holds the file that was read: where another
-// program changed, replaced or moved it meanwhile, what it left there stays
-// (MSG_FILE_CHANGED_WHILE_TURNED). Error is empty on success, else MSG_ERROR_WRITE + "\r\n" + the
-// reason; the file is then unchanged.
+// kept but an Adobe APP14, which would misstate the colours coded again; BMP). A JPEG's pictures
+// listed by MPF turn with it and what follows them is kept (MultiPicture.h). A PNG keeps its
+// samples and its chunks (PngTurn.h), a TIFF every page with its samples, compression and tags
+// (TiffTurn.h), a GIF every frame with its timing, placement and palette (GifTurn.h). The EXIF
+// block is made to agree with the turned pixels, its preview turned with them (TurnedExif.h), and
+// so is XMP (XmpOrientation.h). Other formats are refused, and so are files that would lose part
+// of what they hold or keep what is no longer true (an animated PNG, 16 bits per sample in a PNG,
+// CMYK in a JPEG, layers, a drawing, a camera's raw data, an MPF index or a tag that cannot be
+// kept true): Error is then MSG_ERROR_WRITE, the file's name (as one line shows it,
+// OneLineName) and the text of what it would lose (MSG_NOT_ROTATE_FORMAT and its kind;
+// MSG_NOT_ROTATE_IMAGE where none is given), on three lines. The new file is written beside the
+// old one under a name of its own, whatever the length of the photo's name, and put in its place,
+// with the old one's mode, owner and extended attributes; only while the name still holds the
+// file that was read: where another program changed, replaced or moved it meanwhile (its change
+// time tells), what it left there stays (MSG_FILE_CHANGED_WHILE_TURNED). Error is empty on
+// success, else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error);
 
 // Makes Bitmap the picture of FileName as 8-bit grey. Any failure leaves Bitmap unchanged.

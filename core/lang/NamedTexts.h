@@ -33,6 +33,13 @@ extern const std::string &MSG_NOT_CHECK_UPDATES, &MSG_NONE_NEW_VERSION, &MSG_REP
 // A picture file that turning would rob of part of what it holds (an animation's frames, samples
 // of more than 8 bits, printing inks) is left as it is; this follows MSG_ERROR_WRITE.
 extern const std::string& MSG_NOT_ROTATE_IMAGE;
+// Why a picture file was not turned, one text for each thing the turn would lose (the file's
+// name comes before it, after MSG_ERROR_WRITE): no writer for its kind of file, frames or pages,
+// colour depth, printing inks, layers, a vector drawing, a camera's raw data, data stored with it
+// that would no longer be true.
+extern const std::string &MSG_NOT_ROTATE_FORMAT, &MSG_NOT_ROTATE_FRAMES, &MSG_NOT_ROTATE_DEPTH,
+    &MSG_NOT_ROTATE_INKS, &MSG_NOT_ROTATE_LAYERS, &MSG_NOT_ROTATE_DRAWING, &MSG_NOT_ROTATE_CAMERA_DATA,
+    &MSG_NOT_ROTATE_TAG;
 // A photo that another program changed, replaced or moved while it was turned is not written over:
 // what that program left under its name stays; this follows MSG_ERROR_WRITE.
 extern const std::string& MSG_FILE_CHANGED_WHILE_TURNED;

@@ -95,6 +95,26 @@ const std::string& MSG_NOT_ROTATE_IMAGE = RegisterNamedText(
 const std::string& MSG_FILE_CHANGED_WHILE_TURNED = RegisterNamedText(
     "Другая программа изменила, заменила или переместила этот файл, пока он поворачивался; он не "
     "повёрнут, а то, что та программа оставила под этим именем, сохранено.");
+const std::string& MSG_NOT_ROTATE_FORMAT = RegisterNamedText(
+    "Изображения этого вида нельзя записать обратно, поэтому его нельзя повернуть; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_FRAMES = RegisterNamedText(
+    "Это изображение — анимация или содержит несколько страниц, которые не удалось повернуть все; файл не "
+    "изменен.");
+const std::string& MSG_NOT_ROTATE_DEPTH = RegisterNamedText(
+    "У этого изображения глубина цвета больше, чем можно записать обратно, и при повороте она была бы "
+    "потеряна; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_INKS = RegisterNamedText(
+    "Это изображение хранится в красках печати (CMYK), которые при повороте были бы потеряны; файл не "
+    "изменен.");
+const std::string& MSG_NOT_ROTATE_LAYERS = RegisterNamedText(
+    "Это изображение состоит из слоёв, которые при повороте слились бы в один; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_DRAWING = RegisterNamedText(
+    "Это изображение — векторный рисунок, который при повороте превратился бы в точки; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_CAMERA_DATA = RegisterNamedText(
+    "Это необработанный снимок камеры (RAW), данные которого при повороте были бы потеряны; файл не "
+    "изменен.");
+const std::string& MSG_NOT_ROTATE_TAG = RegisterNamedText(
+    "Это изображение содержит данные, которые после поворота перестали бы быть верными; файл не изменен.");
 const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
 const std::string& MSG_TEMP_NO_LOAD1 =
     RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
@@ -639,6 +659,14 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_ERROR_WRITE", &MSG_ERROR_WRITE},
       {"Messages", "MSG_NOT_ROTATE_IMAGE", &MSG_NOT_ROTATE_IMAGE},
       {"Messages", "MSG_FILE_CHANGED_WHILE_TURNED", &MSG_FILE_CHANGED_WHILE_TURNED},
+      {"Messages", "MSG_NOT_ROTATE_FORMAT", &MSG_NOT_ROTATE_FORMAT},
+      {"Messages", "MSG_NOT_ROTATE_FRAMES", &MSG_NOT_ROTATE_FRAMES},
+      {"Messages", "MSG_NOT_ROTATE_DEPTH", &MSG_NOT_ROTATE_DEPTH},
+      {"Messages", "MSG_NOT_ROTATE_INKS", &MSG_NOT_ROTATE_INKS},
+      {"Messages", "MSG_NOT_ROTATE_LAYERS", &MSG_NOT_ROTATE_LAYERS},
+      {"Messages", "MSG_NOT_ROTATE_DRAWING", &MSG_NOT_ROTATE_DRAWING},
+      {"Messages", "MSG_NOT_ROTATE_CAMERA_DATA", &MSG_NOT_ROTATE_CAMERA_DATA},
+      {"Messages", "MSG_NOT_ROTATE_TAG", &MSG_NOT_ROTATE_TAG},
       {"Messages", "MSG_NOT_FOUND_IMAGE_1", &MSG_NOT_FOUND_IMAGE_1},
       {"Messages", "MSG_NOT_FOUND_IMAGE_2", &MSG_NOT_FOUND_IMAGE_2},
       {"Messages", "MSG_NOT_FOUND_IMAGE_3", &MSG_NOT_FOUND_IMAGE_3},

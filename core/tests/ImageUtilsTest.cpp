@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libexif/exif-data.h>
 #include <sys/stat.h>
@@ -752,7 +753,9 @@ TEST(ImageUtils, ATurnedFileHoldsAllItHeldAndNothingContradictsIt) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{c.name});  // no temporary left behind
     const std::vector<std::uint8_t> after = ReadBytes(path);
     if (c.refused) {
-      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE);
+      // Named, with what it would lose: an animation's frames, or an index no turn keeps true.
+      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + c.name + "\r\n" +
+                           (c.name == "animated.png" ? MSG_NOT_ROTATE_FRAMES : MSG_NOT_ROTATE_TAG));
       EXPECT_EQ(after, c.bytes);
       ::unlink(path.c_str());
       continue;
@@ -1045,7 +1048,7 @@ TEST(ImageUtils, ATurnResetsTheOrientationXmpStatesAsItDoesEXIFs) {
       RotateImageFile(path, 6, error);
       const std::vector<std::uint8_t> after = ReadBytes(path);
       if (packet.after.empty()) {
-        EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_NOT_ROTATE_IMAGE);
+        EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + file.name + "\r\n" + MSG_NOT_ROTATE_TAG);
         EXPECT_EQ(after, file.bytes);
         continue;
       }
@@ -1233,29 +1236,89 @@ TEST(ImageUtils, OtherFormatsAreRewrittenInTheirOwnFormat) {
   const TBitmap32 c = LoadPicture(dir / "c.jpe", 0, 0, &info);
   EXPECT_EQ(info.Format, TPictureFormat::Jpeg);
   EXPECT_LE(CornerDifference(c, ApplyOrientation(QuadrantPicture(32, 16), 6)), 24);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.png", "b.bmp", "c.jpe"}));
+  // GIF and TIFF (an alpha channel too) exactly, in their own format.
+  for (const std::string name : {"colours.gif", "colours.tif", "alpha.tif"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> bytes =
+        ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/" + name);
+    ASSERT_FALSE(bytes.empty());
+    WriteBytes(dir / name, bytes);
+    const TBitmap32 shown = LoadPicture(dir / name);
+    RotateImageFile(dir / name, 6, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(LoadPicture(dir / name, 0, 0, &info), ApplyOrientation(shown, 6));
+    EXPECT_EQ(info.Format, DetectPictureFormat(bytes.data(), bytes.size()));
+  }
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"a.png", "alpha.tif", "b.bmp", "c.jpe", "colours.gif", "colours.tif"}));
+}
+
+// A picture a turn would rob of part of what it holds, or that cannot be written back at all, is
+// refused with a message of its own that names the file (on one line, as the browser shows it)
+// and says what it would lose; the file stays as it was.
+TEST(ImageUtils, ARefusedTurnNamesTheFileAndWhatItWouldLose) {
+  const auto bytes = [](std::initializer_list<std::uint8_t> head, std::size_t size) {
+    std::vector<std::uint8_t> b(head);
+    b.resize(std::max(b.size(), size), 0);
+    return b;
+  };
+  std::vector<std::uint8_t> dicom(132, 0);
+  std::memcpy(dicom.data() + 128, "DICM", 4);
+  // A Photoshop document: its header, empty colour data and resources, then its layer section.
+  const auto psd = [](std::uint8_t layerInfo) {
+    std::vector<std::uint8_t> b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                   3,   0,   0,   0,   4, 0, 0, 0, 4, 0, 8, 0, 3};
+    for (std::uint8_t v : {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+      b.push_back(v);  // colour mode data, image resources, layer section: empty
+    b[37] = std::uint8_t(layerInfo ? 4 + layerInfo : 0), b[41] = layerInfo;
+    b.resize(64, 0);
+    return b;
+  };
+  const struct {
+    std::string name, shown;
+    std::vector<std::uint8_t> file;
+    const std::string& why;
+  } cases[] = {
+      {"drawing.wmf", "drawing.wmf", bytes({0xD7, 0xCD, 0xC6, 0x9A}, 64), MSG_NOT_ROTATE_DRAWING},
+      {"raw.cr2", "raw.cr2", bytes({'I', 'I', '*', 0, 16, 0, 0, 0, 'C', 'R', 2, 0}, 64),
+       MSG_NOT_ROTATE_CAMERA_DATA},
+      {"layers.psd", "layers.psd", psd(2), MSG_NOT_ROTATE_LAYERS},
+      {"flat.psd", "flat.psd", psd(0), MSG_NOT_ROTATE_FORMAT},
+      {"scan.dcm", "scan.dcm", dicom, MSG_NOT_ROTATE_FORMAT},
+      {"two\nlines.png", "two\u23CElines.png", AnimatedPng(2), MSG_NOT_ROTATE_FRAMES},
+  };
+  TTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    WriteBytes(dir / c.name, c.file);
+    std::string error;
+    RotateImageFile(dir / c.name, 6, error);
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + c.shown + "\r\n" + c.why);
+    EXPECT_EQ(ReadBytes(dir / c.name), c.file);
+  }
+  EXPECT_EQ(dir.Names().size(), std::size(cases));
 }
 
 TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   TTempDir dir;
   const std::string expectedStart = MSG_ERROR_WRITE + "\r\n";
-  // A GIF cannot be written back; a damaged JPEG cannot be read; a missing file.
-  const std::vector<std::uint8_t> gif =
-      ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours.gif");
-  ASSERT_FALSE(gif.empty());
-  WriteBytes(dir / "a.gif", gif);
+  // An SGI picture cannot be written back; a damaged JPEG cannot be read; a missing file.
+  const std::vector<std::uint8_t> sgi =
+      ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours.sgi");
+  ASSERT_FALSE(sgi.empty());
+  WriteBytes(dir / "a.sgi", sgi);
   auto broken = EncodeJpeg(QuadrantPicture(32, 16), 90);
   broken.resize(broken.size() / 2);
   WriteBytes(dir / "b.jpg", broken);
-  for (const std::string name : {"a.gif", "b.jpg", "missing.jpg"}) {
+  for (const std::string name : {"a.sgi", "b.jpg", "missing.jpg"}) {
     std::string error;
     RotateImageFile(dir / name, 6, error);
     EXPECT_EQ(error.rfind(expectedStart, 0), 0u) << name << ": " << error;
     EXPECT_GT(error.size(), expectedStart.size()) << name;
   }
-  EXPECT_EQ(ReadBytes(dir / "a.gif"), gif);
+  EXPECT_EQ(ReadBytes(dir / "a.sgi"), sgi);
   EXPECT_EQ(ReadBytes(dir / "b.jpg"), broken);
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.gif", "b.jpg"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.sgi", "b.jpg"}));
   // A photo its user made read-only is refused as a project save refuses such a file (also
   // for root, who could write it).
   const auto photo = EncodeJpeg(QuadrantPicture(32, 16), 90);
@@ -1297,30 +1360,70 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   EXPECT_EQ(ReadBytes(dir / "c.jpg"), jpeg);
 }
 
-// A photo that another program replaces while it is turned (a copy renamed over its name, as
-// importers and sync tools write) keeps the newer file: the turn is refused with its reason and
-// leaves nothing of its own, whether its file was unnamed or had a temporary name.
-TEST(ImageUtils, APhotoReplacedWhileItIsTurnedKeepsTheNewerFile) {
-  for (const bool unnamed : {true, false}) {
-    SCOPED_TRACE(unnamed ? "unnamed" : "named");
-    TTempDir dir;
-    const std::string path = dir / "photo.jpg";
-    WriteBytes(path, EncodeJpeg(QuadrantPicture(32, 16), 90));
-    const auto newer = EncodeJpeg(QuadrantPicture(48, 16), 90);
-    UseUnnamedFiles(unnamed);
-    // The other program's save lands between the read of the photo and the rename of the turn.
-    SetBeforeReplaceHook([&](const std::string& replaced) {
-      EXPECT_EQ(replaced, path);
-      WriteBytes(path + ".tmp", newer);
-      ASSERT_EQ(::rename((path + ".tmp").c_str(), path.c_str()), 0);
-    });
-    std::string error;
-    RotateImageFile(path, 6, error);
-    SetBeforeReplaceHook(nullptr);
-    UseUnnamedFiles(true);
-    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
-    EXPECT_EQ(ReadBytes(path), newer);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.jpg"});
+// A photo that another program changes while it is turned keeps what that program left: a copy
+// renamed over its name (as importers and sync tools write), its EXIF rewritten in place at the
+// same size with its time put back (as exiv2 -k does), or its mode made read-only. The turn is
+// refused with its reason and leaves nothing of its own, whether its file was unnamed or had a
+// temporary name.
+TEST(ImageUtils, APhotoChangedWhileItIsTurnedKeepsWhatTheOtherProgramLeft) {
+  TExifValues exif;
+  exif.Description = "AAAA";
+  const std::vector<std::uint8_t> photo = JpegWithExif(QuadrantPicture(32, 16), exif, 90);
+  exif.Description = "BBBB";
+  const std::vector<std::uint8_t> edited = JpegWithExif(QuadrantPicture(32, 16), exif, 90);
+  ASSERT_EQ(edited.size(), photo.size());
+  const std::vector<std::uint8_t> newer = EncodeJpeg(QuadrantPicture(48, 16), 90);
+  const struct {
+    const char* name;
+    void (*change)(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    const std::vector<std::uint8_t>& left;
+    unsigned mode;
+  } cases[] = {
+      {"replaced by a rename",
+       [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+         WriteBytes(path + ".tmp", bytes);
+         ASSERT_EQ(::rename((path + ".tmp").c_str(), path.c_str()), 0);
+       },
+       newer, 0644},
+      {"rewritten at its size, its time put back",
+       [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+         struct stat before {};
+         ASSERT_EQ(::stat(path.c_str(), &before), 0);
+         WriteBytes(path, bytes);
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       edited, 0644},
+      {"made read-only",
+       [](const std::string& path, const std::vector<std::uint8_t>&) {
+         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+       },
+       photo, 0444},
+  };
+  for (const auto& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
+      TTempDir dir;
+      const std::string path = dir / "photo.jpg";
+      WriteBytes(path, photo);
+      ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+      UseUnnamedFiles(unnamed);
+      // The other program's change lands between the read of the photo and the rename of the turn.
+      SetBeforeReplaceHook([&](const std::string& replaced) {
+        EXPECT_EQ(replaced, path);
+        c.change(path, &c.left == &newer ? newer : edited);
+      });
+      std::string error;
+      RotateImageFile(path, 6, error);
+      SetBeforeReplaceHook(nullptr);
+      UseUnnamedFiles(true);
+      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
+      EXPECT_EQ(ReadBytes(path), c.left);
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.jpg"});
+    }
   }
 }
 

@@ -18,7 +18,7 @@ constexpr unsigned kLong = 4, kUndefined = 7;
 constexpr std::size_t kEntrySize = 16;
 
 [[noreturn]] void Refuse(const std::string& why) {
-  throw EPictureWouldLose("JPEG: " + why);
+  throw EPictureWouldLose(TPictureLoss::Tag, "JPEG: " + why);
 }
 
 // The MPF index of a file's first picture: where its entries lie in the file and the TIFF

@@ -203,7 +203,8 @@ bool Replace(std::string& packet, std::vector<TReplacement> replacements) {
 std::vector<TValue> ContainerLengthPlaces(std::string_view packet) {
   std::vector<TValue> places;
   const auto refuse = [] {
-    throw EPictureWouldLose("XMP: the container directory is written in a form that cannot be kept true");
+    throw EPictureWouldLose(TPictureLoss::Tag,
+                            "XMP: the container directory is written in a form that cannot be kept true");
   };
   const auto isToken = [&packet](std::size_t at, std::size_t size) {
     return at + size < packet.size() && !IsNameChar(packet[at + size]);
@@ -264,7 +265,8 @@ std::string_view XmpPacketOf(const std::uint8_t* app1, std::size_t size) {
 void TurnXmpPacket(std::string& packet, bool swapSides) {
   std::vector<TValue> orientations;
   if (!FindValues(packet, TPrefixes(packet, kTiffNamespace), "Orientation", orientations))
-    throw EPictureWouldLose("XMP: the orientation is written in a form that cannot be reset");
+    throw EPictureWouldLose(TPictureLoss::Tag,
+                            "XMP: the orientation is written in a form that cannot be reset");
   std::vector<TReplacement> replacements;
   replacements.reserve(orientations.size() + 5);
   for (const TValue& v : orientations)
@@ -283,7 +285,7 @@ bool TurnXmpBlock(std::vector<std::uint8_t>& app1, bool swapSides) {
   std::string packet(was);
   TurnXmpPacket(packet, swapSides);
   if (kXmpHeader.size() + packet.size() > kMaxMarkerPayload)
-    throw EPictureWouldLose("XMP: the packet would no longer fit in its marker");
+    throw EPictureWouldLose(TPictureLoss::Tag, "XMP: the packet would no longer fit in its marker");
   app1.resize(kXmpHeader.size());
   app1.insert(app1.end(), packet.begin(), packet.end());
   return true;
@@ -294,7 +296,9 @@ bool XmpContainerLengths(const std::uint8_t* app1, std::size_t size, std::vector
   lengths.clear();
   if (packet.empty()) return false;
   for (const TValue& v : ContainerLengthPlaces(packet)) {
-    if (v.Size > 15) throw EPictureWouldLose("XMP: the container directory gives a length beyond any file");
+    if (v.Size > 15)
+      throw EPictureWouldLose(TPictureLoss::Tag,
+                              "XMP: the container directory gives a length beyond any file");
     lengths.push_back(std::stoull(std::string(packet.substr(v.At, v.Size))));
   }
   return true;
@@ -304,7 +308,8 @@ void SetXmpContainerLengths(std::uint8_t* app1, std::size_t size, const std::vec
   const std::string_view was = XmpPacketOf(app1, size);
   const std::vector<TValue> places = ContainerLengthPlaces(was);
   if (places.size() != lengths.size())
-    throw EPictureWouldLose("XMP: the container directory does not list the items that follow the picture");
+    throw EPictureWouldLose(TPictureLoss::Tag,
+                            "XMP: the container directory does not list the items that follow the picture");
   std::vector<std::string> texts;
   for (const std::size_t length : lengths) texts.push_back(std::to_string(length));
   std::vector<TReplacement> replacements;
@@ -313,7 +318,8 @@ void SetXmpContainerLengths(std::uint8_t* app1, std::size_t size, const std::vec
   std::string packet(was);
   // Nothing after the packet may move: the picture's offsets in the file are already written.
   if (!Replace(packet, std::move(replacements)) || packet.size() != was.size())
-    throw EPictureWouldLose("XMP: the container directory's new lengths do not fit in its padding");
+    throw EPictureWouldLose(TPictureLoss::Tag,
+                            "XMP: the container directory's new lengths do not fit in its padding");
   std::memcpy(app1 + kXmpHeader.size(), packet.data(), packet.size());
 }
 

@@ -275,8 +275,9 @@ struct TBeforeReplace {
 
 // A save made from a file it read replaces that file only: where another program put a file of
 // its own under the name (a copy renamed over it, as importers and sync tools do), rewrote it,
-// gave it another time or took it away between the read and the rename, the save is refused, the
-// name keeps what that program left there and nothing of the save stays.
+// gave it another time, rewrote it at its size and put its time back (as exiv2 -k does), changed
+// its mode or took it away between the read and the rename, the save is refused, the name keeps
+// what that program left there and nothing of the save stays.
 TEST_P(SafeFile, ASaveOfAFileReadReplacesOnlyThatFile) {
   const struct {
     const char* name;
@@ -297,6 +298,17 @@ TEST_P(SafeFile, ASaveOfAFileReadReplacesOnlyThatFile) {
          const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123}};
          ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
        },
+       "old"},
+      {"rewritten at its size, its time put back",
+       [](const std::string& target) {
+         struct stat before {};
+         ASSERT_EQ(::stat(target.c_str(), &before), 0);
+         WriteFileBytes(target, "new");
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+       },
+       "new"},
+      {"made read-only", [](const std::string& target) { ASSERT_EQ(::chmod(target.c_str(), 0444), 0); },
        "old"},
       {"removed", [](const std::string& target) { ASSERT_EQ(::unlink(target.c_str()), 0); }, nullptr},
   };

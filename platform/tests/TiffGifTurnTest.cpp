@@ -1,0 +1,651 @@
+// TIFF and GIF files turned as they stand: made here by libtiff and giflib, turned, and read back
+// by the same libraries, page by page and frame by frame.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/GifTurn.h"
+#include "platform/PictureLoader.h"
+#include "platform/TiffTurn.h"
+#include "platform/jpeg/Orientation.h"
+#include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/PictureError.h"
+#include "platform/tests/PictureTestUtil.h"
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+// The turn of the orientation operation op as each pixel's place: for every pixel of the turned
+// picture, the index (y * w + x) of the pixel it came from.
+TBitmap32 SourceIndices(int w, int h, int op) {
+  TBitmap32 b(w, h);
+  for (int i = 0; i < w * h; ++i) b.Bits()[i] = TColor32(i);
+  return ApplyOrientation(b, op);
+}
+
+// ---------------------------------------------------------------------------------- TIFF
+
+struct TPageSpec {
+  int Width = 7, Height = 5;
+  std::uint16_t Bits = 8, Samples = 3, Photometric = PHOTOMETRIC_RGB, Compression = COMPRESSION_NONE;
+  std::uint16_t Predictor = 1, Planar = PLANARCONFIG_CONTIG, Orientation = 0;  // 0: no tag
+  bool Alpha = false, Tiled = false, Exif = false;
+  std::string Xmp;
+  std::vector<std::uint8_t> Icc;
+};
+
+// The value of sample s of pixel (x, y) of page p: every pixel told apart.
+std::uint32_t SampleValue(int page, int x, int y, int s, int bits) {
+  const std::uint32_t v = std::uint32_t(page * 7919 + y * 131 + x * 17 + s * 53);
+  return bits >= 32 ? v : v & ((1u << bits) - 1);
+}
+
+void PutSample(std::vector<std::uint8_t>& row, int index, int bits, std::uint32_t v) {
+  if (bits == 16) {
+    std::uint16_t u = std::uint16_t(v);
+    std::memcpy(row.data() + index * 2, &u, 2);  // libtiff takes them in the machine's order
+  } else if (bits == 8) {
+    row[std::size_t(index)] = std::uint8_t(v);
+  } else {
+    const int bit = index * bits;
+    row[std::size_t(bit / 8)] |= std::uint8_t(v << (8 - bits - bit % 8));
+  }
+}
+std::uint32_t GetSample(const std::uint8_t* row, int index, int bits) {
+  if (bits == 16) {
+    std::uint16_t u;
+    std::memcpy(&u, row + index * 2, 2);
+    return u;
+  }
+  if (bits == 8) return row[index];
+  const int bit = index * bits;
+  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+std::vector<std::uint8_t> MakeTiff(const std::vector<TPageSpec>& pages, bool bigEndian = false,
+                                   const std::function<void(TIFF*)>& more = {}) {
+  TTempDir dir;
+  const std::string path = dir / "made.tif";
+  TIFF* t = TIFFOpen(path.c_str(), bigEndian ? "wb" : "wl");
+  EXPECT_NE(t, nullptr);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const TPageSpec& s = pages[p];
+    std::uint64_t exifAt = 0;
+    if (s.Exif) {
+      EXPECT_EQ(TIFFCreateEXIFDirectory(t), 0);
+      TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, "2021:05:06 07:08:09");
+      TIFFSetField(t, EXIFTAG_PIXELXDIMENSION, std::uint32_t(s.Width));
+      TIFFSetField(t, EXIFTAG_PIXELYDIMENSION, std::uint32_t(s.Height));
+      EXPECT_TRUE(TIFFWriteCustomDirectory(t, &exifAt));
+      TIFFFreeDirectory(t);
+      TIFFCreateDirectory(t);
+    }
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.Width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.Height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.Bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.Samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.Photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.Planar);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, s.Compression);
+    if (s.Predictor != 1) TIFFSetField(t, TIFFTAG_PREDICTOR, s.Predictor);
+    if (s.Alpha) {
+      const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (s.Orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, s.Orientation);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 150.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_ARTIST, "Ada");
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, std::uint16_t(p), std::uint16_t(pages.size()));
+    if (!s.Xmp.empty()) TIFFSetField(t, TIFFTAG_XMLPACKET, std::uint32_t(s.Xmp.size()), s.Xmp.data());
+    if (!s.Icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, std::uint32_t(s.Icc.size()), s.Icc.data());
+    if (s.Exif) TIFFSetField(t, TIFFTAG_EXIFIFD, exifAt);
+    if (s.Photometric == PHOTOMETRIC_PALETTE) {
+      std::vector<std::uint16_t> r(1u << s.Bits), g(r.size()), b(r.size());
+      for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = std::uint16_t(i * 4000), g[i] = std::uint16_t(65535 - i * 3000), b[i] = std::uint16_t(i * 100);
+      TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+    if (more) more(t);
+    const int planes = s.Planar == PLANARCONFIG_SEPARATE ? s.Samples : 1;
+    const int perPixel = s.Planar == PLANARCONFIG_SEPARATE ? 1 : s.Samples;
+    const auto row = [&](int y, int plane, int x0, int n) {
+      std::vector<std::uint8_t> r(std::size_t((n * perPixel * s.Bits + 7) / 8), 0);
+      for (int x = 0; x < n; ++x)
+        for (int k = 0; k < perPixel; ++k)
+          PutSample(r, x * perPixel + k, s.Bits, SampleValue(int(p), x0 + x, y, plane + k, s.Bits));
+      return r;
+    };
+    if (s.Tiled) {
+      TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+      TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+      for (int plane = 0; plane < planes; ++plane)
+        for (int ty = 0; ty < s.Height; ty += 16)
+          for (int tx = 0; tx < s.Width; tx += 16) {
+            std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)), 0);
+            const std::size_t tileRow = std::size_t(TIFFTileRowSize(t));
+            for (int y = ty; y < std::min(ty + 16, s.Height); ++y) {
+              const auto r = row(y, plane, tx, std::min(16, s.Width - tx));
+              std::memcpy(tile.data() + std::size_t(y - ty) * tileRow, r.data(), r.size());
+            }
+            EXPECT_GE(
+                TIFFWriteTile(t, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane)),
+                0);
+          }
+    } else {
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, s.Compression == COMPRESSION_JPEG ? 16 : 2);
+      for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < s.Height; ++y) {
+          auto r = row(y, plane, 0, s.Width);
+          EXPECT_EQ(TIFFWriteScanline(t, r.data(), std::uint32_t(y), std::uint16_t(plane)), 1);
+        }
+    }
+    EXPECT_TRUE(TIFFWriteDirectory(t));
+  }
+  TIFFClose(t);
+  return ReadBytes(path);
+}
+
+// A file in memory opened by libtiff through a temporary file, for the checks.
+struct TTiffFile {
+  explicit TTiffFile(const std::vector<std::uint8_t>& bytes) {
+    WriteBytes(dir / "read.tif", bytes);
+    t = TIFFOpen((dir / "read.tif").c_str(), "r");
+    EXPECT_NE(t, nullptr);
+  }
+  ~TTiffFile() {
+    if (t) TIFFClose(t);
+  }
+  TTempDir dir;
+  TIFF* t = nullptr;
+};
+
+// The samples of the current page, every plane's rows one after the other.
+std::vector<std::vector<std::uint8_t>> PageRows(TIFF* t) {
+  std::uint32_t w = 0, h = 0;
+  std::uint16_t planar = 1, spp = 1;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  const int planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+  std::vector<std::vector<std::uint8_t>> rows;
+  const std::size_t rowBytes = std::size_t(TIFFScanlineSize(t));
+  if (!TIFFIsTiled(t)) {
+    for (int p = 0; p < planes; ++p)
+      for (std::uint32_t y = 0; y < h; ++y) {
+        rows.emplace_back(rowBytes);
+        EXPECT_EQ(TIFFReadScanline(t, rows.back().data(), y, std::uint16_t(p)), 1);
+      }
+    return rows;
+  }
+  std::uint32_t tw = 0, th = 0;
+  TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+  TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+  rows.assign(std::size_t(planes) * h, std::vector<std::uint8_t>(rowBytes));
+  std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)));
+  const std::size_t tileRow = std::size_t(TIFFTileRowSize(t));
+  for (int p = 0; p < planes; ++p)
+    for (std::uint32_t ty = 0; ty < h; ty += th)
+      for (std::uint32_t tx = 0; tx < w; tx += tw) {
+        EXPECT_GE(TIFFReadTile(t, tile.data(), tx, ty, 0, std::uint16_t(p)), 0);
+        const std::size_t from = tileRow * tx / tw;
+        for (std::uint32_t y = ty; y < std::min(ty + th, h); ++y)
+          std::memcpy(rows[std::size_t(p) * h + y].data() + from, tile.data() + (y - ty) * tileRow,
+                      std::min(tileRow, rowBytes - from));
+      }
+  return rows;
+}
+
+std::string StringTag(TIFF* t, unsigned tag) {
+  char* s = nullptr;
+  return TIFFGetField(t, tag, &s) && s ? s : "";
+}
+std::vector<std::uint8_t> BytesTag(TIFF* t, unsigned tag) {
+  std::uint32_t n = 0;
+  void* p = nullptr;
+  if (!TIFFGetField(t, tag, &n, &p) || !p) return {};
+  return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(p), static_cast<std::uint8_t*>(p) + n);
+}
+
+const std::string kXmp =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" tiff:Orientation=\"6\""
+    " tiff:ImageWidth=\"7\" tiff:ImageLength=\"5\"/></rdf:RDF></x:xmpmeta>"
+    "                                        <?xpacket end=\"w\"?>";
+
+// Every page turned by its own orientation and the turn, its samples moved exactly, and all it
+// holds kept: bit depth, colour model, alpha, planes, compression and predictor, the other tags,
+// ICC and EXIF; the resolution and the EXIF and XMP sides follow the turn, the orientation is 1.
+TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
+  TPageSpec rgb;
+  TPageSpec rgba16 = rgb;
+  rgba16.Bits = 16, rgba16.Samples = 4, rgba16.Alpha = true, rgba16.Compression = COMPRESSION_ADOBE_DEFLATE,
+  rgba16.Predictor = PREDICTOR_HORIZONTAL;
+  TPageSpec grey16 = rgb;
+  grey16.Bits = 16, grey16.Samples = 1, grey16.Photometric = PHOTOMETRIC_MINISBLACK,
+  grey16.Compression = COMPRESSION_LZW;
+  TPageSpec palette4 = rgb;
+  palette4.Bits = 4, palette4.Samples = 1, palette4.Photometric = PHOTOMETRIC_PALETTE,
+  palette4.Compression = COMPRESSION_PACKBITS;
+  TPageSpec bilevel = rgb;
+  bilevel.Width = 37, bilevel.Height = 11, bilevel.Bits = 1, bilevel.Samples = 1,
+  bilevel.Photometric = PHOTOMETRIC_MINISWHITE, bilevel.Compression = COMPRESSION_CCITTFAX4;
+  TPageSpec fax3 = bilevel;
+  fax3.Compression = COMPRESSION_CCITTFAX3;
+  TPageSpec cmyk = rgb;
+  cmyk.Samples = 4, cmyk.Photometric = PHOTOMETRIC_SEPARATED, cmyk.Compression = COMPRESSION_LZW,
+  cmyk.Predictor = PREDICTOR_HORIZONTAL;
+  TPageSpec planar = rgb;
+  planar.Planar = PLANARCONFIG_SEPARATE, planar.Compression = COMPRESSION_DEFLATE;
+  TPageSpec tiled = rgb;
+  tiled.Width = 40, tiled.Height = 21, tiled.Tiled = true, tiled.Compression = COMPRESSION_LZW;
+  TPageSpec oriented = rgb;
+  oriented.Orientation = 6, oriented.Exif = true, oriented.Xmp = kXmp,
+  oriented.Icc = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const struct {
+    const char* name;
+    std::vector<TPageSpec> pages;
+    int turn;
+    bool bigEndian = false;
+  } cases[] = {
+      {"RGB", {rgb}, 6},
+      {"RGBA 16 bits, Deflate, predictor", {rgba16}, 8},
+      {"grey 16 bits LZW, big-endian", {grey16}, 6, true},
+      {"palette 4 bits PackBits", {palette4}, 3},
+      {"bilevel G4", {bilevel}, 6},
+      {"bilevel G3", {fax3}, 8},
+      {"CMYK LZW predictor", {cmyk}, 6},
+      {"planar Deflate", {planar}, 8},
+      {"tiled LZW", {tiled}, 6},
+      {"orientation 6 with EXIF, XMP and ICC", {oriented}, 6},
+      {"pages of every kind", {oriented, rgba16, palette4, bilevel, tiled}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> before = MakeTiff(c.pages, c.bigEndian);
+    const TPictureInfo shownInfo = ReadPictureInfoFromMemory(before.data(), before.size());
+    std::vector<std::uint8_t> after;
+    ASSERT_NO_THROW(after = TurnTiff(before.data(), before.size(), c.turn));
+    TTiffFile was(before), now(after);
+    ASSERT_EQ(TIFFNumberOfDirectories(now.t), c.pages.size());
+    EXPECT_EQ(TIFFIsBigEndian(now.t), c.bigEndian ? 1 : 0);
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p));
+      ASSERT_TRUE(TIFFSetDirectory(was.t, tdir_t(p)));
+      ASSERT_TRUE(TIFFSetDirectory(now.t, tdir_t(p)));
+      const TPageSpec& s = c.pages[p];
+      const int op = ComposeOrientations(s.Orientation ? s.Orientation : 1, c.turn);
+      const bool swap = OrientationSwapsSides(op);
+      std::uint32_t w = 0, h = 0;
+      TIFFGetField(now.t, TIFFTAG_IMAGEWIDTH, &w);
+      TIFFGetField(now.t, TIFFTAG_IMAGELENGTH, &h);
+      EXPECT_EQ(int(w), swap ? s.Height : s.Width);
+      EXPECT_EQ(int(h), swap ? s.Width : s.Height);
+      for (unsigned tag :
+           {unsigned(TIFFTAG_BITSPERSAMPLE), unsigned(TIFFTAG_SAMPLESPERPIXEL), unsigned(TIFFTAG_PHOTOMETRIC),
+            unsigned(TIFFTAG_COMPRESSION), unsigned(TIFFTAG_PLANARCONFIG), unsigned(TIFFTAG_RESOLUTIONUNIT),
+            s.Predictor != 1 ? unsigned(TIFFTAG_PREDICTOR) : 0u}) {
+        if (tag == 0) continue;
+        std::uint16_t a = 0, b = 0;
+        TIFFGetFieldDefaulted(was.t, tag, &a);
+        TIFFGetFieldDefaulted(now.t, tag, &b);
+        EXPECT_EQ(a, b) << "tag " << tag;
+      }
+      std::uint16_t orientation = 0;
+      if (TIFFGetField(now.t, TIFFTAG_ORIENTATION, &orientation)) {
+        EXPECT_EQ(orientation, 1);
+      }
+      float xr = 0, yr = 0;
+      TIFFGetField(now.t, TIFFTAG_XRESOLUTION, &xr);
+      TIFFGetField(now.t, TIFFTAG_YRESOLUTION, &yr);
+      EXPECT_EQ(xr, swap ? 150.0f : 300.0f);
+      EXPECT_EQ(yr, swap ? 300.0f : 150.0f);
+      EXPECT_EQ(StringTag(now.t, TIFFTAG_ARTIST), "Ada");
+      std::uint16_t page = 0, pages = 0;
+      TIFFGetField(now.t, TIFFTAG_PAGENUMBER, &page, &pages);
+      EXPECT_EQ(page, p);
+      EXPECT_EQ(pages, c.pages.size());
+      std::uint16_t extraCount = 0;
+      std::uint16_t* extra = nullptr;
+      TIFFGetField(now.t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+      EXPECT_EQ(extraCount, s.Alpha ? 1 : 0);
+      EXPECT_EQ(BytesTag(now.t, TIFFTAG_ICCPROFILE), s.Icc);
+      if (s.Photometric == PHOTOMETRIC_PALETTE) {
+        std::uint16_t *r0, *g0, *b0, *r1, *g1, *b1;
+        ASSERT_TRUE(TIFFGetField(was.t, TIFFTAG_COLORMAP, &r0, &g0, &b0));
+        ASSERT_TRUE(TIFFGetField(now.t, TIFFTAG_COLORMAP, &r1, &g1, &b1));
+        EXPECT_EQ(std::memcmp(r0, r1, 2u << s.Bits), 0);
+        EXPECT_EQ(std::memcmp(b0, b1, 2u << s.Bits), 0);
+      }
+      const std::vector<std::uint8_t> xmp = BytesTag(now.t, TIFFTAG_XMLPACKET);
+      if (!s.Xmp.empty()) {
+        const std::string packet(xmp.begin(), xmp.end());
+        EXPECT_NE(packet.find("tiff:Orientation=\"1\""), std::string::npos) << packet;
+        // The sides of the stored pixels, as the packet gave them before (7 x 5).
+        EXPECT_NE(packet.find(swap ? "tiff:ImageWidth=\"5\" tiff:ImageLength=\"7\""
+                                   : "tiff:ImageWidth=\"7\" tiff:ImageLength=\"5\""),
+                  std::string::npos)
+            << packet;
+        EXPECT_EQ(packet.size(), s.Xmp.size());
+      }
+      // Every sample moved exactly to where the turn takes its pixel.
+      const auto rowsWas = PageRows(was.t);
+      const auto rowsNow = PageRows(now.t);
+      const TBitmap32 from = SourceIndices(s.Width, s.Height, op);
+      const int planes = s.Planar == PLANARCONFIG_SEPARATE ? s.Samples : 1;
+      const int perPixel = s.Planar == PLANARCONFIG_SEPARATE ? 1 : s.Samples;
+      int wrong = 0;
+      for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < int(h); ++y)
+          for (int x = 0; x < int(w); ++x) {
+            const int i = int(from.ScanLine(y)[x]), sx = i % s.Width, sy = i / s.Width;
+            for (int k = 0; k < perPixel; ++k)
+              wrong +=
+                  GetSample(rowsNow[std::size_t(plane * int(h) + y)].data(), x * perPixel + k, s.Bits) !=
+                  GetSample(rowsWas[std::size_t(plane * s.Height + sy)].data(), sx * perPixel + k, s.Bits);
+          }
+      EXPECT_EQ(wrong, 0);
+      if (s.Exif) {
+        toff_t exifAt = 0;
+        ASSERT_TRUE(TIFFGetField(now.t, TIFFTAG_EXIFIFD, &exifAt));
+        ASSERT_TRUE(TIFFReadEXIFDirectory(now.t, exifAt));
+        EXPECT_EQ(StringTag(now.t, EXIFTAG_DATETIMEORIGINAL), "2021:05:06 07:08:09");
+        std::uint32_t px = 0, py = 0;
+        TIFFGetField(now.t, EXIFTAG_PIXELXDIMENSION, &px);
+        TIFFGetField(now.t, EXIFTAG_PIXELYDIMENSION, &py);
+        EXPECT_EQ(px, std::uint32_t(swap ? s.Height : s.Width));
+        EXPECT_EQ(py, std::uint32_t(swap ? s.Width : s.Height));
+        ASSERT_TRUE(TIFFSetDirectory(now.t, tdir_t(p)));
+      }
+    }
+    // The viewer shows the first page turned as asked.
+    if (c.pages[0].Bits == 8 && c.pages[0].Photometric == PHOTOMETRIC_RGB) {
+      const TBitmap32 shown = LoadPictureFromMemory(before.data(), before.size());
+      EXPECT_EQ(shownInfo.Orientation, c.pages[0].Orientation ? c.pages[0].Orientation : 1);
+      EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()), ApplyOrientation(shown, c.turn));
+    }
+  }
+}
+
+// A turn that would lose or falsify part of a TIFF is refused with what it would lose.
+TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
+  TPageSpec jpeg;
+  jpeg.Width = 16, jpeg.Height = 16, jpeg.Compression = COMPRESSION_JPEG;
+  const std::uint16_t layers[] = {1, 2, 3};
+  const double scale[] = {1.0, 1.0, 0.0};
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    TPictureLoss loss;
+  } cases[] = {
+      {"JPEG-compressed", MakeTiff({jpeg}), TPictureLoss::Format},
+      {"sub-IFDs",
+       MakeTiff({TPageSpec{}}, false,
+                [](TIFF* t) {
+                  const toff_t none[1] = {0};
+                  TIFFSetField(t, TIFFTAG_SUBIFD, 1, none);
+                }),
+       TPictureLoss::Tag},
+      {"Photoshop layers",
+       MakeTiff({TPageSpec{}}, false,
+                [&](TIFF* t) {
+                  static const TIFFFieldInfo info[] = {{37724, -3, -3, TIFF_UNDEFINED, FIELD_CUSTOM, 1, 1,
+                                                        const_cast<char*>("ImageSourceData")}};
+                  TIFFMergeFieldInfo(t, info, 1);
+                  TIFFSetField(t, 37724, std::uint32_t(sizeof layers), layers);
+                }),
+       TPictureLoss::Layers},
+      {"GeoTIFF",
+       MakeTiff({TPageSpec{}}, false,
+                [&](TIFF* t) {
+                  static const TIFFFieldInfo info[] = {
+                      {33550, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, const_cast<char*>("ModelPixelScale")}};
+                  TIFFMergeFieldInfo(t, info, 1);
+                  TIFFSetField(t, 33550, 3, scale);
+                }),
+       TPictureLoss::Tag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TurnTiff(c.file.data(), c.file.size(), 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      EXPECT_EQ(int(e.Loss), int(c.loss)) << e.what();
+    }
+  }
+}
+
+// ----------------------------------------------------------------------------------- GIF
+
+struct TFrameSpec {
+  int Left, Top, Width, Height;
+  int Delay, Disposal, Transparent;  // Transparent -1: none
+  bool Interlace, LocalColours;
+};
+
+ColorMapObject* Palette(int seed) {
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i)
+    colours[i] = {GifByteType(i * 16 + seed), GifByteType(255 - i * 16), GifByteType(i * 7 + seed * 3)};
+  return GifMakeMapObject(16, colours);
+}
+
+int WriteGifBytes(GifFileType* g, const GifByteType* data, int n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
+}
+
+// An animation made by giflib: a screen of w x h, a loop count and a comment, and its frames, each
+// with its graphic control and its indices told apart.
+std::vector<std::uint8_t> MakeGif(int w, int h, const std::vector<TFrameSpec>& frames,
+                                  const std::function<void(GifFileType*)>& more = {}) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  GifFileType* g = EGifOpen(&out, WriteGifBytes, &error);
+  EGifSetGifVersion(g, true);
+  ColorMapObject* global = Palette(0);
+  EXPECT_EQ(EGifPutScreenDesc(g, w, h, 4, 3, global), GIF_OK);
+  GifFreeMapObject(global);
+  const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const GifByteType loops[] = {1, 5, 0};  // five times
+  EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(g, sizeof netscape, netscape);
+  EGifPutExtensionBlock(g, sizeof loops, loops);
+  EGifPutExtensionTrailer(g);
+  EGifPutComment(g, "made by hand");
+  if (more) more(g);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const TFrameSpec& s = frames[f];
+    GraphicsControlBlock gcb{s.Disposal, false, s.Delay, s.Transparent};
+    GifByteType gce[4];
+    EGifGCBToExtension(&gcb, gce);
+    EXPECT_EQ(EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gce), GIF_OK);
+    ColorMapObject* local = s.LocalColours ? Palette(int(f) + 1) : nullptr;
+    GifFreeMapObject(g->Image.ColorMap);  // which giflib would forget before a frame without one
+    g->Image.ColorMap = nullptr;
+    EXPECT_EQ(EGifPutImageDesc(g, s.Left, s.Top, s.Width, s.Height, s.Interlace, local), GIF_OK);
+    if (local) GifFreeMapObject(local);
+    std::vector<std::vector<GifPixelType>> rows(std::size_t(s.Height),
+                                                std::vector<GifPixelType>(std::size_t(s.Width)));
+    for (int y = 0; y < s.Height; ++y)
+      for (int x = 0; x < s.Width; ++x)
+        rows[std::size_t(y)][std::size_t(x)] = GifPixelType((x * 3 + y * 5 + int(f)) % 16);
+    std::vector<int> order;
+    if (s.Interlace) {
+      for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+        for (int y = start; y < s.Height; y += step) order.push_back(y);
+    } else {
+      for (int y = 0; y < s.Height; ++y) order.push_back(y);
+    }
+    for (int y : order) EXPECT_EQ(EGifPutLine(g, rows[std::size_t(y)].data(), s.Width), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
+  return out;
+}
+
+int ReadGifBytes(GifFileType* g, GifByteType* buf, int n) {
+  auto* in = static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(g->UserData);
+  const int k = std::min(n, int(in->first->size() - in->second));
+  std::memcpy(buf, in->first->data() + in->second, std::size_t(k));
+  in->second += std::size_t(k);
+  return k;
+}
+
+// The whole file read by giflib (frames with their rows in order).
+struct TSlurped {
+  explicit TSlurped(const std::vector<std::uint8_t>& bytes) : in(&bytes, 0) {
+    int error = 0;
+    g = DGifOpen(&in, ReadGifBytes, &error);
+    EXPECT_NE(g, nullptr);
+    EXPECT_EQ(DGifSlurp(g), GIF_OK);
+  }
+  ~TSlurped() {
+    int error = 0;
+    DGifCloseFile(g, &error);
+  }
+  std::pair<const std::vector<std::uint8_t>*, std::size_t> in;
+  GifFileType* g = nullptr;
+};
+
+std::vector<std::vector<std::uint8_t>> Blocks(const SavedImage& s) {
+  std::vector<std::vector<std::uint8_t>> b;
+  for (int i = 0; i < s.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& e = s.ExtensionBlocks[i];
+    b.emplace_back(1, std::uint8_t(e.Function));
+    b.back().insert(b.back().end(), e.Bytes, e.Bytes + e.ByteCount);
+  }
+  return b;
+}
+
+// Every frame turned with the screen: its indices moved, its rectangle where they now lie, its
+// delay, disposal, transparency, palette and interlacing kept, the loop count and the comment
+// kept; four quarter turns, or two half turns, give back the very file.
+TEST(GifTurn, EveryFrameTurnsWithTheScreenAndKeepsAllItHolds) {
+  const int w = 23, h = 17;
+  const std::vector<TFrameSpec> frames = {
+      {0, 0, 23, 17, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, false},
+      {3, 2, 9, 5, 25, DISPOSE_BACKGROUND, 4, true, true},
+      {20, 11, 3, 6, 7, DISPOSE_PREVIOUS, 0, false, true},
+      {1, 9, 13, 8, 0, DISPOSAL_UNSPECIFIED, 15, true, false},
+  };
+  const std::vector<std::uint8_t> before = MakeGif(w, h, frames);
+  for (const int turn : {6, 3, 8}) {
+    SCOPED_TRACE(turn);
+    std::vector<std::uint8_t> after;
+    ASSERT_NO_THROW(after = TurnGif(before.data(), before.size(), turn));
+    TSlurped was(before), now(after);
+    const bool swap = OrientationSwapsSides(turn);
+    EXPECT_EQ(now.g->SWidth, swap ? h : w);
+    EXPECT_EQ(now.g->SHeight, swap ? w : h);
+    EXPECT_EQ(now.g->SBackGroundColor, 3);
+    EXPECT_EQ(now.g->SColorResolution, was.g->SColorResolution);
+    ASSERT_EQ(now.g->ImageCount, int(frames.size()));
+    const TBitmap32 screenFrom = SourceIndices(w, h, turn);
+    for (int f = 0; f < now.g->ImageCount; ++f) {
+      SCOPED_TRACE(f);
+      const SavedImage &a = was.g->SavedImages[f], &b = now.g->SavedImages[f];
+      EXPECT_EQ(Blocks(a), Blocks(b));  // graphic control: delay, disposal, transparency
+      EXPECT_EQ(a.ImageDesc.Interlace, b.ImageDesc.Interlace);
+      ASSERT_EQ(a.ImageDesc.ColorMap != nullptr, b.ImageDesc.ColorMap != nullptr);
+      if (a.ImageDesc.ColorMap) {
+        EXPECT_EQ(std::memcmp(a.ImageDesc.ColorMap->Colors, b.ImageDesc.ColorMap->Colors, 16 * 3), 0);
+      }
+      // Each pixel of the turned frame is the one the turn of the whole screen brings there.
+      const GifImageDesc &da = a.ImageDesc, &db = b.ImageDesc;
+      EXPECT_EQ(db.Width * db.Height, da.Width * da.Height);
+      int wrong = 0;
+      for (int y = 0; y < db.Height; ++y)
+        for (int x = 0; x < db.Width; ++x) {
+          const int i = int(screenFrom.ScanLine(db.Top + y)[db.Left + x]);
+          const int sx = i % w - da.Left, sy = i / w - da.Top;
+          wrong += sx < 0 || sy < 0 || sx >= da.Width || sy >= da.Height ||
+                   b.RasterBits[y * db.Width + x] != a.RasterBits[sy * da.Width + sx];
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
+              ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), turn));
+  }
+  const auto turned = [](std::vector<std::uint8_t> bytes, std::initializer_list<int> turns) {
+    for (int t : turns) bytes = TurnGif(bytes.data(), bytes.size(), t);
+    return bytes;
+  };
+  EXPECT_EQ(turned(before, {6, 6, 6, 6}), before);
+  EXPECT_EQ(turned(before, {3, 3}), before);
+  EXPECT_EQ(turned(before, {6, 8}), before);
+}
+
+// An XMP packet kept in a GIF (its bytes read as sub-blocks, closed by its trailer) is made to
+// agree with the turned screen and read back whole.
+TEST(GifTurn, AnXmpPacketAgreesWithTheTurnedScreen) {
+  std::string raw = kXmp;
+  raw.push_back(char(1));
+  for (int v = 255; v >= 0; --v) raw.push_back(char(v));
+  const std::vector<std::uint8_t> before =
+      MakeGif(7, 5, {{0, 0, 7, 5, 0, 0, -1, false, false}}, [&](GifFileType* g) {
+        const GifByteType id[] = {'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P'};
+        EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
+        EGifPutExtensionBlock(g, sizeof id, id);
+        // Written as it stands, as XMP in a GIF is: its bytes are the blocks' lengths too.
+        for (std::size_t at = 0; at < raw.size();) {
+          const std::size_t n = std::uint8_t(raw[at]);
+          EGifPutExtensionBlock(g, int(n), reinterpret_cast<const GifByteType*>(raw.data() + at + 1));
+          at += 1 + n;
+        }
+        EGifPutExtensionTrailer(g);
+      });
+  const std::vector<std::uint8_t> after = TurnGif(before.data(), before.size(), 6);
+  const std::string text(after.begin(), after.end());
+  const std::size_t at = text.find("<?xpacket begin");
+  ASSERT_NE(at, std::string::npos);
+  const std::string packet = text.substr(at, kXmp.size());
+  EXPECT_NE(packet.find("tiff:Orientation=\"1\""), std::string::npos) << packet;
+  EXPECT_NE(packet.find("tiff:ImageWidth=\"5\" tiff:ImageLength=\"7\""), std::string::npos) << packet;
+  EXPECT_EQ(text.substr(at + kXmp.size(), 257), raw.substr(kXmp.size()));
+  EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()).Width(), 5);
+}
+
+// A turn that would falsify part of a GIF is refused with what it would lose.
+TEST(GifTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
+  const TFrameSpec whole{0, 0, 8, 6, 0, 0, -1, false, false};
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    TPictureLoss loss;
+  } cases[] = {
+      {"plain text",
+       MakeGif(8, 6, {whole},
+               [](GifFileType* g) {
+                 const GifByteType grid[12] = {0, 0, 0, 0, 8, 0, 6, 0, 8, 6, 1, 0};
+                 EGifPutExtension(g, 0x01, sizeof grid, grid);
+               }),
+       TPictureLoss::Tag},
+      {"frame beyond the screen", MakeGif(8, 6, {{4, 2, 8, 6, 0, 0, -1, false, false}}),
+       TPictureLoss::Frames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TurnGif(c.file.data(), c.file.size(), 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      EXPECT_EQ(int(e.Loss), int(c.loss)) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra
