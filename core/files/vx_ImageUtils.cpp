@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/lang/NamedTexts.h"
+#include "platform/OwnFormatTurn.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
@@ -97,6 +98,7 @@ std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int
   }
   // A PNG is turned as it stands, with every chunk that stays true of it.
   if (format == TPictureFormat::Png) return TurnPng(bytes.data(), bytes.size(), turn);
+  if (IsOwnFormatTurned(format)) return TurnOwnFormat(bytes.data(), bytes.size(), format, turn);
   if (format != TPictureFormat::Bmp)
     throw EPictureError(std::string(PictureFormatName(format)) +
                         ": pictures of this format cannot be written back");
