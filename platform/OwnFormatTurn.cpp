@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ByteRange.h"
 #include "platform/PngTurn.h"
 #include "platform/jpeg/Orientation.h"
 #include "platform/pixels/PictureError.h"
@@ -49,20 +50,7 @@ TWalk WalkFor(std::size_t cell) {
   }
 }
 
-// Bounds-checked little-endian reads of a file in memory.
-struct TIn {
-  const std::uint8_t* p;
-  std::size_t n;
-  const char* format;
-
-  bool Has(std::size_t at, std::size_t len) const { return at <= n && len <= n - at; }
-  void Need(std::size_t at, std::size_t len) const {
-    if (!Has(at, len)) throw EPictureError(std::string(format) + ": the file ends early");
-  }
-  unsigned U8(std::size_t at) const { return Need(at, 1), p[at]; }
-  unsigned U16(std::size_t at) const { return Need(at, 2), unsigned(p[at]) | unsigned(p[at + 1]) << 8; }
-  std::uint32_t U32(std::size_t at) const { return U16(at) | std::uint32_t(U16(at + 2)) << 16; }
-};
+using TIn = picture_detail::TByteRange;
 
 void Put16(std::uint8_t* at, unsigned v) {
   at[0] = std::uint8_t(v), at[1] = std::uint8_t(v >> 8);
