@@ -712,8 +712,9 @@ std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t si
   TPictureInfo info;
   const TBitmap32 after = LoadPictureFromMemory(out.data(), out.size(), 0, 0, &info);
   if (info.Format != format || after != ApplyOrientation(before, turn))
-    throw EPictureError(std::string(PictureFormatName(format)) +
-                        ": the turned file would not show the picture turned");
+    throw EPictureWouldLose(
+        TPictureLoss::Unspecified,
+        std::string(PictureFormatName(format)) + ": the turned file would not show the picture turned");
   return out;
 }
 
