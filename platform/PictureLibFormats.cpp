@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Jpeg2000Support.h"
 #include "platform/PictureDecoders.h"
 #include "platform/PngSupport.h"
 
@@ -340,6 +341,8 @@ OPJ_BOOL OpjSeek(OPJ_OFF_T off, void* user) {
   m->pos = std::size_t(off);
   return OPJ_TRUE;
 }
+}  // namespace
+
 void OpjError(const char* msg, void* user) {
   auto* s = static_cast<std::string*>(user);
   if (s->empty()) {
@@ -349,15 +352,11 @@ void OpjError(const char* msg, void* user) {
 }
 void OpjQuiet(const char*, void*) {}
 
-struct TOpjStreamFree {
-  void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct TOpjCodecFree {
-  void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct TOpjImageFree {
-  void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
+bool IsJpeg2000Codestream(const std::uint8_t* data, std::size_t size) noexcept {
+  return size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
+}
+
+namespace {
 
 std::uint32_t Be16(const std::uint8_t* p) {
   return std::uint32_t(p[0]) << 8 | p[1];
@@ -423,12 +422,10 @@ void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
 
 }  // namespace
 
-TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
-                         TPictureInfo& info) {
+TOpjImage DecodeJpeg2000Image(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits) {
   TMemory m{data, size};
   std::string message;
-  const bool codestream =
-      size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
+  const bool codestream = IsJpeg2000Codestream(data, size);
   std::unique_ptr<opj_stream_t, TOpjStreamFree> stream(opj_stream_create(1 << 16, OPJ_TRUE));
   std::unique_ptr<opj_codec_t, TOpjCodecFree> codec(
       opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
@@ -454,7 +451,7 @@ TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPict
     opj_image_destroy(raw);
     throw fail("damaged header");
   }
-  std::unique_ptr<opj_image_t, TOpjImageFree> image(raw);
+  TOpjImage image(raw);
   const std::int64_t w = std::int64_t(image->x1) - image->x0, h = std::int64_t(image->y1) - image->y0;
   CheckPictureSize(w, h, limits, "JPEG 2000");
   if (image->numcomps == 0 || image->numcomps > 4)
@@ -464,14 +461,23 @@ TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPict
                      "JPEG 2000");
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     throw fail("damaged data");
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    const opj_image_comp_t& k = image->comps[c];
+    if (!k.data || k.w == 0 || k.h == 0 || k.prec == 0 || k.prec > 31)
+      throw EPictureError("JPEG 2000: a component has no samples");
+  }
+  return image;
+}
+
+TBitmap32 DecodeJpeg2000(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits,
+                         TPictureInfo& info) {
+  const TOpjImage image = DecodeJpeg2000Image(data, size, limits);
+  const std::int64_t w = std::int64_t(image->x1) - image->x0, h = std::int64_t(image->y1) - image->y0;
   info.OriginalWidth = int(w);
   info.OriginalHeight = int(h);
   const OPJ_UINT32 nc = image->numcomps;
   for (OPJ_UINT32 c = 0; c < nc; ++c) {
-    const opj_image_comp_t& k = image->comps[c];
-    if (!k.data || k.w == 0 || k.h == 0 || k.prec == 0 || k.prec > 31)
-      throw EPictureError("JPEG 2000: a component has no samples");
-    if (k.prec > 8) info.MoreThanPixels = true;
+    if (image->comps[c].prec > 8) info.MoreThanPixels = true;
   }
   TBitmap32 out{int(w), int(h)};
   const bool colour = nc >= 3;

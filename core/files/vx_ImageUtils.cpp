@@ -7,6 +7,7 @@
 #include "core/files/FileNameText.h"
 #include "core/lang/NamedTexts.h"
 #include "platform/GifTurn.h"
+#include "platform/OwnFormatTurn.h"
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/PngTurn.h"
@@ -156,6 +157,8 @@ std::vector<std::uint8_t> TurnedFile(const std::vector<std::uint8_t>& bytes, int
     case TPictureFormat::CameraRaw:
       RefuseFormat(format, TPictureLoss::CameraData, "the camera's raw data would be lost");
     default:
+      // TGA, PCX, icons, PNM, WBMP, JPEG 2000: written again as they were, turned.
+      if (IsOwnFormatTurned(format)) return TurnOwnFormat(bytes.data(), bytes.size(), format, turn);
       break;
   }
   RefuseFormat(format, TPictureLoss::Format, "pictures of this format cannot be written back");
