@@ -37,11 +37,28 @@ FT_Library RasterLibrary() {
 constexpr std::size_t kStrokeBatchPoints = 2000;
 constexpr std::size_t kMaxOutlinePoints = 32000;
 
+// Points of a contour are boxed in chunks of this many, so that a tile is told which segments
+// of a long contour lie beside it without looking at each point.
+constexpr std::size_t kChunkPoints = 64;
+
 struct Contour {
   std::vector<FT_Vector> points;
   std::vector<char> tags;
   FT_BBox box{};
+  std::vector<std::size_t> starts;  // the points on the curve: where segments start
+  std::vector<FT_BBox> chunks;      // boxes of points [64 i, 64 i + 64)
 };
+
+FT_BBox BoxOfPoints(const FT_Vector* p, std::size_t n) {
+  FT_BBox b{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (std::size_t i = 1; i < n; ++i) {
+    b.xMin = std::min(b.xMin, p[i].x);
+    b.yMin = std::min(b.yMin, p[i].y);
+    b.xMax = std::max(b.xMax, p[i].x);
+    b.yMax = std::max(b.yMax, p[i].y);
+  }
+  return b;
+}
 
 FT_Pos To26(double v) {
   const double s = std::round(v * 64.0);
@@ -54,14 +71,12 @@ std::vector<Contour> Contours(const QPainterPath& path) {
   Contour cur;
   auto flush = [&] {
     if (cur.points.size() >= 2) {
-      FT_BBox& b = cur.box;
-      b = {cur.points[0].x, cur.points[0].y, cur.points[0].x, cur.points[0].y};
-      for (const FT_Vector& v : cur.points) {
-        b.xMin = std::min(b.xMin, v.x);
-        b.yMin = std::min(b.yMin, v.y);
-        b.xMax = std::max(b.xMax, v.x);
-        b.yMax = std::max(b.yMax, v.y);
-      }
+      const std::size_t n = cur.points.size();
+      cur.box = BoxOfPoints(cur.points.data(), n);
+      for (std::size_t i = 0; i < n; ++i)
+        if (FT_CURVE_TAG(cur.tags[i]) == FT_CURVE_TAG_ON) cur.starts.push_back(i);
+      for (std::size_t i = 0; i < n; i += kChunkPoints)
+        cur.chunks.push_back(BoxOfPoints(cur.points.data() + i, std::min(kChunkPoints, n - i)));
       out.push_back(std::move(cur));
     }
     cur = Contour{};
@@ -264,23 +279,33 @@ class Reducer {
       return;
     }
     // Segments: from each point on the curve to the next (the last one back to the first).
-    starts_.clear();
-    for (std::size_t i = 0; i < c.points.size(); ++i)
-      if (FT_CURVE_TAG(c.tags[i]) == FT_CURVE_TAG_ON) starts_.push_back(i);
+    const std::vector<std::size_t>& starts_ = c.starts;
     const std::size_t k = starts_.size();
     if (k == 0 || starts_[0] != 0) {
       Copy(c, 0, c.points.size(), out);
       out.EndContour();
       return;
     }
+    chunkSide_.resize(c.chunks.size());
+    for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+      const FT_BBox& b = c.chunks[i];
+      chunkSide_[i] =
+          Where(b.xMin, b.yMin) & Where(b.xMax, b.yMax) & Where(b.xMin, b.yMax) & Where(b.xMax, b.yMin);
+    }
     side_.resize(k);
     bool one = true;
     for (std::size_t j = 0; j < k; ++j) {
       const std::size_t end = j + 1 < k ? starts_[j + 1] : c.points.size();
-      int m = 15;
-      for (std::size_t i = starts_[j]; i <= end && m != 0; ++i) {
-        const FT_Vector& v = i < c.points.size() ? c.points[i] : c.points[0];
-        m &= Where(v.x, v.y);
+      // A segment within one chunk lies wherever the whole chunk does.
+      int m = end < c.points.size() && starts_[j] / kChunkPoints == end / kChunkPoints
+                  ? chunkSide_[starts_[j] / kChunkPoints]
+                  : 0;
+      if (m == 0) {
+        m = 15;
+        for (std::size_t i = starts_[j]; i <= end && m != 0; ++i) {
+          const FT_Vector& v = i < c.points.size() ? c.points[i] : c.points[0];
+          m &= Where(v.x, v.y);
+        }
       }
       side_[j] = m & -m;  // one side of those the segment lies on
       one = one && side_[j] != 0 && side_[j] == side_[0];
@@ -306,8 +331,7 @@ class Reducer {
 
  private:
   FT_Pos left_, right_, below_, above_;
-  mutable std::vector<std::size_t> starts_;
-  mutable std::vector<int> side_;
+  mutable std::vector<int> side_, chunkSide_;
 
   // The sides of the tile (1 left, 2 right, 4 below, 8 above) on which the point lies.
   int Where(FT_Pos x, FT_Pos y) const {
@@ -323,9 +347,9 @@ class Reducer {
 
   // The points of segment j after its start; the last segment's end is the contour's start,
   // which closes it.
-  void Segment(const Contour& c, std::size_t j, OwnOutline& out) const {
-    const std::size_t end = j + 1 < starts_.size() ? starts_[j + 1] + 1 : c.points.size();
-    Copy(c, starts_[j] + 1, end, out);
+  static void Segment(const Contour& c, std::size_t j, OwnOutline& out) {
+    const std::size_t end = j + 1 < c.starts.size() ? c.starts[j + 1] + 1 : c.points.size();
+    Copy(c, c.starts[j] + 1, end, out);
   }
 };
 
