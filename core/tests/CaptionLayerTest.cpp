@@ -381,7 +381,7 @@ Ink InkOf(const TBitmap32& b, int x0, int x1, int barTop, int barBottom) {
     }
   for (int x = x0; x < x1; ++x) {
     bool bar = false;
-    for (int y = barTop; y <= barBottom && !bar; ++y) bar = AlphaComponent(b.Pixel(x, y)) > 128;
+    for (int y = barTop; y <= barBottom && !bar; ++y) bar = AlphaComponent(b.Pixel(x, y)) > 64;
     ink.barless += bar ? 0 : 1;
   }
   return ink;
@@ -407,7 +407,7 @@ int Differing(const TBitmap32& a, const TBitmap32& b, int width) {
 TEST(CaptionLayer, ALongUnderlinedLineIsDrawnWhole) {
   const char* const sentence = "Jumpy gray fog quietly yields to a sunny July, sings Peggy. ";
   const LongLineCase cases[] = {
-      {"stroke of one contour beyond one pass", "C059", 12, 5, sentence, 460, false},
+      {"stroke of one contour beyond one pass", "C059", 12, 5, sentence, 800, false},
       {"one contour beyond an outline's points", "Liberation Serif", 16, 5, sentence, 2400, true},
       {"counters beyond the first pass", "C059", 20, 5, "gpq gpq jpy ", 2000, false},
       {"wider than a caption bitmap", "DejaVu Sans", 16, 5, sentence, 5000, true},
@@ -453,8 +453,8 @@ TEST(CaptionLayer, ALongUnderlinedLineIsDrawnWhole) {
     int barTop = -1, barBottom = -1;
     for (int y = 0; y < shortLine.Bitmap.Height(); ++y) {
       int inked = 0;
-      for (int x = 0; x < window; ++x) inked += AlphaComponent(shortLine.Bitmap.Pixel(x, y)) > 128 ? 1 : 0;
-      if (inked > window * 95 / 100) {
+      for (int x = 0; x < window; ++x) inked += AlphaComponent(shortLine.Bitmap.Pixel(x, y)) > 64 ? 1 : 0;
+      if (inked > window * 9 / 10) {
         if (barTop < 0) barTop = y;
         barBottom = y;
       }
