@@ -19,6 +19,9 @@
 // letters cross the underline, built as a caption's drawing builds it (BuildTextOutline).
 // BM_UnderlinedCaption/N: such a line drawn as a caption with outline and shadow. Goal: both in
 // proportion to N, 10,000 characters (the most a text draws) within a second.
+// BM_UnderlinedCaptionShown/N: such a line at 16 px, wider than a caption bitmap from about 4,000
+// characters, drawn as the slide drawing draws it: the part that lies on the canvas. Goal: within
+// the time of BM_UnderlinedCaption/N.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -298,6 +301,23 @@ void BM_UnderlinedCaption(benchmark::State& state) {
   state.SetLabel(std::to_string(layer.TextWidth) + "x" + std::to_string(layer.TextHeight));
 }
 
+void BM_UnderlinedCaptionShown(benchmark::State& state) {
+  TstrLayer layer;
+  layer.Text = UnderlinedText(int(state.range(0)));
+  layer.FontName = "DejaVu Sans";
+  layer.FontSize = 16;
+  layer.FontStyle = fsUnderline;
+  layer.Outline = true;
+  layer.OutlineWidth = 4;
+  layer.Shadow = true;
+  for (auto _ : state) {
+    layer.RenderText([](int, int height) { return TRect{-12, -2, 1592, std::min(height, 1202)}; });
+    benchmark::DoNotOptimize(layer.Bitmap.Bits());
+  }
+  state.SetLabel(std::to_string(layer.TextWidth) + "x" + std::to_string(layer.TextHeight) + ", drawn " +
+                 std::to_string(layer.Bitmap.Width()) + "x" + std::to_string(layer.Bitmap.Height()));
+}
+
 BENCHMARK(BM_RenderSlide1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlideCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderSlide1080pNoTheme)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -320,6 +340,7 @@ BENCHMARK(BM_UnderlinedCaption)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_UnderlinedCaptionShown)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumetra

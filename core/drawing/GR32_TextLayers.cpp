@@ -66,6 +66,7 @@ TstrLayer::TstrLayer(const TstrLayer& o) : TBitmapLayer() {
   Shadow = o.Shadow;
   ShadowAngle = o.ShadowAngle;
   ShadowDistance = o.ShadowDistance;
+  Part = o.Part;
 }
 
 namespace {
@@ -75,6 +76,14 @@ constexpr double kPi = 3.1415926535897932385;
 }  // namespace
 
 void TstrLayer::RenderText() {
+  Render(nullptr);
+}
+
+void TstrLayer::RenderText(const std::function<TRect(int, int)>& window) {
+  Render(&window);
+}
+
+void TstrLayer::Render(const std::function<TRect(int, int)>* window) {
   FontSize = std::clamp(FontSize, 1, MaxCaptionFontSize);
   GradientIndex = std::clamp(GradientIndex, -1, GradientPresetCount - 1);
   if (Text.empty()) Text.push_back(' ');  // push_back: assigning a literal trips a false g++ 12 -Wrestrict
@@ -122,11 +131,26 @@ void TstrLayer::RenderText() {
     }
   }
   const int tw = Round(w), th = Round(h);  // throws on sizes beyond 32 bits (or NaN)
-  if (std::int64_t(tw) * th > MaxCaptionPixels || tw > MaxCaptionSide || th > MaxCaptionSide)
-    throw ERangeError("caption too large");
+  const auto beyond = [](std::int64_t pw, std::int64_t ph) {
+    return pw * ph > MaxCaptionPixels || pw > MaxCaptionSide || ph > MaxCaptionSide;
+  };
+  TRect part{0, 0, tw, th};
+  if (beyond(tw, th)) {
+    if (!window) throw ERangeError("caption too large");
+    const TRect want = (*window)(tw, th);
+    part = {std::clamp(want.Left, 0, tw), std::clamp(want.Top, 0, th), std::clamp(want.Right, 0, tw),
+            std::clamp(want.Bottom, 0, th)};
+    part.Right = std::max(part.Right, part.Left);
+    part.Bottom = std::max(part.Bottom, part.Top);
+    if (beyond(part.Width(), part.Height())) throw ERangeError("caption too large");
+    // The part is drawn as the whole caption would be, moved by whole pixels.
+    x0 -= part.Left;
+    y0 -= part.Top;
+  }
   TextHeight = th;
   TextWidth = tw;
-  Bitmap.SetSize(tw, th);
+  Part = part;
+  Bitmap.SetSize(part.Width(), part.Height());
   const TColor32 clearColor = Shadow ? 0u : (Outline ? OutlineColor : TextColor);
   if (Bitmap.Empty()) return;
 
@@ -178,6 +202,8 @@ void TstrLayer::RenderText() {
       TOutlinePaint tex;
       tex.kind = TOutlinePaint::Kind::Texture;
       tex.texture = &Texture;
+      tex.tx = Part.Left;
+      tex.ty = Part.Top;
       if (Texture.Empty()) tex = TOutlinePaint::Solid(0xFF000000u);
       fill(x0, y0, tex);
       if (Outline && linePen > 0) stroke(x0, y0, linePen, TOutlinePaint::Solid(OutlineColor));
@@ -199,6 +225,11 @@ TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer) {
   v.Left = layer.Location.Left;
   v.Top = layer.Location.Top;
   v.Right = layer.Location.Right;
+  if (layer.Partial()) {  // the bitmap is a part of the caption: where the whole of it lies
+    v.Left -= layer.Part.Left;
+    v.Top -= layer.Part.Top;
+    v.Right = v.Left + layer.TextWidth;
+  }
   v.Tag = layer.Tag;
   v.FontSize = layer.FontSize;
   v.SourceText = layer.SourceText;

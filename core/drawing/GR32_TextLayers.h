@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/pixels/Bitmap32.h"
@@ -31,8 +32,8 @@ extern const std::array<TColor32, 5 * GradientPresetCount> GradientPresets;
 
 // Largest font size a caption is rendered at.
 constexpr int MaxCaptionFontSize = 2000;
-// Largest caption bitmap, in pixels and along a side; a larger caption throws ERangeError
-// and is not drawn.
+// Largest caption bitmap, in pixels and along a side; RenderText throws ERangeError for a
+// larger caption, and the slide drawing draws only the part of it that shows.
 constexpr std::int64_t MaxCaptionPixels = 64ll * 1024 * 1024;
 constexpr int MaxCaptionSide = 32000;
 
@@ -71,10 +72,23 @@ class TstrLayer : public TBitmapLayer {
   // 1 .. MaxCaptionFontSize and GradientIndex into -1 .. 10 (both written back), an empty
   // Text becomes " ". Throws ERangeError when the caption would exceed MaxCaptionPixels.
   void RenderText();
+  // As RenderText, but a caption beyond MaxCaptionPixels or MaxCaptionSide is drawn in part:
+  // Bitmap then holds only what of it lies within window(TextWidth, TextHeight) (a rectangle
+  // in the whole caption's pixels; ERangeError when that part is itself beyond the limits),
+  // and Part says where that is. A caption within the limits is drawn whole as RenderText
+  // draws it.
+  void RenderText(const std::function<TRect(int width, int height)>& window);
+  // Where Bitmap lies in the whole caption: all of it (0, 0, TextWidth, TextHeight) unless
+  // RenderText drew a part.
+  TRect Part;
+  bool Partial() const { return Part != TRect{0, 0, TextWidth, TextHeight}; }
 
   // FontSize := Round(FontSize * Round(newHeight) / bitmap height); nothing when the
   // bitmap is empty. A render must follow.
   void ScaleFont(double newHeight);
+
+ private:
+  void Render(const std::function<TRect(int, int)>* window);
 };
 
 struct TCaptionLayerValues;

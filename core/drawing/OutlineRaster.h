@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <array>
+#include <cstdint>
 
 #include "platform/pixels/Bitmap32.h"
 
@@ -18,8 +19,10 @@ struct TOutlinePaint {
   // scaled to 0..255.
   std::array<TColor32, 256> ramp{};
   double dx = 0, dy = 0, t0 = 0;
-  // Texture: tiled from the bitmap's (0, 0); not owned.
+  // Texture: tiled from the bitmap's (-tx, -ty) (tx, ty >= 0: a bitmap that holds a part of a
+  // larger picture, tx and ty in from its corner, tiles as that picture would); not owned.
   const TBitmap32* texture = nullptr;
+  std::int64_t tx = 0, ty = 0;
 
   static TOutlinePaint Solid(TColor32 c) {
     TOutlinePaint p;

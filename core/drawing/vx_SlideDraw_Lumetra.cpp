@@ -1,6 +1,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -466,29 +467,38 @@ void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const T
       // stays white
     }
   }
+  const int cw = view.Layers.CanvasWidth(), ch = view.Layers.CanvasHeight();
+  // Where the caption's left edge goes, for a caption of the width given.
+  const auto left = [&](int width) {
+    switch (text->AlignH) {
+      case 0:
+        return 10;
+      case 1:
+        return cw - width - 10;
+      case 2:
+        return (cw - width) / 2;
+      default:
+        return text->L;
+    }
+  };
+  // A caption larger than one bitmap may be is drawn only where it lies on the canvas, with a
+  // border of two pixels around that for the resampler to read.
+  constexpr int kBorder = 2;
+  const auto onCanvas = [&](int width, int) {
+    const std::int64_t x = left(width), y = text->T;
+    const auto at = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+    return TRect{at(-x - kBorder), at(-y - kBorder), at(cw - x + kBorder), at(ch - y + kBorder)};
+  };
   try {
-    layer->RenderText();
+    layer->RenderText(onCanvas);
   } catch (const std::exception&) {
     return;  // a caption beyond any sensible size is left out; the slide still draws
   }
-  const int cw = view.Layers.CanvasWidth();
-  int x = text->L;
-  switch (text->AlignH) {
-    case 0:
-      x = 10;
-      break;
-    case 1:
-      x = cw - layer->TextWidth - 10;
-      break;
-    case 2:
-      x = (cw - layer->TextWidth) / 2;
-      text->L = x;
-      break;
-    default:
-      break;
-  }
-  layer->Location = {double(x), double(text->T), double(x) + layer->TextWidth,
-                     double(text->T) + layer->TextHeight};
+  const int x = left(layer->TextWidth);
+  if (text->AlignH == 2) text->L = x;
+  const TRect& part = layer->Part;
+  layer->Location = {double(x) + part.Left, double(text->T) + part.Top, double(x) + part.Right,
+                     double(text->T) + part.Bottom};
   if (text->AT) layer->Tag = ltAutoCaption;
   view.Layers.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/drawing/GlyphOutlines.h"
@@ -310,6 +312,172 @@ TEST(CaptionLayer, UnderlinedLettersKeepTheirCounters) {
 // whole: the bar under all of it and every letter above it, counters open.
 TEST(CaptionLayer, UnderlineRunsUnderALongLine) {
   ExpectUnderlineUnderTheLettersAsTheyWere("DejaVu Sans", 16, 120);
+}
+
+// A long underlined line is one shape, letters and bar joined, of many thousand points: it is
+// drawn beyond what one pass of the rasteriser or the stroker takes (points in one contour, the
+// stroke of one contour, the width of one caption bitmap). Each stretch of it must look like the
+// same line drawn short: the bar under every column, the letters filled and outlined, their
+// counters open.
+struct LongLineCase {
+  const char* what;
+  const char* family;
+  int size;
+  float outline;        // percent of the size
+  const char* pattern;  // repeated to chars characters
+  int chars;
+  bool shadow;
+};
+
+std::string Repeated(const std::string& pattern, int n) {
+  std::string text;
+  while (int(text.size()) < n) text += pattern;
+  text.resize(std::size_t(n));
+  return text;
+}
+
+TstrLayer UnderlinedLine(const LongLineCase& c, int chars) {
+  TstrLayer l = Plain(Repeated(c.pattern, chars), c.size);
+  l.FontName = c.family;
+  l.FontStyle = fsUnderline;
+  l.Outline = true;
+  l.OutlineWidth = c.outline;
+  l.OutlineColor = 0xFF00FF00u;
+  l.Shadow = c.shadow;
+  return l;
+}
+
+// What columns [x0, x1) of a caption show: pixels of the fill (white) and of the outline
+// (green), counters (transparent pixels walled in by ink: no path of transparent pixels leads
+// from them to the stretch's edge), and columns without ink in the bar's rows.
+struct Ink {
+  int fill = 0, outline = 0, counters = 0, barless = 0;
+};
+
+Ink InkOf(const TBitmap32& b, int x0, int x1, int barTop, int barBottom) {
+  Ink ink;
+  const int w = x1 - x0, h = b.Height();
+  const auto open = [&](int x, int y) { return AlphaComponent(b.Pixel(x0 + x, y)) < 128; };
+  std::vector<char> reached(std::size_t(w) * std::size_t(h), 0);
+  std::vector<std::pair<int, int>> todo;
+  const auto visit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || reached[std::size_t(y) * w + x] || !open(x, y)) return;
+    reached[std::size_t(y) * w + x] = 1;
+    todo.emplace_back(x, y);
+  };
+  for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
+  for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    visit(x - 1, y), visit(x + 1, y), visit(x, y - 1), visit(x, y + 1);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor32 p = b.Pixel(x0 + x, y);
+      if (AlphaComponent(p) > 200 && RedComponent(p) > 200 && GreenComponent(p) > 200) ++ink.fill;
+      if (AlphaComponent(p) > 200 && RedComponent(p) < 60 && GreenComponent(p) > 200) ++ink.outline;
+      if (open(x, y) && !reached[std::size_t(y) * w + x]) ++ink.counters;
+    }
+  for (int x = x0; x < x1; ++x) {
+    bool bar = false;
+    for (int y = barTop; y <= barBottom && !bar; ++y) bar = AlphaComponent(b.Pixel(x, y)) > 64;
+    ink.barless += bar ? 0 : 1;
+  }
+  return ink;
+}
+
+// Pixels of columns [0, width) that differ between a and b by more than a quarter of a channel's
+// range: the union of bar and letters is computed anew for each line, and its points may move
+// by a fraction of a pixel with the line's length.
+int Differing(const TBitmap32& a, const TBitmap32& b, int width) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
+    for (int x = 0; x < width; ++x) {
+      const TColor32 p = a.Pixel(x, y), q = b.Pixel(x, y);
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 64) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
+TEST(CaptionLayer, ALongUnderlinedLineIsDrawnWhole) {
+  const char* const sentence = "Jumpy gray fog quietly yields to a sunny July, sings Peggy. ";
+  const LongLineCase cases[] = {
+      {"stroke of one contour beyond one pass", "C059", 12, 5, sentence, 800, false},
+      {"one contour beyond an outline's points", "Liberation Serif", 16, 5, sentence, 2400, true},
+      {"counters beyond the first pass", "C059", 20, 5, "gpq gpq jpy ", 2000, false},
+      {"wider than a caption bitmap", "DejaVu Sans", 16, 5, sentence, 5000, true},
+  };
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A prefix about 1,500 pixels wide: short enough to be drawn in one pass, as every short
+    // caption is.
+    TstrLayer probe = UnderlinedLine(c, 100);
+    probe.RenderText();
+    TstrLayer shortLine = UnderlinedLine(c, 100 * 1500 / probe.TextWidth),
+              longLine = UnderlinedLine(c, c.chars);
+    shortLine.RenderText();
+    const int window = shortLine.TextWidth - 3 * c.size;  // short of where the short line ends
+    ASSERT_GT(window, 1000);
+    ASSERT_LT(shortLine.TextWidth, 1900);
+    // Stretches of the long line: its start, one in the middle, and its end.
+    std::vector<int> starts;
+    std::vector<TBitmap32> stretches;
+    const auto keep = [&](const TstrLayer& l, int start) {
+      TBitmap32 b(window, l.Bitmap.Height());
+      b.Clear(0);
+      for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < window; ++x) b.SetPixel(x, y, l.Bitmap.Pixel(start - l.Part.Left + x, y));
+      starts.push_back(start);
+      stretches.push_back(std::move(b));
+    };
+    for (const double at : {0.0, 0.5, 1.0}) {
+      // The end stops short of the bar's end.
+      const auto from = [&](int width) { return std::min(int(at * width), width - window - 3 * c.size); };
+      if (at == 0 || longLine.Partial())
+        longLine.RenderText([&](int width, int height) {
+          return TRect{from(width), 0, from(width) + window, height};
+        });
+      ASSERT_EQ(longLine.TextHeight, shortLine.TextHeight);
+      ASSERT_GT(longLine.TextWidth, 2100);
+      ASSERT_GE(from(longLine.TextWidth), 0);
+      EXPECT_EQ(longLine.Partial(), longLine.TextWidth > MaxCaptionSide);
+      keep(longLine, from(longLine.TextWidth));
+    }
+
+    // The bar's rows: those inked nearly all along the short line.
+    int barTop = -1, barBottom = -1;
+    for (int y = 0; y < shortLine.Bitmap.Height(); ++y) {
+      int inked = 0;
+      for (int x = 0; x < window; ++x) inked += AlphaComponent(shortLine.Bitmap.Pixel(x, y)) > 64 ? 1 : 0;
+      if (inked > window * 9 / 10) {
+        if (barTop < 0) barTop = y;
+        barBottom = y;
+      }
+    }
+    ASSERT_GE(barTop, 0) << "no bar under the short line";
+    // From the first letter's stem on: the bar's rounded end is not under the letters.
+    const int first = c.size;
+    const Ink want = InkOf(shortLine.Bitmap, first, window, barTop, barBottom);
+    ASSERT_EQ(want.barless, 0);
+    ASSERT_GT(want.counters, 0);
+    ASSERT_GT(want.outline, 0);
+
+    // The start is the short line's start.
+    EXPECT_EQ(Differing(stretches[0], shortLine.Bitmap, window), 0);
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+      SCOPED_TRACE("from column " + std::to_string(starts[i]));
+      const Ink got = InkOf(stretches[i], first, window, barTop, barBottom);
+      EXPECT_EQ(got.barless, 0);
+      EXPECT_NEAR(got.fill, want.fill, want.fill / 5);
+      EXPECT_NEAR(got.outline, want.outline, want.outline / 5);
+      EXPECT_NEAR(got.counters, want.counters, want.counters / 4);
+    }
+  }
 }
 
 TEST(CaptionLayer, ScaleFontAndHugeCaptions) {

@@ -385,6 +385,59 @@ TEST(SlideRender, CaptionLayersGoBackIntoTextObjects) {
   EXPECT_EQ(back.CnW, 3.0f);
 }
 
+// A caption wider than a caption bitmap may be (a long underlined line) is drawn where it lies
+// on the slide, and goes back into its text object as it was, wherever it is aligned.
+TEST(SlideRender, ACaptionWiderThanABitmapIsDrawnWhereItShows) {
+  std::string text;
+  while (text.size() < 5000) text += "Jumpy gray fog quietly yields to a sunny July. ";
+  for (const int align : {0, 1, 2, 3}) {
+    SCOPED_TRACE("alignment " + std::to_string(align));
+    Fixture f;
+    f.Background(0);
+    TTextObject& t = f.Caption(text);
+    t.FontName = "DejaVu Sans";
+    t.H = 16;
+    t.Underline = true;
+    t.Contur = true;
+    t.Color2 = 0xFFFFFFFFu;
+    t.AlignH = std::uint8_t(align);
+    t.L = -20000;
+    t.T = 300;
+    TSlideView v = f.View();
+    DrawSlideObjects(v, &f.show, f.slide, nullptr, false, 1);
+    ASSERT_EQ(v.Layers.Count(), 2) << "the caption is left out";
+    const auto* layer = dynamic_cast<TstrLayer*>(v.Layers.Layer(1));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_GT(layer->TextWidth, MaxCaptionSide);
+    EXPECT_TRUE(layer->Partial());
+    const int left = align == 0   ? 10
+                     : align == 1 ? 1590 - layer->TextWidth
+                     : align == 2 ? (1600 - layer->TextWidth) / 2
+                                  : -20000;
+    // The part over the canvas's width, two pixels more each side where the caption goes on.
+    const double shownLeft = std::max(-2, left), shownRight = std::min(1602, left + layer->TextWidth);
+    EXPECT_EQ(layer->Location, (TFloatRect{shownLeft, 300, shownRight, 300.0 + layer->TextHeight}));
+    EXPECT_EQ(layer->Bitmap.Width(), int(shownRight - shownLeft));
+
+    TTextObject back;
+    back.AssignFromLayer(CaptionLayerValues(*layer));
+    EXPECT_EQ(back.L, left);
+    EXPECT_EQ(back.W, layer->TextWidth);
+    EXPECT_EQ(back.T, 300);
+
+    // On the slide, ink in every stretch of the line's rows.
+    TBitmap32 out;
+    f.show.RenderSlide(out, 0, 400, 300, false);
+    const int top = 300 * 300 / 1200, bottom = (300 + layer->TextHeight) * 300 / 1200 + 1;
+    for (int x0 = 0; x0 < 400; x0 += 40) {
+      int ink = 0;
+      for (int y = top; y <= bottom; ++y)
+        for (int x = x0; x < x0 + 40; ++x) ink += GreenComponent(out.Pixel(x, y)) > 100 ? 1 : 0;
+      EXPECT_GT(ink, 20) << "columns " << x0 << " on";
+    }
+  }
+}
+
 TEST(SlideRender, FieldsOfTheCaptionComeFromTheSlide) {
   Fixture f;
   f.slide->Name = "Beach";
