@@ -5,12 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <new>
-#include <unordered_set>
 #include <utility>
 
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/LeftOutFiles.h"
 #include "core/lang/NamedTexts.h"
+#include "core/model/ProjectFiles.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
@@ -38,12 +38,6 @@ constexpr std::size_t kMaxMusicItems = 10000;
 using TSteady = std::chrono::steady_clock;
 double Seconds(TSteady::time_point since) {
   return std::chrono::duration<double>(TSteady::now() - since).count();
-}
-
-// A file the conversion can read: a FIFO, a device or a folder of that name is as good as missing.
-bool FileExists(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(name, ec);
 }
 
 // Where a picture of w x h lands in a frame of fw x fh: fitted, centred, sides rounded; within
@@ -165,40 +159,16 @@ bool TAviConverter::HasSlideToShow() const {
 }
 
 bool TAviConverter::CheckProjectFiles() {
-  missing_.clear();
   const int maximum = int(show_.Slides.size() + show_.Music.size()) + 2;
   int position = 1;
-  const auto step = [&] {
+  const TProjectFileCheck check = lumetra::CheckProjectFiles(show_, [&] {
     if (OnCheckStep) OnCheckStep(std::min(position++, maximum), maximum);
-  };
-  // Each file looked at once, however many slides or tracks use it; the missing ones in the order
-  // first used.
-  std::unordered_set<std::string> seen;
-  const auto absent = [&seen](const std::string& name) {
-    return !name.empty() && seen.insert(name).second && !FileExists(name);
-  };
-  const auto check = [this, &absent](const std::string& name) {
-    if (absent(name)) missing_.push_back(name);
-  };
-  step();
-  if (show_.FillStyle == 2) check(show_.PictureName);
-  step();
-  for (const auto& s : show_.Slides) {
-    for (const auto& o : s->Objects)
-      if (o->Type == otImage) check(static_cast<const TImageObject&>(*o).FileName);
-    step();
-  }
-  check(show_.Theme.FileName);
-  step();
+  });
+  missing_ = check.Missing;
   // A track that is there but is no regular file (a FIFO, a device, a folder) is left out of the
   // music for what it is, and said to be so, as the editor's music page says it.
-  std::vector<std::string> notRegular;
-  for (const auto& m : show_.Music) {
-    const std::string& name = m->FileName;
-    if (absent(name)) (NotRegularFile(name) ? notRegular : missing_).push_back(name);
-    step();
-  }
-  const std::string text = LeftOutFilesText(missing_, {{MSG_MUSIC_NOT_IN_VIDEO, notRegular}});
+  const std::string text = LeftOutFilesText(
+      missing_, {{MSG_ACCESS_DENIED, check.Denied}, {MSG_MUSIC_NOT_IN_VIDEO, check.NotRegularMusic}});
   if (!text.empty()) ShowMessageBox(Notifier, text, MB_ICONWARNING);
   return true;
 }

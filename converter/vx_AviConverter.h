@@ -56,9 +56,10 @@ class TAviConverter : private ISlideFrames {
   ~TAviConverter() override;
 
   // The files of the project that are missing: the background picture, slide pictures, the
-  // theme, music. A warning lists them, and the tracks that are there but are no regular files
-  // (left out of the music, MSG_MUSIC_NOT_IN_VIDEO), each name on one line (LeftOutFilesText);
-  // the conversion goes on. Always true.
+  // theme, music (core CheckProjectFiles). A warning lists them, then those that cannot be read
+  // or whose folder cannot be entered (MSG_ACCESS_DENIED) and the tracks that are there but are
+  // no regular files (left out of the music, MSG_MUSIC_NOT_IN_VIDEO), each name on one line
+  // (LeftOutFilesText); the conversion goes on. Always true.
   bool CheckProjectFiles();
   const std::vector<std::string>& MissingFiles() const { return missing_; }
 

@@ -314,25 +314,35 @@ pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassed
   return SpawnWith(args, actions, 0, error);
 }
 
-bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
-                        std::string& error) {
+pid_t SpawnDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
+                         std::string& error) {
   if (args.empty() || args[0].empty()) {
     error = "no program";
-    return false;
+    return -1;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
   // Its own session: a signal to our terminal's process group does not end it with us.
-  const pid_t pid = SpawnWith(args, actions, POSIX_SPAWN_SETSID, error);
-  if (pid < 0) return false;
+  return SpawnWith(args, actions, POSIX_SPAWN_SETSID, error);
+}
+
+void ReapWhenEnded(pid_t pid) {
+  if (pid <= 0) return;
   // Nobody waits for it but this thread, which only reaps it.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
+                        std::string& error) {
+  const pid_t pid = SpawnDetachedChild(args, workingDir, error);
+  if (pid < 0) return false;
+  ReapWhenEnded(pid);
   return true;
 }
 

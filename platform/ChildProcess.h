@@ -75,6 +75,13 @@ void EndChild(pid_t pid, int waitMs);
 bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
                         std::string& error);
 
+// StartDetachedChild without the reaping, for a caller that wants to know how the program ended:
+// its process id, or -1 with the reason in error. The caller reaps it (waitpid, or ReapWhenEnded).
+pid_t SpawnDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
+                         std::string& error);
+// Reaps pid, a child of ours that nobody else waits for, when it ends (on a thread of its own).
+void ReapWhenEnded(pid_t pid);
+
 // The absolute path of an executable program name in the folders of searchPath (a PATH-like
 // list; empty: $PATH, else /usr/bin:/bin); empty when there is none. A name with '/' is
 // returned as it is when it is an executable file.

@@ -88,8 +88,8 @@ TDvdPages::TDvdPages(TQpzForm& form)
     connect(DVDDiscButton, &QPushButton::clicked, this, [this] { DestinationClick(kDvdTargetDisc); });
     connect(VXButton11, &QPushButton::clicked, this, [this] { DestinationClick(kDvdTargetFolders); });
     connect(VXButton10, &QPushButton::clicked, this, [this] { DestinationClick(kDvdTargetIso); });
-    connect(Label21, &QPushButton::clicked, this, [] { OpenUrl(URL_DVD_FOLDERS); });
-    connect(Label22, &QPushButton::clicked, this, [] { OpenUrl(URL_DVD_ISO); });
+    connect(Label21, &QPushButton::clicked, this, [] { OpenLink(URL_DVD_FOLDERS); });
+    connect(Label22, &QPushButton::clicked, this, [] { OpenLink(URL_DVD_ISO); });
   }
   // Pages 8 and 9: the hosts of the menu template browser and the menu editor, which their own
   // unit fills.

@@ -39,8 +39,8 @@ TInfoForm::TInfoForm(QWidget* parent, const std::string& helpFile) : QDialog(par
   // Without the document the button would only lead to "file not found".
   std::error_code ec;
   Button2->setVisible(std::filesystem::is_regular_file(helpFile, ec));
-  connect(Button2, &QPushButton::clicked, this, [helpFile] { OpenUrl(helpFile); });
-  connect(Label2, &QPushButton::clicked, this, [] { OpenUrl(URL_CODECS); });
+  connect(Button2, &QPushButton::clicked, this, [helpFile] { OpenLink(helpFile); });
+  connect(Label2, &QPushButton::clicked, this, [] { OpenLink(URL_CODECS); });
   TranslateForm(this);
 }
 

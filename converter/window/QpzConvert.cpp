@@ -924,7 +924,18 @@ bool TQpzForm::VideoMade() const {
          std::filesystem::is_regular_file(OutputFile, ec);
 }
 
+bool TQpzForm::VideoGone() const {
+  std::error_code ec;
+  return lastResult_ == TPipelineResult::prDone && !OutputFile.empty() &&
+         !std::filesystem::is_regular_file(OutputFile, ec);
+}
+
+void TQpzForm::SayVideoGone() const {
+  ShowMessageBox(MSG_NO_LONGER_THERE + "\r\n" + OneLineName(OutputFile).toStdString(), MB_ICONERROR);
+}
+
 void TQpzForm::OpenVideoButtonClick() {
+  if (VideoGone()) return SayVideoGone();
   if (!VideoMade()) return;
   const std::string failure = OpenUrlFailure(OutputFile);
   if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
@@ -935,6 +946,7 @@ void TQpzForm::OpenFolderButtonClick() {
     dvdPages_->OpenFolderButtonClick();
     return;
   }
+  if (VideoGone()) return SayVideoGone();
   if (VideoMade()) ShowInFileManager(OutputFile);
 }
 

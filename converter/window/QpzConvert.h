@@ -160,6 +160,10 @@ class TQpzForm : public QWidget {
   void CheckProjectFiles();
   // The last run finished its video (the end page's commands open it).
   bool VideoMade() const;
+  // The last run finished its video and it has gone since (deleted, moved): the end page's
+  // commands say so, with its path (MSG_NO_LONGER_THERE).
+  bool VideoGone() const;
+  void SayVideoGone() const;
   void ConversionEnded();
   // The run has ended: a Stop question still open goes unanswered.
   void EndQuestion();

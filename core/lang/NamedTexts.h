@@ -59,6 +59,12 @@ extern const std::string& MSG_MUSIC_NOT_IN_SHOW;
 // handler for HTML pages); the path or address follows on a line of its own.
 extern const std::string& MSG_NO_PROGRAM_OPENS;
 extern const std::string& MSG_SHOW_NOT_STARTED;
+// A file or folder the user asks to open that was there and is gone (a converted video deleted
+// since); the path follows on a line of its own.
+extern const std::string& MSG_NO_LONGER_THERE;
+// Files or folders that are there but cannot be read or entered (EACCES); their names follow, one
+// a line.
+extern const std::string& MSG_ACCESS_DENIED;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

@@ -141,6 +141,9 @@ const std::string& MSG_MUSIC_NOT_IN_SHOW = RegisterNamedText(
 const std::string& MSG_NO_PROGRAM_OPENS =
     RegisterNamedText("Не задана программа, которая открывает этот файл или адрес:");
 const std::string& MSG_SHOW_NOT_STARTED = RegisterNamedText("Не удается запустить слайд-шоу:");
+const std::string& MSG_NO_LONGER_THERE = RegisterNamedText("Этого файла или папки больше нет:");
+const std::string& MSG_ACCESS_DENIED =
+    RegisterNamedText("Отказано в доступе: не удается прочитать или открыть:");
 const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
 const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
@@ -696,6 +699,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_MUSIC_NOT_IN_VIDEO", &MSG_MUSIC_NOT_IN_VIDEO},
       {"Messages", "MSG_MUSIC_NOT_IN_SHOW", &MSG_MUSIC_NOT_IN_SHOW},
       {"Messages", "MSG_SHOW_NOT_STARTED", &MSG_SHOW_NOT_STARTED},
+      {"Messages", "MSG_NO_LONGER_THERE", &MSG_NO_LONGER_THERE},
+      {"Messages", "MSG_ACCESS_DENIED", &MSG_ACCESS_DENIED},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},

@@ -1,12 +1,12 @@
 #include "core/show/vx_ExeConverter.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <unordered_set>
 #include <vector>
 
 #include "core/files/LeftOutFiles.h"
 #include "core/lang/NamedTexts.h"
+#include "core/model/ProjectFiles.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/play/SlidePlay.h"
 #include "core/services/Notifier.h"
@@ -34,13 +34,21 @@ std::string SlashEnded(std::string folder) {
   return folder;
 }
 
-// The pieces that could be read are copied whole; the rest is left out with the reason.
+// The reason of a failure without the path it names first ("path: reason"): the warning names
+// the file itself.
+std::string BareReason(const std::string& path, const std::string& text) {
+  return text.rfind(path + ": ", 0) == 0 ? text.substr(path.size() + 2) : text;
+}
+
+// The pieces that could be read are copied whole; the rest is left out with the reason (bare, in
+// *why, when asked for).
 std::string CopyPiece(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,
-                      std::int64_t& endPos) {
+                      std::int64_t& endPos, std::string* why = nullptr) {
   const std::int64_t start = out.Position();
   try {
     out.CopyFrom(path);
   } catch (const EShowReadError& e) {
+    if (why) *why = BareReason(path, e.what());
     return WithReason(MSG_ERROR_READ, e.what());
   }
   startPos = start;
@@ -61,19 +69,35 @@ bool PlayersDecode(const std::string& path) {
          player::IsPlayerMusicFormat(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
 }
 
+// A track nothing decodes is stored as it is, as before (the players skip it), and the
+// transcoder's reason is given, so that the warning can say why it will not play.
 std::string WriteTranscodedTrack(const std::string& path, TShowFileOutput& out, std::int64_t& startPos,
-                                 std::int64_t& endPos) {
+                                 std::int64_t& endPos, std::string* why) {
   std::vector<std::uint8_t> ogg;
   try {
     ogg = TranscodeToOggVorbis(path);
-  } catch (const EAudioError&) {
-    // Nothing decodes it: stored as it is, as before (the players skip it).
-    return CopyPiece(path, out, startPos, endPos);
+  } catch (const EAudioError& e) {
+    const std::string copied = CopyPiece(path, out, startPos, endPos, why);
+    if (!copied.empty()) return copied;
+    if (why) *why = BareReason(path, e.what());
+    return WithReason(MSG_ERROR_READ, e.what());
   }
   startPos = out.Position();
   out.Write(ogg.data(), ogg.size());
   endPos = out.Position();
   return {};
+}
+
+// WriteMusicTrack, with the bare reason of a failure in *why.
+std::string WriteTrack(TSlideShow& show, int index, TShowFileOutput& out, std::string* why) {
+  TSoundObject* track = show.GetMusic(index);
+  if (track == nullptr) return "Invalid parameter while keeping track!";
+  std::int64_t start = -1, end = -1;
+  std::string error = PlayersDecode(track->FileName)
+                          ? CopyPiece(track->FileName, out, start, end, why)
+                          : WriteTranscodedTrack(track->FileName, out, start, end, why);
+  show.SetMusicPositions(index, start, end);
+  return error;
 }
 
 void ResetRanges(TSlideShow& show) {
@@ -84,28 +108,32 @@ void ResetRanges(TSlideShow& show) {
   }
 }
 
-// The music a written show went without (each track's range is -1), sorted by why: not there,
-// no regular file, not readable. Each name once.
-class TLeftOutMusic {
+// What a written show goes without, in the converter's words: the project's files that are not
+// there or not ours to read (CheckProjectFiles, looked at before the writing), the tracks that are
+// no regular file, then the tracks that failed when they were written, each with its reason (a
+// read that failed, or a transcoding that did: such a track is stored as it is and the players
+// skip it). Each name once.
+class TShowLeftOut {
  public:
-  void Look(const TSoundObject& track) {
+  explicit TShowLeftOut(const TSlideShow& show) : check_(CheckProjectFiles(show)) {
+    for (const auto* list : {&check_.Missing, &check_.Denied, &check_.NotRegularMusic})
+      seen_.insert(list->begin(), list->end());
+  }
+  void TrackFailed(const TSoundObject& track, const std::string& why) {
     const std::string& name = track.FileName;
-    if (track.StartPos >= 0 || name.empty() || !seen_.insert(name).second) return;
-    std::error_code ec;
-    if (NotRegularFile(name))
-      notRegular_.push_back(name);
-    else if (!std::filesystem::exists(name, ec))
-      missing_.push_back(name);
-    else
-      unreadable_.push_back(name);
+    if (name.empty() || !seen_.insert(name).second) return;
+    failed_.push_back(why.empty() ? name : name + ": " + why);
   }
   std::string Text() const {
-    return LeftOutFilesText(missing_, {{MSG_MUSIC_NOT_IN_SHOW, notRegular_}, {MSG_ERROR_READ, unreadable_}});
+    return LeftOutFilesText(check_.Missing, {{MSG_ACCESS_DENIED, check_.Denied},
+                                             {MSG_MUSIC_NOT_IN_SHOW, check_.NotRegularMusic},
+                                             {MSG_ERROR_READ, failed_}});
   }
 
  private:
+  TProjectFileCheck check_;
   std::unordered_set<std::string> seen_;
-  std::vector<std::string> missing_, notRegular_, unreadable_;
+  std::vector<std::string> failed_;
 };
 
 bool WriteShow(TSlideShow& show, const std::string& fileName, const char* stubName, std::string& error,
@@ -157,13 +185,7 @@ void WriteShowIcon(const std::string& iconFile, TShowFileOutput& out, std::int64
 }
 
 std::string WriteMusicTrack(TSlideShow& show, int index, TShowFileOutput& out) {
-  TSoundObject* track = show.GetMusic(index);
-  if (track == nullptr) return "Invalid parameter while keeping track!";
-  std::int64_t start = -1, end = -1;
-  std::string error = PlayersDecode(track->FileName) ? CopyPiece(track->FileName, out, start, end)
-                                                     : WriteTranscodedTrack(track->FileName, out, start, end);
-  show.SetMusicPositions(index, start, end);
-  return error;
+  return WriteTrack(show, index, out, nullptr);
 }
 
 void WriteSlideJpeg(TSlideShow& show, int index, TShowFileOutput& out, int width, int height) {
@@ -219,11 +241,12 @@ bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::strin
     progress->SetPosition(Round(static_cast<double>(counter) / total * 100.0));
     progress->ProcessEvents();
   };
-  TLeftOutMusic leftOutMusic;
+  TShowLeftOut leftOutFiles(show);
   for (int i = 0; i < show.GetMusicCount() && !progress->Cancelled(); ++i, ++counter) {
     step();
-    WriteMusicTrack(show, i, out);  // a track that cannot be read is left out
-    leftOutMusic.Look(*show.GetMusic(i));
+    // A track that cannot be read is left out; the writing goes on.
+    std::string why;
+    if (!WriteTrack(show, i, out, &why).empty()) leftOutFiles.TrackFailed(*show.GetMusic(i), why);
   }
   for (int i = 0; i < show.GetSlideCount() && !progress->Cancelled(); ++i, ++counter) {
     step();
@@ -240,7 +263,7 @@ bool WriteShowContainer(TSlideShow& show, TShowFileOutput& out, const std::strin
   for (int i = 0; i < 8; ++i)
     trailer[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(xmlStart) >> (8 * i));
   out.Write(trailer, sizeof trailer);
-  if (leftOut) *leftOut = leftOutMusic.Text();
+  if (leftOut) *leftOut = leftOutFiles.Text();
   return true;
 }
 

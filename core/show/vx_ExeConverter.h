@@ -28,10 +28,12 @@ struct TShowWriteEnv {
 // fileName. `error` is empty on success, else a localised prefix, CR LF and the reason. True
 // when the file was written (not cancelled, no error): the caller then tells `leftOut`, when it
 // is not empty, and offers to open the file.
-// leftOut (when given) receives the warning that names the music the show went without, and why,
-// as the converter names it for a video (LeftOutFilesText): tracks that are not there, tracks
-// that are no regular file (MSG_MUSIC_NOT_IN_SHOW: a FIFO, a device, a folder) and tracks that
-// could not be read (MSG_ERROR_READ); each once. "" when every track went in.
+// leftOut (when given) receives the warning that names the files the show went without, and why,
+// as the converter names them for a video (CheckProjectFiles, LeftOutFilesText): the project's
+// files that are not there (pictures, theme, music), those that cannot be read or whose folder
+// cannot be entered (MSG_ACCESS_DENIED), tracks that are no regular file (MSG_MUSIC_NOT_IN_SHOW:
+// a FIFO, a device, a folder) and tracks whose reading or transcoding failed, each with the
+// reason (MSG_ERROR_READ); each once. "" when nothing was left out.
 bool WriteShowExe(TSlideShow& show, const std::string& fileName, std::string& error,
                   const TShowWriteEnv& env = {}, std::string* leftOut = nullptr);
 bool WriteShowScreensaver(TSlideShow& show, const std::string& fileName, std::string& error,

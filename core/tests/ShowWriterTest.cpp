@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ModelFakes.h"
+#include "OtherUser.h"
 #include "TestUtil.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
@@ -269,6 +270,62 @@ TEST_F(ShowWriter, TracksThePlayersCannotDecodeAreStoredAsOggVorbis) {
   EXPECT_NEAR(static_cast<double>(decoded.LengthMs()), 500.0, 60.0);
   EXPECT_EQ(Slice(file, show_.GetMusic(1)->StartPos, show_.GetMusic(1)->EndPos), ReadFileBytes(mp3));
   EXPECT_EQ(Slice(file, show_.GetMusic(2)->StartPos, show_.GetMusic(2)->EndPos), track_);
+}
+
+// The warning of a written show names what it goes without as the converter's does for a video:
+// the missing background picture, photos and music under one heading, and a track that no decoder
+// reads (stored as it is, the players skip it) with the transcoder's reason.
+TEST_F(ShowWriter, TheWarningNamesTheMissingPhotosAndWhyATrackWasNotTranscoded) {
+  AddSlide(-1);
+  auto photo = std::make_unique<TImageObject>();
+  photo->FileName = dir_.File("gone.jpg");
+  show_.Slides[0]->AddObject(std::move(photo));
+  show_.FillStyle = 2;
+  show_.PictureName = dir_.File("bg.png");
+  WriteFileBytes(dir_.File("noise.wma"), "no music in here at all");
+  AddTrack(dir_.File("gone.mp3"));
+  AddTrack(dir_.File("noise.wma"));
+  std::string error, leftOut;
+  ASSERT_TRUE(WriteShowExe(show_, dir_.File("show"), error, env_, &leftOut)) << error;
+  const std::string head = MSG_NOT_ALL_FILES + "\r\n" + dir_.File("bg.png") + "\r\n" + dir_.File("gone.jpg") +
+                           "\r\n" + dir_.File("gone.mp3") + "\r\n" + MSG_ERROR_READ + "\r\n" +
+                           dir_.File("noise.wma") + ": ";
+  ASSERT_EQ(leftOut.rfind(head, 0), 0u) << leftOut;
+  const std::string reason = leftOut.substr(head.size());
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  // Stored as it is.
+  EXPECT_GE(show_.GetMusic(1)->StartPos, 0);
+}
+
+// A photo or a track in a folder that may not be entered is said to be so, apart from those that
+// are not there; the same in the converter's words (CheckProjectFiles).
+TEST_F(ShowWriter, FilesInAFolderThatMayNotBeEnteredAreSaidToBeDenied) {
+  const std::string locked = dir_.File("locked");
+  std::filesystem::create_directories(locked);
+  WriteFileBytes(locked + "/photo.jpg", "x");
+  WriteFileBytes(locked + "/song.mp3", track_);
+  AddSlide(-1);
+  for (const std::string& name : {locked + "/photo.jpg", dir_.File("gone.jpg")}) {
+    auto photo = std::make_unique<TImageObject>();
+    photo->FileName = name;
+    show_.Slides[0]->AddObject(std::move(photo));
+  }
+  AddTrack(locked + "/song.mp3");
+  // Someone other than root may write the show beside the stubs.
+  std::filesystem::create_directories(dir_.File("out"));
+  ASSERT_EQ(::chmod(dir_.File("out").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const auto leftOut = test::AsUnprivilegedUser(dir_.Path(), [&] {
+    std::string error, text;
+    if (!WriteShowExe(show_, dir_.File("out/show"), error, env_, &text)) return "not written: " + error;
+    return text;
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (!leftOut) GTEST_SKIP() << "the test folder cannot be reached by another user";
+  EXPECT_EQ(*leftOut, MSG_NOT_ALL_FILES + "\r\n" + dir_.File("gone.jpg") + "\r\n" + MSG_ACCESS_DENIED +
+                          "\r\n" + locked + "/photo.jpg\r\n" + locked + "/song.mp3");
 }
 
 TEST_F(ShowWriter, ScreensaverComesFromTheSecondStub) {

@@ -1,18 +1,30 @@
 #include "core/ui/OpenUrl.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/files/FileNameText.h"
 #include "core/lang/NamedTexts.h"
+#include "core/services/Notifier.h"
+#include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 
 namespace lumetra {
@@ -33,6 +45,85 @@ bool HasStandInOpener() {
 // A file, folder or address that is there and that no program opened, named on one line.
 std::string NoProgramOpens(const std::string& address) {
   return MSG_NO_PROGRAM_OPENS + "\r\n" + OneLineName(address).toStdString();
+}
+
+// A file or folder that is there, or may be, and that we may not read or enter.
+std::string AccessDenied(const std::string& path) {
+  return MSG_ACCESS_DENIED + "\r\n" + OneLineName(path).toStdString();
+}
+
+// The desktop's opener, followed to its end without anyone waiting for it: it may stay until the
+// program it started is closed, or end at once with a failure when it found none (xdg-open ends
+// with 3 where nothing is set up for the file). Its end wakes the event loop through a process
+// descriptor; a failure (an exit status other than 0, or a signal) is said with what it was asked
+// to open. The watch belongs to the application, not to the window that asked, which may close
+// first; an opener still running when the application goes is reaped by a thread of its own.
+class TOpenerWatch : public QObject {
+ public:
+  TOpenerWatch(pid_t pid, int pidFd, std::string shown)
+      : QObject(QCoreApplication::instance()), pid_(pid), pidFd_(pidFd), shown_(std::move(shown)) {
+    notifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { Ended(); });
+  }
+  ~TOpenerWatch() override {
+    delete notifier_;
+    ::close(pidFd_);
+    ReapWhenEnded(pid_);
+  }
+  TOpenerWatch(const TOpenerWatch&) = delete;
+  TOpenerWatch& operator=(const TOpenerWatch&) = delete;
+
+ private:
+  void Ended() {
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (reaped == 0) return;  // woken early: it is still running
+    pid_ = -1;
+    notifier_->setEnabled(false);
+    deleteLater();
+    const bool failed = reaped > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (failed) ShowMessageBox(NoProgramOpens(shown_), MB_ICONERROR);
+  }
+
+  pid_t pid_;
+  int pidFd_;
+  std::string shown_;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+// Starts the opener args (args[0] its path) for `shown` and watches it to its end (TOpenerWatch);
+// false when it could not be started. Without an event loop to report to (no application, or a
+// thread other than its own), it is only reaped.
+bool StartWatchedOpener(const std::vector<std::string>& args, const std::string& shown) {
+  std::string error;
+  const pid_t pid = SpawnDetachedChild(args, {}, error);
+  if (pid < 0) return false;
+  QCoreApplication* app = QCoreApplication::instance();
+  const int pidFd = app && QThread::currentThread() == app->thread()
+                        ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))
+                        : -1;
+  if (pidFd < 0) {
+    ReapWhenEnded(pid);
+    return true;
+  }
+  new TOpenerWatch(pid, pidFd, shown);
+  return true;
+}
+
+// Hands address to the desktop: through xdg-open, watched to its end, where there is one; else
+// through Qt's handler, which only says whether it handed it on.
+bool OpenWithDesktop(const std::string& address, bool local) {
+  const std::string xdgOpen = FindProgram("xdg-open");
+  if (!xdgOpen.empty()) {
+    // An absolute path: a relative name that begins with '-' is no option.
+    std::error_code ec;
+    const std::string argument = local ? std::filesystem::absolute(address, ec).string() : address;
+    return StartWatchedOpener({xdgOpen, argument}, address);
+  }
+  const QString a = QString::fromUtf8(address.c_str());
+  return QDesktopServices::openUrl(local ? QUrl::fromLocalFile(a) : QUrl(a, QUrl::StrictMode));
 }
 }  // namespace
 
@@ -56,13 +147,7 @@ int OpenUrl(const std::string& address) {
     std::lock_guard lock(g_openerMutex);
     opener = g_opener;
   }
-  bool ok;
-  if (opener) {
-    ok = opener(address, local);
-  } else {
-    const QString a = QString::fromUtf8(address.c_str());
-    ok = QDesktopServices::openUrl(local ? QUrl::fromLocalFile(a) : QUrl(a, QUrl::StrictMode));
-  }
+  const bool ok = opener ? opener(address, local) : OpenWithDesktop(address, local);
   return ok ? kOk : kRefused;
 }
 
@@ -73,11 +158,20 @@ std::string OpenUrlFailure(const std::string& address) {
   return NoProgramOpens(address);
 }
 
+void OpenLink(const std::string& address) {
+  const std::string failure = OpenUrlFailure(address);
+  if (!failure.empty()) ShowMessageBox(failure, MB_ICONERROR);
+}
+
 std::string ShowInFolderFailure(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path whole = std::filesystem::absolute(path, ec);
   const std::string folder = whole.parent_path().string();
-  if (!std::filesystem::is_directory(folder, ec)) return MSG_FILE_NOT_FOUND;
+  // A folder that is there but not ours to enter (or one on its way) is not said to be missing.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno == EACCES ? AccessDenied(folder) : MSG_FILE_NOT_FOUND;
+  if (!S_ISDIR(st.st_mode)) return MSG_FILE_NOT_FOUND;
+  if (::access(folder.c_str(), X_OK) != 0 && errno == EACCES) return AccessDenied(folder);
   if (!HasStandInOpener()) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {

@@ -43,7 +43,6 @@
 #include "editor/commands/EditorHost.h"
 #include "editor/commands/RememberedSettings.h"
 #include "editor/timeline/VideoLine.h"
-#include "platform/ChildProcess.h"
 #include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
 #include "platform/pixels/Rounding.h"
@@ -819,15 +818,10 @@ bool TPhotoBrowser::Run(TCommand c) {
     case C::OpenPhoto:
     case C::EditPhoto:
       if (IsPicture(SelectedImage)) {
-        // The desktop's program for the file, started with an argument vector; without xdg-open,
-        // the desktop's handler, and the user is told when there is none.
-        const std::string path = ItemPath(SelectedImage);
-        const std::string opener = FindProgram("xdg-open");
-        std::string error;
-        if (opener.empty() || !StartDetachedChild({opener, path}, {}, error)) {
-          const std::string failure = OpenUrlFailure(path);
-          if (!failure.empty()) ShowMessageBox(host_.Notifier(), failure, MB_ICONERROR);
-        }
+        // The desktop's program for the file; the user is told when there is none, at once or
+        // when the opener gives up (OpenUrl).
+        const std::string failure = OpenUrlFailure(ItemPath(SelectedImage));
+        if (!failure.empty()) ShowMessageBox(host_.Notifier(), failure, MB_ICONERROR);
       }
       return true;
     case C::RotateRight:

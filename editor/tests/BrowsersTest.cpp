@@ -44,6 +44,7 @@
 #include "core/ui/OpenUrl.h"
 #include "core/ui/QtLanguage.h"
 #include "core/ui/QtUiPoster.h"
+#include "core/ui/testkit/FakeOpener.h"
 #include "editor/browsers/Browsers.h"
 #include "editor/browsers/ContentBrowsers.h"
 #include "editor/browsers/PhotoBrowser.h"
@@ -577,6 +578,28 @@ TEST(PhotoBrowser, OpeningAPhotoThatNoProgramOpensSaysSoWithItsPath) {
                                         (dir / "rlo\u27E8U+202E\u27E9gpj.exe.jpg").string()};
     EXPECT_EQ(notifier.Messages, opens ? std::vector<std::string>{} : said);
   }
+  fs::remove_all(dir);
+}
+
+// Where xdg-open is there but finds no program for the photo (it ends with 3, as on a minimal
+// desktop), the open command says so, with the photo, once the opener has ended.
+TEST(PhotoBrowser, AnOpenerThatFindsNoProgramForThePhotoIsSaid) {
+  const fs::path dir = HomeFolder("opener_fails");
+  const std::string photo = (dir / "sea.jpg").string();
+  SavePictureJpeg(photo, Picture(64, 48, 0xFFFF0000), 90);
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  TRecordingNotifier notifier;
+  const test::TFakeOpener opener(dir / "opener", "exit 3");
+  p.SelectedImage = -1;
+  for (int i = 0; i < p.Browser->count(); ++i)
+    if (p.ItemPath(i) == photo) p.SelectedImage = i;
+  ASSERT_GE(p.SelectedImage, 0);
+  f.Trigger(C::OpenPhoto);
+  ASSERT_TRUE(test::WaitFor([&] { return opener.Reaped(); })) << "the opener was not reaped";
+  EXPECT_EQ(opener.Asked(), photo);
+  EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\n" + photo});
   fs::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -368,8 +369,9 @@ TEST(ProjectCommands, ShowProgramFromAProjectPlaysToItsEndAndExits) {
 
 // A show program or screensaver written without some of the project's music names what it left
 // out and why, in the words the converter uses for a video, before it offers to open the file:
-// the tracks that are not there, those that are no regular file (a FIFO, a device, a folder) and
-// one whose reading failed; each once, on a line of its own.
+// the tracks that are not there, those that are no regular file (a FIFO, a device, a folder), one
+// whose reading failed and one that no decoder reads (stored as it is, the players skip it), these
+// two with the reason; each once, on a line of its own.
 TEST(ProjectCommands, AShowWrittenWithoutSomeMusicNamesWhatWasLeftOutAndWhy) {
   test::TRecordingNotifier notifier;
   const auto dir = test::TempFolder("pc_left_out");
@@ -390,7 +392,8 @@ TEST(ProjectCommands, AShowWrittenWithoutSomeMusicNamesWhatWasLeftOutAndWhy) {
   std::string expected = MSG_NOT_ALL_FILES + "\r\n" + (dir / "gone\u27E8U+202E\u27E93pm.ogg").string() +
                          "\r\n" + MSG_MUSIC_NOT_IN_SHOW;
   for (const auto& s : special.Files()) expected += "\r\n" + s.Path;
-  expected += "\r\n" + MSG_ERROR_READ + "\r\n" + unreadable;
+  expected += "\r\n" + MSG_ERROR_READ + "\r\n" + song + ": not a music file: " + std::strerror(EINVAL) +
+              "\r\n" + unreadable + ": " + std::strerror(EIO);
   for (bool screensaver : {false, true}) {
     SCOPED_TRACE(screensaver ? "screensaver" : "show program");
     f.answer = (dir / (screensaver ? "saver" : "show")).string();

@@ -741,6 +741,24 @@ TEST_F(QpzForm, OpenTheVideoOrItsFolderThatNoProgramOpensSaysSoWithThePath) {
                                         MSG_NO_PROGRAM_OPENS + "\r\n" + shownFolder};
     EXPECT_EQ(notifier.Messages, opens ? std::vector<std::string>{} : said);
   }
+  // The video deleted since: both say it is no longer there, with its path, and open nothing;
+  // so does the folder gone with it.
+  for (const bool folderGone : {false, true}) {
+    SCOPED_TRACE(folderGone ? "folder gone" : "video gone");
+    folderGone ? fs::remove_all(folder) : fs::remove(video);
+    std::vector<std::string> asked;
+    SetUrlOpener([&](const std::string& url, bool) {
+      asked.push_back(url);
+      return true;
+    });
+    notifier.Messages.clear();
+    f->OpenVideoButton->click();
+    f->OpenFolderButton->click();
+    SetUrlOpener(nullptr);
+    EXPECT_TRUE(asked.empty());
+    const std::string gone = MSG_NO_LONGER_THERE + "\r\n" + shownFolder + "/show.avi";
+    EXPECT_EQ(notifier.Messages, (std::vector<std::string>{gone, gone}));
+  }
 }
 
 TEST_F(QpzForm, TheTypedNameIsKept) {
@@ -972,6 +990,23 @@ TEST(QpzInfoForm, HelpOpensTheShippedDocument) {
   SetUrlOpener(nullptr);
   EXPECT_EQ(opened, std::vector<std::string>{HelpFilePath()});
   EXPECT_TRUE(fs::is_regular_file(HelpFilePath()));
+}
+
+// "Help" and "Download codecs" of the codec window, and the DVD page's links, that no program
+// opens say so, with the document or address, as the editor's Help does.
+TEST_F(QpzForm, LinksThatNoProgramOpensSaySoWithTheAddress) {
+  SetUrlOpener([](const std::string&, bool) { return false; });
+  TInfoForm info;
+  info.Button2->click();
+  info.Label2->click();
+  auto f = Open(Project());
+  f->DvdPages().Label21->click();
+  f->DvdPages().Label22->click();
+  SetUrlOpener(nullptr);
+  const std::vector<std::string> said{
+      MSG_NO_PROGRAM_OPENS + "\r\n" + HelpFilePath(), MSG_NO_PROGRAM_OPENS + "\r\n" + URL_CODECS,
+      MSG_NO_PROGRAM_OPENS + "\r\n" + URL_DVD_FOLDERS, MSG_NO_PROGRAM_OPENS + "\r\n" + URL_DVD_ISO};
+  EXPECT_EQ(notifier.Messages, said);
 }
 
 TEST_F(QpzForm, TheSitesMarksShowBesideTheirButtonsAndClickThem) {

@@ -18,6 +18,7 @@
 #include "core/tests/TestUtil.h"
 #include "core/ui/FinalSaveDlg.h"
 #include "core/ui/OpenUrl.h"
+#include "core/ui/testkit/FakeOpener.h"
 #include "core/ui/testkit/WaitFor.h"
 
 namespace lumetra {
@@ -81,6 +82,34 @@ TEST(FinalSaveDlg, OpenTheFolderThatNoProgramOpensSaysSoWithItsPath) {
                                         dir.File("Shows\u23CEof \u27E8U+202E\u27E9summer")};
     EXPECT_EQ(notifier.messages, opens ? std::vector<std::string>{} : said);
   }
+}
+
+// Without a file manager on the session bus, "Open the folder" hands the folder to the desktop's
+// opener; when that gives up after the dialog has gone (no program opens folders), the user is
+// still told, with the folder.
+TEST(FinalSaveDlg, AnOpenerThatGivesUpAfterTheDialogClosedIsStillSaid) {
+  test::TTempDir dir;
+  const std::string folder = dir.File("Shows");
+  std::filesystem::create_directories(folder);
+  test::WriteFileBytes(folder + "/Sea show", "a show");
+  test::TScopedEnvironment bus({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.File("no bus")}});
+  const std::string gate = dir.File("gate");
+  const test::TFakeOpener opener(dir.File("opener"),
+                                 "while [ ! -e '" + gate + "' ]; do sleep 0.05; done\nexit 3");
+  test::TRecordingNotifier notifier;
+  {
+    TMessageForm form;
+    form.FileName = folder + "/Sea show";
+    form.show();
+    form.Button1->click();
+    EXPECT_FALSE(form.isVisible());
+  }
+  ASSERT_TRUE(test::WaitFor([&] { return opener.Started(); }));
+  EXPECT_EQ(opener.Asked(), folder);
+  EXPECT_TRUE(notifier.messages.empty());
+  test::WriteFileBytes(gate, "");
+  ASSERT_TRUE(test::WaitFor([&] { return opener.Reaped(); }));
+  EXPECT_EQ(notifier.messages, std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\n" + folder});
 }
 
 // "Open the file" starts the show program itself; where it cannot be started (a folder mounted

@@ -1,13 +1,18 @@
 // Only web pages and existing files reach the desktop handler.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "core/lang/NamedTexts.h"
+#include "core/tests/OtherUser.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/OpenUrl.h"
+#include "core/ui/testkit/FakeOpener.h"
+#include "core/ui/testkit/WaitFor.h"
 
 using namespace lumetra;
 using namespace lumetra::test;
@@ -95,4 +100,78 @@ TEST(OpenUrl, ShowingAFileInItsFolderSaysWhetherTheFolderIsMissingOrNoProgramOpe
     EXPECT_EQ(asked, c.Asked);
   }
   SetUrlOpener(nullptr);
+}
+
+// The desktop's opener is followed to its end without anyone waiting for it: one that ends with a
+// failure (xdg-open ends with 3 where no program is set up for the file) or is killed is said,
+// with what it was asked to open, once it has ended; one that ends well says nothing; one that
+// stays (until the program it started is closed) holds nothing up.
+TEST(OpenUrl, AnOpenerThatEndsWithAFailureIsSaidWithThePathOnceItHasEnded) {
+  TTempDir dir;
+  const std::string photo = dir.File("Sea\nshow.jpg");
+  WriteFileBytes(photo, "x");
+  const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" + dir.File("Sea\u23CEshow.jpg")};
+  const struct {
+    const char* Then;
+    bool Stays;
+    bool Said;
+  } cases[] = {
+      {"exit 3", false, true},
+      {"sleep 0.2; exit 0", false, false},
+      {"kill -SEGV $$", false, true},
+      {"exec sleep 600", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Then);
+    TRecordingNotifier notifier;
+    const TFakeOpener opener(dir.File("opener"), c.Then);
+    EXPECT_EQ(OpenUrlFailure(photo), "");
+    ASSERT_TRUE(WaitFor([&] { return opener.Started(); }));
+    EXPECT_EQ(opener.Asked(), photo);
+    if (c.Stays) {
+      EXPECT_FALSE(opener.Reaped());
+      EXPECT_TRUE(notifier.messages.empty());
+      ::kill(opener.Pid(), SIGTERM);
+    }
+    ASSERT_TRUE(WaitFor([&] { return opener.Reaped(); })) << "the opener was not reaped";
+    EXPECT_EQ(notifier.messages, c.Said ? said : std::vector<std::string>{});
+  }
+}
+
+// A web address goes to the same opener, and its failure names the address.
+TEST(OpenUrl, AWebAddressThatNoProgramOpensIsSaid) {
+  TTempDir dir;
+  TRecordingNotifier notifier;
+  const TFakeOpener opener(dir.File("opener"), "exit 3");
+  EXPECT_GT(OpenUrl("https://example.invalid/page"), 32);
+  ASSERT_TRUE(WaitFor([&] { return opener.Reaped(); }));
+  EXPECT_EQ(opener.Asked(), "https://example.invalid/page");
+  EXPECT_EQ(notifier.messages,
+            std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\nhttps://example.invalid/page"});
+}
+
+// A folder that is there but may not be entered, or one below it, is not said to be missing: the
+// user is told that access to it is denied, with the folder, and nothing is opened.
+TEST(OpenUrl, ShowingAFileInAFolderThatMayNotBeEnteredSaysAccessIsDenied) {
+  TTempDir dir;
+  const std::string locked = dir.File("locked");
+  std::filesystem::create_directories(locked + "/inner");
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const auto said = AsUnprivilegedUser(dir.Path(), [&] {
+    std::string asked;
+    SetUrlOpener([&](const std::string& url, bool) {
+      asked += url + ";";
+      return true;
+    });
+    std::string text = ShowInFolderFailure(locked + "/show") + "|" +
+                       ShowInFolderFailure(locked + "/inner/show") + "|" +
+                       ShowInFolderFailure(dir.File("gone/show")) + "|" + asked;
+    SetUrlOpener(nullptr);
+    return text;
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (!said) GTEST_SKIP() << "the test folder cannot be reached by another user";
+  EXPECT_EQ(*said, MSG_ACCESS_DENIED + "\r\n" + locked + "|" + MSG_ACCESS_DENIED + "\r\n" + locked +
+                       "/inner|" + MSG_FILE_NOT_FOUND + "|");
 }
