@@ -329,7 +329,7 @@ void BM_JpegHeaderOfManyMarkers(benchmark::State& state) {
   const std::vector<std::uint8_t> jpeg = JpegOfManyMarkers(int(state.range(0)));
   for (auto _ : state) {
     const TJpegReader r(jpeg.data(), jpeg.size());
-    if (r.Markers().size() != std::size_t(state.range(0))) state.SkipWithError("markers lost");
+    if (r.Markers().size() != std::size_t(state.range(0)) + 1) state.SkipWithError("markers lost");  // + JFIF
   }
   state.counters["fileKiB"] = double(jpeg.size()) / 1024;
 }
