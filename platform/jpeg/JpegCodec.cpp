@@ -71,14 +71,13 @@ bool Protected(TErrorManager& e, F&& f) {
   return true;
 }
 
-// The APPn and COM markers of a file's header are kept here, not in libjpeg's list: before 3.0,
-// libjpeg-turbo appends each marker it saves by walking the list of those saved, so a file of
-// tens of thousands of small markers took the square of their number to read (a minute for
-// 500 KiB). Each marker is read as libjpeg's own saving reads it (a length under 2 keeps
-// nothing; the end of the data is the source's warning), and APP0 and APP14 tell the library
-// what they would have told it (JFIF version and density; Adobe marker and transform), which
-// the colour space is chosen by. client_data: the vector kept into, or null once the header is
-// read (markers between scans are only looked at, as libjpeg looks at those it does not save).
+// The APPn and COM markers of a file's header are kept here, not in libjpeg's list: libjpeg-turbo
+// 2.x appends each marker it saves by walking the list of those saved, so a file of tens of
+// thousands of small markers took the square of their number to read (seconds for 500 KiB). Each marker is
+// read as libjpeg's own saving reads it (a length under 2 keeps nothing; the end of the data is the source's
+// warning), and APP0 and APP14 tell the library what they would have told it (JFIF version and density; Adobe
+// marker and transform), which the colour space is chosen by. client_data: the vector kept into, or null once
+// the header is read (markers between scans are only looked at, as libjpeg looks at those it does not save).
 
 // At least one byte in the source. Ours are in memory and never suspend.
 void NeedInput(j_decompress_ptr c) {
