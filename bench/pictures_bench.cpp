@@ -2,7 +2,8 @@
 // and against libjpeg-turbo's own scaled decode. Goal: scaled >= 3x faster than full, and
 // within 1.2x of TurboJPEG alone. Also what the picture reader program costs a DICOM picture
 // against decoding it in this process, and what small files that declare far more than they hold
-// cost: goal, well under a millisecond and a few MiB each, in proportion to the file.
+// cost: goal, well under a millisecond and a few MiB each, in proportion to the file; and what a
+// JPEG of tens of thousands of small markers costs: goal, in proportion to the file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -306,6 +307,43 @@ void BM_FileClaimingTooMuch(benchmark::State& state) {
   state.counters["peakMiB"] = PeakGrowthMiB(file);
 }
 BENCHMARK(BM_FileClaimingTooMuch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------- a JPEG of many small markers
+
+// A 32 x 16 JPEG holding count markers of 4 bytes each, APP1..APP13, APP15 and COM in turn (about
+// 8 bytes of file for each): reading them must cost in proportion to the file.
+std::vector<std::uint8_t> JpegOfManyMarkers(int count) {
+  static const int kCodes[] = {0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8,
+                               0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEF, 0xFE};
+  std::vector<TJpegMarker> markers;
+  for (int i = 0; i < count; ++i)
+    markers.push_back({kCodes[i % 15], {std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 'm'}});
+  TBitmap32 b(32, 16);
+  b.Clear(0xFF336699);
+  return EncodeJpeg(b, 90, markers);
+}
+
+// Arg: the number of markers. The header alone, as the photo browser reads it, and the whole
+// picture, as a slide loads it.
+void BM_JpegHeaderOfManyMarkers(benchmark::State& state) {
+  const std::vector<std::uint8_t> jpeg = JpegOfManyMarkers(int(state.range(0)));
+  for (auto _ : state) {
+    const TJpegReader r(jpeg.data(), jpeg.size());
+    if (r.Markers().size() != std::size_t(state.range(0)) + 1) state.SkipWithError("markers lost");  // + JFIF
+  }
+  state.counters["fileKiB"] = double(jpeg.size()) / 1024;
+}
+BENCHMARK(BM_JpegHeaderOfManyMarkers)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadJpegOfManyMarkers(benchmark::State& state) {
+  const std::vector<std::uint8_t> jpeg = JpegOfManyMarkers(int(state.range(0)));
+  for (auto _ : state) {
+    const TBitmap32 b = LoadPictureFromMemory(jpeg.data(), jpeg.size(), 0, 0);
+    benchmark::DoNotOptimize(b.Bits());
+  }
+  state.counters["fileKiB"] = double(jpeg.size()) / 1024;
+}
+BENCHMARK(BM_LoadJpegOfManyMarkers)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumetra

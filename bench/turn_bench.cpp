@@ -200,6 +200,31 @@ void BM_TurnJpegMarkersOfManyPackets(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnJpegMarkersOfManyPackets)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// A 32 x 16 JPEG holding Arg markers of 4 bytes each (APP1..APP13, APP15 and COM in turn), turned
+// in its file a quarter clockwise, as Rotate does it: every marker kept, in time in proportion to
+// the file.
+void BM_TurnJpegOfManyMarkers(benchmark::State& state) {
+  static const int kCodes[] = {0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8,
+                               0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEF, 0xFE};
+  std::vector<TJpegMarker> markers;
+  for (int i = 0; i < int(state.range(0)); ++i)
+    markers.push_back({kCodes[i % 15], {std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 'm'}});
+  const std::vector<std::uint8_t> jpeg = EncodeJpeg(TBitmap32(32, 16), 90, markers);
+  const TBenchFolder folder;
+  const std::string path = (folder.Path / "photo.jpg").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    state.ResumeTiming();
+    std::string error;
+    RotateImageFile(path, 6, error);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.counters["file_KiB"] = double(jpeg.size()) / 1024;
+}
+BENCHMARK(BM_TurnJpegOfManyMarkers)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace lumetra
 

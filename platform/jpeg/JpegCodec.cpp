@@ -1,5 +1,6 @@
 #include "platform/jpeg/JpegCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,79 @@ bool Protected(TErrorManager& e, F&& f) {
   return true;
 }
 
+// The APPn and COM markers of a file's header are kept here, not in libjpeg's list: libjpeg-turbo
+// 2.x appends each marker it saves by walking the list of those saved, so a file of tens of
+// thousands of small markers took the square of their number to read (seconds for 500 KiB). Each marker is
+// read as libjpeg's own saving reads it (a length under 2 keeps nothing; the end of the data is the source's
+// warning), and APP0 and APP14 tell the library what they would have told it (JFIF version and density; Adobe
+// marker and transform), which the colour space is chosen by. client_data: the vector kept into, or null once
+// the header is read (markers between scans are only looked at, as libjpeg looks at those it does not save).
+
+// At least one byte in the source. Ours are in memory and never suspend.
+void NeedInput(j_decompress_ptr c) {
+  if (c->src->bytes_in_buffer == 0 && !c->src->fill_input_buffer(c)) ERREXIT(c, JERR_CANT_SUSPEND);
+}
+
+unsigned InputByte(j_decompress_ptr c) {
+  NeedInput(c);
+  --c->src->bytes_in_buffer;
+  return *c->src->next_input_byte++;
+}
+
+void InputBytes(j_decompress_ptr c, std::uint8_t* to, std::size_t size) {
+  while (size > 0) {
+    NeedInput(c);
+    const std::size_t n = std::min(size, c->src->bytes_in_buffer);
+    std::memcpy(to, c->src->next_input_byte, n);
+    c->src->next_input_byte += n;
+    c->src->bytes_in_buffer -= n;
+    to += n, size -= n;
+  }
+}
+
+// What libjpeg reads of a JFIF APP0 or an Adobe APP14; the first 14 bytes of the payload suffice.
+void ExamineAppMarker(j_decompress_ptr c, const std::uint8_t* d, std::size_t size) {
+  if (c->unread_marker == JPEG_APP0 && size >= 14 && std::memcmp(d, "JFIF", 5) == 0) {
+    c->saw_JFIF_marker = TRUE;
+    c->JFIF_major_version = d[5];
+    c->JFIF_minor_version = d[6];
+    c->density_unit = d[7];
+    c->X_density = UINT16((d[8] << 8) + d[9]);
+    c->Y_density = UINT16((d[10] << 8) + d[11]);
+    if (c->JFIF_major_version != 1) WARNMS2(c, JWRN_JFIF_MAJOR, c->JFIF_major_version, c->JFIF_minor_version);
+  } else if (c->unread_marker == JPEG_APP0 + 14 && size >= 12 && std::memcmp(d, "Adobe", 5) == 0) {
+    c->saw_Adobe_marker = TRUE;
+    c->Adobe_transform = d[11];
+  }
+}
+
+boolean KeepMarker(j_decompress_ptr c) {
+  auto* markers = static_cast<std::vector<TJpegMarker>*>(c->client_data);
+  const unsigned hi = InputByte(c);
+  const unsigned length = hi << 8 | InputByte(c);
+  if (length < 2) return TRUE;  // a bogus length: nothing kept, the reading goes on after it
+  const std::size_t size = length - 2;
+  if (!markers) {
+    std::uint8_t head[14];
+    const std::size_t n = std::min(size, sizeof head);
+    InputBytes(c, head, n);
+    ExamineAppMarker(c, head, n);
+    if (size > n) c->src->skip_input_data(c, long(size - n));
+    return TRUE;
+  }
+  bool allocated = true;
+  try {
+    markers->push_back({c->unread_marker, std::vector<std::uint8_t>(size)});
+  } catch (const std::bad_alloc&) {
+    allocated = false;
+  }
+  if (!allocated) ERREXIT1(c, JERR_OUT_OF_MEMORY, 10);
+  std::vector<std::uint8_t>& data = markers->back().Data;
+  InputBytes(c, data.data(), size);
+  ExamineAppMarker(c, data.data(), size);
+  return TRUE;
+}
+
 int ScaledSide(int side, int scale8) {
   return int((std::int64_t(side) * scale8 + 7) / 8);
 }
@@ -118,9 +192,11 @@ TJpegReader::TJpegReader(const std::uint8_t* data, std::size_t size, const TPict
     s.created = true;
     s.cinfo.progress = &s.progress;
     jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
-    for (int m = 0; m < 16; ++m) jpeg_save_markers(&s.cinfo, JPEG_APP0 + m, 0xFFFF);
-    jpeg_save_markers(&s.cinfo, JPEG_COM, 0xFFFF);
+    s.cinfo.client_data = &s.markers;
+    for (int m = 0; m < 16; ++m) jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + m, KeepMarker);
+    jpeg_set_marker_processor(&s.cinfo, JPEG_COM, KeepMarker);
     jpeg_read_header(&s.cinfo, TRUE);
+    s.cinfo.client_data = nullptr;
   });
   if (!ok) s.Fail("damaged header");
   // The whole-picture buffers of progressive files grow with the declared size: bound them.
@@ -137,8 +213,6 @@ TJpegReader::TJpegReader(const std::uint8_t* data, std::size_t size, const TPict
           std::uint64_t(size) * 8)
     throw EPictureError("JPEG: the file is too short for a picture of " +
                         std::to_string(s.cinfo.image_width) + " x " + std::to_string(s.cinfo.image_height));
-  for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next)
-    s.markers.push_back({m->marker, std::vector<std::uint8_t>(m->data, m->data + m->data_length)});
   if (const JQUANT_TBL* t = s.cinfo.quant_tbl_ptrs[0]) {
     // Standard luminance table (natural order); scale factor = table / standard * 100.
     static const unsigned kStd[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,

@@ -4,6 +4,14 @@
 #include <tiffio.h>
 #include <turbojpeg.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 #include "platform/PictureLoader.h"
 #include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
@@ -233,6 +241,121 @@ TEST(JpegCodec, CmykJpegWithAdobeMarker) {
   EXPECT_NEAR(BlueComponent(m), 255, 3);
   EXPECT_NEAR(RedComponent(g), 128, 3);
   EXPECT_EQ(AlphaComponent(g), 255);
+}
+
+// A 16 x 8 JPEG, its left half one colour and its right half another, coded by libjpeg in space
+// with 1 x 1 sampling (CMYK and YCCK from the samples R, G, B, 255, as an Adobe file inverts
+// them) and the component identifiers given (three components); no JFIF or Adobe marker of the
+// encoder's: the markers given are all the file holds, in their order.
+std::vector<std::uint8_t> LibjpegFile(J_COLOR_SPACE space, std::array<int, 3> ids,
+                                      const std::vector<TJpegMarker>& markers, TColor32 left,
+                                      TColor32 right) {
+  const bool four = space == JCS_CMYK || space == JCS_YCCK;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = four ? 4 : 3;
+  c.in_color_space = four ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, space);
+  jpeg_set_quality(&c, 100, TRUE);
+  for (int i = 0; i < c.num_components; ++i) {
+    c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (!four) c.comp_info[i].component_id = ids[std::size_t(i)];
+  }
+  c.write_JFIF_header = FALSE;
+  c.write_Adobe_marker = FALSE;
+  jpeg_start_compress(&c, TRUE);
+  for (const TJpegMarker& m : markers) jpeg_write_marker(&c, m.Code, m.Data.data(), unsigned(m.Data.size()));
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < 16; ++x) {
+    const TColor32 p = x < 8 ? left : right;
+    row.insert(row.end(), {RedComponent(p), GreenComponent(p), BlueComponent(p)});
+    if (four) row.push_back(255);
+  }
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// 3,000 markers of every APPn and of COM, empty, small and of the largest size, among them an
+// APP0 that is not JFIF and an APP14 too short for Adobe; telling (a JFIF or Adobe marker, which
+// tells how the file is coded) in their middle.
+std::vector<TJpegMarker> ManyMarkers(const TJpegMarker& telling) {
+  std::vector<TJpegMarker> markers;
+  for (int i = 0; i < 3000; ++i) {
+    TJpegMarker m{i % 17 == 16 ? 0xFE : 0xE0 + i % 17, {}};
+    for (int k = 0; k < i % 23; ++k) m.Data.push_back(std::uint8_t(i * 7 + k));
+    markers.push_back(m);
+  }
+  markers[5].Data = {'J', 'F', 'X', 'X', 0, 0x10, 1, 2};
+  markers[10].Data.assign(65533, 'c');
+  markers[14].Data = {'A', 'd', 'o', 'b', 'e', 0, 100};
+  markers.insert(markers.begin() + 1500, telling);
+  return markers;
+}
+
+TEST(JpegCodec, ThousandsOfMarkersAreKeptAndJfifAndAdobeStillTellTheColourSpace) {
+  const TJpegMarker jfif{0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0}};
+  const auto adobe = [](std::uint8_t transform) {
+    return TJpegMarker{0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform}};
+  };
+  const TColor32 left = 0xFFE67828, right = 0xFF285AC8;
+  // Each file would be read in the wrong colours if its JFIF or Adobe marker went unseen: the
+  // identifiers, or four components alone, tell otherwise.
+  const struct {
+    const char* name;
+    J_COLOR_SPACE space;
+    std::array<int, 3> ids;
+    TJpegMarker telling;
+  } cases[] = {
+      {"JFIF, YCbCr with identifiers R G B", JCS_YCbCr, {'R', 'G', 'B'}, jfif},
+      {"Adobe, RGB with identifiers 1 2 3", JCS_RGB, {1, 2, 3}, adobe(0)},
+      {"Adobe, YCbCr with identifiers R G B", JCS_YCbCr, {'R', 'G', 'B'}, adobe(1)},
+      {"Adobe, CMYK", JCS_CMYK, {}, adobe(0)},
+      {"Adobe, YCCK", JCS_YCCK, {}, adobe(2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TJpegMarker> markers = ManyMarkers(c.telling);
+    const auto bytes = LibjpegFile(c.space, c.ids, markers, left, right);
+    TJpegReader r(bytes.data(), bytes.size());
+    ASSERT_EQ(r.Markers().size(), markers.size());
+    for (std::size_t i = 0; i < markers.size(); ++i)
+      if (r.Markers()[i].Code != markers[i].Code || r.Markers()[i].Data != markers[i].Data) {
+        ADD_FAILURE() << "marker " << i << " differs";
+        break;
+      }
+    EXPECT_EQ(r.IsCmyk(), c.space == JCS_CMYK || c.space == JCS_YCCK);
+    const TBitmap32 got = r.Decode();
+    TBitmap32 want(16, 8);
+    want.Clear(left);
+    want.FillRect({8, 0, 16, 8}, right);
+    EXPECT_LE(MaxDifference(got, want), 3);
+  }
+  // A marker whose length field says less than the field's own 2 bytes is passed over as libjpeg
+  // passes it over; a file that ends inside a marker is refused.
+  const std::vector<TJpegMarker> markers = ManyMarkers(jfif);
+  const auto bytes = LibjpegFile(JCS_YCbCr, {1, 2, 3}, markers, left, right);
+  auto bogus = bytes;
+  bogus.insert(bogus.begin() + 2, {0xFF, 0xE5, 0x00, 0x01});
+  TJpegReader r(bogus.data(), bogus.size());
+  EXPECT_EQ(r.Markers().size(), markers.size());
+  EXPECT_EQ(r.Decode(), LoadPictureFromMemory(bytes.data(), bytes.size()));
+  const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 40000);
+  EXPECT_THROW(TJpegReader(cut.data(), cut.size()), EPictureError);
 }
 
 TEST(JpegCodec, ScaledDecodePicksTheSmallestCoveringScale) {
