@@ -3,35 +3,48 @@
 # core/ui/tests/x11, converter/window/tests, editor/tests), which run under xvfb-run or start
 # their own server (start_xvfb).
 
-# until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false after SECONDS, or once PID
-# (when one is given) has ended.
+# until_true SECONDS PID COMMAND...: true once COMMAND succeeds; false once SECONDS of wall time
+# have passed, or at once when PID (when one is given) has ended. The bound is one of time, not of
+# tries: on a loaded machine each try (an xprop, a grep) takes longer, and a count of tries would
+# stretch a failed wait to many times its bound.
 until_true() {
-  local tries=$(($1 * 20)) pid=$2
+  local deadline=$((${EPOCHSECONDS:-$(date +%s)} + $1)) pid=$2
   shift 2
-  for _ in $(seq 1 "$tries"); do
+  while :; do
     "$@" && return 0
     [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    ((${EPOCHSECONDS:-$(date +%s)} < deadline)) || return 1
     sleep 0.05
   done
-  return 1
 }
 
 # start_openbox LOG [ARGUMENT...]: starts the window manager openbox with the arguments (its pid
-# in $wm, its output in LOG) and waits until it is up, announced on the root window; false when it
-# is not up within 60 s (a loaded machine is slow to start it).
-wm_up() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"window id"* ]]; }
+# in $wm, its output in LOG) and waits until it has finished starting; false when openbox ends
+# first, or is not started within 120 s (a loaded machine is slow to start it).
+# Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) and takes over the
+# requests to map windows as soon as it holds the screen, before it reads its configuration and
+# theme. Openbox 3.6 reads the X events that come in meanwhile into a queue of its own, and its
+# main loop wakes only for events still waiting at the X connection: a window mapped while openbox
+# starts is left unmanaged, never framed nor listed, until some other event happens to come (on a
+# quiet test server, never). Openbox runs its --startup command once it has started and manages
+# every window mapped from then on; that command takes away a mark this function waits on.
 start_openbox() {
-  local log=$1
+  local log=$1 mark quote="'\\''"
   shift
-  openbox "$@" >"$log" 2>&1 &
+  mark=$(mktemp "${TMPDIR:-/tmp}/openbox-starting.XXXXXX") || return 1
+  # Openbox splits the command as a shell would: the path is quoted, a quote in it as '\''.
+  openbox "$@" --startup "rm -f -- '${mark//\'/$quote}'" >"$log" 2>&1 &
   wm=$!
-  until_true 60 "$wm" wm_up
+  local status=0
+  until_true 120 "$wm" test ! -e "$mark" || status=1
+  rm -f "$mark"
+  return "$status"
 }
 
 # start_xvfb SCREEN: starts an X server of its own (screen SCREEN, e.g. 1280x1024x24) on a display
 # it picks itself, waits until it serves and points DISPLAY at it; false when it does not come up.
 # The server never resets: by default an X server resets whenever its last client leaves, which
-# drops a client that is still connecting (the window manager, while a check such as wm_up has
+# drops a client that is still connecting (the window manager, while a check such as an xprop has
 # just connected and left) and the state one program leaves for the next.
 # end_x11 ends it: a script that starts one calls end_x11 on every way out (from its EXIT trap,
 # after ending its own programs), so that no server stays behind, whether a check fails, a program

@@ -157,8 +157,29 @@ TMessageBoxForm::TMessageBoxForm(QWidget* owner, const std::string& text, int fl
   }
 }
 
+void TMessageBoxForm::setVisible(bool visible) {
+  // Showing a message box lays its text out some forty times over (the layout, then the box's own
+  // sizing, with and without wrapping), which FitToScreen then undoes; a list of thousands of
+  // missing files took minutes. Meanwhile the label holds the first line only, and the whole text
+  // is laid out once, to be fitted.
+  auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (visible && !fitted_ && label && !isVisible()) {
+    whole_ = label->text();
+    label->setText(whole_.left(whole_.indexOf(QLatin1Char('\n'))));
+  }
+  QMessageBox::setVisible(visible);
+  if (!whole_.isNull()) {  // not shown after all
+    label->setText(whole_);
+    whole_.clear();
+  }
+}
+
 void TMessageBoxForm::showEvent(QShowEvent* event) {
-  QMessageBox::showEvent(event);  // sizes the box to its whole text
+  QMessageBox::showEvent(event);  // the buttons, the escape button
+  if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && !whole_.isNull()) {
+    label->setText(whole_);
+    whole_ = QString();
+  }
   FitToScreen();
 }
 

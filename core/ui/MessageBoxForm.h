@@ -60,6 +60,7 @@ class TMessageBoxForm : public QMessageBox {
   QPushButton* Button(int id) const;
 
  protected:
+  void setVisible(bool visible) override;
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -69,6 +70,8 @@ class TMessageBoxForm : public QMessageBox {
 
   int flags_;
   bool fitted_ = false;
+  // The text while the box is being shown, its label holding only its first line meanwhile.
+  QString whole_;
 };
 
 // The owner of a message box: the active window, unless there is none or it carries the

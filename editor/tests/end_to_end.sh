@@ -87,16 +87,23 @@ music="$work/Music and fading.qpz"
   printf '</LumetraProject>\r\n'
 } >"$music"
 
-# Waits for a fresh report holding the line $1; fails when the editor has gone.
+# wait_report LINE WHAT: waits for a fresh report holding LINE (a report without it is taken away
+# for the next); fails at once when the editor has gone, or after 120 s.
+reported() {
+  [ -f "$work/hook/report" ] || return 1
+  grep -qx "$1" "$work/hook/report" && return 0
+  rm -f "$work/hook/report"
+  return 1
+}
 wait_report() {
   rm -f "$work/hook/report"
-  for _ in $(seq 1 2400); do
-    kill -0 "$pid" 2>/dev/null || { echo "the editor has gone ($2)"; cat "$work/out.log"; exit 1; }
-    [ -f "$work/hook/report" ] && grep -qx "$1" "$work/hook/report" && return 0
-    [ -f "$work/hook/report" ] && rm -f "$work/hook/report"
-    sleep 0.05
-  done
-  echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
+  until_true 120 "$pid" reported "$1" && return 0
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null
+  else
+    echo "the editor has gone ($2)"
+  fi
+  cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
 }
 
 SDL_AUDIODRIVER=lumetra-no-such-driver "$program" "$music" >"$work/out.log" 2>&1 &

@@ -50,9 +50,9 @@ RC
     w=$(active) && [ "$w" = "$(top_of)" ] && xprop -id "$w" _NET_WM_STATE | grep -q MAXIMIZED_HORZ
   }
   other_window() { top_of >/dev/null; }  # the only window yet
-  until_true 20 "" other_window || fail "the other window did not come up"
+  until_true 120 "$other" other_window || fail "the other window did not come up"
   xdotool windowactivate "$(top_of)"
-  until_true 20 "" other_up || fail "the maximised window did not come up"
+  until_true 120 "$other" other_up || fail "the maximised window did not come up"
   rm -f "$work/hook/report" "$work/hook/close"
   "$program" "$work/Trip to Lisbon.qpz" >"$work/out.log" 2>&1 &
   pid=$!
@@ -63,7 +63,7 @@ RC
     local w
     w=$(active) && [ "$w" = "$(top_of)" ] && [ "$(pid_of "$w")" = "$pid" ]
   }
-  until_true 20 "$pid" in_front || fail "the converter is not in front and active"
+  until_true 120 "$pid" in_front || fail "the converter is not in front and active"
   echo "ok: the converter comes to the front (focusNew $focus_new)"
   touch "$work/hook/close"
   status=0

@@ -8,7 +8,8 @@
 # manager (openbox): full screen, one pointer move of 10 px or a slow series of small ones ends the
 # screensaver, whether the move comes through XTest (xdotool) or as a warp by another program; and
 # the system's request to end ends the show player at once while it shows the message box of a
-# damaged show, the box with it. Run under xvfb-run.
+# damaged show, the box with it. On an X server of the script's own, 1024x768 (ended on every way
+# out).
 set -euo pipefail
 # shellcheck source=scripts/x11-test-lib.sh
 source "$(dirname "$0")/../../../scripts/x11-test-lib.sh"
@@ -27,13 +28,17 @@ unset SDL_VIDEODRIVER
 # Whatever still runs in the background is ended on every way out (a failure, an error, the
 # end): a host window waits for its signal for ever, and anything left would hold the test's
 # output open until CTest's timeout.
+# The X server is ended last, as the library ends it.
 end_the_rest() {
   local left
-  left=$(jobs -p)
+  left=$(jobs -p | grep -vx "${xvfb:-}" || true)
   # shellcheck disable=SC2086 # one pid a word
   [ -z "$left" ] || kill -9 $left 2>/dev/null || true
+  end_x11
 }
 trap end_the_rest EXIT
+trap 'exit 143' TERM INT HUP
+start_xvfb 1024x768x24 || { echo "FAIL: the X server did not come up"; exit 1; }
 
 "$make_show" "$saver" "$work/saver" screensaver
 "$make_show" "$player" "$work/show"

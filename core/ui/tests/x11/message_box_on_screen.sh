@@ -10,16 +10,25 @@
 # text scrolls; the rest is read from the X server. Then short boxes under long titles (the
 # converter's, and an editor's project of 67 characters): the title the window carries is the whole
 # title, and the room openbox gives it in the title bar (its label window, read from the X window
-# tree) is at least the title's width in openbox's title font (read from its configuration). Run
-# under xvfb-run, on any screen size.
+# tree) is at least the title's width in openbox's title font (read from its configuration). On an
+# X server of the script's own, of any screen size (ended on every way out). CASE names the boxes
+# of paths to show (LINES or LINES:LENGTH); without it, every one above.
+#   message_box_on_screen.sh SHOW_MESSAGE_BOX WORK SCREEN (e.g. 800x600x24) [CASE...]
 set -euo pipefail
 # shellcheck source=scripts/x11-test-lib.sh
 source "$(dirname "$0")/../../../../scripts/x11-test-lib.sh"
 program=$1 # show_message_box
 work=$2
+screen=$3
+shift 3
+cases=("$@")
+[ "${#cases[@]}" -gt 0 ] || cases=(40 70 10000 5:216 40:216 40:88)
 rm -rf "$work"
 mkdir -p "$work"
 export QT_QPA_PLATFORM=xcb
+pid=
+trap 'kill ${wm:-} $pid 2>/dev/null || true; end_x11' EXIT
+trap 'exit 143' TERM INT HUP
 
 fail() {
   echo "FAIL: $*"
@@ -28,9 +37,8 @@ fail() {
   exit 1
 }
 
+start_xvfb "$screen" || fail "the X server did not come up"
 start_openbox "$work/wm.log" || fail "openbox did not come up: $(cat "$work/wm.log")"
-pid=
-trap 'kill "$wm" $pid 2>/dev/null || true' EXIT
 
 read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
 
@@ -70,7 +78,7 @@ framed() {
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
-for case in 40 70 10000 5:216 40:216 40:88; do
+for case in "${cases[@]}"; do
   IFS=: read -r lines length <<<"$case"
   rm -f "$work/out" "$work/err"
   "$program" "$lines" ${length:+"$length"} >"$work/out" 2>"$work/err" &
@@ -154,7 +162,7 @@ for title in "Lumetra - Create video" "Lumetra - Video erstellen" \
   [ "$shown" = "$title" ] || fail "$title: the window's title is \"$shown\""
   needed=$(report title_width)
   label_fits() { (($(label_width "$frame" "$top") >= needed)); }
-  until_true 10 "$pid" label_fits || true
+  until_true 60 "$pid" label_fits || true
   read -r bx by bw bh < <(geometry "$box")
   label=$(label_width "$frame" "$top")
   echo "\"$title\": box ${bw}x${bh}; openbox's label $label px for a title of $needed px" \
