@@ -29,10 +29,10 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept;
 //   codestream as it was. A file coded with loss comes out larger: its decoded samples are kept
 //   exactly.
 // The result reads back (LoadPictureFromMemory) as the original turned; this is checked before
-// it is returned, and a result that does not is refused as a loss. Throws EPictureWouldLose where the file holds what the turned file would not
-// (a TGA developer area, a DCX page that cannot be turned, JPEG 2000 boxes beyond the picture's,
-// an ICC profile among them),
-// EPictureError when the data is not a readable file of the format.
+// it is returned, and a result that does not is refused as a loss. Throws EPictureWouldLose where the file
+// holds what the turned file would not (a TGA developer area, a DCX page that cannot be turned, JPEG 2000
+// boxes beyond the picture's, an ICC profile among them), EPictureError when the data is not a readable file
+// of the format.
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn);
 
