@@ -90,28 +90,6 @@ void ForEachStoredRow(int height, bool interlace, F&& f) {
     for (int row = kStart[pass]; row < height; row += kStep[pass]) f(row);
 }
 
-// Where the pixel (x, y) of a w x h picture lands after the operation op.
-std::pair<int, int> TurnedPoint(int x, int y, int w, int h, int op) {
-  switch (NormalOrientation(op)) {
-    case 2:
-      return {w - 1 - x, y};
-    case 3:
-      return {w - 1 - x, h - 1 - y};
-    case 4:
-      return {x, h - 1 - y};
-    case 5:
-      return {y, x};
-    case 6:
-      return {h - 1 - y, x};
-    case 7:
-      return {h - 1 - y, w - 1 - x};
-    case 8:
-      return {y, w - 1 - x};
-    default:
-      return {x, y};
-  }
-}
-
 // A frame turned with a screen of w x h: its indices, and its rectangle where they now lie.
 void TurnFrame(TRecord& f, int w, int h, int op) {
   TBitmap32 b(f.Width, f.Height);

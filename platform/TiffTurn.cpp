@@ -412,29 +412,6 @@ std::vector<TPlane> ReadPlanes(TIFF* t, const TLayout& l, const TMemoryFile& m) 
   return planes;
 }
 
-// Where the pixel (x, y) of a w x h picture lands after the operation op.
-std::pair<std::size_t, std::size_t> TurnedPoint(std::size_t x, std::size_t y, std::size_t w, std::size_t h,
-                                                int op) {
-  switch (NormalOrientation(op)) {
-    case 2:
-      return {w - 1 - x, y};
-    case 3:
-      return {w - 1 - x, h - 1 - y};
-    case 4:
-      return {x, h - 1 - y};
-    case 5:
-      return {y, x};
-    case 6:
-      return {h - 1 - y, x};
-    case 7:
-      return {h - 1 - y, w - 1 - x};
-    case 8:
-      return {y, w - 1 - x};
-    default:
-      return {x, y};
-  }
-}
-
 // A plane turned by op: pixels of whole bytes moved as they are; pixels of 1, 2 or 4 bits
 // unpacked, moved and packed again, the end of each row padded with zero bits.
 TPlane TurnPlane(const TPlane& in, const TLayout& l, int op) {

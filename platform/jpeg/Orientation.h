@@ -1,6 +1,8 @@
 // The eight picture orientations of EXIF (1 = as stored), applied to bitmaps and composed.
 #pragma once
 
+#include <utility>
+
 #include "platform/pixels/Bitmap32.h"
 #include "platform/pixels/GreyBitmap.h"
 
@@ -16,6 +18,29 @@ constexpr int NormalOrientation(int o) {
 // True when the operation swaps width and height (5 to 8).
 constexpr bool OrientationSwapsSides(int o) {
   return NormalOrientation(o) >= 5;
+}
+
+// Where the pixel (x, y) of a w x h picture lands after the operation o.
+template <typename T>
+constexpr std::pair<T, T> TurnedPoint(T x, T y, T w, T h, int o) {
+  switch (NormalOrientation(o)) {
+    case 2:
+      return {w - 1 - x, y};
+    case 3:
+      return {w - 1 - x, h - 1 - y};
+    case 4:
+      return {x, h - 1 - y};
+    case 5:
+      return {y, x};
+    case 6:
+      return {h - 1 - y, x};
+    case 7:
+      return {h - 1 - y, w - 1 - x};
+    case 8:
+      return {y, w - 1 - x};
+    default:
+      return {x, y};
+  }
 }
 
 // The picture after the operation o.
