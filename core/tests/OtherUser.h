@@ -2,19 +2,35 @@
 // "chmod 000" denies nothing.
 #pragma once
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace lumetra::test {
 
+// Gives up, for this process, root's right to read, write and enter what file modes deny, keeping
+// its user: folders a private TMPDIR holds stay reachable. False where the system refuses.
+inline bool DropModeOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t override = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+  data[0].effective &= ~override;
+  data[0].permitted &= ~override;
+  data[0].inheritable &= ~override;
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // What check answers as a user without the right to override file modes: in this process when
-// it is not root's, else in a child that has become "nobody" (65534). nullopt when the child could
-// not become that user or could not reach folder (a test folder under a private TMPDIR): the
+// it is not root's, else in a child that has given that right up (or, where it cannot, has become
+// "nobody" (65534)). nullopt when the child could do neither or could not reach folder: the
 // caller skips.
 inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
                                                      const std::function<std::string()>& check) {
@@ -24,7 +40,8 @@ inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::access(folder.c_str(), X_OK) != 0) ::_exit(2);
+    if (!DropModeOverride() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    if (::access(folder.c_str(), X_OK) != 0) ::_exit(2);
     const std::string answer = check();
     const char* p = answer.data();
     std::size_t left = answer.size();
