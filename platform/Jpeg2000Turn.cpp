@@ -70,8 +70,7 @@ TBox CheckKeptBoxes(const std::vector<TBox>& boxes, const std::uint8_t* d) {
           const bool named =
               n >= 7 && c[0] == 1 && std::count(std::begin(kNamed), std::end(kNamed), Be32(c + 3));
           if (++colours > 1 || !(named || (n > 3 && c[0] == 2)))
-            throw EPictureWouldLose(TPictureLoss::Tag,
-                                    "JPEG 2000: a colour specification that would not be kept");
+            throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: a colour box that would not be kept");
         } else if (h.Type != "ihdr" && h.Type != "bpcc") {
           throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: the picture header's box \"" +
                                                          std::string(h.Type) + "\" would not be kept");
