@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Bitmap32.h"
 
 namespace lumetra {

@@ -34,9 +34,9 @@
 #include "editor/browsers/PhotoBrowser.h"
 #include "editor/mainwindow/Main.h"
 #include "editor/thumbnails/PhotoThumbnails.h"
-#include "platform/ExifThumbnail.h"
-#include "platform/PictureLoader.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/ExifThumbnail.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Resample.h"
 #include "platform/testkit/ScratchDir.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/foreign/ForeignDecoders.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/testkit/DicomFile.h"
 
 namespace lumetra {

@@ -12,8 +12,8 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/show/vx_ExeConverter.h"
-#include "platform/PictureLoader.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {

@@ -39,9 +39,9 @@
 #include "core/model/vx_SlideShow.h"
 #include "core/services/Notifier.h"
 #include "core/themes/vx_themes.h"
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/PixelMemory.h"
 #include "platform/testkit/ScratchDir.h"
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/files/vx_ImageUtils.h"
-#include "platform/PictureWriter.h"
-#include "platform/PngTurn.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/TurnedExif.h"
-#include "platform/jpeg/XmpOrientation.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/turn/PngTurn.h"
+#include "platform/turn/TurnedExif.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/PngSupport.h"
+#include "platform/pictures/PngSupport.h"
 
 namespace lumetra::player {
 

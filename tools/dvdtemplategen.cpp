@@ -12,7 +12,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/templates/vx_DVDTemplates.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 #include "platform/testkit/ScratchDir.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/model/vx_SlideShow.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

@@ -7,7 +7,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

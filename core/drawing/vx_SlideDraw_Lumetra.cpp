@@ -16,7 +16,7 @@
 #include "core/themes/ThemeIni.h"
 #include "core/themes/vx_themes.h"
 #include "core/xml/TextEncoding.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Colors.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"

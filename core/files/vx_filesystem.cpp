@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "core/lang/NamedTexts.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"

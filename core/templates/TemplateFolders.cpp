@@ -19,8 +19,8 @@
 #include "core/lang/NamedTexts.h"
 #include "core/xml/SimploXML.h"
 #include "core/xml/XmlValues.h"
-#include "platform/PictureWriter.h"
 #include "platform/SafeFile.h"
+#include "platform/pictures/PictureWriter.h"
 
 namespace lumetra {
 

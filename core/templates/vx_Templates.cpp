@@ -19,9 +19,9 @@
 #include "core/lang/NamedTexts.h"
 #include "core/xml/SimploXML.h"
 #include "core/xml/XmlValues.h"
-#include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
 #include "platform/SafeFile.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 
 namespace lumetra {

@@ -7,9 +7,9 @@
 #include "TestUtil.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/testkit/ScopedEnvironment.h"
 
 namespace lumetra {

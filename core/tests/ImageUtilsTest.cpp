@@ -16,12 +16,12 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
-#include "platform/ExifThumbnail.h"
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/ExifThumbnail.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/testkit/Attributes.h"
 #include "platform/tests/PictureTestUtil.h"
 

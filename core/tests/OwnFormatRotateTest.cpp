@@ -6,8 +6,8 @@
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
-#include "platform/PictureLoader.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
 
 namespace lumetra {

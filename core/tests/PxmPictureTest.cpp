@@ -4,7 +4,7 @@
 
 #include "TestUtil.h"
 #include "core/files/vx_filesystem.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 namespace {

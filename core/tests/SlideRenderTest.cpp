@@ -13,7 +13,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
 #include "core/themes/vx_themes.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/PixelMemory.h"
 
 namespace lumetra {

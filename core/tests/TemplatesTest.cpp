@@ -10,7 +10,7 @@
 #include "core/drawing/GR32_TextLayers.h"
 #include "core/lang/NamedTexts.h"
 #include "core/templates/vx_Templates.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 using namespace lumetra;
 using namespace lumetra::test;

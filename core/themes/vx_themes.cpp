@@ -7,8 +7,8 @@
 #include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/themes/ThemeIni.h"
-#include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

@@ -43,8 +43,8 @@
 #include "editor/commands/EditorHost.h"
 #include "editor/commands/RememberedSettings.h"
 #include "editor/timeline/VideoLine.h"
-#include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Rounding.h"
 #include "widgets/SmallDialogs.h"
 

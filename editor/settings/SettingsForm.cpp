@@ -46,8 +46,8 @@
 #include "editor/controls/VXControls.h"
 #include "editor/slideeditor/GradientControl.h"
 #include "editor/thumbnails/ThumbnailWorker.h"
-#include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/RegularFile.h"
 
 namespace lumetra {

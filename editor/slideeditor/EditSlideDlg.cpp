@@ -38,8 +38,8 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/IniLangWidgets.h"
 #include "editor/slideeditor/GradientControl.h"
-#include "platform/PictureLoader.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Colors.h"
 #include "transitions/qt/teRenderWidget.h"
 

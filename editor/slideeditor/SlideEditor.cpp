@@ -6,7 +6,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/templates/vx_Templates.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Colors.h"
 #include "platform/pixels/Rounding.h"
 

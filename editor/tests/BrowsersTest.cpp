@@ -52,9 +52,9 @@
 #include "editor/thumbnails/PhotoThumbnails.h"
 #include "editor/thumbnails/ThumbnailWorker.h"
 #include "editor/timeline/VideoLine.h"
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
 

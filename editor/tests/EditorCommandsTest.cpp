@@ -40,7 +40,7 @@
 #include "editor/preview/PreviewControl.h"
 #include "editor/preview/PreviewPlayer.h"
 #include "editor/timeline/BrowserRules.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Rounding.h"
 #include "transitions/TransitionTableIndexes.h"
 #include "transitions/qt/teImage.h"

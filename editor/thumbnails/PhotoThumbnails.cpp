@@ -8,8 +8,8 @@
 
 #include "core/files/vx_filesystem.h"
 #include "editor/thumbnails/ThumbnailWorker.h"
-#include "platform/ExifThumbnail.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/ExifThumbnail.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

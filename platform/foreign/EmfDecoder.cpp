@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/PictureDecoders.h"
 #include "platform/foreign/ForeignDecoders.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra::picture_detail {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureAnswer.h"
 #include "platform/foreign/ForeignDecoders.h"
+#include "platform/pictures/PictureAnswer.h"
 
 namespace {
 

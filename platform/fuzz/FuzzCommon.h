@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/PictureDecoders.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra::fuzz {
 

@@ -3,7 +3,7 @@
 
 #include "platform/fuzz/FuzzCommon.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/TurnedExif.h"
+#include "platform/turn/TurnedExif.h"
 
 LUMETRA_PICTURE_FUZZER({
   // The first byte picks a wanted size, so every DCT scale is reached.

@@ -1,6 +1,6 @@
 // PNG reader (and its EXIF chunk) and the PNG turn on arbitrary bytes.
-#include "platform/PngTurn.h"
 #include "platform/fuzz/FuzzCommon.h"
+#include "platform/turn/PngTurn.h"
 
 LUMETRA_PICTURE_FUZZER({
   TPictureInfo info;

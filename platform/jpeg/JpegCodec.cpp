@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/RegularFile.h"
 
 // clang-format off

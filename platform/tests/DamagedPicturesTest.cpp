@@ -16,10 +16,10 @@
 #include <memory>
 #include <random>
 
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
-#include "platform/PngTurn.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/tests/PictureTestUtil.h"
+#include "platform/turn/PngTurn.h"
 
 namespace lumetra {
 namespace {

@@ -2,9 +2,9 @@
 // file's orientation; refused otherwise.
 #include <gtest/gtest.h>
 
-#include "platform/ExifThumbnail.h"
-#include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/ExifThumbnail.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {

@@ -17,8 +17,8 @@ extern "C" {
 
 #include "AudioTestFiles.h"
 #include "platform/FfmpegLog.h"
-#include "platform/PictureLoader.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/tests/PictureTestUtil.h"
 
 namespace lumetra {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PictureDecodeChild.h"
-#include "platform/PictureDecoders.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureDecodeChild.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/testkit/DicomFile.h"
 #include "platform/testkit/ScratchDir.h"
 

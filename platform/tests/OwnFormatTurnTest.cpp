@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Jpeg2000Support.h"
-#include "platform/OwnFormatTurn.h"
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/Jpeg2000Support.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
+#include "platform/pixels/Orientation.h"
+#include "platform/turn/OwnFormatTurn.h"
 
 namespace lumetra {
 namespace {

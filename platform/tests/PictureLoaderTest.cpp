@@ -12,10 +12,10 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "platform/PictureLoader.h"
-#include "platform/PictureWriter.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PictureWriter.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
 
 namespace lumetra {

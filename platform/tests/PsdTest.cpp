@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 namespace {

@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/ExifThumbnail.h"
-#include "platform/PictureLoader.h"
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/MusicTranscode.h"
 #include "platform/jpeg/JpegCodec.h"
+#include "platform/pictures/ExifThumbnail.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/RegularFile.h"
 #include "platform/testkit/NotRegularFiles.h"
 #include "platform/testkit/ScratchDir.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/GifTurn.h"
-#include "platform/PictureLoader.h"
-#include "platform/TiffTurn.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
 #include "platform/tests/PictureTestUtil.h"
+#include "platform/turn/GifTurn.h"
+#include "platform/turn/TiffTurn.h"
 
 namespace lumetra {
 namespace {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/PictureLoader.h"
-#include "platform/jpeg/Orientation.h"
-#include "platform/jpeg/TurnedExif.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/tests/PictureTestUtil.h"
+#include "platform/turn/TurnedExif.h"
 
 namespace lumetra {
 namespace {

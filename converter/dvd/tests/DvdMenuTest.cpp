@@ -4,7 +4,7 @@
 
 #include "TestMedia.h"
 #include "converter/dvd/DvdMenu.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 namespace {

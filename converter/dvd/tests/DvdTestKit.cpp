@@ -14,7 +14,7 @@
 #include "converter/ConvertProject.h"
 #include "converter/ImageToAvi.h"
 #include "converter/vx_video.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 
 namespace lumetra::test {
 

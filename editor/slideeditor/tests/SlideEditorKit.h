@@ -14,7 +14,7 @@
 #include "core/services/Notifier.h"
 #include "core/ui/testkit/WaitFor.h"
 #include "editor/slideeditor/SlideEditor.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra::test {

@@ -15,7 +15,7 @@
 #include "core/lang/NamedTexts.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/IniLangWidgets.h"
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 
 namespace lumetra {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/GifTurn.h"
+#include "platform/turn/GifTurn.h"
 
 #include <gif_lib.h>
 
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/jpeg/Orientation.h"
-#include "platform/jpeg/XmpOrientation.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra::picture_detail {
 

@@ -1,13 +1,13 @@
-#include "platform/jpeg/TurnedExif.h"
+#include "platform/turn/TurnedExif.h"
 
 #include <cstring>
 #include <exception>
 #include <utility>
 
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
-#include "platform/jpeg/XmpOrientation.h"
+#include "platform/pixels/Orientation.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 

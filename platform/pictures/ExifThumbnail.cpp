@@ -1,4 +1,4 @@
-#include "platform/ExifThumbnail.h"
+#include "platform/pictures/ExifThumbnail.h"
 
 #include <libexif/exif-data.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/PictureDecoders.h"
-#include "platform/PictureLoader.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/RegularFile.h"
 
 namespace lumetra {

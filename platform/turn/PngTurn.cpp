@@ -1,4 +1,4 @@
-#include "platform/PngTurn.h"
+#include "platform/turn/PngTurn.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/PictureLoader.h"
-#include "platform/PngSupport.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
-#include "platform/jpeg/TurnedExif.h"
-#include "platform/jpeg/XmpOrientation.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/pictures/PngSupport.h"
 #include "platform/pixels/Bitmap32.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/TurnedExif.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 

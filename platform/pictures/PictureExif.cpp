@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureDecoders.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pixels/Orientation.h"
 
 namespace lumetra::picture_detail {
 

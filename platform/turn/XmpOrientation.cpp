@@ -1,4 +1,4 @@
-#include "platform/jpeg/XmpOrientation.h"
+#include "platform/turn/XmpOrientation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Jpeg2000Support.h"
-#include "platform/OwnFormatTurn.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/Jpeg2000Support.h"
+#include "platform/pixels/Orientation.h"
+#include "platform/turn/OwnFormatTurn.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/PictureDecodeChild.h"
-#include "platform/PictureDecoders.h"
 #include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pictures/PictureDecodeChild.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/RegularFile.h"
 
 namespace lumetra {

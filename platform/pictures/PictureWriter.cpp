@@ -1,4 +1,4 @@
-#include "platform/PictureWriter.h"
+#include "platform/pictures/PictureWriter.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/PngSupport.h"
 #include "platform/SafeFile.h"
+#include "platform/pictures/PngSupport.h"
 
 namespace lumetra {
 

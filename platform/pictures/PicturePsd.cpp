@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureDecoders.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra::picture_detail {
 

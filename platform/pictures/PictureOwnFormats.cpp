@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ByteRange.h"
-#include "platform/PictureDecoders.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra::picture_detail {
 

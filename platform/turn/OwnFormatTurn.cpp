@@ -1,4 +1,4 @@
-#include "platform/OwnFormatTurn.h"
+#include "platform/turn/OwnFormatTurn.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "platform/ByteRange.h"
-#include "platform/PngTurn.h"
-#include "platform/jpeg/Orientation.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/PngTurn.h"
 
 namespace lumetra {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

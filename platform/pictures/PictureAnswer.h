@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/PictureDecoders.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra::picture_detail {
 

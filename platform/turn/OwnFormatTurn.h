@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace lumetra {
 

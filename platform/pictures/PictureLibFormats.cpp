@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Jpeg2000Support.h"
-#include "platform/PictureDecoders.h"
-#include "platform/PngSupport.h"
+#include "platform/pictures/Jpeg2000Support.h"
+#include "platform/pictures/PictureDecoders.h"
+#include "platform/pictures/PngSupport.h"
 
 namespace lumetra::picture_detail {
 

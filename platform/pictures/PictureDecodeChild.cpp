@@ -1,4 +1,4 @@
-#include "platform/PictureDecodeChild.h"
+#include "platform/pictures/PictureDecodeChild.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "platform/ChildProcess.h"
-#include "platform/PictureAnswer.h"
-#include "platform/PictureDecoders.h"
 #include "platform/ProgramPaths.h"
+#include "platform/pictures/PictureAnswer.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra {
 

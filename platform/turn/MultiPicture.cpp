@@ -1,4 +1,4 @@
-#include "platform/jpeg/MultiPicture.h"
+#include "platform/turn/MultiPicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/jpeg/TiffView.h"
-#include "platform/jpeg/XmpOrientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 

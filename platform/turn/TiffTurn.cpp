@@ -1,4 +1,4 @@
-#include "platform/TiffTurn.h"
+#include "platform/turn/TiffTurn.h"
 
 #include <tiffio.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/jpeg/Orientation.h"
 #include "platform/jpeg/TiffView.h"
-#include "platform/jpeg/XmpOrientation.h"
+#include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "platform/PictureDecoders.h"
+#include "platform/pictures/PictureDecoders.h"
 
 namespace lumetra::picture_detail {
 

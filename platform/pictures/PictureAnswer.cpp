@@ -1,4 +1,4 @@
-#include "platform/PictureAnswer.h"
+#include "platform/pictures/PictureAnswer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
