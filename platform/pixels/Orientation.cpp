@@ -11,20 +11,24 @@ namespace {
 // land on as many turned rows, which stay in the cache while the band's rows are walked.
 constexpr std::size_t kColumnBlock = 64;
 
-// Whole cells of N bytes (0: n bytes, given at run time) copied along a row of the stored grid,
-// landing step bytes apart.
-template <std::size_t N>
-void CopyCells(const std::uint8_t* s, std::size_t count, std::uint8_t* d, std::ptrdiff_t step,
+// Whole cells of N bytes (0: n bytes, given at run time) along a row of the stored grid, landing
+// step bytes apart: copied there, or (Compare) compared with what is there.
+template <std::size_t N, bool Compare>
+bool CopyCells(const std::uint8_t* s, std::size_t count, std::uint8_t* d, std::ptrdiff_t step,
                std::size_t n) {
-  if constexpr (N == 0) {
-    for (std::size_t i = 0; i < count; ++i, s += n, d += step) std::memcpy(d, s, n);
-  } else {
-    for (std::size_t i = 0; i < count; ++i, s += N, d += step) std::memcpy(d, s, N);
+  const std::size_t k = N ? N : n;
+  for (std::size_t i = 0; i < count; ++i, s += k, d += step) {
+    if constexpr (Compare) {
+      if (std::memcmp(d, s, N ? N : n) != 0) return false;
+    } else {
+      std::memcpy(d, s, N ? N : n);
+    }
   }
+  return true;
 }
 
-template <std::size_t N>
-void PlaceWhole(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride, std::size_t first,
+template <std::size_t N, bool Compare>
+bool PlaceWhole(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride, std::size_t first,
                 std::size_t count, std::uint8_t* out, std::size_t outStride, std::size_t n) {
   const std::size_t w = t.Width, h = t.Height;
   const int o = NormalOrientation(t.Operation);
@@ -54,19 +58,23 @@ void PlaceWhole(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride
   }
   if (!OrientationSwapsSides(o)) {
     for (std::size_t y = first; y < first + count; ++y)
-      CopyCells<N>(rows + (y - first) * stride, w, start(y), step, n);
-    return;
+      if (!CopyCells<N, Compare>(rows + (y - first) * stride, w, start(y), step, n)) return false;
+    return true;
   }
   // Rows become columns: the band is walked a block of columns at a time.
   for (std::size_t x0 = 0; x0 < w; x0 += kColumnBlock) {
     const std::size_t m = std::min(kColumnBlock, w - x0);
     for (std::size_t y = first; y < first + count; ++y)
-      CopyCells<N>(rows + (y - first) * stride + x0 * n, m, start(y) + std::ptrdiff_t(x0) * step, step, n);
+      if (!CopyCells<N, Compare>(rows + (y - first) * stride + x0 * n, m,
+                                 start(y) + std::ptrdiff_t(x0) * step, step, n))
+        return false;
   }
+  return true;
 }
 
 // Cells of 1, 2 or 4 bits, one at a time.
-void PlacePacked(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride, std::size_t first,
+template <bool Compare>
+bool PlacePacked(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride, std::size_t first,
                  std::size_t count, std::uint8_t* out, std::size_t outStride) {
   const unsigned bits = t.Bits;
   const unsigned mask = (1u << bits) - 1;
@@ -81,8 +89,37 @@ void PlacePacked(const TGridTurn& t, const std::uint8_t* rows, std::size_t strid
       const std::size_t db = tx * bits;
       std::uint8_t& d = out[ty * outStride + (db >> 3)];
       const unsigned shift = 8 - bits - unsigned(db & 7);
-      d = std::uint8_t((d & ~(mask << shift)) | (v << shift));
+      if constexpr (Compare) {
+        if (((d >> shift) & mask) != v) return false;
+      } else {
+        d = std::uint8_t((d & ~(mask << shift)) | (v << shift));
+      }
     }
+  }
+  return true;
+}
+
+template <bool Compare>
+bool Walk(const TGridTurn& t, const std::uint8_t* rows, std::size_t stride, std::size_t first,
+          std::size_t count, std::uint8_t* out, std::size_t outStride) {
+  if (t.Width == 0 || count == 0) return true;
+  if (t.Bits < 8) return PlacePacked<Compare>(t, rows, stride, first, count, out, outStride);
+  const std::size_t n = t.Bits / 8;
+  switch (n) {
+    case 1:
+      return PlaceWhole<1, Compare>(t, rows, stride, first, count, out, outStride, n);
+    case 2:
+      return PlaceWhole<2, Compare>(t, rows, stride, first, count, out, outStride, n);
+    case 3:
+      return PlaceWhole<3, Compare>(t, rows, stride, first, count, out, outStride, n);
+    case 4:
+      return PlaceWhole<4, Compare>(t, rows, stride, first, count, out, outStride, n);
+    case 6:
+      return PlaceWhole<6, Compare>(t, rows, stride, first, count, out, outStride, n);
+    case 8:
+      return PlaceWhole<8, Compare>(t, rows, stride, first, count, out, outStride, n);
+    default:
+      return PlaceWhole<0, Compare>(t, rows, stride, first, count, out, outStride, n);
   }
 }
 
@@ -112,25 +149,12 @@ std::size_t TGridTurn::TurnedRowBytes() const noexcept {
 
 void TGridTurn::Place(const std::uint8_t* rows, std::size_t stride, std::size_t first, std::size_t count,
                       std::uint8_t* out, std::size_t outStride) const noexcept {
-  if (Width == 0 || count == 0) return;
-  if (Bits < 8) return PlacePacked(*this, rows, stride, first, count, out, outStride);
-  const std::size_t n = Bits / 8;
-  switch (n) {
-    case 1:
-      return PlaceWhole<1>(*this, rows, stride, first, count, out, outStride, n);
-    case 2:
-      return PlaceWhole<2>(*this, rows, stride, first, count, out, outStride, n);
-    case 3:
-      return PlaceWhole<3>(*this, rows, stride, first, count, out, outStride, n);
-    case 4:
-      return PlaceWhole<4>(*this, rows, stride, first, count, out, outStride, n);
-    case 6:
-      return PlaceWhole<6>(*this, rows, stride, first, count, out, outStride, n);
-    case 8:
-      return PlaceWhole<8>(*this, rows, stride, first, count, out, outStride, n);
-    default:
-      return PlaceWhole<0>(*this, rows, stride, first, count, out, outStride, n);
-  }
+  Walk<false>(*this, rows, stride, first, count, out, outStride);
+}
+
+bool TGridTurn::Matches(const std::uint8_t* rows, std::size_t stride, std::size_t first, std::size_t count,
+                        const std::uint8_t* turned, std::size_t outStride) const noexcept {
+  return Walk<true>(*this, rows, stride, first, count, const_cast<std::uint8_t*>(turned), outStride);
 }
 
 std::vector<std::uint8_t> TurnGrid(const TGridTurn& turn, const std::uint8_t* rows, std::size_t stride,

@@ -64,6 +64,10 @@ struct TGridTurn {
   // Places stored rows first .. first + count - 1, stride bytes apart from rows on.
   void Place(const std::uint8_t* rows, std::size_t stride, std::size_t first, std::size_t count,
              std::uint8_t* out, std::size_t outStride) const noexcept;
+  // Whether stored rows first .. first + count - 1 stand in turned where Place would put them: a
+  // read-back proof, band by band, that a turned grid is the stored one turned.
+  bool Matches(const std::uint8_t* rows, std::size_t stride, std::size_t first, std::size_t count,
+               const std::uint8_t* turned, std::size_t outStride) const noexcept;
 };
 
 // The whole stored grid turned at once into rows of outStride bytes (TurnedRowBytes() where 0),

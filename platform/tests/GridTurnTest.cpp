@@ -66,6 +66,13 @@ TEST(GridTurn, EveryCellLandsWhereTheOperationPutsItWhateverTheBandsAndCells) {
         if (used % 8) ASSERT_EQ(row[used / 8] & ((1u << (8 - used % 8)) - 1), 0u);
         for (std::size_t i = turn.TurnedRowBytes(); i < outStride; ++i) ASSERT_EQ(row[i], 0u);
       }
+      // The turned grid is proved band by band, and one cell changed is found.
+      for (const auto& [first, n] : bands)
+        ASSERT_TRUE(turn.Matches(rows.data() + first * stride, stride, first, n, out.data(), outStride));
+      std::vector<std::uint8_t> changed = out;
+      const auto [cx, cy] = TurnedPoint(c.w - 1, c.h - 1, c.w, c.h, o);
+      changed[cy * outStride + cx * c.bits / 8] ^= std::uint8_t(0x80u >> (cx * c.bits % 8));
+      EXPECT_FALSE(turn.Matches(rows.data(), stride, 0, c.h, changed.data(), outStride));
       // The whole grid at once gives the same cells.
       const std::vector<std::uint8_t> whole = TurnGrid(turn, rows.data(), stride, outStride);
       EXPECT_EQ(whole, out);
