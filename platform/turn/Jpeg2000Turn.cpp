@@ -97,19 +97,10 @@ TBox CheckKeptBoxes(const std::vector<TBox>& boxes, const std::uint8_t* d) {
   return *codestream;
 }
 
-// The marker segments a main header may hold, each stepped over by its length; the markers
-// FF30 to FF3F stand alone. The coder writes none of the others again, and OpenJPEG reads past
-// any it does not know: such a marker and what follows it would be lost.
-bool IsMainHeaderSegment(std::uint32_t marker) {
-  static constexpr std::uint32_t kKnown[] = {0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57,
-                                             0xFF59, 0xFF5C, 0xFF5D, 0xFF5E, 0xFF5F, 0xFF60,
-                                             0xFF63, 0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78};
-  return std::count(std::begin(kKnown), std::end(kKnown), marker) > 0;
-}
-
 // Where the comment of the main header of the codestream from .. to lies (its marker), or 0 when
 // it has none. More than one, or one that is not text, would not be kept; nor would a marker the
-// header may not hold. A segment reaching past the codestream is damage.
+// header may not hold, which the decoder reads past and the coder does not write again. A segment
+// reaching past the codestream is damage.
 std::size_t MainHeaderComment(const std::uint8_t* d, std::size_t from, std::size_t to) {
   if (to - from < 2 || Be16(d + from) != 0xFF4F) throw EPictureError("JPEG 2000: damaged header");
   std::size_t comment = 0;
@@ -122,7 +113,7 @@ std::size_t MainHeaderComment(const std::uint8_t* d, std::size_t from, std::size
       continue;
     }
     if ((marker & 0xFF00) != 0xFF00) throw EPictureError("JPEG 2000: damaged header");
-    if (!IsMainHeaderSegment(marker)) {
+    if (!picture_detail::IsJpeg2000MainHeaderSegment(marker)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%04X", unsigned(marker));
       throw EPictureWouldLose(TPictureLoss::Tag, std::string("JPEG 2000: the marker ") + hex +
