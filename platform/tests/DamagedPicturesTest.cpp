@@ -582,6 +582,7 @@ TEST(DamagedPictures, Jpeg2000ClaimingTilesItDoesNotHoldIsRefusedBeforeTheyAreMa
       {"282 bytes, a truncated tile-part of three tiles",
        Jpeg2000Claiming(9472, 24583, 3328, 16777223, 100000, 282)},
       {"one whole tile-part of three tiles", Jpeg2000Claiming(9472, 24583, 3328, 16777223, 282 - 86, 282)},
+      {"one tile-part to the end of three tiles", Jpeg2000Claiming(9472, 24583, 3328, 16777223, 0, 282)},
       {"one tile-part reaching past the end", Jpeg2000Claiming(9472, 9472, 9472, 9472, 100000, 282)},
       {"tiles cut short", std::vector<std::uint8_t>(tiled.begin(), tiled.end() - 40)},
       {"the last tile left out", withoutLast},
