@@ -222,7 +222,8 @@ std::vector<std::uint8_t> PngWith(const std::vector<std::pair<std::string, std::
 // 0: a PNG of 586 bytes whose iTXt claims 1,426,063,742 bytes; 1: a PNG of 20 compressed text
 // chunks of 7.9 MB each (155 kB); 2: a run-length TGA of 22 bytes declaring 16384 x 16384 pixels;
 // 3: a run-length PCX of 144 bytes declaring 16000 x 16000; 4: an SGI file of 576 bytes declaring
-// 16000 x 16000 x 3.
+// 16000 x 16000 x 3; 5: a JPEG 2000 codestream of 282 bytes declaring 9472 x 24583 x 3 in three
+// tiles of 3328 x 16777223, of which one tile-part is there.
 std::vector<std::uint8_t> ClaimingFile(int shape) {
   switch (shape) {
     case 0: {
@@ -256,6 +257,21 @@ std::vector<std::uint8_t> ClaimingFile(int shape) {
       PutLE(pcx, 8, 15999, 2), PutLE(pcx, 10, 15999, 2), PutLE(pcx, 66, 16000, 2);
       for (std::size_t i = 128; i < pcx.size(); i += 2) pcx[i] = 0xFF, pcx[i + 1] = 7;
       return pcx;
+    }
+    case 5: {
+      std::vector<std::uint8_t> j2k(282, 0);
+      PutBE(j2k, 0, 0xFF4FFF51, 4), PutBE(j2k, 4, 47, 2);    // SOC, SIZ of 3 components
+      PutBE(j2k, 8, 9472, 4), PutBE(j2k, 12, 24583, 4);      // the picture
+      PutBE(j2k, 24, 3328, 4), PutBE(j2k, 28, 16777223, 4);  // a tile
+      PutBE(j2k, 40, 3, 2);
+      for (std::size_t c = 0; c < 3; ++c) PutBE(j2k, 42 + 3 * c, 0x070101, 3);  // 8 bits, unsampled
+      PutBE(j2k, 51, 0xFF52000C, 4), PutBE(j2k, 57, 0x00010105, 4);             // COD: 1 layer, 5 levels
+      PutBE(j2k, 61, 0x04040001, 4);                                            // 64 x 64 blocks, reversible
+      PutBE(j2k, 65, 0xFF5C0013, 4);                                            // QCD, no quantisation
+      for (std::size_t i = 69; i < 86; ++i) j2k[i] = 0x40;
+      PutBE(j2k, 86, 0xFF90000A, 4), PutBE(j2k, 92, 282 - 86, 4), PutBE(j2k, 96, 1, 2);  // tile 0
+      PutBE(j2k, 98, 0xFF93, 2);
+      return j2k;
     }
     default: {
       std::vector<std::uint8_t> sgi(576, 0);
@@ -306,7 +322,7 @@ void BM_FileClaimingTooMuch(benchmark::State& state) {
   state.counters["fileKB"] = double(file.size()) / 1000;
   state.counters["peakMiB"] = PeakGrowthMiB(file);
 }
-BENCHMARK(BM_FileClaimingTooMuch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileClaimingTooMuch)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------- a JPEG of many small markers
 

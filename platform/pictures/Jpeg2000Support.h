@@ -27,6 +27,10 @@ using TOpjImage = std::unique_ptr<opj_image_t, TOpjImageFree>;
 // True for a bare codestream, false for a JP2 file.
 bool IsJpeg2000Codestream(const std::uint8_t* data, std::size_t size) noexcept;
 
+// True for the markers of the segments a codestream's main header may hold, each followed by
+// its length (the markers FF30 to FF3F stand alone; the decoder reads past any other).
+bool IsJpeg2000MainHeaderSegment(std::uint32_t marker) noexcept;
+
 // The picture of a JP2 file or a codestream decoded whole: every component at its own size and
 // full precision, as stored (no colour conversion). Throws EPictureError.
 TOpjImage DecodeJpeg2000Image(const std::uint8_t* data, std::size_t size, const TPictureLimits& limits);

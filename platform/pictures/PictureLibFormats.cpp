@@ -356,6 +356,13 @@ bool IsJpeg2000Codestream(const std::uint8_t* data, std::size_t size) noexcept {
   return size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51;
 }
 
+bool IsJpeg2000MainHeaderSegment(std::uint32_t marker) noexcept {
+  static constexpr std::uint32_t kKnown[] = {0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57,
+                                             0xFF59, 0xFF5C, 0xFF5D, 0xFF5E, 0xFF5F, 0xFF60,
+                                             0xFF63, 0xFF64, 0xFF74, 0xFF75, 0xFF77, 0xFF78};
+  return std::find(std::begin(kKnown), std::end(kKnown), marker) != std::end(kKnown);
+}
+
 namespace {
 
 std::uint32_t Be16(const std::uint8_t* p) {
@@ -387,6 +394,39 @@ std::size_t Jpeg2000Codestream(const std::uint8_t* d, std::size_t n, bool codest
   return n;
 }
 
+// The tile-parts of the codestream from at in d[0, n), walked by their lengths: whether each lies
+// within the data, and how many of them each of tiles tiles has (false when it reaches past the
+// end). Where the walk meets what it cannot follow (a header segment running past the end, or
+// neither a tile-part nor the end of the codestream where one was to start), the counts are
+// cleared and the file is left to the decoder.
+bool WalkJpeg2000TileParts(const std::uint8_t* d, std::size_t n, std::size_t at, std::int64_t tiles,
+                           std::vector<std::uint32_t>& parts) {
+  parts.assign(std::size_t(tiles), 0);
+  std::vector<std::uint32_t> declared(std::size_t(tiles), 0);
+  for (at += 2; n - at >= 4 && Be16(d + at) != 0xFF90;) {
+    const std::uint32_t marker = Be16(d + at);
+    const bool alone = marker >= 0xFF30 && marker <= 0xFF3F;
+    if (!alone && !IsJpeg2000MainHeaderSegment(marker)) return parts.clear(), true;
+    const std::size_t length = alone ? 0 : Be16(d + at + 2);
+    if (!alone && (length < 2 || length > n - at - 2)) return parts.clear(), true;
+    at += 2 + length;
+  }
+  while (n - at >= 2 && Be16(d + at) != 0xFFD9) {
+    if (n - at < 12 || Be16(d + at) != 0xFF90 || Be16(d + at + 2) != 10 || Be16(d + at + 4) >= tiles)
+      return parts.clear(), true;
+    const std::size_t tile = Be16(d + at + 4);
+    const std::size_t length = Be32(d + at + 6);
+    ++parts[tile];
+    if (d[at + 11]) declared[tile] = d[at + 11];
+    if (length == 0) break;  // the last tile-part, to the end of the codestream
+    if (length < 14 || length > n - at) return false;
+    at += length;
+  }
+  for (std::size_t t = 0; t < parts.size(); ++t)
+    if (parts[t] < declared[t]) parts[t] = 0;
+  return true;
+}
+
 // The decoder sets up every tile while it reads the header, before the picture's size can be
 // checked: a damaged size or tile size in a file of a few hundred bytes would cost gigabytes of
 // memory and seconds. The sizes the codestream declares are checked first: the picture within the
@@ -396,8 +436,13 @@ std::size_t Jpeg2000Codestream(const std::uint8_t* d, std::size_t n, bool codest
 // many small tiles is as legitimate as one made of a few large ones. Padding passes that bound,
 // though, and the decoder spends more than 10 kB and some time on each tile whatever its size, so
 // the tiles have a fixed bound too: as many as 2048 x 2048 pixels in tiles of 16 x 16 make, far
-// more than pictures are cut into. A file whose size segment is not found here is left to the
-// decoder, which refuses it.
+// more than pictures are cut into. Then the tile-parts themselves: one reaching past the end of the
+// data, a tile without any, or with fewer than its tile-parts say it has, is a codestream cut
+// short, which the decoder refuses only after it has made and decoded the tiles before the cut (a
+// file of 282 bytes claiming 9472 x 24583 pixels cost a gigabyte that way). The bytes present do
+// not bound the pixels otherwise: a flat picture of 8192 x 8192 pixels is coded in 141 bytes, its
+// packets all empty, just as a damaged file's would be. A file whose size segment is not found
+// here is left to the decoder, which refuses it.
 void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
                          const TPictureLimits& limits) {
   const std::size_t at = Jpeg2000Codestream(d, n, codestream);
@@ -418,6 +463,14 @@ void CheckJpeg2000Header(const std::uint8_t* d, std::size_t n, bool codestream,
   constexpr std::int64_t kMostTiles = 128 * 128;
   if (tiles > kMostTiles || tiles > tileBytes / kLeastTilePart)
     throw EPictureError("JPEG 2000: the picture has too many tiles (" + std::to_string(tiles) + ")");
+  // Every tile holds pixels: the first starts at or before the picture's origin and ends after it.
+  std::vector<std::uint32_t> parts;
+  if (!WalkJpeg2000TileParts(d, n, at, tiles, parts))
+    throw EPictureError("JPEG 2000: a tile-part reaches past the end of the data");
+  for (std::size_t t = 0; t < parts.size(); ++t)
+    if (!parts[t])
+      throw EPictureError("JPEG 2000: tile " + std::to_string(t + 1) + " of " + std::to_string(tiles) +
+                          " is missing or cut short");
 }
 
 }  // namespace

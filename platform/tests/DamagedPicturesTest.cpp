@@ -462,8 +462,10 @@ TEST(DamagedPictures, Jpeg2000WithTensOfThousandsOfTilesIsRefusedBeforeTheyAreMa
 }
 
 // picture as a lossless JPEG 2000 codestream in tiles of tileW x tileH pixels, with two
-// resolution levels and code blocks of 16 x 16 (or the tile's size when smaller).
-std::vector<std::uint8_t> EncodeJpeg2000InTiles(const TBitmap32& picture, int tileW, int tileH) {
+// resolution levels (or resolutions) and code blocks of 16 x 16 (or block x block, or the tile's
+// size when smaller).
+std::vector<std::uint8_t> EncodeJpeg2000InTiles(const TBitmap32& picture, int tileW, int tileH,
+                                                int resolutions = 2, int block = 16) {
   const int w = picture.Width(), h = picture.Height();
   opj_image_cmptparm_t parts[3] = {};
   for (auto& p : parts) {
@@ -487,8 +489,8 @@ std::vector<std::uint8_t> EncodeJpeg2000InTiles(const TBitmap32& picture, int ti
   params.cp_disto_alloc = 1;
   params.tile_size_on = OPJ_TRUE;
   params.cp_tdx = tileW, params.cp_tdy = tileH;
-  params.numresolution = 2;
-  params.cblockw_init = params.cblockh_init = 16;
+  params.numresolution = resolutions;
+  params.cblockw_init = params.cblockh_init = block;
   std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_compress(OPJ_CODEC_J2K),
                                                              opj_destroy_codec);
   std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(1 << 16, OPJ_FALSE),
@@ -533,6 +535,78 @@ TEST(DamagedPictures, Jpeg2000OfThousandsOfSmallTilesLoads) {
     } catch (const EPictureError& e) {
       ADD_FAILURE() << c.width << "x" << c.height << " in tiles of " << c.tileW << "x" << c.tileH << ": "
                     << e.what();
+    }
+  }
+}
+
+// A codestream of three 8-bit components of w x h pixels in tiles of tileW x tileH, coded
+// reversibly in five levels, whose first tile-part (of tile 0) claims psot bytes: zero bytes
+// follow its start of data, up to size bytes in all.
+std::vector<std::uint8_t> Jpeg2000Claiming(std::uint32_t w, std::uint32_t h, std::uint32_t tileW,
+                                           std::uint32_t tileH, std::uint32_t psot, std::size_t size) {
+  std::vector<std::uint8_t> b;
+  auto put = [&](std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  put(0xFF4F, 2), put(0xFF51, 2), put(47, 2), put(0, 2);
+  for (const std::uint32_t v : {w, h, 0u, 0u, tileW, tileH, 0u, 0u}) put(v, 4);
+  put(3, 2);
+  for (int c = 0; c < 3; ++c) put(7, 1), put(1, 1), put(1, 1);
+  put(0xFF52, 2), put(12, 2), put(0, 1), put(0, 1), put(1, 2), put(1, 1);
+  put(5, 1), put(4, 1), put(4, 1), put(0, 1), put(1, 1);
+  put(0xFF5C, 2), put(19, 2);
+  for (int i = 0; i < 17; ++i) put(0x40, 1);
+  put(0xFF90, 2), put(10, 2), put(0, 2), put(psot, 4), put(0, 1), put(1, 1), put(0xFF93, 2);
+  b.resize(std::max(size, b.size()));
+  return b;
+}
+
+// A codestream whose tiles are not all there, or whose tile-part reaches past its end, is refused
+// before the decoder sets up the tiles it claims: a file of 282 bytes declaring 9472 x 24583
+// pixels in three tiles, with one truncated tile-part, took a gigabyte and many seconds.
+// Pictures coded whole still load, also a large flat one of a few hundred bytes.
+TEST(DamagedPictures, Jpeg2000ClaimingTilesItDoesNotHoldIsRefusedBeforeTheyAreMade) {
+  const TBitmap32 picture = QuadrantPicture(96, 64);
+  const std::vector<std::uint8_t> tiled = EncodeJpeg2000InTiles(picture, 32, 32);
+  ASSERT_FALSE(tiled.empty());
+  const std::uint8_t sot[] = {0xFF, 0x90};
+  const std::size_t lastTile =
+      std::size_t(std::find_end(tiled.begin(), tiled.end(), std::begin(sot), std::end(sot)) - tiled.begin());
+  std::vector<std::uint8_t> withoutLast(tiled.begin(), tiled.begin() + std::ptrdiff_t(lastTile));
+  withoutLast.push_back(0xFF), withoutLast.push_back(0xD9);
+  const std::vector<std::uint8_t> jp2 = Fixture("colours.jp2");
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"282 bytes, a truncated tile-part of three tiles",
+       Jpeg2000Claiming(9472, 24583, 3328, 16777223, 100000, 282)},
+      {"one whole tile-part of three tiles", Jpeg2000Claiming(9472, 24583, 3328, 16777223, 282 - 86, 282)},
+      {"one tile-part to the end of three tiles", Jpeg2000Claiming(9472, 24583, 3328, 16777223, 0, 282)},
+      {"one tile-part reaching past the end", Jpeg2000Claiming(9472, 9472, 9472, 9472, 100000, 282)},
+      {"tiles cut short", std::vector<std::uint8_t>(tiled.begin(), tiled.end() - 40)},
+      {"the last tile left out", withoutLast},
+      {"a JP2 file cut short", std::vector<std::uint8_t>(jp2.begin(), jp2.end() - 20)},
+  };
+  for (const auto& c : cases) {
+    const TLoadInChild got =
+        LoadInChild([&] { LoadPictureFromMemory(c.bytes.data(), c.bytes.size(), 0, 0); });
+    EXPECT_TRUE(got.refused) << c.name << ": " << got.message;
+    EXPECT_LT(got.grownMiB, 16) << c.name << ": " << got.message;
+    EXPECT_GE(got.grownMiB, 0) << c.name;
+  }
+  TBitmap32 flat(1024, 1024);
+  flat.Clear(0xFF808080);
+  for (const auto& [name, file] : std::initializer_list<std::pair<const char*, std::vector<std::uint8_t>>>{
+           {"tiles", tiled}, {"flat", EncodeJpeg2000InTiles(flat, 1024, 1024, 6, 64)}}) {
+    ASSERT_FALSE(file.empty()) << name;
+    try {
+      EXPECT_EQ(MaxDifference(LoadPictureFromMemory(file.data(), file.size(), 0, 0),
+                              name[0] == 'f' ? flat : picture),
+                0)
+          << name;
+    } catch (const EPictureError& e) {
+      ADD_FAILURE() << name << " (" << file.size() << " bytes): " << e.what();
     }
   }
 }

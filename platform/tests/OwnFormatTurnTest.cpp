@@ -556,12 +556,17 @@ TEST(OwnFormatTurn, SamplesOfMoreThanEightBitsComeBackExactly) {
                     before.Samples[(std::size_t(sy) * 11 + sx) * channels + k]);
       }
   }
+  // Components of different precisions too: the colour transform joins only equal ones.
   for (const TJ2kSpec& s : {TJ2kSpec{true, true, {16}, true, 1, 1, OPJ_CLRSPC_GRAY},
                             TJ2kSpec{false, true, {12, 12, 12}, false, 2, 2, OPJ_CLRSPC_SYCC},
-                            TJ2kSpec{false, false, {8, 8, 8}}}) {
+                            TJ2kSpec{false, false, {8, 8, 8}}, TJ2kSpec{false, true, {8, 16, 8}},
+                            TJ2kSpec{true, true, {16, 8, 16}}, TJ2kSpec{false, true, {12, 16, 12}},
+                            TJ2kSpec{false, true, {8, 8, 16, 8}}, TJ2kSpec{true, true, {10, 12, 12}, true}}) {
     const TBytes file = J2k(s, 12, 8);
     for (const int op : {6, 3, 8}) {
-      const TBytes turned = TurnOwnFormat(file.data(), file.size(), TPictureFormat::Jpeg2000, op);
+      SCOPED_TRACE(DescribeJ2k(file) + " turned by " + std::to_string(op));
+      TBytes turned;
+      ASSERT_NO_THROW(turned = TurnOwnFormat(file.data(), file.size(), TPictureFormat::Jpeg2000, op));
       const auto a = picture_detail::DecodeJpeg2000Image(file.data(), file.size(), PictureLimits());
       const auto b = picture_detail::DecodeJpeg2000Image(turned.data(), turned.size(), PictureLimits());
       ASSERT_EQ(a->numcomps, b->numcomps);
@@ -587,6 +592,112 @@ TBytes Box(const char* type, const std::string& contents) {
   for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(n >> (24 - 8 * i)));
   AddText(b, type), AddText(b, contents);
   return b;
+}
+
+std::uint32_t Be32At(const TBytes& b, std::size_t at) {
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+         b[at + 3];
+}
+void PutBe32(TBytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+// A JPEG 2000 file with bytes put into its codestream's main header after the size segment, the
+// codestream box of a JP2 file grown with them.
+TBytes WithMainHeaderBytes(TBytes f, const std::string& bytes) {
+  const std::size_t siz = std::string(f.begin(), f.end()).find("\xFF\x4F\xFF\x51") + 2;
+  const std::size_t at = siz + 2 + (std::size_t(f[siz + 2]) << 8 | f[siz + 3]);
+  f.insert(f.begin() + std::ptrdiff_t(at), bytes.begin(), bytes.end());
+  if (!picture_detail::IsJpeg2000Codestream(f.data(), f.size())) {
+    const std::size_t box = std::string(f.begin(), f.end()).find("jp2c") - 4;
+    PutBe32(f, box, Be32At(f, box) + std::uint32_t(bytes.size()));
+  }
+  return f;
+}
+
+// A JP2 file with the contents of its one colour box replaced, the boxes around it resized.
+TBytes WithColourBox(TBytes f, const std::string& contents) {
+  const std::string text(f.begin(), f.end());
+  const std::size_t colr = text.find("colr") - 4, header = text.find("jp2h") - 4;
+  const std::uint32_t old = Be32At(f, colr), now = std::uint32_t(8 + contents.size());
+  f.erase(f.begin() + std::ptrdiff_t(colr + 8), f.begin() + std::ptrdiff_t(colr + old));
+  f.insert(f.begin() + std::ptrdiff_t(colr + 8), contents.begin(), contents.end());
+  PutBe32(f, colr, now);
+  PutBe32(f, header, Be32At(f, header) - old + now);
+  return f;
+}
+
+// The main header is walked marker by marker within the codestream: a segment reaching past it,
+// an unknown marker OpenJPEG reads past, or a comment that is not one end in a refusal, never in
+// a read past the end; a marker standing alone (FF30 to FF3F) holds nothing and the file turns.
+TEST(OwnFormatTurn, MainHeaderIsWalkedWithinTheCodestream) {
+  enum class TEnd { Turned, Refused, Lost };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TEnd End;
+  } cases[] = {
+      {"a marker alone", std::string("\xFF\x30", 2), TEnd::Turned},
+      {"a marker alone followed by FFFF", std::string("\xFF\x30\xFF\xFF", 4), TEnd::Lost},
+      {"an unknown marker", std::string("\xFF\x6E\x00\x06\x00\x01\x61\x62", 8), TEnd::Lost},
+      {"an unknown marker of a length past the end", std::string("\xFF\x6E\xFF\xF0\x00\x01\x61\x62", 8),
+       TEnd::Lost},
+      {"a comment of a length past the end", std::string("\xFF\x64\xFF\xF0\x00\x01\x61\x62", 8),
+       TEnd::Refused},
+      {"a comment marker changed by one byte", std::string("\xFF\x34\x00\x06\x00\x01\x61\x62", 8),
+       TEnd::Refused},
+  };
+  for (const bool codestream : {true, false}) {
+    const TBytes file = J2k({codestream, true, {8, 8, 8}}, 12, 8);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(codestream ? "J2K with " : "JP2 with ") + c.Name);
+      const TBytes f = WithMainHeaderBytes(file, c.Bytes);
+      try {
+        const TBytes turned = TurnOwnFormat(f.data(), f.size(), TPictureFormat::Jpeg2000, 6);
+        EXPECT_EQ(c.End, TEnd::Turned);
+        EXPECT_EQ(LoadPictureFromMemory(turned.data(), turned.size()),
+                  ApplyOrientation(LoadPictureFromMemory(file.data(), file.size()), 6));
+      } catch (const EPictureWouldLose& e) {
+        EXPECT_EQ(c.End, TEnd::Lost) << e.what();
+        EXPECT_EQ(e.Loss, TPictureLoss::Tag) << e.what();
+      } catch (const EPictureError& e) {
+        EXPECT_EQ(c.End, TEnd::Refused) << e.what();
+      }
+    }
+  }
+}
+
+// A colour space OpenJPEG cannot write again (an ICC profile, which it cannot write at all, and
+// the named spaces it writes as none) is refused, also as the file's one colour box; the named
+// ones it writes turn with the picture (see the table above).
+TEST(OwnFormatTurn, ColourSpacesTheCoderCannotWriteAreRefused) {
+  std::string profile(128, '\0');
+  profile.replace(36, 4, "acsp");
+  const struct {
+    const char* Name;
+    TBytes File;
+    TPictureLoss Loss;
+  } cases[] = {
+      {"an ICC profile",
+       WithColourBox(J2k({false, true, {8, 8, 8}}, 12, 8), std::string("\2\0\0", 3) + profile),
+       TPictureLoss::Tag},
+      {"a grey ICC profile",
+       WithColourBox(J2k({false, true, {8}}, 12, 8), std::string("\2\0\0", 3) + profile), TPictureLoss::Tag},
+      {"CMYK", WithColourBox(J2k({false, true, {8, 8, 8, 8}}, 12, 8), std::string("\1\0\0\0\0\0\x0C", 7)),
+       TPictureLoss::Inks},
+      {"e-sYCC", WithColourBox(J2k({false, true, {8, 8, 8}}, 12, 8), std::string("\1\0\0\0\0\0\x18", 7)),
+       TPictureLoss::Tag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NO_THROW(LoadPictureFromMemory(c.File.data(), c.File.size()));
+    try {
+      TurnOwnFormat(c.File.data(), c.File.size(), TPictureFormat::Jpeg2000, 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      EXPECT_EQ(e.Loss, c.Loss) << e.what();
+    }
+  }
 }
 
 TEST(OwnFormatTurn, WhatWouldBeLostIsRefused) {

@@ -2,6 +2,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -55,8 +56,10 @@ std::vector<TBox> Boxes(const std::uint8_t* d, std::size_t from, std::size_t to)
 
 // The boxes a JP2 file holds besides its codestream are those the coder writes again from the
 // picture: the signature, the file type, and a header of the picture's size, sample depths and
-// a colour space it names. Anything else (an ICC profile, which OpenJPEG cannot write, resolution,
-// palette, channel definitions, XML, UUID, IPR) would be lost: refused. Returns where the codestream lies.
+// one colour box naming sRGB, grey or sYCC. Anything else (an ICC profile, which OpenJPEG cannot
+// write, a space of printing inks or another named one, which it writes as none, resolution,
+// palette, channel definitions, XML, UUID, IPR) would be lost: refused. Returns where the
+// codestream lies.
 TBox CheckKeptBoxes(const std::vector<TBox>& boxes, const std::uint8_t* d) {
   const TBox* codestream = nullptr;
   for (const TBox& b : boxes) {
@@ -66,10 +69,12 @@ TBox CheckKeptBoxes(const std::vector<TBox>& boxes, const std::uint8_t* d) {
         if (h.Type == "colr") {
           const std::size_t n = h.End - h.Contents;
           const std::uint8_t* c = d + h.Contents;
-          static constexpr std::uint32_t kNamed[] = {12, 16, 17, 18, 24};  // CMYK, sRGB, grey, sYCC, e-YCC
-          const bool named =
-              n >= 7 && c[0] == 1 && std::count(std::begin(kNamed), std::end(kNamed), Be32(c + 3));
-          if (++colours > 1 || !(named || (n > 3 && c[0] == 2)))
+          const std::uint32_t space = n >= 7 && c[0] == 1 ? Be32(c + 3) : 0;
+          if (space == 12)
+            throw EPictureWouldLose(TPictureLoss::Inks, "JPEG 2000: a CMYK picture would lose its inks");
+          if (n >= 3 && c[0] == 2)
+            throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: an ICC profile that would not be kept");
+          if (++colours > 1 || (space != 16 && space != 17 && space != 18))
             throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: a colour box that would not be kept");
         } else if (h.Type != "ihdr" && h.Type != "bpcc") {
           throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: the picture header's box \"" +
@@ -92,19 +97,37 @@ TBox CheckKeptBoxes(const std::vector<TBox>& boxes, const std::uint8_t* d) {
   return *codestream;
 }
 
-// Where the comment of a codestream's main header lies (its marker), or 0 when it has none.
-// More than one, or one that is not text, would not be kept.
+// Where the comment of the main header of the codestream from .. to lies (its marker), or 0 when
+// it has none. More than one, or one that is not text, would not be kept; nor would a marker the
+// header may not hold, which the decoder reads past and the coder does not write again. A segment
+// reaching past the codestream is damage.
 std::size_t MainHeaderComment(const std::uint8_t* d, std::size_t from, std::size_t to) {
+  if (to - from < 2 || Be16(d + from) != 0xFF4F) throw EPictureError("JPEG 2000: damaged header");
   std::size_t comment = 0;
-  for (std::size_t at = from + 2; to - at >= 4 && Be16(d + at) != 0xFF90; at += 2 + Be16(d + at + 2)) {
-    if ((Be16(d + at) & 0xFF00) != 0xFF00 || Be16(d + at + 2) < 2)
-      throw EPictureError("JPEG 2000: damaged header");
-    if (Be16(d + at) != 0xFF64) continue;
+  for (std::size_t at = from + 2;;) {
+    if (to - at < 2) throw EPictureError("JPEG 2000: damaged header");
+    const std::uint32_t marker = Be16(d + at);
+    if (marker == 0xFF90) break;  // the first tile-part
+    if (marker >= 0xFF30 && marker <= 0xFF3F) {
+      at += 2;
+      continue;
+    }
+    if ((marker & 0xFF00) != 0xFF00) throw EPictureError("JPEG 2000: damaged header");
+    if (!picture_detail::IsJpeg2000MainHeaderSegment(marker)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", unsigned(marker));
+      throw EPictureWouldLose(TPictureLoss::Tag, std::string("JPEG 2000: the marker ") + hex +
+                                                     " of the main header would not be kept");
+    }
+    if (to - at < 4) throw EPictureError("JPEG 2000: damaged header");
     const std::size_t length = Be16(d + at + 2);
-    if (comment || length < 4 || to - at < 2 + length || Be16(d + at + 4) != 1 ||
-        std::memchr(d + at + 6, 0, length - 4))
-      throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: a comment that would not be kept");
-    comment = at;
+    if (length < 2 || length > to - at - 2) throw EPictureError("JPEG 2000: damaged header");
+    if (marker == 0xFF64) {
+      if (comment || length < 4 || Be16(d + at + 4) != 1 || std::memchr(d + at + 6, 0, length - 4))
+        throw EPictureWouldLose(TPictureLoss::Tag, "JPEG 2000: a comment that would not be kept");
+      comment = at;
+    }
+    at += 2 + length;
   }
   return comment;
 }
@@ -183,9 +206,13 @@ std::vector<std::uint8_t> EncodeJpeg2000Image(opj_image_t& image, bool codestrea
     least = std::min({least, image.comps[c].w, image.comps[c].h});
   p.numresolution = 1;
   while (p.numresolution < 6 && (least >> p.numresolution) > 0) ++p.numresolution;
+  // The colour transform joins the first three components where they are alike: over samples
+  // of different precisions it would not come back exactly.
   const opj_image_comp_t* k = image.comps;
-  p.tcp_mct = image.numcomps >= 3 && k[0].dx == k[1].dx && k[0].dx == k[2].dx && k[0].dy == k[1].dy &&
-              k[0].dy == k[2].dy && image.color_space != OPJ_CLRSPC_SYCC &&
+  auto alike = [&](int i) {
+    return k[i].dx == k[0].dx && k[i].dy == k[0].dy && k[i].prec == k[0].prec && k[i].sgnd == k[0].sgnd;
+  };
+  p.tcp_mct = image.numcomps >= 3 && alike(1) && alike(2) && image.color_space != OPJ_CLRSPC_SYCC &&
               image.color_space != OPJ_CLRSPC_EYCC;
   std::string text = comment ? *comment : std::string();
   if (comment) p.cp_comment = text.data();
