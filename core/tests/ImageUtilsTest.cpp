@@ -1309,11 +1309,16 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   auto broken = EncodeJpeg(QuadrantPicture(32, 16), 90);
   broken.resize(broken.size() / 2);
   WriteBytes(dir / "b.jpg", broken);
-  for (const std::string name : {"a.sgi", "b.jpg", "missing.jpg"}) {
+  const struct {
+    const char* name;
+    const std::string& why;
+  } failures[] = {{"a.sgi", MSG_NOT_ROTATE_FORMAT},
+                  {"b.jpg", MSG_NOT_ROTATE_DAMAGED},
+                  {"missing.jpg", MSG_NOT_ROTATE_MISSING}};
+  for (const auto& f : failures) {
     std::string error;
-    RotateImageFile(dir / name, 6, error);
-    EXPECT_EQ(error.rfind(expectedStart, 0), 0u) << name << ": " << error;
-    EXPECT_GT(error.size(), expectedStart.size()) << name;
+    RotateImageFile(dir / f.name, 6, error);
+    EXPECT_EQ(error, expectedStart + f.name + "\r\n" + f.why);
   }
   EXPECT_EQ(ReadBytes(dir / "a.sgi"), sgi);
   EXPECT_EQ(ReadBytes(dir / "b.jpg"), broken);
