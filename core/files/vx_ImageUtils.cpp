@@ -1,6 +1,8 @@
 #include "core/files/vx_ImageUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include "core/files/FileNameText.h"
@@ -8,8 +10,8 @@
 #include "platform/SafeFile.h"
 #include "platform/jpeg/JpegCodec.h"
 #include "platform/pictures/PictureLoader.h"
-#include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Orientation.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/turn/PictureTurn.h"
 
 namespace lumetra {
@@ -70,6 +72,48 @@ std::string ShownName(const std::string& path) {
   return OneLineName(slash == std::string::npos ? path : path.substr(slash + 1)).toStdString();
 }
 
+// The steps of a turn, each of which a system error means something else at.
+enum class TTurnStep {
+  Check,  // whether the file may be replaced
+  Read,
+  Turn,
+  Save,  // the turned file written beside the old one and put in its place
+};
+
+// What the user is told of a system error at a step of the turn.
+const std::string& SystemReason(int err, TTurnStep step) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return MSG_NOT_ROTATE_MISSING;
+    case EROFS:
+      return MSG_NOT_ROTATE_READ_ONLY_DISK;
+    case ENOSPC:
+    case EDQUOT:
+      return MSG_NOT_ROTATE_DISK_FULL;
+    case EACCES:
+    case EPERM:
+      if (step == TTurnStep::Check) return MSG_NOT_ROTATE_READ_ONLY;
+      if (step == TTurnStep::Read) return MSG_NOT_ROTATE_NOT_READABLE;
+      if (step == TTurnStep::Save) return MSG_NOT_ROTATE_NO_REPLACE;
+      break;
+    default:
+      break;
+  }
+  return step == TTurnStep::Read ? MSG_NOT_ROTATE_DAMAGED : MSG_NOT_ROTATE_FAILED;
+}
+
+// The bytes of the photo and the identity of the file read. The reader words its failure for the
+// log; where the file could not even be opened, the system's error is thrown instead, to say why.
+std::vector<std::uint8_t> ReadPhoto(const std::string& path, TFileIdentity& read) {
+  try {
+    return ReadPictureFileBytes(path, read);
+  } catch (const EPictureError&) {
+    if (const int err = RegularFileError(path)) throw std::system_error(err, std::generic_category(), path);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool IsJpegFile(const std::string& FileName) {
@@ -79,25 +123,41 @@ bool IsJpegFile(const std::string& FileName) {
 
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error) {
   Error.clear();
+  const std::string* reason = nullptr;
+  TTurnStep step = TTurnStep::Check;
   try {
     const int turn = TurnOf(Transform);
     if (turn == 0) return;  // nothing to turn: the file stays as it is
     // A photo its user made read-only is not replaced, as a project is not.
     RefuseReadOnlyTarget(FileName);
+    step = TTurnStep::Read;
     TFileIdentity read;
-    const std::vector<std::uint8_t> bytes = ReadPictureFileBytes(FileName, read);
+    const std::vector<std::uint8_t> bytes = ReadPhoto(FileName, read);
+    step = TTurnStep::Turn;
+    const std::vector<std::uint8_t> turned = TurnPictureFile(bytes, turn, IsJpegFile(FileName));
+    step = TTurnStep::Save;
     // Written unnamed (or under a short name of its own) beside the file, then put in its
     // place: a name at the folder's limit is turned too, a link stays a link, the mode stays.
     // Only over the file read: a newer one another program put there while the turn was made
-    // stays.
-    SaveFileAtomically(FileName, TurnPictureFile(bytes, turn, IsJpegFile(FileName)), &read);
+    // stays. Its errors are kept as the system gives them, to tell the user why.
+    TSafeFile file(FileName);
+    file.ReplaceOnly(read);
+    file.Write(turned.data(), turned.size());
+    file.Commit();
+    return;
   } catch (const EPictureWouldLose& e) {
-    Error = MSG_ERROR_WRITE + "\r\n" + ShownName(FileName) + "\r\n" + RefusalText(e.Loss);
+    reason = &RefusalText(e.Loss);
   } catch (const ETargetChanged&) {
-    Error = MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED;
-  } catch (const std::exception& e) {
-    Error = MSG_ERROR_WRITE + "\r\n" + e.what();
+    reason = &MSG_FILE_CHANGED_WHILE_TURNED;
+  } catch (const std::system_error& e) {
+    reason = &SystemReason(e.code().value(), step);
+  } catch (const EPictureError&) {
+    // The library's own words (a decoder's, in English) are no reason the user can read.
+    reason = &MSG_NOT_ROTATE_DAMAGED;
+  } catch (const std::exception&) {
+    reason = &MSG_NOT_ROTATE_FAILED;
   }
+  Error = MSG_ERROR_WRITE + "\r\n" + ShownName(FileName) + "\r\n" + *reason;
 }
 
 void LoadMaskBitmap(const std::string& FileName, TGreyBitmap& Bitmap) {

@@ -25,14 +25,18 @@ bool IsJpegFile(const std::string& FileName);
 // so is XMP (XmpOrientation.h). Other formats are refused, and so are files that would lose part
 // of what they hold or keep what is no longer true (an animated PNG, 16 bits per sample in a PNG,
 // CMYK in a JPEG, layers, a drawing, a camera's raw data, an MPF index or a tag that cannot be
-// kept true): Error is then MSG_ERROR_WRITE, the file's name (as one line shows it,
-// OneLineName) and the text of what it would lose (MSG_NOT_ROTATE_FORMAT and its kind;
-// MSG_NOT_ROTATE_IMAGE where none is given), on three lines. The new file is written beside the
-// old one under a name of its own, whatever the length of the photo's name, and put in its place,
-// with the old one's mode, owner and extended attributes; only while the name still holds the
-// file that was read: where another program changed, replaced or moved it meanwhile (its change
-// time tells), what it left there stays (MSG_FILE_CHANGED_WHILE_TURNED). Error is empty on
-// success, else MSG_ERROR_WRITE + "\r\n" + the reason; the file is then unchanged.
+// kept true): the reason is then the text of what it would lose (MSG_NOT_ROTATE_FORMAT and its
+// kind; MSG_NOT_ROTATE_IMAGE where none is given). The new file is written beside the old one
+// under a name of its own, whatever the length of the photo's name, and put in its place, with
+// the old one's mode, owner and extended attributes; only while the name still holds the file
+// that was read: where another program changed, replaced or moved it meanwhile (its change time
+// tells), what it left there stays (MSG_FILE_CHANGED_WHILE_TURNED). Error is empty on success,
+// else MSG_ERROR_WRITE, the file's name (as one line shows it, OneLineName) and the reason in the
+// interface language, on three lines; the file is then unchanged. Besides the refusals above the
+// reason is one of MSG_NOT_ROTATE_DAMAGED (a picture that cannot be read or decoded),
+// MSG_NOT_ROTATE_MISSING, MSG_NOT_ROTATE_NOT_READABLE, MSG_NOT_ROTATE_READ_ONLY (the file's mode),
+// MSG_NOT_ROTATE_NO_REPLACE (the folder's), MSG_NOT_ROTATE_READ_ONLY_DISK,
+// MSG_NOT_ROTATE_DISK_FULL, else MSG_NOT_ROTATE_FAILED; never a library's or the system's words.
 void RotateImageFile(const std::string& FileName, int Transform, std::string& Error);
 
 // Makes Bitmap the picture of FileName as 8-bit grey. Any failure leaves Bitmap unchanged.

@@ -40,8 +40,14 @@ extern const std::string& MSG_NOT_ROTATE_IMAGE;
 extern const std::string &MSG_NOT_ROTATE_FORMAT, &MSG_NOT_ROTATE_FRAMES, &MSG_NOT_ROTATE_DEPTH,
     &MSG_NOT_ROTATE_INKS, &MSG_NOT_ROTATE_LAYERS, &MSG_NOT_ROTATE_DRAWING, &MSG_NOT_ROTATE_CAMERA_DATA,
     &MSG_NOT_ROTATE_TAG;
+// Why a picture file could not be turned, one text for each cause (the file's name comes before
+// it, after MSG_ERROR_WRITE): damaged or unreadable, gone, not ours to read, read-only, not ours to
+// replace or its folder not ours to write, on a read-only disk, on a full disk, any other failure.
+extern const std::string &MSG_NOT_ROTATE_DAMAGED, &MSG_NOT_ROTATE_MISSING, &MSG_NOT_ROTATE_NOT_READABLE,
+    &MSG_NOT_ROTATE_READ_ONLY, &MSG_NOT_ROTATE_NO_REPLACE, &MSG_NOT_ROTATE_READ_ONLY_DISK,
+    &MSG_NOT_ROTATE_DISK_FULL, &MSG_NOT_ROTATE_FAILED;
 // A photo that another program changed, replaced or moved while it was turned is not written over:
-// what that program left under its name stays; this follows MSG_ERROR_WRITE.
+// what that program left under its name stays; this follows the file's name, after MSG_ERROR_WRITE.
 extern const std::string& MSG_FILE_CHANGED_WHILE_TURNED;
 // The settings file could not be read: it is left as it is (its path follows on a line of its own).
 extern const std::string& MSG_NOT_READ_SETTINGS;

@@ -115,6 +115,22 @@ const std::string& MSG_NOT_ROTATE_CAMERA_DATA = RegisterNamedText(
     "изменен.");
 const std::string& MSG_NOT_ROTATE_TAG = RegisterNamedText(
     "Это изображение содержит данные, которые после поворота перестали бы быть верными; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_DAMAGED =
+    RegisterNamedText("Изображение повреждено или не читается; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_MISSING = RegisterNamedText(
+    "Этого файла больше нет (возможно, он перемещён, переименован или удалён); ничего не повёрнуто.");
+const std::string& MSG_NOT_ROTATE_NOT_READABLE =
+    RegisterNamedText("Нет прав на чтение этого файла; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_READ_ONLY = RegisterNamedText(
+    "Этот файл только для чтения, поэтому повёрнутое изображение не может его заменить; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_NO_REPLACE =
+    RegisterNamedText("Нет прав на замену этого файла или на запись в его папку; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_READ_ONLY_DISK =
+    RegisterNamedText("Этот файл находится на диске, доступном только для чтения; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_DISK_FULL =
+    RegisterNamedText("Диск заполнен: для повёрнутого изображения нет места; файл не изменен.");
+const std::string& MSG_NOT_ROTATE_FAILED =
+    RegisterNamedText("Изображение не удалось повернуть; файл не изменен.");
 const std::string& MSG_NOT_LOAD_THEME = RegisterNamedText("Невозможно загрузить тему оформления!");
 const std::string& MSG_TEMP_NO_LOAD1 =
     RegisterNamedText("Не удается загрузить данный шаблон, возможно он удален.");
@@ -670,6 +686,14 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_NOT_ROTATE_DRAWING", &MSG_NOT_ROTATE_DRAWING},
       {"Messages", "MSG_NOT_ROTATE_CAMERA_DATA", &MSG_NOT_ROTATE_CAMERA_DATA},
       {"Messages", "MSG_NOT_ROTATE_TAG", &MSG_NOT_ROTATE_TAG},
+      {"Messages", "MSG_NOT_ROTATE_DAMAGED", &MSG_NOT_ROTATE_DAMAGED},
+      {"Messages", "MSG_NOT_ROTATE_MISSING", &MSG_NOT_ROTATE_MISSING},
+      {"Messages", "MSG_NOT_ROTATE_NOT_READABLE", &MSG_NOT_ROTATE_NOT_READABLE},
+      {"Messages", "MSG_NOT_ROTATE_READ_ONLY", &MSG_NOT_ROTATE_READ_ONLY},
+      {"Messages", "MSG_NOT_ROTATE_NO_REPLACE", &MSG_NOT_ROTATE_NO_REPLACE},
+      {"Messages", "MSG_NOT_ROTATE_READ_ONLY_DISK", &MSG_NOT_ROTATE_READ_ONLY_DISK},
+      {"Messages", "MSG_NOT_ROTATE_DISK_FULL", &MSG_NOT_ROTATE_DISK_FULL},
+      {"Messages", "MSG_NOT_ROTATE_FAILED", &MSG_NOT_ROTATE_FAILED},
       {"Messages", "MSG_NOT_FOUND_IMAGE_1", &MSG_NOT_FOUND_IMAGE_1},
       {"Messages", "MSG_NOT_FOUND_IMAGE_2", &MSG_NOT_FOUND_IMAGE_2},
       {"Messages", "MSG_NOT_FOUND_IMAGE_3", &MSG_NOT_FOUND_IMAGE_3},

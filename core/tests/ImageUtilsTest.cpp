@@ -12,7 +12,6 @@
 #include <iostream>
 #include <memory>
 #include <string_view>
-#include <system_error>
 
 #include "core/files/vx_ImageUtils.h"
 #include "core/lang/NamedTexts.h"
@@ -1310,11 +1309,16 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   auto broken = EncodeJpeg(QuadrantPicture(32, 16), 90);
   broken.resize(broken.size() / 2);
   WriteBytes(dir / "b.jpg", broken);
-  for (const std::string name : {"a.sgi", "b.jpg", "missing.jpg"}) {
+  const struct {
+    const char* name;
+    const std::string& why;
+  } failures[] = {{"a.sgi", MSG_NOT_ROTATE_FORMAT},
+                  {"b.jpg", MSG_NOT_ROTATE_DAMAGED},
+                  {"missing.jpg", MSG_NOT_ROTATE_MISSING}};
+  for (const auto& f : failures) {
     std::string error;
-    RotateImageFile(dir / name, 6, error);
-    EXPECT_EQ(error.rfind(expectedStart, 0), 0u) << name << ": " << error;
-    EXPECT_GT(error.size(), expectedStart.size()) << name;
+    RotateImageFile(dir / f.name, 6, error);
+    EXPECT_EQ(error, expectedStart + f.name + "\r\n" + f.why);
   }
   EXPECT_EQ(ReadBytes(dir / "a.sgi"), sgi);
   EXPECT_EQ(ReadBytes(dir / "b.jpg"), broken);
@@ -1327,8 +1331,7 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   {
     std::string error;
     RotateImageFile(dir / "read-only.jpg", 6, error);
-    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" +
-                         std::system_error(EACCES, std::generic_category(), dir / "read-only.jpg").what());
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nread-only.jpg\r\n" + MSG_NOT_ROTATE_READ_ONLY);
     EXPECT_EQ(ReadBytes(dir / "read-only.jpg"), photo);
   }
   // A PNG of less than 100 bytes that claims 8192 x 8192 pixels is refused by the viewer's check of its
@@ -1346,7 +1349,7 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   {
     std::string error;
     RotateImageFile(dir / "claims.png", 6, error);
-    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nPNG: the file is too short for a picture of 8192 x 8192");
+    EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nclaims.png\r\n" + MSG_NOT_ROTATE_DAMAGED);
     EXPECT_EQ(ReadBytes(dir / "claims.png"), bomb);
   }
   ::unlink((dir / "read-only.jpg").c_str());
@@ -1417,7 +1420,7 @@ TEST(ImageUtils, APhotoChangedWhileItIsTurnedKeepsWhatTheOtherProgramLeft) {
       RotateImageFile(path, 6, error);
       SetBeforeReplaceHook(nullptr);
       UseUnnamedFiles(true);
-      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
+      EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nphoto.jpg\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
       EXPECT_EQ(ReadBytes(path), c.left);
       struct stat st {};
       ASSERT_EQ(::stat(path.c_str(), &st), 0);

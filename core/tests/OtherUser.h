@@ -28,20 +28,17 @@ inline bool DropModeOverride() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// What check answers as a user without the right to override file modes: in this process when
-// it is not root's, else in a child that has given that right up (or, where it cannot, has become
-// "nobody" (65534)). nullopt when the child could do neither or could not reach folder: the
-// caller skips.
-inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
-                                                     const std::function<std::string()>& check) {
-  if (::geteuid() != 0) return check();
+// What check answers in a child process once prepare has made it what the check needs (given up a
+// right, made mounts of its own): the child's changes end with it. nullopt when prepare failed or
+// the child did not end well: the caller skips.
+inline std::optional<std::string> AnswerOfChild(const std::function<bool()>& prepare,
+                                                const std::function<std::string()>& check) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return std::nullopt;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-    if (!DropModeOverride() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    if (::access(folder.c_str(), X_OK) != 0) ::_exit(2);
+    if (!prepare()) ::_exit(2);
     const std::string answer = check();
     const char* p = answer.data();
     std::size_t left = answer.size();
@@ -65,6 +62,21 @@ inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return std::nullopt;
   return answer;
+}
+
+// What check answers as a user without the right to override file modes: in this process when
+// it is not root's, else in a child that has given that right up (or, where it cannot, has become
+// "nobody" (65534)). nullopt when the child could do neither or could not reach folder: the
+// caller skips.
+inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
+                                                     const std::function<std::string()>& check) {
+  if (::geteuid() != 0) return check();
+  return AnswerOfChild(
+      [&] {
+        if (!DropModeOverride() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+        return ::access(folder.c_str(), X_OK) == 0;
+      },
+      check);
 }
 
 }  // namespace lumetra::test

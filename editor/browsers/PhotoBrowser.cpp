@@ -699,8 +699,8 @@ void TPhotoBrowser::Rotate(int transform) {
   if (SelectedImage < 0 || !IsPicture(SelectedImage)) return;
   host_.StopPreview(false);
   const std::string path = ItemPath(SelectedImage);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return;
+  // A photo gone since the folder was listed, or no longer a file, is not passed over in silence:
+  // the turn says which and why.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string error;
   RotateImageFile(path, transform, error);

@@ -836,6 +836,30 @@ TEST(PhotoBrowser, RotationRefreshesTheThumbnailAndTheSlides) {
   EXPECT_NE(f.form->Timeline()->Model().Cell(0).Picture, before);
 }
 
+// A photo that cannot be turned is named with the reason, also one deleted since its folder was
+// listed (which the command once passed over in silence); the thumbnail stays.
+TEST(PhotoBrowser, ARefusedRotationNamesThePhotoAndWhy) {
+  const fs::path dir = PhotoFolder("rotate-refused");
+  TFixture f(dir);
+  TPhotoBrowser& p = f.photos();
+  p.OpenFolder(dir.string(), TPhotoBrowser::FromOther);
+  fs::remove(dir / "b.jpg");
+  ASSERT_EQ(::chmod((dir / "c.png").c_str(), 0444), 0);
+  const struct {
+    const char* name;
+    const std::string& reason;
+  } cases[] = {{"b.jpg", MSG_NOT_ROTATE_MISSING}, {"c.png", MSG_NOT_ROTATE_READ_ONLY}};
+  for (const auto& c : cases) {
+    TRecordingNotifier notifier;
+    p.SelectedImage = f.Row(c.name);
+    ASSERT_GE(p.SelectedImage, 0) << c.name;
+    p.Rotate(6);
+    EXPECT_EQ(notifier.Messages,
+              std::vector<std::string>{MSG_ERROR_WRITE + "\r\n" + c.name + "\r\n" + c.reason});
+  }
+  ::chmod((dir / "c.png").c_str(), 0644);
+}
+
 TEST(TimelineCommands, DeleteMoveTimesAndTransitionsOfTheSelection) {
   TRecordingNotifier notifier(IDYES);
   const fs::path dir = PhotoFolder("commands");
