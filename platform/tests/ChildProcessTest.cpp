@@ -272,7 +272,7 @@ TEST(ChildWatch, ItsEndIsToldWithTheStatusOrSignalAndTheLastLineOfItsErrorOutput
     EXPECT_EQ(told.Ends[0].Code, c.Code);
     EXPECT_EQ(told.Ends[0].Succeeded(), c.Code == 0 && c.State == TChildState::csExited);
     EXPECT_EQ(told.Ends[0].LastLine, c.LastLine);
-    EXPECT_TRUE(Reaped(pid));
+    EXPECT_TRUE(WaitReaped(pid)) << "not reaped after its end was told";
     // Everything it wrote reached our error output.
     EXPECT_EQ(test::ReadFileBytes(ours), c.Written);
   }
