@@ -139,6 +139,9 @@ TEST(EditorProgram, TheVideoMakerItStartsGetsTheDisplayNamedByDashDisplay) {
       std::ofstream(hook + "/save-video.part") << converter;
       fs::rename(hook + "/save-video.part", hook + "/save-video");
     }
+    // A video maker given another display ends at once, and nothing is said: the window closes.
+    if (fs::exists(recorded) && test::ReadFileBytes(recorded) != server.Display())
+      std::ofstream(hook + "/close");
     const std::size_t box = text.find("box=");
     if (box != std::string::npos && said.empty()) {
       said = text.substr(box + 4, text.find('\n', box) - box - 4);
