@@ -41,7 +41,7 @@ class TFollowedProgram : public QObject {
   std::string Start(const TDetachedChild& child) {
     watch_ = std::make_unique<TChildWatch>(child, [this](const TChildEnd& end) {
       // Measured when it ended, not when the GUI thread gets to it.
-      const bool early = startMs_ < 0 || started_.elapsed() <= startMs_;
+      const bool early = startMs_ < 0 || started_.elapsed() < startMs_;
       QMetaObject::invokeMethod(
           this, [this, end, early] { Ended(end, early); }, Qt::QueuedConnection);
     });

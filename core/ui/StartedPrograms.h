@@ -28,7 +28,7 @@ std::string FailureReason(const TChildEnd& end);
 
 // Starts child on our display (DisplayEnvironment over child.Env) and follows it to its end: when
 // it ends with a failure (an exit status other than 0, or a signal) within startMs of its start
-// (-1: whenever), failed is called with how it ended, on the GUI thread, also after the window
+// (-1: whenever; 0: never), failed is called with how it ended, on the GUI thread, also after the window
 // that started it has closed. Without an event loop to tell (no application, or a thread other
 // than its own) it is only reaped. "" when it started, else why it could not be started (the
 // system's words, after the program's path).
