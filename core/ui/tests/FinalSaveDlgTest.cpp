@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/lang/NamedTexts.h"
 #include "core/lang/IniLangReader.h"
+#include "core/lang/NamedTexts.h"
 #include "core/lang/vx_localization.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/FinalSaveDlg.h"
