@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -81,10 +83,11 @@ void InitSpawnAttributes(posix_spawnattr_t& attr, bool ownGroup) {
   posix_spawnattr_setflags(&attr, flags);
 }
 
-// Starts args[0] with args, our environment, actions (destroyed here) and the attributes of
-// InitSpawnAttributes with extraFlags added: the child's id, or -1 with the reason in error.
+// Starts args[0] with args, our environment with the entries of env put over it, actions
+// (destroyed here) and the attributes of InitSpawnAttributes with extraFlags added: the child's
+// id, or -1 with the reason in error.
 pid_t SpawnWith(const std::vector<std::string>& args, posix_spawn_file_actions_t& actions, short extraFlags,
-                std::string& error) {
+                std::string& error, const std::vector<std::string>& env = {}) {
   posix_spawnattr_t attr;
   InitSpawnAttributes(attr, false);
   short flags = 0;
@@ -92,8 +95,15 @@ pid_t SpawnWith(const std::vector<std::string>& args, posix_spawn_file_actions_t
   posix_spawnattr_setflags(&attr, short(flags | extraFlags));
   std::vector<std::string> argList = args;
   std::vector<char*> argv = CStrings(argList);
+  std::vector<std::string> envList;
+  std::vector<char*> envp;
+  if (!env.empty()) {
+    envList = ChildEnvironment(env);
+    envp = CStrings(envList);
+  }
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argList[0].c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = ::posix_spawn(&pid, argList[0].c_str(), &actions, &attr, argv.data(),
+                               env.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -314,36 +324,149 @@ pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassed
   return SpawnWith(args, actions, 0, error);
 }
 
-pid_t SpawnDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
-                         std::string& error) {
-  if (args.empty() || args[0].empty()) {
-    error = "no program";
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-  // Its own session: a signal to our terminal's process group does not end it with us.
-  return SpawnWith(args, actions, POSIX_SPAWN_SETSID, error);
+namespace {
+
+// A file that takes a child's error output in place of a pipe: it never fills and never breaks
+// (a pipe would end the child by SIGPIPE once we have gone). Unnamed, in TMPDIR or /tmp; -1 when
+// none can be made.
+int ErrorOutputFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = dir + "/lumetra-child-XXXXXX";
+  fd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
 }
 
-void ReapWhenEnded(pid_t pid) {
-  if (pid <= 0) return;
-  // Nobody waits for it but this thread, which only reaps it.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// The last line of what a child wrote, read piece by piece; bounded however long a line is.
+class TLastLine {
+ public:
+  void Add(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n' || data[i] == '\r') {
+        if (!line_.empty()) last_ = std::move(line_);
+        line_.clear();
+      } else if (line_.size() < kMost) {
+        line_ += data[i];
+      }
     }
-  }).detach();
+  }
+  std::string Last() const { return line_.empty() ? last_ : line_; }
+
+ private:
+  static constexpr std::size_t kMost = 4096;
+  std::string line_, last_;
+};
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    size -= std::size_t(put);
+  }
+}
+
+}  // namespace
+
+// Whom a watched child's end is told to; emptied when the watch is let go.
+struct TChildWatch::TTeller {
+  std::mutex Mutex;
+  TOnEnd OnEnd;
+};
+
+// Follows pid to its end and reaps it: wakes on its process descriptor (or, where the kernel has
+// none, waits for it); meanwhile passes what it writes to errorFile (when not -1) on to our error
+// output, keeping the last line. Teller is told how it ended before it is reaped: whoever sees it
+// reaped has been told.
+void TChildWatch::Follow(pid_t pid, int errorFile, const std::shared_ptr<TTeller>& teller) {
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  TLastLine last;
+  off_t done = 0;
+  const auto passOn = [&] {
+    if (errorFile < 0) return;
+    char buf[4096];
+    ssize_t got;
+    while ((got = ::pread(errorFile, buf, sizeof buf, done)) > 0) {
+      done += got;
+      WriteAll(STDERR_FILENO, buf, std::size_t(got));
+      last.Add(buf, std::size_t(got));
+    }
+  };
+  siginfo_t info{};
+  bool known = false;
+  for (;;) {
+    // With its error output to pass on, it is looked at ten times a second; else only its end wakes us.
+    if (pidFd >= 0) {
+      pollfd p{pidFd, POLLIN, 0};
+      ::poll(&p, 1, errorFile >= 0 ? 100 : -1);
+    } else if (errorFile >= 0) {
+      ::usleep(100000);
+    }
+    passOn();
+    info.si_pid = 0;
+    const int options = WEXITED | WNOWAIT | (pidFd >= 0 || errorFile >= 0 ? WNOHANG : 0);
+    const int r = ::waitid(P_PID, id_t(pid), &info, options);
+    if (r == 0 && info.si_pid == pid) {
+      known = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;  // reaped by someone else: how it ended is not known
+  }
+  passOn();
+  if (pidFd >= 0) ::close(pidFd);
+  if (errorFile >= 0) ::close(errorFile);
+  if (known) {
+    TChildEnd end;
+    if (info.si_code == CLD_EXITED) {
+      end.Code = info.si_status;
+    } else {
+      end.State = TChildState::csSignalled;
+      end.Code = info.si_status;
+    }
+    end.LastLine = last.Last();
+    std::lock_guard lock(teller->Mutex);
+    if (teller->OnEnd) teller->OnEnd(end);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+TChildWatch::TChildWatch(const TDetachedChild& child, TOnEnd onEnd) : teller_(std::make_shared<TTeller>()) {
+  teller_->OnEnd = std::move(onEnd);
+  if (child.Args.empty() || child.Args[0].empty()) {
+    error_ = "no program";
+    return;
+  }
+  const int errorFile = child.KeepLastLine ? ErrorOutputFile() : -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errorFile >= 0) posix_spawn_file_actions_adddup2(&actions, errorFile, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!child.WorkingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.WorkingDir.c_str());
+  pid_ = SpawnWith(child.Args, actions, POSIX_SPAWN_SETSID, error_, child.Env);
+  if (pid_ < 0) {
+    if (errorFile >= 0) ::close(errorFile);
+    return;
+  }
+  // Nobody waits for it but this thread.
+  std::thread(Follow, pid_, errorFile, teller_).detach();
+}
+
+TChildWatch::~TChildWatch() {
+  std::lock_guard lock(teller_->Mutex);
+  teller_->OnEnd = nullptr;
 }
 
 bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
                         std::string& error) {
-  const pid_t pid = SpawnDetachedChild(args, workingDir, error);
-  if (pid < 0) return false;
-  ReapWhenEnded(pid);
-  return true;
+  const TChildWatch watch({args, workingDir, {}, false}, nullptr);
+  error = watch.Error();
+  return watch.Pid() > 0;
 }
 
 void EndChild(pid_t pid, int waitMs) {

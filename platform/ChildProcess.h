@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,20 +68,59 @@ pid_t StartChild(const std::vector<std::string>& args, const std::vector<TPassed
 // way it is reaped. One that was reaped already is left alone.
 void EndChild(pid_t pid, int waitMs);
 
-// Starts a program that goes on by itself (the converter the editor starts) and waits for
-// nothing: args[0] is its path. It runs in a session of its own, in workingDir (empty: ours),
-// with our environment and our standard descriptors, and none of our other descriptors
-// (close-on-exec or not: those we inherited ourselves included). It is reaped when it ends.
-// False, with the reason in error, when it cannot be started.
+// A program that goes on by itself (the converter or the show program the editor starts, the
+// desktop's opener): it runs in a session of its own, so that a signal to our terminal's process
+// group does not end it with us, with our standard descriptors and none of our other descriptors
+// (close-on-exec or not: those we inherited ourselves included).
+struct TDetachedChild {
+  std::vector<std::string> Args;  // Args[0] is the program's path
+  std::string WorkingDir;         // empty: ours
+  // "NAME=value" entries set in its environment over ours (the display it is to open).
+  std::vector<std::string> Env;
+  // Its error output goes through a file of ours, which passes it on to our own error output and
+  // keeps its last line (TChildEnd::LastLine). The file never fills and never breaks: the program
+  // may go on writing after we have ended.
+  bool KeepLastLine = false;
+};
+
+// How a child that was followed to its end ended.
+struct TChildEnd {
+  TChildState State = TChildState::csExited;  // csExited or csSignalled
+  int Code = 0;                               // its exit status, or the signal that ended it
+  std::string LastLine;                       // the last line of its error output, where it was kept
+  bool Succeeded() const { return State == TChildState::csExited && Code == 0; }
+};
+
+// Starts a program that goes on by itself and follows it to its end on a thread of its own, which
+// reaps it and then tells OnEnd (on that thread) how it ended. Nothing waits for it on the caller's
+// thread. Letting go of the watch (destroying it) ends the telling, not the following: OnEnd is not
+// called from then on (a call under way is waited for), and the program is still reaped when it
+// ends, also after everything else of ours has gone.
+class TChildWatch {
+ public:
+  using TOnEnd = std::function<void(const TChildEnd&)>;
+  TChildWatch(const TDetachedChild& child, TOnEnd onEnd);
+  ~TChildWatch();
+  TChildWatch(const TChildWatch&) = delete;
+  TChildWatch& operator=(const TChildWatch&) = delete;
+
+  // The program's process id; -1 when it could not be started, with the reason in Error().
+  pid_t Pid() const { return pid_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct TTeller;
+  static void Follow(pid_t pid, int errorFile, const std::shared_ptr<TTeller>& teller);
+  std::shared_ptr<TTeller> teller_;
+  pid_t pid_ = -1;
+  std::string error_;
+};
+
+// Starts a program that goes on by itself, in workingDir (empty: ours), with our environment, and
+// waits for nothing: it is reaped when it ends. False, with the reason in error, when it cannot be
+// started.
 bool StartDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
                         std::string& error);
-
-// StartDetachedChild without the reaping, for a caller that wants to know how the program ended:
-// its process id, or -1 with the reason in error. The caller reaps it (waitpid, or ReapWhenEnded).
-pid_t SpawnDetachedChild(const std::vector<std::string>& args, const std::string& workingDir,
-                         std::string& error);
-// Reaps pid, a child of ours that nobody else waits for, when it ends (on a thread of its own).
-void ReapWhenEnded(pid_t pid);
 
 // The absolute path of an executable program name in the folders of searchPath (a PATH-like
 // list; empty: $PATH, else /usr/bin:/bin); empty when there is none. A name with '/' is

@@ -71,6 +71,16 @@ extern const std::string& MSG_NO_LONGER_THERE;
 // Files or folders that are there but cannot be read or entered (EACCES); their names follow, one
 // a line.
 extern const std::string& MSG_ACCESS_DENIED;
+// The desktop's opener ended by a signal (it crashed or was killed) instead of saying whether a
+// program opened the file; the path or address follows on a line of its own.
+extern const std::string& MSG_OPENER_ENDED_ABNORMALLY;
+// The converter the editor started ended with a failure before its window came up; its path and
+// why (FailureReason) follow, each on a line of its own. The show program's is MSG_SHOW_NOT_STARTED.
+extern const std::string& MSG_CONVERTER_NOT_STARTED;
+// Why a program ended with a failure where it said nothing: %d is its exit status; %s the signal
+// that ended it, as its number and name ("11 (SIGSEGV)").
+extern const std::string& MSG_EXIT_STATUS;
+extern const std::string& MSG_ENDED_BY_SIGNAL;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

@@ -160,6 +160,12 @@ const std::string& MSG_SHOW_NOT_STARTED = RegisterNamedText("Не удается
 const std::string& MSG_NO_LONGER_THERE = RegisterNamedText("Этого файла или папки больше нет:");
 const std::string& MSG_ACCESS_DENIED =
     RegisterNamedText("Отказано в доступе: не удается прочитать или открыть:");
+const std::string& MSG_OPENER_ENDED_ABNORMALLY =
+    RegisterNamedText("Программа, которая открывает этот файл или адрес, завершилась аварийно:");
+const std::string& MSG_CONVERTER_NOT_STARTED =
+    RegisterNamedText("Не удается запустить программу создания видео:");
+const std::string& MSG_EXIT_STATUS = RegisterNamedText("Она завершилась с кодом %d.");
+const std::string& MSG_ENDED_BY_SIGNAL = RegisterNamedText("Она завершилась аварийно, по сигналу %s.");
 const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалось открыть файл изображения.");
 const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
@@ -725,6 +731,10 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_SHOW_NOT_STARTED", &MSG_SHOW_NOT_STARTED},
       {"Messages", "MSG_NO_LONGER_THERE", &MSG_NO_LONGER_THERE},
       {"Messages", "MSG_ACCESS_DENIED", &MSG_ACCESS_DENIED},
+      {"Messages", "MSG_OPENER_ENDED_ABNORMALLY", &MSG_OPENER_ENDED_ABNORMALLY},
+      {"Messages", "MSG_CONVERTER_NOT_STARTED", &MSG_CONVERTER_NOT_STARTED},
+      {"Messages", "MSG_EXIT_STATUS", &MSG_EXIT_STATUS},
+      {"Messages", "MSG_ENDED_BY_SIGNAL", &MSG_ENDED_BY_SIGNAL},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},

@@ -11,13 +11,18 @@
 #include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
 #include "core/ui/IniLangWidgets.h"
-#include "platform/ChildProcess.h"
+#include "core/ui/StartedPrograms.h"
 
 namespace lumetra {
 
 std::string StartShowProgram(const std::string& path, const std::string& folder) {
-  std::string error;
-  if (StartDetachedChild({path}, folder, error)) return {};
+  const auto failed = [path](const TChildEnd& end) {
+    ShowMessageBox(
+        MSG_SHOW_NOT_STARTED + "\r\n" + OneLineName(path).toStdString() + "\r\n" + FailureReason(end),
+        MB_ICONERROR);
+  };
+  const std::string error = StartFollowedProgram({{path}, folder, {}, true}, failed);
+  if (error.empty()) return {};
   // The error names the program as it is; the message names it on one line before it.
   const std::string named = path + ": ";
   return error.compare(0, named.size(), named) == 0 ? error.substr(named.size()) : error;

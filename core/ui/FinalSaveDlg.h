@@ -12,9 +12,10 @@ class QPushButton;
 
 namespace lumetra {
 
-// Starts the program `path` directly (argument vector, no shell) in `folder`; "" when it started,
-// else why it could not be started (the system's words: a folder mounted noexec, a file without
-// the right to run it, ...).
+// Starts the program `path` directly (argument vector, no shell) in `folder`, on our display; "" when
+// it started, else why it could not be started (the system's words: a folder mounted noexec, a file
+// without the right to run it, ...). When it ends with a failure before its window comes up
+// (StartFollowedProgram), the user is told so later (MSG_SHOW_NOT_STARTED, the program and why).
 std::string StartShowProgram(const std::string& path, const std::string& folder);
 
 // The form "MessageForm": the question whether to open the file just written. Every button

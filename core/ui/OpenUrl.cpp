@@ -2,18 +2,13 @@
 
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +19,7 @@
 #include "core/files/FileNameText.h"
 #include "core/lang/NamedTexts.h"
 #include "core/services/Notifier.h"
+#include "core/ui/StartedPrograms.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
 
@@ -52,64 +48,19 @@ std::string AccessDenied(const std::string& path) {
   return MSG_ACCESS_DENIED + "\r\n" + OneLineName(path).toStdString();
 }
 
-// The desktop's opener, followed to its end without anyone waiting for it: it may stay until the
-// program it started is closed, or end at once with a failure when it found none (xdg-open ends
-// with 3 where nothing is set up for the file). Its end wakes the event loop through a process
-// descriptor; a failure (an exit status other than 0, or a signal) is said with what it was asked
-// to open. The watch belongs to the application, not to the window that asked, which may close
-// first; an opener still running when the application goes is reaped by a thread of its own.
-class TOpenerWatch : public QObject {
- public:
-  TOpenerWatch(pid_t pid, int pidFd, std::string shown)
-      : QObject(QCoreApplication::instance()), pid_(pid), pidFd_(pidFd), shown_(std::move(shown)) {
-    notifier_ = new QSocketNotifier(pidFd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { Ended(); });
-  }
-  ~TOpenerWatch() override {
-    delete notifier_;
-    ::close(pidFd_);
-    ReapWhenEnded(pid_);
-  }
-  TOpenerWatch(const TOpenerWatch&) = delete;
-  TOpenerWatch& operator=(const TOpenerWatch&) = delete;
-
- private:
-  void Ended() {
-    int status = 0;
-    pid_t reaped;
-    while ((reaped = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (reaped == 0) return;  // woken early: it is still running
-    pid_ = -1;
-    notifier_->setEnabled(false);
-    deleteLater();
-    const bool failed = reaped > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (failed) ShowMessageBox(NoProgramOpens(shown_), MB_ICONERROR);
-  }
-
-  pid_t pid_;
-  int pidFd_;
-  std::string shown_;
-  QSocketNotifier* notifier_ = nullptr;
-};
-
-// Starts the opener args (args[0] its path) for `shown` and watches it to its end (TOpenerWatch);
-// false when it could not be started. Without an event loop to report to (no application, or a
-// thread other than its own), it is only reaped.
+// Starts the desktop's opener args (args[0] its path) for `shown`, on our display, and follows it
+// to its end without anyone waiting for it: it may stay until the program it started is closed,
+// or end at once with a failure when it found none (xdg-open ends with 3 where nothing is set up
+// for the file). A failure is said with what it was asked to open: that no program is set up for
+// it, or, where a signal ended the opener, that the opener ended abnormally. False when it could
+// not be started.
 bool StartWatchedOpener(const std::vector<std::string>& args, const std::string& shown) {
-  std::string error;
-  const pid_t pid = SpawnDetachedChild(args, {}, error);
-  if (pid < 0) return false;
-  QCoreApplication* app = QCoreApplication::instance();
-  const int pidFd = app && QThread::currentThread() == app->thread()
-                        ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))
-                        : -1;
-  if (pidFd < 0) {
-    ReapWhenEnded(pid);
-    return true;
-  }
-  new TOpenerWatch(pid, pidFd, shown);
-  return true;
+  const auto failed = [shown](const TChildEnd& end) {
+    const std::string& what =
+        end.State == TChildState::csSignalled ? MSG_OPENER_ENDED_ABNORMALLY : MSG_NO_PROGRAM_OPENS;
+    ShowMessageBox(what + "\r\n" + OneLineName(shown).toStdString(), MB_ICONERROR);
+  };
+  return StartFollowedProgram({args, {}, {}, false}, failed, -1).empty();
 }
 
 // Hands address to the desktop: through xdg-open, watched to its end, where there is one; else

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <filesystem>
 
+#include "core/files/FileNameText.h"
 #include "core/files/vx_filesystem.h"
 #include "core/lang/NamedTexts.h"
 #include "core/model/vx_SlideShow.h"
@@ -13,6 +14,7 @@
 #include "core/show/vx_ExeConverter.h"
 #include "core/ui/FinalSaveDlg.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/StartedPrograms.h"
 #include "editor/commands/EditorHost.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramPaths.h"
@@ -103,7 +105,13 @@ bool StartDetachedProgram(const std::string& program, const std::vector<std::str
                           const std::string& folder, std::string& error) {
   std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
-  return StartDetachedChild(command, folder, error);
+  const auto failed = [program](const TChildEnd& end) {
+    ShowMessageBox(
+        MSG_CONVERTER_NOT_STARTED + "\r\n" + OneLineName(program).toStdString() + "\r\n" + FailureReason(end),
+        MB_ICONERROR);
+  };
+  error = StartFollowedProgram({command, folder, {}, true}, failed);
+  return error.empty();
 }
 
 TProjectCommands::TProjectCommands(IEditorHost& host) : host_(host) {

@@ -28,8 +28,10 @@ std::string SuggestedSaveName(const TSlideShow& show);
 // for a DVD.
 std::vector<std::string> ConverterArguments(const std::string& projectFile, bool dvd);
 
-// Starts program with args (no shell, not waited for) in folder, with only the standard
-// descriptors of ours; false with the reason.
+// Starts program with args (no shell, not waited for) in folder, on the display the editor runs
+// on, with only the standard descriptors of ours; false with the reason. When it ends with a
+// failure before its window comes up (StartFollowedProgram), the user is told so
+// (MSG_CONVERTER_NOT_STARTED), with the program and why.
 bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::string& error);
 

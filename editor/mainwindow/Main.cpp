@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -789,8 +790,9 @@ void TMainForm::StartTestHook() {
   // Tests that drive the real program (under a real X server) read the window's state from a
   // report file and ask it to close by creating a file, both in LUMETRA_TEST_HOOK. A file "play"
   // starts the preview, "view" opens the full-screen view, "settings" the project settings on
-  // their screen page; each is taken away when done; the report is written again once the test
-  // removes it.
+  // their screen page, "save-video" starts the video maker as F9 does (the program the file names,
+  // where it names one, in place of ours); each is taken away when done; the report is written
+  // again once the test removes it.
   const QByteArray dir = qgetenv("LUMETRA_TEST_HOOK");
   if (dir.isEmpty()) return;
   auto* timer = new QTimer(this);
@@ -812,6 +814,14 @@ void TMainForm::StartTestHook() {
                     .arg(modal ? modal->objectName() : QString())
                     .arg(show_.ScreenProportion)
                     .toUtf8());
+        // The text of an open message box, its lines joined by " | ".
+        if (const auto* text = modal ? modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr)
+          f.write(QStringLiteral("box=%1\n")
+                      .arg(text->text()
+                               .remove(QLatin1Char('\r'))
+                               .split(QLatin1Char('\n'))
+                               .join(QStringLiteral(" | ")))
+                      .toUtf8());
         // The proportion entry of an open settings dialog that is marked as the screen's own.
         if (const auto* box =
                 modal ? modal->findChild<QComboBox*>(QStringLiteral("ProportionModeBox")) : nullptr)
@@ -852,6 +862,14 @@ void TMainForm::StartTestHook() {
     // The view is modal: it opens after this call has returned.
     if (QFile::remove(dir + QStringLiteral("/view")))
       QTimer::singleShot(0, this, [this] { Action(TCommand::Preview)->trigger(); });
+    QFile saveVideo(dir + QStringLiteral("/save-video"));
+    if (saveVideo.open(QIODevice::ReadOnly)) {
+      const QString converter = QString::fromUtf8(saveVideo.readAll()).trimmed();
+      saveVideo.close();
+      saveVideo.remove();
+      if (!converter.isEmpty()) ProjectCommands().ConverterProgram = converter.toStdString();
+      QTimer::singleShot(0, this, [this] { Action(TCommand::SaveVideo)->trigger(); });
+    }
     if (QFile::remove(dir + QStringLiteral("/settings")))
       QTimer::singleShot(0, this, [this] { Action(TCommand::SettingsScreen)->trigger(); });
     if (QFile::exists(dir + QStringLiteral("/close"))) {

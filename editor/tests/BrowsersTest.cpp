@@ -598,6 +598,7 @@ TEST(PhotoBrowser, AnOpenerThatFindsNoProgramForThePhotoIsSaid) {
   ASSERT_GE(p.SelectedImage, 0);
   f.Trigger(C::OpenPhoto);
   ASSERT_TRUE(test::WaitFor([&] { return opener.Reaped(); })) << "the opener was not reaped";
+  QCoreApplication::processEvents();  // its end is told before it is reaped
   EXPECT_EQ(opener.Asked(), photo);
   EXPECT_EQ(notifier.Messages, std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\n" + photo});
   fs::remove_all(dir);

@@ -93,5 +93,72 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
   }
 }
 
+// Started with its display named by -display alone (DISPLAY empty), the editor gives the programs
+// it starts that display: the video maker F9 starts opens it, where it would otherwise find none
+// and end. One that ends with a failure before its window comes up is said in the editor, in its
+// interface language, with why.
+TEST(EditorProgram, TheVideoMakerItStartsGetsTheDisplayNamedByDashDisplay) {
+  const test::TScratchDir dir;
+  const std::string config = dir.File("config");
+  fs::create_directories(config + "/Velk Software/Lumetra");
+  std::ofstream(config + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_ENGLISH << "\n";
+  const test::TX11Server server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  const std::string project = dir.File("Trip.qpz");
+  std::ofstream(project) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<LumetraProject>\r\n"
+                            "<Slide><Name>one</Name></Slide>\r\n</LumetraProject>\r\n";
+  // A stand-in for the video maker: it records the display it was given, then fails as the real
+  // one does where it can open none.
+  const std::string converter = dir.File("vidorix");
+  const std::string recorded = dir.File("display");
+  std::ofstream(converter) << "#!/bin/sh\nprintf '%s' \"${DISPLAY-unset}\" > '" << recorded << ".part'\nmv '"
+                           << recorded << ".part' '" << recorded
+                           << "'\necho 'vidorix: no display for us' >&2\nexit 1\n";
+  fs::permissions(converter, fs::perms::owner_all);
+  const std::string hook = dir.File("hook");
+  fs::create_directories(hook);
+  TChildOptions options;
+  options.Args = {LUMETRA_EDITOR, "-display", server.Display(), project};
+  options.WorkingDir = dir.Path();
+  options.Env = {"XDG_CONFIG_HOME=" + config, "ASAN_OPTIONS=detect_leaks=0",
+                 "QT_QPA_PLATFORM=",          "DISPLAY=",
+                 "WAYLAND_DISPLAY=",          "XDG_RUNTIME_DIR=" + dir.Path(),
+                 "LUMETRA_TEST_HOOK=" + hook, "HOME=" + dir.Path()};
+  std::vector<std::string> lines;
+  options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
+  // Once the window is up, F9 with the stand-in; once the failure is said, the box and then the
+  // window are closed.
+  std::string said;
+  bool asked = false;
+  options.OnPoll = [&] {
+    const std::string report = hook + "/report";
+    if (!fs::exists(report)) return;
+    const std::string text = test::ReadFileBytes(report);
+    if (!asked) {
+      asked = true;
+      std::ofstream(hook + "/save-video.part") << converter;
+      fs::rename(hook + "/save-video.part", hook + "/save-video");
+    }
+    // A video maker given another display ends at once, and nothing is said: the window closes.
+    if (fs::exists(recorded) && test::ReadFileBytes(recorded) != server.Display())
+      std::ofstream(hook + "/close");
+    const std::size_t box = text.find("box=");
+    if (box != std::string::npos && said.empty()) {
+      said = text.substr(box + 4, text.find('\n', box) - box - 4);
+      std::ofstream(hook + "/close");
+    }
+    fs::remove(report);  // written again with what is shown now
+  };
+  options.TimeoutMs = 300000;  // ends only a hung test
+  const TChildResult result = RunChild(options);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+  ASSERT_TRUE(fs::exists(recorded)) << "the video maker was not started\n" << all;
+  EXPECT_EQ(test::ReadFileBytes(recorded), server.Display());
+  EXPECT_EQ(said, "The video maker could not be started: | " + converter + " | vidorix: no display for us")
+      << all;
+}
+
 }  // namespace
 }  // namespace lumetra

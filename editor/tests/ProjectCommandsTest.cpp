@@ -3,6 +3,7 @@
 // converter started with its argument vector.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,7 +27,9 @@
 #include "FakeEditorHost.h"
 #include "FormFixture.h"
 #include "core/files/vx_filesystem.h"
+#include "core/lang/IniLangReader.h"
 #include "core/lang/NamedTexts.h"
+#include "core/lang/vx_localization.h"
 #include "core/services/vx_registry.h"
 #include "editor/commands/ProjectCommands.h"
 #include "editor/mainwindow/Main.h"
@@ -440,6 +444,54 @@ TEST(ProjectCommands, VideoAndDvdSaveTheProjectAndStartTheConverterWithItsArgume
     EXPECT_EQ(test::ReadFileBytes(args), f.show.FileName + "\n" + (dvd ? "dvd\n" : ""));
     EXPECT_TRUE(notifier.Messages.empty());
   }
+}
+
+// A converter that ends with a failure before its window comes up (it found no display) is said in
+// the editor once it has ended, in the interface language: the converter on a line of its own and
+// why, the last line it wrote to its error output, else its exit status in words. One that comes
+// up and runs is not waited for and says nothing.
+TEST(ProjectCommands, AConverterThatFailsBeforeItsWindowComesUpIsSaidWithWhy) {
+  const auto dir = test::TempFolder("pc_convfail");
+  const std::string converter = (dir / "vidorix").string();
+  const std::string pidFile = (dir / "pid").string();
+  const struct {
+    int Language;
+    const char* Then;
+    std::string Said;
+  } cases[] = {
+      {LANG_ENGLISH, "echo 'vidorix: Could not open the display' >&2; exit 1",
+       "The video maker could not be started:\r\n" + converter + "\r\nvidorix: Could not open the display"},
+      {LANG_ENGLISH, "exit 2",
+       "The video maker could not be started:\r\n" + converter + "\r\nIt ended with exit status 2."},
+      {LANG_GERMAN, "echo 'vidorix: Could not open the display' >&2; exit 1",
+       "Das Programm zur Videoerstellung kann nicht gestartet werden:\r\n" + converter +
+           "\r\nvidorix: Could not open the display"},
+      {LANG_GERMAN, "exit 2",
+       "Das Programm zur Videoerstellung kann nicht gestartet werden:\r\n" + converter +
+           "\r\nEs wurde mit dem Exit-Status 2 beendet."},
+      {LANG_ENGLISH, "exit 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(LanguageFileName(c.Language) + " " + c.Then);
+    LoadLanguage(c.Language);
+    fs::remove(pidFile);
+    std::ofstream(converter) << "#!/bin/sh\necho $$ > '" << pidFile << ".part'\nmv '" << pidFile << ".part' '"
+                             << pidFile << "'\n"
+                             << c.Then << "\n";
+    fs::permissions(converter, fs::perms::owner_all);
+    test::TRecordingNotifier notifier(IDYES);
+    TFixture f(dir);
+    f.form->ProjectCommands().ConverterProgram = converter;
+    ASSERT_TRUE(f.form->OpenProject(test::WriteProject(dir, "show.qpz", 2)));
+    f.Trigger(C::SaveVideo);
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(pidFile); }));
+    const pid_t pid = static_cast<pid_t>(std::stol(test::ReadFileBytes(pidFile)));
+    ASSERT_TRUE(test::WaitFor([&] { return ::kill(pid, 0) < 0 && errno == ESRCH; })) << "not reaped";
+    QCoreApplication::processEvents();  // its end is told before it is reaped
+    EXPECT_EQ(notifier.Messages,
+              c.Said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Said});
+  }
+  LoadLanguage(LANG_RUSSIAN);
 }
 
 // The test program's working folder changed for a scope.

@@ -3,7 +3,8 @@
 # with the editor): start it with a project, wait for the main
 # window, read its title and slide count through the test hook, double-click a transition cell
 # and see the transitions page, close it, and check that it ended well and wrote its settings
-# file whole.
+# file whole. Started with its display named by -display alone, it gives that display to the video
+# maker F9 starts.
 set -euo pipefail
 program=$1
 work=$2
@@ -125,4 +126,24 @@ cat "$work/out.log"
 [ "$status" -eq 0 ] || { echo "the editor exited with $status"; exit 1; }
 # Nothing reached the exception window.
 ! grep -q '^lumetra: ' "$work/out.log" || { echo "an exception reached the window"; exit 1; }
+# Third road: the display named by -display alone, DISPLAY unset. F9 starts the video maker (here a
+# stand-in that records the display it was given) on the editor's display.
+rm -rf "$work/hook" && mkdir -p "$work/hook"
+stand_in="$work/video maker"
+given="$work/given display"
+printf '#!/bin/sh\nprintf "%%s" "${DISPLAY-unset}" > "%s.part"\nmv "%s.part" "%s"\n' "$given" "$given" "$given" >"$stand_in"
+chmod +x "$stand_in"
+env -u DISPLAY "$program" -display "$DISPLAY" "$project" >"$work/out.log" 2>&1 &
+pid=$!
+wait_report 'slides=4' "start with -display"
+printf '%s' "$stand_in" >"$work/hook/save-video.part" && mv "$work/hook/save-video.part" "$work/hook/save-video"
+if ! until_true 120 "$pid" test -f "$given"; then
+  echo "the video maker was not started"; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
+fi
+[ "$(cat "$given")" = "$DISPLAY" ] || { echo "the video maker got the display '$(cat "$given")', not $DISPLAY"; exit 1; }
+touch "$work/hook/close"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || { echo "the editor exited with $status"; cat "$work/out.log"; exit 1; }
 echo "end-to-end: passed"

@@ -1,15 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "platform/ChildProcess.h"
+#include "platform/testkit/Deadline.h"
+#include "platform/testkit/ScopedEnvironment.h"
 #include "platform/testkit/ScratchDir.h"
 
 namespace lumetra {
@@ -188,6 +193,133 @@ TEST(StartChild, WhatCannotBeStartedSaysWhy) {
   EXPECT_EQ(StartChild({Sh(), "-c", "exit 0"}, {{2, 2}}, error), -1) << "a standard descriptor is ours";
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(StartChild({}, {}, error), -1);
+}
+
+// What a watch was told, read from the test's thread while the watch's own thread tells it.
+struct TToldEnd {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::vector<TChildEnd> Ends;
+  TChildWatch::TOnEnd Teller() {
+    return [this](const TChildEnd& end) {
+      std::lock_guard lock(Mutex);
+      Ends.push_back(end);
+      Changed.notify_all();
+    };
+  }
+  // Whether an end was told before the deadline that only a hung test meets.
+  bool Wait() {
+    std::unique_lock lock(Mutex);
+    return Changed.wait_for(lock, test::kHungAfter, [this] { return !Ends.empty(); });
+  }
+  std::size_t Count() {
+    std::lock_guard lock(Mutex);
+    return Ends.size();
+  }
+};
+
+bool Reaped(pid_t pid) {
+  return ::kill(pid, 0) < 0 && errno == ESRCH;
+}
+
+bool WaitReaped(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + test::kHungAfter;
+  while (!Reaped(pid) && std::chrono::steady_clock::now() < deadline) ::usleep(5000);
+  return Reaped(pid);
+}
+
+// A program followed to its end is reaped and told with how it ended: its exit status or the signal
+// that killed it, and, where its error output was kept, the last line it wrote there (which still
+// reaches our own error output, whole). Its environment has the entries given over ours.
+TEST(ChildWatch, ItsEndIsToldWithTheStatusOrSignalAndTheLastLineOfItsErrorOutput) {
+  TScratchDir dir;
+  const struct {
+    const char* Script;
+    bool Keep;
+    TChildState State;
+    int Code;
+    const char* LastLine;
+    const char* Written;  // what reaches our error output
+  } cases[] = {
+      {"exit 0", true, TChildState::csExited, 0, "", ""},
+      {"echo first >&2; printf 'cannot open the display\\n\\n' >&2; exit 3", true, TChildState::csExited, 3,
+       "cannot open the display", "first\ncannot open the display\n\n"},
+      {"printf 'no line end' >&2; exit 1", true, TChildState::csExited, 1, "no line end", "no line end"},
+      {"echo not kept >&2; exit 2", false, TChildState::csExited, 2, "", "not kept\n"},
+      {"echo dying >&2; kill -SEGV $$", true, TChildState::csSignalled, SIGSEGV, "dying", "dying\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    // Our error output, in a file for the test's length.
+    const std::string ours = dir / "ours.txt";
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    TToldEnd told;
+    pid_t pid = -1;
+    {
+      const TChildWatch watch({{Sh(), "-c", c.Script}, dir.Path(), {}, c.Keep}, told.Teller());
+      pid = watch.Pid();
+      if (pid > 0) told.Wait();
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(told.Count(), 1u);
+    EXPECT_EQ(told.Ends[0].State, c.State);
+    EXPECT_EQ(told.Ends[0].Code, c.Code);
+    EXPECT_EQ(told.Ends[0].Succeeded(), c.Code == 0 && c.State == TChildState::csExited);
+    EXPECT_EQ(told.Ends[0].LastLine, c.LastLine);
+    EXPECT_TRUE(WaitReaped(pid)) << "not reaped after its end was told";
+    // Everything it wrote reached our error output.
+    EXPECT_EQ(test::ReadFileBytes(ours), c.Written);
+  }
+}
+
+// A program that keeps running is not waited on: nothing is told while it runs. Once the watch is
+// let go, its end is told to nobody, and it is still reaped. Its environment has the display given
+// over ours, also over an empty one.
+TEST(ChildWatch, AProgramThatKeepsRunningIsNotWaitedOnAndIsReapedAfterTheWatchIsLetGo) {
+  TScratchDir dir;
+  test::TScopedEnvironment env{{"DISPLAY", ""}};
+  const std::string started = dir / "started";
+  TToldEnd told;
+  pid_t pid = -1;
+  {
+    const TChildWatch watch(
+        {{Sh(), "-c", "printf '%s' \"$DISPLAY\" > \"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 600", "sh",
+          started},
+         {},
+         {"DISPLAY=:32"},
+         true},
+        told.Teller());
+    pid = watch.Pid();
+    ASSERT_GT(pid, 0) << watch.Error();
+    const auto deadline = std::chrono::steady_clock::now() + test::kHungAfter;
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) ::usleep(5000);
+    ASSERT_TRUE(fs::exists(started));
+    EXPECT_EQ(test::ReadFileBytes(started), ":32");
+    EXPECT_FALSE(Reaped(pid));
+    EXPECT_EQ(told.Count(), 0u);
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitReaped(pid)) << "not reaped";
+  EXPECT_EQ(told.Count(), 0u);
+}
+
+TEST(ChildWatch, WhatCannotBeStartedSaysWhyAndIsNotTold) {
+  TToldEnd told;
+  {
+    const TChildWatch missing({{"/no/such/program"}, {}, {}, true}, told.Teller());
+    EXPECT_EQ(missing.Pid(), -1);
+    EXPECT_NE(missing.Error().find("/no/such/program"), std::string::npos);
+    const TChildWatch none({}, told.Teller());
+    EXPECT_EQ(none.Pid(), -1);
+    EXPECT_FALSE(none.Error().empty());
+  }
+  EXPECT_EQ(told.Count(), 0u);
 }
 
 TEST(FindProgram, SearchesOnlyAbsoluteFoldersOfThePath) {

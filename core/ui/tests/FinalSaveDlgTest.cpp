@@ -1,11 +1,13 @@
 // The dialog after a show file was written: its texts and what each button does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/lang/IniLangReader.h"
 #include "core/lang/NamedTexts.h"
+#include "core/lang/vx_localization.h"
 #include "core/tests/TestUtil.h"
 #include "core/ui/FinalSaveDlg.h"
 #include "core/ui/OpenUrl.h"
@@ -109,6 +113,7 @@ TEST(FinalSaveDlg, AnOpenerThatGivesUpAfterTheDialogClosedIsStillSaid) {
   EXPECT_TRUE(notifier.messages.empty());
   test::WriteFileBytes(gate, "");
   ASSERT_TRUE(test::WaitFor([&] { return opener.Reaped(); }));
+  QCoreApplication::processEvents();  // its end is told before it is reaped
   EXPECT_EQ(notifier.messages, std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\n" + folder});
 }
 
@@ -175,6 +180,61 @@ TEST(FinalSaveDlg, TheShowProgramGetsOnlyTheStandardDescriptors) {
   text << std::ifstream(listing).rdbuf();
   EXPECT_EQ(text.str(), standard + fs::canonical(dir).string() + "\n");
   fs::remove_all(dir);
+}
+
+// A show program that ends with a failure before its window comes up (it found no display, its
+// files are damaged) is said once it has ended, in the interface language: the program on a line
+// of its own and why, the last line it wrote to its error output, else its exit status or the
+// signal that ended it in words. One that ends well says nothing.
+TEST(FinalSaveDlg, AShowProgramThatFailsBeforeItsWindowComesUpIsSaidWithWhy) {
+  test::TTempDir dir;
+  const std::string program = dir.File("Sea\nshow");
+  const std::string named = dir.File("Sea\u23CEshow");
+  const struct {
+    int Language;
+    const char* Script;
+    std::string Said;  // empty: nothing
+  } cases[] = {
+      {LANG_ENGLISH, "echo 'playvane: the display cannot be opened' >&2; exit 1",
+       "The show could not be started:\r\n" + named + "\r\nplayvane: the display cannot be opened"},
+      {LANG_ENGLISH, "exit 4",
+       "The show could not be started:\r\n" + named + "\r\nIt ended with exit status 4."},
+      {LANG_ENGLISH, "kill -KILL $$",
+       "The show could not be started:\r\n" + named + "\r\nIt ended abnormally, by signal 9 (SIGKILL)."},
+      {LANG_GERMAN, "echo 'playvane: the display cannot be opened' >&2; exit 1",
+       "Die Diashow kann nicht gestartet werden:\r\n" + named + "\r\nplayvane: the display cannot be opened"},
+      {LANG_GERMAN, "exit 4",
+       "Die Diashow kann nicht gestartet werden:\r\n" + named +
+           "\r\nEs wurde mit dem Exit-Status 4 beendet."},
+      {LANG_GERMAN, "kill -KILL $$",
+       "Die Diashow kann nicht gestartet werden:\r\n" + named +
+           "\r\nEs wurde unerwartet beendet, durch das Signal 9 (SIGKILL)."},
+      {LANG_ENGLISH, "exit 0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Language) + " " + c.Script);
+    LoadLanguage(c.Language);
+    const std::string pid = dir.File("pid");
+    std::filesystem::remove(pid);
+    test::WriteFileBytes(program, "#!/bin/sh\necho $$ > '" + pid + ".part'\nmv '" + pid + ".part' '" + pid +
+                                      "'\n" + c.Script + "\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    test::TRecordingNotifier notifier;
+    {
+      TMessageForm form;
+      form.FileName = program;
+      form.show();
+      form.Button2->click();
+      EXPECT_FALSE(form.isVisible());
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return std::filesystem::exists(pid); }));
+    const pid_t started = static_cast<pid_t>(std::stol(test::ReadFileBytes(pid)));
+    ASSERT_TRUE(test::WaitFor([&] { return ::kill(started, 0) < 0 && errno == ESRCH; })) << "not reaped";
+    QCoreApplication::processEvents();  // its end is told before it is reaped
+    EXPECT_EQ(notifier.messages,
+              c.Said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Said});
+  }
+  LoadLanguage(LANG_RUSSIAN);
 }
 
 }  // namespace

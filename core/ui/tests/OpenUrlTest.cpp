@@ -103,23 +103,24 @@ TEST(OpenUrl, ShowingAFileInItsFolderSaysWhetherTheFolderIsMissingOrNoProgramOpe
 }
 
 // The desktop's opener is followed to its end without anyone waiting for it: one that ends with a
-// failure (xdg-open ends with 3 where no program is set up for the file) or is killed is said,
-// with what it was asked to open, once it has ended; one that ends well says nothing; one that
-// stays (until the program it started is closed) holds nothing up.
+// failure (xdg-open ends with 3 where no program is set up for the file) is said, with what it was
+// asked to open, once it has ended; one killed by a signal is said to have ended abnormally (it
+// never said whether a program is set up); one that ends well says nothing; one that stays (until
+// the program it started is closed) holds nothing up.
 TEST(OpenUrl, AnOpenerThatEndsWithAFailureIsSaidWithThePathOnceItHasEnded) {
   TTempDir dir;
   const std::string photo = dir.File("Sea\nshow.jpg");
   WriteFileBytes(photo, "x");
-  const std::vector<std::string> said{MSG_NO_PROGRAM_OPENS + "\r\n" + dir.File("Sea\u23CEshow.jpg")};
+  const std::string shown = "\r\n" + dir.File("Sea\u23CEshow.jpg");
   const struct {
     const char* Then;
     bool Stays;
-    bool Said;
+    std::string Said;  // before the name; empty: nothing is said
   } cases[] = {
-      {"exit 3", false, true},
-      {"sleep 0.2; exit 0", false, false},
-      {"kill -SEGV $$", false, true},
-      {"exec sleep 600", true, true},
+      {"exit 3", false, MSG_NO_PROGRAM_OPENS},
+      {"sleep 0.2; exit 0", false, {}},
+      {"kill -SEGV $$", false, MSG_OPENER_ENDED_ABNORMALLY},
+      {"exec sleep 600", true, MSG_OPENER_ENDED_ABNORMALLY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Then);
@@ -134,7 +135,10 @@ TEST(OpenUrl, AnOpenerThatEndsWithAFailureIsSaidWithThePathOnceItHasEnded) {
       ::kill(opener.Pid(), SIGTERM);
     }
     ASSERT_TRUE(WaitFor([&] { return opener.Reaped(); })) << "the opener was not reaped";
-    EXPECT_EQ(notifier.messages, c.Said ? said : std::vector<std::string>{});
+    // Told before it was reaped: the message waits in the event queue at most.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifier.messages,
+              c.Said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Said + shown});
   }
 }
 
@@ -145,6 +149,7 @@ TEST(OpenUrl, AWebAddressThatNoProgramOpensIsSaid) {
   const TFakeOpener opener(dir.File("opener"), "exit 3");
   EXPECT_GT(OpenUrl("https://example.invalid/page"), 32);
   ASSERT_TRUE(WaitFor([&] { return opener.Reaped(); }));
+  QCoreApplication::processEvents();  // its end is told before it is reaped
   EXPECT_EQ(opener.Asked(), "https://example.invalid/page");
   EXPECT_EQ(notifier.messages,
             std::vector<std::string>{MSG_NO_PROGRAM_OPENS + "\r\nhttps://example.invalid/page"});
