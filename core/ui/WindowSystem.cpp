@@ -309,7 +309,7 @@ TReach Answers(int fd, const void* request, size_t size, TClock::time_point dead
 // reached as libxcb reaches it: a host name (or a protocol other than "unix") over TCP to port
 // 6000 + n; else the abstract socket of /tmp/.X11-unix/Xn, the file itself where no abstract one
 // listens, and TCP on this host where neither does and no protocol was named.
-TReach ReachX11(const std::string& display, TClock::time_point deadline) {
+TReach ReachX11(const std::string& display, TClock::time_point deadline, TSocket& s) {
   char* parsedHost = nullptr;
   int number = 0, screen = 0;
   if (!xcb_parse_display(display.c_str(), &parsedHost, &number, &screen)) return TReach::Absent;
@@ -318,7 +318,6 @@ TReach ReachX11(const std::string& display, TClock::time_point deadline) {
   const size_t slash = display.rfind('/');
   const std::optional<std::string> protocol =
       slash == std::string::npos ? std::nullopt : std::optional<std::string>(display.substr(0, slash));
-  TSocket s;
   TReach reach;
   if ((!protocol || *protocol != "unix") && !host.empty() && host != "unix") {
     if (protocol && *protocol != "tcp" && *protocol != "inet" && *protocol != "inet6") return TReach::Absent;
@@ -343,11 +342,13 @@ TReach ReachX11(const std::string& display, TClock::time_point deadline) {
 // A connection to the X server display names, as Qt's xcb platform opens it, with the screen it
 // names; null when it fails or the server has no such screen (Qt would ask for it and abort).
 // libxcb waits without end for a server that does not answer, so it is asked only once the server
-// has answered in time.
+// has answered in time; the first connection stays open meanwhile, so that a server that resets
+// when its last client leaves does not reset in between.
 std::shared_ptr<void> ConnectX11(const std::string& display, int answerMs, TReach& reach) {
   reach = TReach::Absent;
   if (display.empty()) return nullptr;  // xcb would fall back on our own DISPLAY, not the one asked
-  reach = ReachX11(display, TClock::now() + std::chrono::milliseconds(answerMs));
+  TSocket asked;
+  reach = ReachX11(display, TClock::now() + std::chrono::milliseconds(answerMs), asked);
   if (reach != TReach::Open) return nullptr;
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
