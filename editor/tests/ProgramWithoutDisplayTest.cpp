@@ -144,7 +144,12 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
     const TChildResult result = RunChild(options);
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
-    ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+    if (result.State != TChildState::csExited) {
+      ADD_FAILURE() << (result.State == TChildState::csTimedOut ? "ran past its time limit" : "did not exit")
+                    << ": " << result.Error << "\n"
+                    << all;
+      continue;
+    }
     EXPECT_EQ(result.ExitCode, 1) << all;
     EXPECT_EQ(std::find(lines.begin(), lines.end(), told) != lines.end(), c.Said.empty()) << all;
     if (!c.Said.empty()) {

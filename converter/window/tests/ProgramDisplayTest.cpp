@@ -163,7 +163,12 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
     const TChildResult result = RunChild(options);
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
-    ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+    if (result.State != TChildState::csExited) {
+      ADD_FAILURE() << (result.State == TChildState::csTimedOut ? "ran past its time limit" : "did not exit")
+                    << ": " << result.Error << "\n"
+                    << all;
+      continue;
+    }
     EXPECT_EQ(result.ExitCode, r.Exit) << all;
     if (r.Page < 0) {
       EXPECT_FALSE(fs::exists(hook + "/report"));

@@ -6,7 +6,9 @@
 // line. Qt itself is the judge: a program that makes the application object after the check
 // starts where the check says the display is usable, aborts where it says not, and leaves the
 // program the same arguments.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,6 +43,38 @@ constexpr int kCheckEndsWithinMs = 20000;
 
 // How long the displays that never answer are given, in the cases about them.
 constexpr int kShortAnswerMs = 300;
+
+// An X display on TCP whose port listens and nobody serves ("127.0.0.1:N", port 6000 + N): it takes
+// connections and never answers. Empty when no port was free.
+class TSilentTcpDisplay {
+ public:
+  TSilentTcpDisplay() {
+    for (int n = 4800; n < 4900 && fd_ < 0; ++n) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+          ::listen(fd, 16) == 0) {
+        fd_ = fd;
+        display_ = "127.0.0.1:" + std::to_string(n);
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  ~TSilentTcpDisplay() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TSilentTcpDisplay(const TSilentTcpDisplay&) = delete;
+  TSilentTcpDisplay& operator=(const TSilentTcpDisplay&) = delete;
+  const std::string& Display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+};
 
 // The check run in a child of the test, so that a check that waits for ever fails its case in
 // seconds instead of hanging the test: nullopt when it has not ended within kCheckEndsWithinMs.
@@ -133,6 +167,9 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
   ASSERT_FALSE(sF.empty() || fF.empty() || sA.empty() || fA.empty());
   const std::string silentWayland = runtime + "/wayland-silent", fullWayland = runtime + "/wayland-full";
   const std::string sA0 = sA + ".0", unixF = "unix" + sF;
+  const TSilentTcpDisplay silentTcp;
+  const std::string sT = silentTcp.Display();
+  ASSERT_FALSE(sT.empty());
   enum TPlugins { pQt, pQtAndWayland, pQtAndNameOnly, pNone };
   const struct {
     const char* What;
@@ -213,6 +250,8 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
        {}, false, "", {}, "DISPLAY=" + fA},
       {"-display of an X server that does not answer", nullptr, nullptr, x.c_str(), nullptr, pQt,
        {"-display", sA, "show.qpz"}, false, "", {"show.qpz"}, "-display " + sA},
+      {"an X server on TCP that does not answer", nullptr, nullptr, sT.c_str(), nullptr, pQt, {}, false, "", {},
+       "DISPLAY=" + sT},
       {"unix:N of an X server that does not answer", nullptr, nullptr, unixF.c_str(), nullptr, pQt, {},
        false, "", {}, "DISPLAY=unix" + sF},
       {"an X display with no server, then a compositor that does not answer", "xcb;wayland", nullptr,
@@ -253,7 +292,10 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
     setting.Arguments = c.Args;
     if (!c.Unanswered.empty()) setting.AnswerMs = kShortAnswerMs;
     const std::optional<TDisplayCheck> check = CheckInChild(setting);
-    ASSERT_TRUE(check) << "the check did not end within " << kCheckEndsWithinMs << " ms";
+    if (!check) {
+      ADD_FAILURE() << "the check did not end within " << kCheckEndsWithinMs << " ms";
+      continue;
+    }
     EXPECT_EQ(check->Usable, c.Usable);
     EXPECT_EQ(check->Tried, c.Tried);
     EXPECT_EQ(check->Arguments, c.Left);
