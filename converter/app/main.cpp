@@ -138,8 +138,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vidorix: %s\n%s: %s\n", MSG_FILE_NOT_FOUND.c_str(), line.ProjectPath.c_str(),
                  problem.c_str());
   if (!display.Usable) {
-    std::fprintf(stderr, "vidorix: %s\n", MSG_NO_DISPLAY.c_str());
-    if (!display.Tried.empty()) std::fprintf(stderr, "vidorix: %s\n", display.Tried.c_str());
+    for (const std::string& line : WhyNoDisplay(display)) std::fprintf(stderr, "vidorix: %s\n", line.c_str());
     return 1;
   }
 

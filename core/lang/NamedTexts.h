@@ -53,6 +53,12 @@ extern const std::string& MSG_FILE_CHANGED_WHILE_TURNED;
 extern const std::string& MSG_NOT_READ_SETTINGS;
 // A window program started where no display is named (neither X11 nor Wayland) ends with this.
 extern const std::string& MSG_NO_DISPLAY;
+// A window program whose display takes no connection or does not answer in time (a stopped X
+// session, a dead forward, a compositor that hangs) ends with this (%s: the display, "DISPLAY=:35").
+extern const std::string& MSG_NO_ANSWER;
+// A window program asked for platforms Qt has no plugin for ends with this (%s: as they were asked
+// for, "QT_QPA_PLATFORM=nonsense").
+extern const std::string& MSG_NO_PLATFORM;
 // Music files left out of the playlist because they are not regular files (a FIFO, a device, a
 // folder); their names follow, one a line.
 extern const std::string& MSG_MUSIC_NOT_REGULAR;

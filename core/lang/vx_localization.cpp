@@ -148,6 +148,8 @@ const std::string& MSG_NOT_READ_SETTINGS = RegisterNamedText(
     "файл:");
 const std::string& MSG_NO_DISPLAY = RegisterNamedText(
     "Не удается открыть экран: программе нужен графический рабочий стол (X11 или Wayland).");
+const std::string& MSG_NO_ANSWER = RegisterNamedText("%s не отвечает");
+const std::string& MSG_NO_PLATFORM = RegisterNamedText("Такая платформа не установлена: %s");
 const std::string& MSG_MUSIC_NOT_REGULAR = RegisterNamedText(
     "Не добавлено в список музыки, так как это не обычный файл (канал, устройство или папка):");
 const std::string& MSG_MUSIC_NOT_IN_VIDEO = RegisterNamedText(
@@ -724,6 +726,8 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_NOT_READ_FAVORITES", &MSG_NOT_READ_FAVORITES},
       {"Messages", "MSG_NOT_READ_SETTINGS", &MSG_NOT_READ_SETTINGS},
       {"Messages", "MSG_NO_DISPLAY", &MSG_NO_DISPLAY},
+      {"Messages", "MSG_NO_ANSWER", &MSG_NO_ANSWER},
+      {"Messages", "MSG_NO_PLATFORM", &MSG_NO_PLATFORM},
       {"Messages", "MSG_MUSIC_NOT_REGULAR", &MSG_MUSIC_NOT_REGULAR},
       {"Messages", "MSG_NO_PROGRAM_OPENS", &MSG_NO_PROGRAM_OPENS},
       {"Messages", "MSG_MUSIC_NOT_IN_VIDEO", &MSG_MUSIC_NOT_IN_VIDEO},

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
   TDisplayCheck display = CheckWindowSystem(argc, argv);
   if (!display.Usable) {
     LoadLanguage(GetLanguage(&settings));
-    std::fprintf(stderr, "lumetra: %s\n", MSG_NO_DISPLAY.c_str());
-    if (!display.Tried.empty()) std::fprintf(stderr, "lumetra: %s\n", display.Tried.c_str());
+    for (const std::string& line : WhyNoDisplay(display)) std::fprintf(stderr, "lumetra: %s\n", line.c_str());
     return 1;
   }
   TEditorApplication app(argc, argv);

@@ -2,7 +2,10 @@
 // display with no server or without the screen named, a compositor whose platform plugin Qt does
 // not have, xcb named in any of Qt's spellings, a display given by -display): it says so, naming
 // what it tried, and ends with an error, instead of aborting inside Qt's plugin loader (a core dump
-// and exit status 134).
+// and exit status 134). A display that does not answer (an X server or compositor that accepts and
+// never answers, or whose backlog is full) is named as such within seconds instead of the program
+// waiting for ever, and a platform nobody makes is named as not installed, in the interface
+// language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,9 +29,11 @@ namespace fs = std::filesystem;
 
 TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
   const test::TScratchDir dir;
-  const std::string config = dir.File("config");
+  const std::string config = dir.File("config"), german = dir.File("german");
   fs::create_directories(config + "/Velk Software/Lumetra");
   std::ofstream(config + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_ENGLISH << "\n";
+  fs::create_directories(german + "/Velk Software/Lumetra");
+  std::ofstream(german + "/Velk Software/Lumetra/Lumetra.conf") << "Language=" << LANGID_GERMAN << "\n";
   LoadLanguage(LANG_ENGLISH);
   const std::string told = "lumetra: " + MSG_NO_DISPLAY;
   LoadLanguage(LANG_RUSSIAN);
@@ -37,11 +42,17 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const test::TListeningSocket compositor(dir.File("wayland-live"));
   ASSERT_TRUE(compositor.Ok());
+  const test::TServedX11Display silent(test::TServe::Silent, true), full(test::TServe::Full, false);
+  ASSERT_FALSE(silent.Display().empty() || full.Display().empty());
+  const std::string sX = silent.Display(), fX = full.Display();
   const struct {
     const char* What;
     std::string Platform, Display, Wayland;
     std::vector<std::string> Args;
     std::string Tried;
+    // What is said instead of MSG_NO_DISPLAY and the displays tried; empty: that.
+    std::string Said = "";
+    bool German = false;
   } cases[] = {
       {"none named", "", "", "", {}, ""},
       {"an X display with no server", "", noX, "", {}, "lumetra: DISPLAY=" + noX},
@@ -67,6 +78,51 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
       {"xcb with a colon", "xcb:", noX, "", {}, "lumetra: DISPLAY=" + noX},
       {"xcb with an argument", "xcb:foo", noX, "", {}, "lumetra: DISPLAY=" + noX},
       {"-display with no server", "", server.Display(), "", {"-display", noX}, "lumetra: -display " + noX},
+      {"an X server that does not answer", "", sX, "", {}, "", "lumetra: DISPLAY=" + sX + " does not answer"},
+      {"an X server whose backlog is full",
+       "",
+       fX,
+       "",
+       {},
+       "",
+       "lumetra: DISPLAY=" + fX + " does not answer"},
+      {"-display of an X server that does not answer",
+       "",
+       server.Display(),
+       "",
+       {"-display", sX},
+       "",
+       "lumetra: -display " + sX + " does not answer"},
+      {"in German", "", fX, "", {}, "", "lumetra: DISPLAY=" + fX + " antwortet nicht", true},
+      {"a platform nobody makes",
+       "nonsense",
+       server.Display(),
+       "",
+       {},
+       "",
+       "lumetra: No such platform is installed: QT_QPA_PLATFORM=nonsense"},
+      {"a list of none",
+       ";",
+       server.Display(),
+       "",
+       {},
+       "",
+       "lumetra: No such platform is installed: QT_QPA_PLATFORM=;"},
+      {"-platform with an empty name",
+       "",
+       server.Display(),
+       "",
+       {"-platform", ""},
+       "",
+       "lumetra: No such platform is installed: -platform \"\""},
+      {"a platform nobody makes, in German",
+       "nonsense",
+       server.Display(),
+       "",
+       {},
+       "",
+       "lumetra: Diese Plattform ist nicht installiert: QT_QPA_PLATFORM=nonsense",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -74,18 +130,31 @@ TEST(EditorProgram, WithoutADisplayItCanOpenItSaysSoAndEnds) {
     options.Args = {LUMETRA_EDITOR};
     options.Args.insert(options.Args.end(), c.Args.begin(), c.Args.end());
     options.WorkingDir = dir.Path();
-    options.Env = {"XDG_CONFIG_HOME=" + config,     "ASAN_OPTIONS=detect_leaks=0",
-                   "QT_QPA_PLATFORM=" + c.Platform, "DISPLAY=" + c.Display,
-                   "WAYLAND_DISPLAY=" + c.Wayland,  "XDG_RUNTIME_DIR=" + dir.Path()};
+    options.Env = {"XDG_CONFIG_HOME=" + (c.German ? german : config),
+                   "ASAN_OPTIONS=detect_leaks=0",
+                   "QT_QPA_PLATFORM=" + c.Platform,
+                   "DISPLAY=" + c.Display,
+                   "WAYLAND_DISPLAY=" + c.Wayland,
+                   "XDG_RUNTIME_DIR=" + dir.Path()};
     std::vector<std::string> lines;
     options.OnLine = [&lines](const std::string& line) { lines.push_back(line); };
-    options.TimeoutMs = 300000;  // ends only a hung test
+    // A display that does not answer is given seconds; a program that waits on it for ever fails
+    // within a minute instead of hanging the test.
+    options.TimeoutMs = c.Said.empty() ? 300000 : 60000;
     const TChildResult result = RunChild(options);
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
-    ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+    if (result.State != TChildState::csExited) {
+      ADD_FAILURE() << (result.State == TChildState::csTimedOut ? "ran past its time limit" : "did not exit")
+                    << ": " << result.Error << "\n"
+                    << all;
+      continue;
+    }
     EXPECT_EQ(result.ExitCode, 1) << all;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << all;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), told) != lines.end(), c.Said.empty()) << all;
+    if (!c.Said.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.Said), lines.end()) << all;
+    }
     if (!c.Tried.empty()) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), c.Tried), lines.end()) << all;
     }

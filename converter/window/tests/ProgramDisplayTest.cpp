@@ -2,7 +2,9 @@
 // plugin Qt does not have, an X server without the screen named, xcb named in Qt's other spellings,
 // a display given by -display): it says so in the interface language, naming what it tried, and
 // ends with an error instead of aborting inside Qt. Qt's own -platform and -display are followed
-// and never taken for the project's name.
+// and never taken for the project's name. A display that does not answer (a compositor or X server
+// that accepts and never answers, or whose backlog is full) is named as such within seconds, and a
+// platform nobody makes as not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,9 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
   const std::string x = server.Display();
   const test::TListeningSocket compositor(here + "/wayland-live");
   ASSERT_TRUE(compositor.Ok());
+  const test::TServedX11Display silent(test::TServe::Silent, false), full(test::TServe::Full, true);
+  ASSERT_FALSE(silent.Display().empty() || full.Display().empty());
+  const std::string sX = silent.Display(), fX = full.Display();
   struct TRun {
     const char* What;
     std::string Platform, Display, Wayland;  // QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY
@@ -47,6 +52,8 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
     int Exit;
     int Page;           // the page the window showed; -1: no window
     std::string Tried;  // the display named after the message; empty: no message
+    // What is said instead of MSG_NO_DISPLAY and the displays tried; empty: nothing.
+    std::string Said = "";
   };
   const TRun runs[] = {
       {"a compositor whose platform plugin Qt lacks",
@@ -86,6 +93,51 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
        qpChoice,
        ""},
       {"-platform offscreen and no project", "", "", "", {"-platform", "offscreen"}, 0, -1, ""},
+      {"an X server that does not answer",
+       "",
+       sX,
+       "",
+       {"show.qpz"},
+       1,
+       -1,
+       "",
+       "vidorix: DISPLAY=" + sX + " does not answer"},
+      {"an X server whose backlog is full",
+       "",
+       fX,
+       "",
+       {"show.qpz"},
+       1,
+       -1,
+       "",
+       "vidorix: DISPLAY=" + fX + " does not answer"},
+      {"-display of an X server that does not answer",
+       "",
+       x,
+       "",
+       {"-display", sX, "show.qpz"},
+       1,
+       -1,
+       "",
+       "vidorix: -display " + sX + " does not answer"},
+      {"a platform nobody makes",
+       "nonsense",
+       x,
+       "",
+       {"show.qpz"},
+       1,
+       -1,
+       "",
+       "vidorix: No such platform is installed: QT_QPA_PLATFORM=nonsense"},
+      {"-platform with an empty name",
+       "",
+       x,
+       "",
+       {"-platform", "", "show.qpz"},
+       1,
+       -1,
+       "",
+       "vidorix: No such platform is installed: -platform \"\""},
   };
   for (const TRun& r : runs) {
     SCOPED_TRACE(r.What);
@@ -105,11 +157,18 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
     options.OnPoll = [&hook] {
       if (fs::exists(hook + "/report") && !fs::exists(hook + "/close")) std::ofstream(hook + "/close");
     };
-    options.TimeoutMs = 300000;  // ends only a hung test
+    // A display that does not answer is given seconds; a program that waits on it for ever fails
+    // within a minute instead of hanging the test.
+    options.TimeoutMs = r.Said.empty() ? 300000 : 60000;
     const TChildResult result = RunChild(options);
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
-    ASSERT_EQ(result.State, TChildState::csExited) << result.Error << "\n" << all;
+    if (result.State != TChildState::csExited) {
+      ADD_FAILURE() << (result.State == TChildState::csTimedOut ? "ran past its time limit" : "did not exit")
+                    << ": " << result.Error << "\n"
+                    << all;
+      continue;
+    }
     EXPECT_EQ(result.ExitCode, r.Exit) << all;
     if (r.Page < 0) {
       EXPECT_FALSE(fs::exists(hook + "/report"));
@@ -123,6 +182,9 @@ TEST_F(VidorixProgram, ADisplayQtCannotOpenIsToldAndTheProgramFails) {
     EXPECT_EQ(noDisplay, !r.Tried.empty()) << all;
     if (!r.Tried.empty()) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), r.Tried), lines.end()) << all;
+    }
+    if (!r.Said.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), r.Said), lines.end()) << all;
     }
     // The project is show.qpz, never one of Qt's options.
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "vidorix: " + MSG_FILE_NOT_FOUND), lines.end()) << all;

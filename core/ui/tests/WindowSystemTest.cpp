@@ -1,17 +1,27 @@
 // Whether a window program finds a display Qt can open before it makes the application object:
-// real connections to a Wayland socket that listens, one that nobody serves, an X display with
-// no server and an X server of one screen; Qt's own plugin folder, and one that also holds a
-// plugin offering Wayland; the platform and display given on the command line. Qt itself is the
-// judge: a program that makes the application object after the check starts where the check
-// says the display is usable, aborts where it says not, and leaves the program the same
-// arguments.
+// real connections to a compositor that answers, one that nobody serves, an X display with no
+// server and an X server of one screen, and X servers and compositors that accept and never
+// answer or whose backlog is full (on which Qt would wait for ever); Qt's own plugin folder, and
+// one that also holds a plugin offering Wayland; the platform and display given on the command
+// line. Qt itself is the judge: a program that makes the application object after the check
+// starts where the check says the display is usable, aborts where it says not, and leaves the
+// program the same arguments.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLibraryInfo>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +36,96 @@ namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A check that is right ends within this even on a loaded machine; one that waits on a display
+// that does not answer is ended then, and the case fails.
+constexpr int kCheckEndsWithinMs = 20000;
+
+// How long the displays that never answer are given, in the cases about them.
+constexpr int kShortAnswerMs = 300;
+
+// An X display on TCP whose port listens and nobody serves ("127.0.0.1:N", port 6000 + N): it takes
+// connections and never answers. Empty when no port was free.
+class TSilentTcpDisplay {
+ public:
+  TSilentTcpDisplay() {
+    for (int n = 4800; n < 4900 && fd_ < 0; ++n) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+          ::listen(fd, 16) == 0) {
+        fd_ = fd;
+        display_ = "127.0.0.1:" + std::to_string(n);
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  ~TSilentTcpDisplay() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TSilentTcpDisplay(const TSilentTcpDisplay&) = delete;
+  TSilentTcpDisplay& operator=(const TSilentTcpDisplay&) = delete;
+  const std::string& Display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+};
+
+// The check run in a child of the test, so that a check that waits for ever fails its case in
+// seconds instead of hanging the test: nullopt when it has not ended within kCheckEndsWithinMs.
+std::optional<TDisplayCheck> CheckInChild(const TWindowSystemSetting& setting) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const TDisplayCheck check = CheckWindowSystem(setting);
+    std::string told = std::string(check.Usable ? "1" : "0") + "\n" + check.Tried + "\n" + check.Unanswered +
+                       "\n" + check.NotInstalled + "\n";
+    for (const std::string& a : check.Arguments) told += a + "\n";
+    for (size_t at = 0; at < told.size();) {
+      const ssize_t n = ::write(out[1], told.data() + at, told.size() - at);
+      if (n <= 0) ::_exit(2);
+      at += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string told;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckEndsWithinMs);
+  bool ended = false;
+  while (pid > 0 && !ended) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    pollfd p{out[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) break;
+    char bytes[4096];
+    const ssize_t n = ::read(out[0], bytes, sizeof(bytes));
+    if (n > 0) told.append(bytes, static_cast<size_t>(n));
+    ended = n == 0;
+  }
+  ::close(out[0]);
+  if (pid <= 0) return std::nullopt;
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  std::istringstream lines(told);
+  TDisplayCheck check;
+  std::string usable;
+  std::getline(lines, usable);
+  check.Usable = usable == "1";
+  std::getline(lines, check.Tried);
+  std::getline(lines, check.Unanswered);
+  std::getline(lines, check.NotInstalled);
+  for (std::string a; std::getline(lines, a);) check.Arguments.push_back(a);
+  return check;
+}
 
 // The places plugins are found in, beside a compositor's sockets in a runtime folder.
 class WindowSystem : public ::testing::Test {
@@ -50,11 +150,26 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
   const test::TX11Server server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const std::string x = server.Display(), x0 = x + ".0", x1 = x + ".1";
-  const test::TListeningSocket live(runtime + "/wayland-live");
+  const test::TServedSocket live(runtime + "/wayland-live", test::TServe::Answer);
   ASSERT_TRUE(live.Ok());
   { const test::TListeningSocket gone(runtime + "/wayland-gone"); }  // left behind by a compositor that ended
   const std::string noX = test::AbsentX11Display();
   const std::string liveFull = runtime + "/wayland-live";
+  // Displays that take a connection and never answer, and that no longer take one.
+  const test::TServedSocket silent(runtime + "/wayland-silent", test::TServe::Silent);
+  const test::TServedSocket full(runtime + "/wayland-full", test::TServe::Full);
+  ASSERT_TRUE(silent.Ok() && full.Ok());
+  const test::TServedX11Display silentFile(test::TServe::Silent, false), fullFile(test::TServe::Full, false);
+  const test::TServedX11Display silentAbstract(test::TServe::Silent, true),
+      fullAbstract(test::TServe::Full, true);
+  const std::string sF = silentFile.Display(), fF = fullFile.Display(), sA = silentAbstract.Display(),
+                    fA = fullAbstract.Display();
+  ASSERT_FALSE(sF.empty() || fF.empty() || sA.empty() || fA.empty());
+  const std::string silentWayland = runtime + "/wayland-silent", fullWayland = runtime + "/wayland-full";
+  const std::string sA0 = sA + ".0", unixF = "unix" + sF;
+  const TSilentTcpDisplay silentTcp;
+  const std::string sT = silentTcp.Display();
+  ASSERT_FALSE(sT.empty());
   enum TPlugins { pQt, pQtAndWayland, pQtAndNameOnly, pNone };
   const struct {
     const char* What;
@@ -67,6 +182,8 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
     bool Usable;
     std::string Tried;
     std::vector<std::string> Left;  // the program's own arguments
+    std::string Unanswered = "";
+    std::string NotInstalled = "";
     // clang-format off
   } cases[] = {
       {"nothing named", nullptr, nullptr, nullptr, nullptr, pQt, {}, false, "", {}},
@@ -92,8 +209,10 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
        {}, true, "", {}},
       {"offscreen named outright", "offscreen", nullptr, noX.c_str(), nullptr, pQt, {}, true, "", {}},
       {"a platform with arguments", "vnc:size=800x600", nullptr, nullptr, nullptr, pQt, {}, true, "", {}},
-      {"a platform no plugin offers", "offscren", nullptr, x.c_str(), nullptr, pQt, {}, false, "", {}},
-      {"no plugin at all", "offscreen", nullptr, nullptr, nullptr, pNone, {}, false, "", {}},
+      {"a platform no plugin offers", "offscren", nullptr, x.c_str(), nullptr, pQt, {}, false, "", {}, "",
+       "QT_QPA_PLATFORM=offscren"},
+      {"no plugin at all", "offscreen", nullptr, nullptr, nullptr, pNone, {}, false, "", {}, "",
+       "QT_QPA_PLATFORM=offscreen"},
       {"xcb named, with no server", "xcb", nullptr, noX.c_str(), "wayland-live", pQtAndWayland, {}, false,
        "DISPLAY=" + noX, {}},
       {"xcb in capitals, with no server", "XCB", nullptr, noX.c_str(), nullptr, pQt, {}, false, "DISPLAY=" + noX, {}},
@@ -103,7 +222,7 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
        "DISPLAY=" + noX, {}},
       {"xcb in capitals, with a server", "XCB", nullptr, x.c_str(), nullptr, pQt, {}, true, "", {}},
       {"wayland named, without its plugin", "wayland", nullptr, x.c_str(), "wayland-live", pQt, {}, false,
-       "WAYLAND_DISPLAY=" + liveFull, {}},
+       "WAYLAND_DISPLAY=" + liveFull, {}, "", "QT_QPA_PLATFORM=wayland"},
       {"a list, the second of which opens", "xcb;wayland", nullptr, noX.c_str(), "wayland-live", pQtAndWayland,
        {}, true, "", {}},
       {"-platform offscreen without a display", nullptr, nullptr, nullptr, nullptr, pQt,
@@ -119,6 +238,44 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
        {"--display", x1}, false, "-display " + x1, {}},
       {"-display last, left to the program", nullptr, nullptr, x.c_str(), nullptr, pQt, {"-display"}, true, "",
        {"-display"}},
+      {"an X server that does not answer, on its socket file", nullptr, nullptr, sF.c_str(), nullptr, pQt, {},
+       false, "", {}, "DISPLAY=" + sF},
+      {"an X server that does not answer, on its abstract socket", nullptr, nullptr, sA.c_str(), nullptr, pQt,
+       {}, false, "", {}, "DISPLAY=" + sA},
+      {"its screen named", nullptr, nullptr, sA0.c_str(), nullptr, pQt, {}, false, "", {},
+       "DISPLAY=" + sA + ".0"},
+      {"an X server whose backlog is full, on its socket file", nullptr, nullptr, fF.c_str(), nullptr, pQt, {},
+       false, "", {}, "DISPLAY=" + fF},
+      {"an X server whose backlog is full, on its abstract socket", nullptr, nullptr, fA.c_str(), nullptr, pQt,
+       {}, false, "", {}, "DISPLAY=" + fA},
+      {"-display of an X server that does not answer", nullptr, nullptr, x.c_str(), nullptr, pQt,
+       {"-display", sA, "show.qpz"}, false, "", {"show.qpz"}, "-display " + sA},
+      {"an X server on TCP that does not answer", nullptr, nullptr, sT.c_str(), nullptr, pQt, {}, false, "", {},
+       "DISPLAY=" + sT},
+      {"unix:N of an X server that does not answer", nullptr, nullptr, unixF.c_str(), nullptr, pQt, {},
+       false, "", {}, "DISPLAY=unix" + sF},
+      {"an X display with no server, then a compositor that does not answer", "xcb;wayland", nullptr,
+       noX.c_str(), "wayland-silent", pQtAndWayland, {}, false, "DISPLAY=" + noX, {},
+       "WAYLAND_DISPLAY=" + silentWayland},
+      {"a compositor that does not answer", nullptr, nullptr, nullptr, "wayland-silent", pQtAndWayland, {},
+       false, "", {}, "WAYLAND_DISPLAY=" + silentWayland},
+      {"a compositor whose backlog is full", nullptr, nullptr, nullptr, fullWayland.c_str(), pQtAndWayland, {},
+       false, "", {}, "WAYLAND_DISPLAY=" + fullWayland},
+      {"a compositor that does not answer, before an X server", nullptr, nullptr, x.c_str(), "wayland-silent",
+       pQtAndWayland, {}, false, "", {}, "WAYLAND_DISPLAY=" + silentWayland},
+      {"a compositor that does not answer, without its plugin, beside an X server", nullptr, nullptr, x.c_str(),
+       "wayland-silent", pQt, {}, true, "", {}},
+      {"an X server that does not answer, after a compositor", nullptr, "wayland", sF.c_str(), "wayland-live",
+       pQtAndWayland, {}, true, "", {}},
+      {"a platform nobody makes, beside an X server", "nonsense", nullptr, x.c_str(), nullptr, pQt, {}, false,
+       "", {}, "", "QT_QPA_PLATFORM=nonsense"},
+      {"a list of none", ";", nullptr, x.c_str(), nullptr, pQt, {}, false, "", {}, "", "QT_QPA_PLATFORM=;"},
+      {"-platform with an empty name", nullptr, nullptr, x.c_str(), nullptr, pQt, {"-platform", "", "show.qpz"},
+       false, "", {"show.qpz"}, "", "-platform \"\""},
+      {"-platform nobody makes over xcb", "xcb", nullptr, x.c_str(), nullptr, pQt, {"-platform", "no such"},
+       false, "", {}, "", "-platform \"no such\""},
+      {"a list of which one is made, with no server", "nonsense;xcb", nullptr, noX.c_str(), nullptr, pQt, {},
+       false, "DISPLAY=" + noX, {}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -133,10 +290,17 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
     if (c.Plugins == pQtAndWayland) setting.LibraryPaths.push_back(withWayland);
     if (c.Plugins == pQtAndNameOnly) setting.LibraryPaths.push_back(nameOnly);
     setting.Arguments = c.Args;
-    const TDisplayCheck check = CheckWindowSystem(setting);
-    EXPECT_EQ(check.Usable, c.Usable);
-    EXPECT_EQ(check.Tried, c.Tried);
-    EXPECT_EQ(check.Arguments, c.Left);
+    if (!c.Unanswered.empty()) setting.AnswerMs = kShortAnswerMs;
+    const std::optional<TDisplayCheck> check = CheckInChild(setting);
+    if (!check) {
+      ADD_FAILURE() << "the check did not end within " << kCheckEndsWithinMs << " ms";
+      continue;
+    }
+    EXPECT_EQ(check->Usable, c.Usable);
+    EXPECT_EQ(check->Tried, c.Tried);
+    EXPECT_EQ(check->Arguments, c.Left);
+    EXPECT_EQ(check->Unanswered, c.Unanswered);
+    EXPECT_EQ(check->NotInstalled, c.NotInstalled);
   }
   // A plugin named by the platform plugin path is found there.
   TWindowSystemSetting setting;
@@ -145,22 +309,43 @@ TEST_F(WindowSystem, UsableOnlyWhereQtCanOpenWhatItTries) {
   setting.LibraryPaths = {qtPlugins};
   const std::string direct = withWayland + "/platforms";
   setting.PlatformPluginPath = direct.c_str();
-  EXPECT_TRUE(CheckWindowSystem(setting).Usable);
+  const auto usable = [&setting] {
+    const std::optional<TDisplayCheck> check = CheckInChild(setting);
+    EXPECT_TRUE(check) << "the check did not end within " << kCheckEndsWithinMs << " ms";
+    return check && check->Usable;
+  };
+  EXPECT_TRUE(usable());
   setting.PlatformPluginPath = nullptr;
   setting.Arguments = {"-platformpluginpath", direct};
-  EXPECT_TRUE(CheckWindowSystem(setting).Usable);
+  EXPECT_TRUE(usable());
   // A Wayland name without a runtime folder names no socket to try.
   setting.RuntimeDir = nullptr;
-  EXPECT_FALSE(CheckWindowSystem(setting).Usable);
+  EXPECT_FALSE(usable());
 }
 
 // The programs' own check, from their environment and command line, beside Qt's start in the same
 // program: each display the check calls usable Qt opens, each it does not Qt aborts on, and Qt
 // leaves the program the arguments the check left it.
+// An authority file of one cookie for every display (family "wild"), as xauth writes it.
+void WriteCookie(const std::string& path, const std::string& cookie) {
+  const auto counted = [](const std::string& s) {
+    return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xff)} + s;
+  };
+  std::ofstream(path, std::ios::binary) << std::string("\xff\xff", 2) << counted("") << counted("")
+                                        << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+}
+
 TEST_F(WindowSystem, ForetellsQtsOwnStart) {
   const test::TX11Server server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   const std::string x = server.Display();
+  // A server that takes only clients with its cookie.
+  const std::string cookie = dir.File("cookie"), otherCookie = dir.File("other cookie");
+  WriteCookie(cookie, "0123456789abcdef");
+  WriteCookie(otherCookie, "fedcba9876543210");
+  const test::TX11Server guarded("640x480x24", cookie);
+  ASSERT_FALSE(guarded.Display().empty()) << "Xvfb did not start";
+  const std::string xa = guarded.Display();
   const test::TListeningSocket live(runtime + "/wayland-live");
   ASSERT_TRUE(live.Ok());
   const std::string noX = test::AbsentX11Display();
@@ -198,6 +383,17 @@ TEST_F(WindowSystem, ForetellsQtsOwnStart) {
        {"-display", noX, "-title", "T", "-geometry", "10x10", "show.qpz", "-platform"},
        true},
       {"offscreen named by its options", {"QT_QPA_PLATFORM=offscreen"}, {"-qwindowgeometry", "10x10"}, true},
+      {"an X server's cookie", {"DISPLAY=" + xa, "XAUTHORITY=" + cookie}, {"show.qpz"}, true},
+      {"a cookie the X server does not know",
+       {"DISPLAY=" + xa, "XAUTHORITY=" + otherCookie},
+       {"show.qpz"},
+       false},
+      {"a platform nobody makes, beside an X server",
+       {"DISPLAY=" + x, "QT_QPA_PLATFORM=nonsense"},
+       {},
+       false},
+      {"a list of none, beside an X server", {"DISPLAY=" + x, "QT_QPA_PLATFORM=;"}, {}, false},
+      {"-platform with an empty name, beside an X server", {"DISPLAY=" + x}, {"-platform", ""}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
