@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -310,23 +310,25 @@ void BM_TurnGifAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnGifAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// gifsicle on the same file, as the yardstick (skipped where it is not installed).
+// gifsicle on the same file, as the yardstick (skipped where it is not installed), run under
+// /usr/bin/time for its own CPU time and peak memory.
 void BM_TurnGifAnimationByGifsicle(benchmark::State& state) {
   const std::vector<std::uint8_t>& gif = BenchGif();
   const TBenchFolder folder;
   const std::string in = (folder.Path / "animation.gif").string(),
-                    out = (folder.Path / "turned.gif").string();
+                    out = (folder.Path / "turned.gif").string(), usage = (folder.Path / "usage").string();
   WriteFile(in, gif);
-  const std::string command = "gifsicle --rotate-90 '" + in + "' -o '" + out + "'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("gifsicle did not run");
+  const std::string command =
+      "/usr/bin/time -f '%M %U %S' -o '" + usage + "' gifsicle --rotate-90 '" + in + "' -o '" + out + "'";
+  double peakKiB = 0, cpu = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("gifsicle did not run under /usr/bin/time");
+    double kib = 0, user = 0, system = 0;
+    std::ifstream(usage) >> kib >> user >> system;
+    peakKiB = std::max(peakKiB, kib), cpu += user + system;
+  }
   state.counters["file_KiB"] = double(gif.size()) / 1024;
-  // gifsicle's CPU time of one run and peak memory (of the largest program run from here).
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  state.counters["gifsicle_peak_MiB"] = double(children.ru_maxrss) / 1024;
-  const double cpu = double(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
-                     double(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+  state.counters["gifsicle_peak_MiB"] = peakKiB / 1024;
   state.counters["gifsicle_cpu_s"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_TurnGifAnimationByGifsicle)->Unit(benchmark::kMillisecond)->Iterations(3);
