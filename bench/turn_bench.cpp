@@ -6,10 +6,13 @@
 // full of it, as the photo browser's Rotate does it. Goal: time in proportion to the packet (a
 // 4 MiB packet in well under a second).
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 #include <stdlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -224,6 +227,111 @@ void BM_TurnJpegOfManyMarkers(benchmark::State& state) {
   state.counters["file_KiB"] = double(jpeg.size()) / 1024;
 }
 BENCHMARK(BM_TurnJpegOfManyMarkers)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------- GIF
+// A 200-frame 800 x 600 animation turned a quarter clockwise in its file, as Rotate does it, and
+// gifsicle's --rotate-90 on the very same file for comparison. The frames are photo-like (smooth
+// light dithered with noise into 256 colours, so LZW codes them as it would a photo): full frames
+// and smaller rectangles in turn. Goal: at least as fast as gifsicle, holding no more than a turned
+// frame and a band beside the files (measure peak memory with /usr/bin/time -v and
+// --benchmark_filter=BM_TurnGifAnimation$; gifsicle's is given as a counter).
+
+int WriteGifToVector(GifFileType* g, const GifByteType* data, int n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
+  out->insert(out->end(), data, data + n);
+  return n;
+}
+
+std::vector<std::uint8_t> PhotoLikeGif(int width, int height, int frames) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  GifFileType* g = EGifOpen(&out, WriteGifToVector, &error);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i)  // a ramp of warm to cool tones, as a photo's palette might be
+    colours[i] = {GifByteType(i), GifByteType((i * 3 / 4 + 40) & 255), GifByteType(255 - i)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifSetGifVersion(g, true);
+  EGifPutScreenDesc(g, width, height, 8, 0, map);
+  GifFreeMapObject(map);
+  const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  const GifByteType loops[] = {1, 0, 0};
+  EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(g, sizeof netscape, netscape);
+  EGifPutExtensionBlock(g, sizeof loops, loops);
+  EGifPutExtensionTrailer(g);
+  std::uint32_t noise = 12345;
+  std::vector<GifPixelType> row(std::size_t(width), 0);
+  for (int f = 0; f < frames; ++f) {
+    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, 4, NO_TRANSPARENT_COLOR};
+    GifByteType gce[4];
+    EGifGCBToExtension(&gcb, gce);
+    EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gce);
+    // Every fourth frame whole, the others a rectangle of their own.
+    const int w = f % 4 == 0 ? width : width / 2 + (f * 37) % (width / 2);
+    const int h = f % 4 == 0 ? height : height / 2 + (f * 53) % (height / 2);
+    const int left = (f * 91) % (width - w + 1), top = (f * 29) % (height - h + 1);
+    EGifPutImageDesc(g, left, top, w, h, false, nullptr);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        const int light = ((left + x) * 160 / width + (top + y) * 96 / height + f) % 224;
+        row[std::size_t(x)] = GifPixelType(light + int(noise >> 30));  // dithered: +0..3
+      }
+      EGifPutLine(g, row.data(), w);
+    }
+  }
+  EGifCloseFile(g, &error);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+const std::vector<std::uint8_t>& BenchGif() {
+  static const std::vector<std::uint8_t> gif = PhotoLikeGif(800, 600, 200);
+  return gif;
+}
+
+void BM_TurnGifAnimation(benchmark::State& state) {
+  const std::vector<std::uint8_t>& gif = BenchGif();
+  const TBenchFolder folder;
+  const std::string path = (folder.Path / "animation.gif").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteFile(path, gif);
+    state.ResumeTiming();
+    std::string error;
+    RotateImageFile(path, 6, error);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.counters["file_KiB"] = double(gif.size()) / 1024;
+}
+BENCHMARK(BM_TurnGifAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// gifsicle on the same file, as the yardstick (skipped where it is not installed), run under
+// /usr/bin/time for its own CPU time and peak memory.
+void BM_TurnGifAnimationByGifsicle(benchmark::State& state) {
+  const std::vector<std::uint8_t>& gif = BenchGif();
+  const TBenchFolder folder;
+  const std::string in = (folder.Path / "animation.gif").string(),
+                    out = (folder.Path / "turned.gif").string(), usage = (folder.Path / "usage").string();
+  WriteFile(in, gif);
+  const std::string command =
+      "/usr/bin/time -f '%M %U %S' -o '" + usage + "' gifsicle --rotate-90 '" + in + "' -o '" + out + "'";
+  double peakKiB = 0, cpu = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("gifsicle did not run under /usr/bin/time");
+    double kib = 0, user = 0, system = 0;
+    std::ifstream(usage) >> kib >> user >> system;
+    peakKiB = std::max(peakKiB, kib), cpu += user + system;
+  }
+  state.counters["file_KiB"] = double(gif.size()) / 1024;
+  state.counters["gifsicle_peak_MiB"] = peakKiB / 1024;
+  state.counters["gifsicle_cpu_s"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_TurnGifAnimationByGifsicle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lumetra

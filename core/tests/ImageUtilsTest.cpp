@@ -23,6 +23,7 @@
 #include "platform/pixels/Orientation.h"
 #include "platform/testkit/Attributes.h"
 #include "platform/tests/PictureTestUtil.h"
+#include "platform/turn/GifTurn.h"
 
 namespace lumetra {
 namespace {
@@ -1361,6 +1362,25 @@ TEST(ImageUtils, UnwritableFormatsAndFailuresAreReportedAndLeaveTheFile) {
   RotateImageFile(dir / "c.jpg", 5, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(ReadBytes(dir / "c.jpg"), jpeg);
+}
+
+// A turned GIF that does not read back as the photo turned is not put in the photo's place: the
+// turn is refused with the reason and the photo stays as it was.
+TEST(ImageUtils, AGifTurnThatDoesNotReadBackLeavesThePhoto) {
+  TTempDir dir;
+  const std::vector<std::uint8_t> gif =
+      ReadBytes(std::string(LUMETRA_SOURCE_DIR) + "/platform/tests/data/colours.gif");
+  ASSERT_FALSE(gif.empty());
+  WriteBytes(dir / "a.gif", gif);
+  SetGifTurnFault([](std::vector<std::uint8_t>& out) { out[13] ^= 1; });  // a colour of the table
+  std::string error;
+  RotateImageFile(dir / "a.gif", 6, error);
+  SetGifTurnFault({});
+  EXPECT_EQ(error.rfind(MSG_ERROR_WRITE + "\r\nGIF: the turned file does not read back", 0), 0u) << error;
+  EXPECT_EQ(ReadBytes(dir / "a.gif"), gif);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.gif"});
+  RotateImageFile(dir / "a.gif", 6, error);
+  EXPECT_EQ(error, "");
 }
 
 // A photo that another program changes while it is turned keeps what that program left: a copy

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -644,6 +645,124 @@ TEST(GifTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
     } catch (const EPictureWouldLose& e) {
       EXPECT_EQ(int(e.Loss), int(c.loss)) << e.what();
     }
+  }
+}
+
+// ------------------------------------------------------- GIF: indices and the read-back proof
+
+// A GIF of one w x h frame whose indices are given, coded with the LZW code size of a 256-entry
+// global table, then cut down to a table of entries colours: its indices reach beyond the table,
+// as readers take them (showing black there).
+std::vector<std::uint8_t> GifBeyondItsTable(int w, int h, const std::vector<GifPixelType>& indices,
+                                            int entries, int transparent = -1) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  GifFileType* g = EGifOpen(&out, WriteGifBytes, &error);
+  EGifSetGifVersion(g, true);
+  GifColorType colours[256] = {};
+  for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(255 - i), GifByteType(i), GifByteType(i * 7)};
+  ColorMapObject* global = GifMakeMapObject(256, colours);
+  EXPECT_EQ(EGifPutScreenDesc(g, w, h, 8, 0, global), GIF_OK);
+  GifFreeMapObject(global);
+  GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, 10, transparent};
+  GifByteType gce[4];
+  EGifGCBToExtension(&gcb, gce);
+  EXPECT_EQ(EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gce), GIF_OK);
+  EXPECT_EQ(EGifPutImageDesc(g, 0, 0, w, h, false, nullptr), GIF_OK);
+  std::vector<GifPixelType> rows = indices;
+  EXPECT_EQ(EGifPutLine(g, rows.data(), w * h), GIF_OK);
+  EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
+  int bits = 1;
+  while ((1 << bits) < entries) ++bits;
+  out[10] = std::uint8_t((out[10] & ~7) | (bits - 1));
+  out.erase(out.begin() + 13 + 3 * (1 << bits), out.begin() + 13 + 3 * 256);
+  return out;
+}
+
+// Indices beyond the colour table are kept as they stand, with the table as it was: the turned
+// file shows what the original showed, and turned back is the very file.
+TEST(GifTurn, IndicesBeyondTheColourTableAreKeptAsTheyStand) {
+  std::vector<GifPixelType> ramp(9 * 7);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = GifPixelType(i * 37 % 256);
+  const struct {
+    const char* name;
+    int w, h, entries, transparent;
+    std::vector<GifPixelType> indices;
+  } cases[] = {
+      {"two colours", 2, 2, 2, -1, {0, 1, 4, 5}},
+      {"four colours, indices to 255", 9, 7, 4, -1, ramp},
+      {"transparent index beyond the table", 9, 7, 8, 200, ramp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> before = GifBeyondItsTable(c.w, c.h, c.indices, c.entries, c.transparent);
+    for (const int turn : {6, 3, 5}) {
+      SCOPED_TRACE(turn);
+      std::vector<std::uint8_t> after;
+      ASSERT_NO_THROW(after = TurnGif(before.data(), before.size(), turn));
+      TSlurped was(before), now(after);
+      ASSERT_EQ(now.g->ImageCount, 1);
+      ASSERT_NE(now.g->SColorMap, nullptr);
+      EXPECT_EQ(now.g->SColorMap->ColorCount, was.g->SColorMap->ColorCount);
+      EXPECT_EQ(Blocks(now.g->SavedImages[0]), Blocks(was.g->SavedImages[0]));
+      const TBitmap32 from = SourceIndices(c.w, c.h, turn);
+      std::vector<GifPixelType> due;
+      for (int i = 0; i < c.w * c.h; ++i) due.push_back(c.indices[std::size_t(from.Bits()[i])]);
+      EXPECT_EQ(std::vector<GifPixelType>(now.g->SavedImages[0].RasterBits,
+                                          now.g->SavedImages[0].RasterBits + c.w * c.h),
+                due);
+      EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
+                ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), turn));
+      const std::vector<std::uint8_t> back = TurnGif(after.data(), after.size(), turn == 6 ? 8 : turn);
+      EXPECT_EQ(back, before);
+    }
+  }
+}
+
+// Every turned file is read back and proved to be the original turned before it is given out: a
+// fault put into the written file (the pixels, a frame's delay, its place, a colour, the bytes
+// after the trailer) makes the turn refuse it with the reason.
+TEST(GifTurn, ATurnedFileThatDoesNotReadBackAsTheTurnIsRefused) {
+  const std::vector<std::uint8_t> before =
+      MakeGif(12, 12,
+              {{0, 0, 12, 12, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, false},
+               {2, 3, 6, 5, 25, DISPOSE_BACKGROUND, 4, true, true}});
+  std::vector<std::uint8_t> withTail = before;
+  withTail.insert(withTail.end(), {'t', 'a', 'i', 'l'});
+  // The same screen turned the other way: every record alike but the pixels.
+  const std::vector<std::uint8_t> otherWay = TurnGif(before.data(), before.size(), 8);
+  // Where the first frame's graphic control and image descriptor begin.
+  const auto control = [](const std::vector<std::uint8_t>& b) {
+    const std::uint8_t head[] = {0x21, 0xF9, 0x04};
+    return std::size_t(std::search(b.begin(), b.end(), std::begin(head), std::end(head)) - b.begin());
+  };
+  const struct {
+    const char* name;
+    const std::vector<std::uint8_t>& file;
+    std::function<void(std::vector<std::uint8_t>&)> fault;
+    const char* reason;
+  } cases[] = {
+      {"pixels", before, [&](std::vector<std::uint8_t>& out) { out = otherWay; }, "pixels of frame 1"},
+      {"delay", before, [&](std::vector<std::uint8_t>& out) { ++out[control(out) + 4]; },
+       "extension before frame 1"},
+      {"place", before, [&](std::vector<std::uint8_t>& out) { ++out[control(out) + 9]; }, "place, size"},
+      {"colour", before, [](std::vector<std::uint8_t>& out) { out[13] ^= 1; }, "global colour table"},
+      {"tail", withTail, [](std::vector<std::uint8_t>& out) { out.pop_back(); }, "after the trailer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetGifTurnFault(c.fault);
+    try {
+      TurnGif(c.file.data(), c.file.size(), 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find("does not read back"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    SetGifTurnFault({});
+    EXPECT_NO_THROW(TurnGif(c.file.data(), c.file.size(), 6));
   }
 }
 

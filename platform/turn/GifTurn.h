@@ -4,22 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace lumetra {
 
 // The GIF file data with its logical screen and every frame turned by the orientation operation
 // turn (see jpeg/Orientation.h; a GIF states no orientation of its own). Each frame keeps its
-// colour indices, its local colour table or the global one, its interlacing, and its graphic
-// control (delay, disposal, transparent index); its rectangle is turned with the screen, so that
-// it lands where its pixels now are. The header's version, colour resolution, background index
-// and sorted global table stay; comments and application extensions (the loop count, a colour
-// profile) stay where they were, and an XMP packet is made to agree with the turned pixels
-// (XmpOrientation.h). Bytes after the trailer stay after it.
+// colour indices exactly (those beyond its colour table too: they are coded with the frame's own
+// LZW code size, so readers show what they showed), its local colour table or the global one as
+// it stands, its interlacing, and its graphic control (delay, disposal, transparent index); its
+// rectangle is turned with the screen, so that it lands where its pixels now are. The header, the
+// colour resolution, background index and sorted global table stay; comments and application
+// extensions (the loop count, a colour profile) stay where they were, and an XMP packet is made to
+// agree with the turned pixels (XmpOrientation.h). Bytes after the trailer stay after it. One
+// frame is turned at a time, decoded a band of rows at a time. The file made is read back with
+// giflib before it is given out and proved, record by record and frame by frame, to be data
+// turned; where it is not, EPictureError says what differs.
 // Throws EPictureWouldLose where a turn cannot keep what the file holds true: plain text drawn at
 // places of the screen, an extension of a kind GIF does not define, a pixel aspect ratio that a
 // quarter turn would change, or a frame that reaches beyond the screen. Throws EPictureError when
 // data is not a readable GIF or its frames are beyond the picture limits.
 std::vector<std::uint8_t> TurnGif(const std::uint8_t* data, std::size_t size, int turn);
+
+// For tests: fault, when set, is done to every turned file before it is read back and proved. An
+// empty fault: none.
+void SetGifTurnFault(std::function<void(std::vector<std::uint8_t>&)> fault);
 
 }  // namespace lumetra
