@@ -1376,7 +1376,7 @@ TEST(ImageUtils, AGifTurnThatDoesNotReadBackLeavesThePhoto) {
   std::string error;
   RotateImageFile(dir / "a.gif", 6, error);
   SetGifTurnFault({});
-  EXPECT_EQ(error.rfind(MSG_ERROR_WRITE + "\r\nGIF: the turned file does not read back", 0), 0u) << error;
+  EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\na.gif\r\n" + MSG_NOT_ROTATE_IMAGE);
   EXPECT_EQ(ReadBytes(dir / "a.gif"), gif);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.gif"});
   RotateImageFile(dir / "a.gif", 6, error);

@@ -756,8 +756,7 @@ TEST(GifTurn, ATurnedFileThatDoesNotReadBackAsTheTurnIsRefused) {
       TurnGif(c.file.data(), c.file.size(), 6);
       ADD_FAILURE() << "turned";
     } catch (const EPictureWouldLose& e) {
-      ADD_FAILURE() << e.what();
-    } catch (const EPictureError& e) {
+      EXPECT_EQ(e.Loss, TPictureLoss::Unspecified);
       EXPECT_NE(std::string(e.what()).find("does not read back"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }

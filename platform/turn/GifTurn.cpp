@@ -342,8 +342,9 @@ bool SameColours(const ColorMapObject* a, const ColorMapObject* b) {
 }
 
 [[noreturn]] void Unproven(const std::string& what) {
-  throw EPictureError("GIF: the turned file does not read back as the picture turned (" + what +
-                      "); it was not written");
+  throw EPictureWouldLose(
+      TPictureLoss::Unspecified,
+      "GIF: the turned file does not read back as the picture turned (" + what + "); it was not written");
 }
 
 // Reads the turned file back with giflib, record by record beside the original, and proves that
