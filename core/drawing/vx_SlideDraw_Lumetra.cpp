@@ -481,24 +481,14 @@ void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const T
         return text->L;
     }
   };
-  // A caption larger than one bitmap may be is drawn only where it lies on the canvas, with a
-  // border of two pixels around that for the resampler to read.
-  constexpr int kBorder = 2;
-  const auto onCanvas = [&](int width, int) {
-    const std::int64_t x = left(width), y = text->T;
-    const auto at = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
-    return TRect{at(-x - kBorder), at(-y - kBorder), at(cw - x + kBorder), at(ch - y + kBorder)};
-  };
   try {
-    layer->RenderText(onCanvas);
+    RenderCaptionAt(*layer, cw, ch, [&](int width, int) {
+      return TFloatPoint{double(left(width)), double(text->T)};
+    });
   } catch (const std::exception&) {
     return;  // a caption beyond any sensible size is left out; the slide still draws
   }
-  const int x = left(layer->TextWidth);
-  if (text->AlignH == 2) text->L = x;
-  const TRect& part = layer->Part;
-  layer->Location = {double(x) + part.Left, double(text->T) + part.Top, double(x) + part.Right,
-                     double(text->T) + part.Bottom};
+  if (text->AlignH == 2) text->L = left(layer->TextWidth);
   if (text->AT) layer->Tag = ltAutoCaption;
   view.Layers.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
 }
