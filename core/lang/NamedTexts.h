@@ -65,6 +65,9 @@ extern const std::string& MSG_NO_LONGER_THERE;
 // Files or folders that are there but cannot be read or entered (EACCES); their names follow, one
 // a line.
 extern const std::string& MSG_ACCESS_DENIED;
+// What became of a photo drawn as the placeholder (after MSG_NOT_FOUND_IMAGE_1 and its name) that
+// is there but may not be read.
+extern const std::string& MSG_NOT_FOUND_IMAGE_DENIED;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.
