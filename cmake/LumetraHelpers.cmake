@@ -103,3 +103,11 @@ function(lumetra_library name)
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
   endif()
 endfunction()
+
+# The time limit of a test run by a script on an X server: CTest's TIMEOUT, and the same number
+# handed to the script (LUMETRA_TEST_TIMEOUT), whose waits on work that is alive end only near that
+# limit (scripts/x11-test-lib.sh).
+function(lumetra_script_test_limit name seconds)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds}
+    ENVIRONMENT "LUMETRA_TEST_TIMEOUT=${seconds};ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -161,7 +161,7 @@ bool TAviConverter::HasSlideToShow() const {
 bool TAviConverter::CheckProjectFiles() {
   const int maximum = int(show_.Slides.size() + show_.Music.size()) + 2;
   int position = 1;
-  const TProjectFileCheck check = lumetra::CheckProjectFiles(show_, [&] {
+  const TProjectFileCheck check = lumetra::CheckProjectFiles(show_, TProjectOutput::Video, [&] {
     if (OnCheckStep) OnCheckStep(std::min(position++, maximum), maximum);
   });
   missing_ = check.Missing;

@@ -18,9 +18,34 @@ until_true() {
   done
 }
 
+# The test's own time: CTest ends a test after its TIMEOUT, which the test's registration also
+# gives as LUMETRA_TEST_TIMEOUT (300 s when the script is run by hand). The deadline is fixed when
+# the first script of the test sources this file, and handed on to the scripts it starts; a few
+# seconds are kept back for the script to say what it waited for and to clean up.
+if [ -z "${LUMETRA_TEST_DEADLINE:-}" ]; then
+  LUMETRA_TEST_DEADLINE=$((${EPOCHSECONDS:-$(date +%s)} + ${LUMETRA_TEST_TIMEOUT:-300} - 15))
+  export LUMETRA_TEST_DEADLINE
+fi
+
+# time_left: the seconds left before the test's deadline (at least 1).
+time_left() {
+  local left=$((LUMETRA_TEST_DEADLINE - ${EPOCHSECONDS:-$(date +%s)}))
+  echo $((left > 0 ? left : 1))
+}
+
+# until_ready PID COMMAND...: true once COMMAND succeeds; false at once when PID (when one is
+# given) has ended, else only at the test's deadline. For a wait on work that is alive and moving
+# on (a program starting, converting, closing): how long that takes depends on the machine's load,
+# so the wait is bounded by what the test may take in all, not by a guess of the work's length.
+until_ready() {
+  local pid=$1
+  shift
+  until_true "$(time_left)" "$pid" "$@"
+}
+
 # start_openbox LOG [ARGUMENT...]: starts the window manager openbox with the arguments (its pid
 # in $wm, its output in LOG) and waits until it has finished starting; false when openbox ends
-# first, or is not started within 120 s (a loaded machine is slow to start it).
+# first, or is not started by the test's deadline (a loaded machine is slow to start it).
 # Openbox announces itself on the root window (_NET_SUPPORTING_WM_CHECK) and takes over the
 # requests to map windows as soon as it holds the screen, before it reads its configuration and
 # theme. Openbox 3.6 reads the X events that come in meanwhile into a queue of its own, and its
@@ -36,7 +61,7 @@ start_openbox() {
   openbox "$@" --startup "rm -f -- '${mark//\'/$quote}'" >"$log" 2>&1 &
   wm=$!
   local status=0
-  until_true 120 "$wm" test ! -e "$mark" || status=1
+  until_ready "$wm" test ! -e "$mark" || status=1
   rm -f "$mark"
   return "$status"
 }
@@ -56,7 +81,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
   xvfb=$!
   served() { [[ $(cat "$ready") == *[0-9] ]] && [ "$(tail -c 1 "$ready" | od -An -tx1 | tr -d ' ')" = 0a ]; }
-  if ! until_true 60 "$xvfb" served; then
+  if ! until_ready "$xvfb" served; then
     rm -f "$ready"
     return 1
   fi

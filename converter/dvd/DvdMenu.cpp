@@ -33,11 +33,14 @@ TFloatRect DrawCaption(TBitmap32& menu, const std::string& text, int fontSize, T
   layer.OutlineColor = 0xFF101830u;
   layer.Shadow = true;
   layer.ShadowDistance = 5.0f;
-  layer.RenderText();
-  const TBitmap32& b = layer.Bitmap;
-  const int left = Round(cx - b.Width() / 2.0);
-  menu.DrawBlend(left, top, b);
-  return {double(left), double(top), double(left + b.Width()), double(top + b.Height())};
+  // A caption wider than a bitmap may be is drawn where it shows on the menu.
+  const auto left = [&](int width) { return Round(cx - width / 2.0); };
+  RenderCaptionAt(layer, menu.Width(), menu.Height(), [&](int width, int) {
+    return TFloatPoint{double(left(width)), double(top)};
+  });
+  menu.DrawBlend(Round(layer.Location.Left), Round(layer.Location.Top), layer.Bitmap);
+  const double x = left(layer.TextWidth);
+  return {x, double(top), x + layer.TextWidth, double(top) + layer.TextHeight};
 }
 
 }  // namespace

@@ -71,13 +71,16 @@ double Height(const TFloatRect& r) {
   return r.Bottom - r.Top;
 }
 
-// Renders a caption with text; false (and the layer as it was) when it cannot be drawn.
-bool RenderCaption(TstrLayer& layer, const std::string& text) {
+// Renders a caption with text, the whole caption's top-left corner at place(width, height) on
+// the menu's canvas (a caption wider than a bitmap may be is drawn where it shows); false (and
+// the layer as it was) when it cannot be drawn.
+bool RenderCaption(TstrLayer& layer, const std::string& text, const TLayerCollection& view,
+                   const std::function<TFloatPoint(int, int)>& place) {
   TstrLayer before(layer);
   try {
     layer.Text = text;
     layer.SourceText = text;
-    layer.RenderText();
+    RenderCaptionAt(layer, view.CanvasWidth(), view.CanvasHeight(), place);
     return true;
   } catch (const std::exception&) {
     layer.Text = before.Text;
@@ -85,8 +88,19 @@ bool RenderCaption(TstrLayer& layer, const std::string& text) {
     layer.Bitmap = before.Bitmap;
     layer.TextWidth = before.TextWidth;
     layer.TextHeight = before.TextHeight;
+    layer.Part = before.Part;
+    layer.Location = before.Location;
     return false;
   }
+}
+
+TFloatPoint TopLeft(const TFloatRect& r) {
+  return {r.Left, r.Top};
+}
+
+// Keeps the centre of the whole caption as it was.
+std::function<TFloatPoint(int, int)> AboutCentre(const TstrLayer& layer) {
+  return [old = WholeCaptionRect(layer)](int w, int h) { return TopLeft(KeepMenuCentre(old, w, h)); };
 }
 
 }  // namespace
@@ -196,25 +210,27 @@ bool TDvdMenuEdit::SetBackground(const std::string& file) {
 
 bool TDvdMenuEdit::SetTitleText(const std::string& text) {
   if (!TitleLayer || TitleLayer->Text == text) return false;
-  const TFloatRect old = TitleLayer->Location;
-  if (!RenderCaption(*TitleLayer, text)) return false;
-  TitleLayer->Location = KeepMenuCentre(old, TitleLayer->Bitmap.Width(), TitleLayer->Bitmap.Height());
-  return true;
+  return RenderCaption(*TitleLayer, text, View, AboutCentre(*TitleLayer));
 }
 
 bool TDvdMenuEdit::SetButtonText(const std::string& text) {
   if (!ChapterLayer || ChapterLayer->Text == text) return false;
-  const TFloatRect old = ChapterLayer->Location;
-  if (!RenderCaption(*ChapterLayer, text)) return false;
+  const TFloatRect old = WholeCaptionRect(*ChapterLayer);
+  if (!RenderCaption(*ChapterLayer, text, View, AboutCentre(*ChapterLayer))) return false;
   bool shrunk = false;
-  const TFloatRect r =
-      PlaceMenuButtonCaption(old, ChapterLayer->Bitmap.Width(), ChapterLayer->Bitmap.Height(),
-                             View.CanvasWidth(), View.CanvasHeight(), shrunk);
+  const TFloatRect r = PlaceMenuButtonCaption(old, ChapterLayer->TextWidth, ChapterLayer->TextHeight,
+                                              View.CanvasWidth(), View.CanvasHeight(), shrunk);
+  const auto at = [&](int, int) { return TopLeft(r); };
   if (shrunk) {
-    ChapterLayer->ScaleFont(Height(r));
-    RenderCaption(*ChapterLayer, text);
+    // The height of the whole caption in the bitmap's scale.
+    const double part = ChapterLayer->Bitmap.Height(), whole = ChapterLayer->TextHeight;
+    ChapterLayer->ScaleFont(whole > 0 ? Height(r) * part / whole : Height(r));
+    RenderCaption(*ChapterLayer, text, View, at);
   }
-  ChapterLayer->Location = r;
+  if (ChapterLayer->Partial())
+    RenderCaption(*ChapterLayer, text, View, at);
+  else
+    ChapterLayer->Location = r;
   return true;
 }
 
@@ -237,11 +253,12 @@ void TDvdMenuEdit::Resizing(TBitmapLayer* layer, const TFloatRect& old, TFloatRe
 void TDvdMenuEdit::Released(TBitmapLayer* layer) {
   auto* s = dynamic_cast<TstrLayer*>(layer);
   if (!s || s->Bitmap.Empty()) return;
-  const TFloatRect r = s->Location;
+  const TFloatRect r = s->Location, whole = WholeCaptionRect(*s);
   s->ScaleFont(Height(r));
-  RenderCaption(*s, s->Text);
-  // The caption stays where it was put; its picture is stretched into that place.
-  s->Location = r;
+  RenderCaption(*s, s->Text, View, [&](int, int) { return TopLeft(whole); });
+  // The caption stays where it was put; its picture is stretched into that place. One drawn
+  // in part is drawn again where it now shows.
+  if (!s->Partial()) s->Location = r;
 }
 
 bool TDvdMenuEdit::Selectable(const TBitmapLayer* layer) {

@@ -418,6 +418,29 @@ TEST_F(AviConverter, MissingFilesAreListedInOneWarning) {
   EXPECT_EQ(notifier.flags[0], MB_ICONWARNING);
 }
 
+// A slide's own background picture and a caption's texture fill that are not there are named
+// with the missing photos; the show's icon, which a video does not hold, is not.
+TEST_F(AviConverter, TheWarningNamesASlidesBackgroundPictureAndACaptionsTexture) {
+  show.IconName = dir.File("gone.ico");
+  auto background = std::make_unique<TBackgroundObject>();
+  background->FillStyle = 2;
+  background->PictureName = dir.File("gone-background.jpg");
+  show.Slides[0]->AddObject(std::move(background));
+  auto caption = std::make_unique<TTextObject>();
+  caption->Text = "textured";
+  caption->Bkgnd = 2;
+  caption->TextureName = dir.File("gone-texture.png");
+  show.Slides[1]->AddObject(std::move(caption));
+  TAviConverter conv(show, *table);
+  conv.Notifier = &notifier;
+  EXPECT_TRUE(conv.CheckProjectFiles());
+  EXPECT_EQ(conv.MissingFiles(),
+            (std::vector<std::string>{dir.File("gone-background.jpg"), dir.File("gone-texture.png")}));
+  EXPECT_EQ(notifier.messages,
+            std::vector<std::string>{MSG_NOT_ALL_FILES + "\r\n" + dir.File("gone-background.jpg") + "\r\n" +
+                                     dir.File("gone-texture.png")});
+}
+
 // A FIFO, a device, a folder or a link to a FIFO named as a photo, the background or a track is
 // listed with the missing files, and never waited on: neither by the check, nor by the music
 // track, nor by the conversion of a project that names it everywhere.

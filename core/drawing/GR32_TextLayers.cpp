@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/drawing/GlyphOutlines.h"
@@ -218,6 +219,38 @@ void TstrLayer::ScaleFont(double newHeight) {
   if (Bitmap.Height() <= 0 || !std::isfinite(newHeight)) return;
   const float r = float(Round(newHeight)) / float(Bitmap.Height());
   FontSize = std::clamp(Round(double(float(FontSize) * r)), 1, MaxCaptionFontSize);
+}
+
+TFloatRect WholeCaptionRect(const TstrLayer& layer) {
+  const TFloatRect& at = layer.Location;
+  const TRect& part = layer.Part;
+  const double sx = part.Width() > 0 ? at.Width() / part.Width() : 1.0;
+  const double sy = part.Height() > 0 ? at.Height() / part.Height() : 1.0;
+  const double left = at.Left - part.Left * sx, top = at.Top - part.Top * sy;
+  return {left, top, left + layer.TextWidth * sx, top + layer.TextHeight * sy};
+}
+
+void RenderCaptionAt(TstrLayer& layer, int canvasWidth, int canvasHeight,
+                     const std::function<TFloatPoint(int, int)>& place) {
+  constexpr double kBorder = 2;
+  const auto where = [&](int width, int height) {
+    TFloatPoint p = place(width, height);
+    if (!std::isfinite(p.X)) p.X = 0;
+    if (!std::isfinite(p.Y)) p.Y = 0;
+    return p;
+  };
+  const auto edge = [](double v) {
+    return int(
+        std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+  };
+  layer.RenderText([&](int width, int height) {
+    const TFloatPoint p = where(width, height);
+    return TRect{edge(std::floor(-p.X - kBorder)), edge(std::floor(-p.Y - kBorder)),
+                 edge(std::ceil(canvasWidth - p.X + kBorder)), edge(std::ceil(canvasHeight - p.Y + kBorder))};
+  });
+  const TFloatPoint p = where(layer.TextWidth, layer.TextHeight);
+  const TRect& part = layer.Part;
+  layer.Location = {p.X + part.Left, p.Y + part.Top, p.X + part.Right, p.Y + part.Bottom};
 }
 
 TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer) {

@@ -91,6 +91,18 @@ class TstrLayer : public TBitmapLayer {
   void Render(const std::function<TRect(int, int)>* window);
 };
 
+// Where the whole caption lies on the canvas: from Location and Part, stretched as Location is
+// stretched over Bitmap.
+TFloatRect WholeCaptionRect(const TstrLayer& layer);
+
+// Renders layer placed on a canvas of canvasWidth x canvasHeight, the whole caption's top-left
+// corner at place(width, height): a caption larger than one bitmap may be is drawn only where
+// it lies on the canvas, with a border of two pixels around that for the resampler to read.
+// Location is set to where Bitmap goes. Throws as RenderText(window) does, the layer then as
+// it was.
+void RenderCaptionAt(TstrLayer& layer, int canvasWidth, int canvasHeight,
+                     const std::function<TFloatPoint(int width, int height)>& place);
+
 struct TCaptionLayerValues;
 // The layer's fields as the project model's text object takes them (AssignFromLayer).
 TCaptionLayerValues CaptionLayerValues(const TstrLayer& layer);

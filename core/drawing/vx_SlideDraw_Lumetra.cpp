@@ -1,6 +1,7 @@
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/xml/TextEncoding.h"
 #include "platform/pictures/PictureLoader.h"
 #include "platform/pixels/Colors.h"
+#include "platform/pixels/RegularFile.h"
 #include "platform/pixels/Resample.h"
 #include "platform/pixels/Rounding.h"
 
@@ -194,7 +196,14 @@ std::string OneLineNameText(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> MissingPhotoLines(const std::string& file, bool exists) {
+TPhotoFault PhotoFault(const std::string& file) {
+  const int err = RegularFileError(file);
+  if (err == EACCES || err == EPERM) return TPhotoFault::Denied;
+  // A folder or a FIFO in the photo's place is there, but is no picture.
+  return err == 0 || FileExists(file) ? TPhotoFault::Damaged : TPhotoFault::Missing;
+}
+
+std::vector<std::string> MissingPhotoLines(const std::string& file, TPhotoFault fault) {
   // The folder and the name on their own lines each, as they are: a line feed in either would
   // break its line, a direction mark turn it around, a zero-width space or a byte-order mark vanish.
   std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1,
@@ -203,11 +212,17 @@ std::vector<std::string> MissingPhotoLines(const std::string& file, bool exists)
                                     " ",
                                     OneLineNameText(FileNameOf(file)),
                                     " "};
-  if (exists) {
-    lines.push_back(MSG_NOT_FOUND_IMAGE_2);
-  } else {
-    lines.push_back(MSG_NOT_FOUND_IMAGE_3);
-    lines.push_back(MSG_NOT_FOUND_IMAGE_4);
+  switch (fault) {
+    case TPhotoFault::Damaged:
+      lines.push_back(MSG_NOT_FOUND_IMAGE_2);
+      break;
+    case TPhotoFault::Denied:
+      lines.push_back(MSG_NOT_FOUND_IMAGE_DENIED);
+      break;
+    case TPhotoFault::Missing:
+      lines.push_back(MSG_NOT_FOUND_IMAGE_3);
+      lines.push_back(MSG_NOT_FOUND_IMAGE_4);
+      break;
   }
   return lines;
 }
@@ -412,7 +427,7 @@ void AddImageObjectLayer(TSlideView& view, const TSlideShow* show, const TSlide&
     }
   }
   if (!loaded) {
-    DrawMessageBitmap(layer->Bitmap, 480, 320, MissingPhotoLines(file, exists));
+    DrawMessageBitmap(layer->Bitmap, 480, 320, MissingPhotoLines(file, PhotoFault(file)));
   }
   layer->Tag = ltPicture;
   layer->Resampler = TResamplerKind::Draft;
@@ -481,24 +496,14 @@ void AddTextObjectLayer(TSlideView& view, TSlide& slide, int slideCount, const T
         return text->L;
     }
   };
-  // A caption larger than one bitmap may be is drawn only where it lies on the canvas, with a
-  // border of two pixels around that for the resampler to read.
-  constexpr int kBorder = 2;
-  const auto onCanvas = [&](int width, int) {
-    const std::int64_t x = left(width), y = text->T;
-    const auto at = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
-    return TRect{at(-x - kBorder), at(-y - kBorder), at(cw - x + kBorder), at(ch - y + kBorder)};
-  };
   try {
-    layer->RenderText(onCanvas);
+    RenderCaptionAt(*layer, cw, ch, [&](int width, int) {
+      return TFloatPoint{double(left(width)), double(text->T)};
+    });
   } catch (const std::exception&) {
     return;  // a caption beyond any sensible size is left out; the slide still draws
   }
-  const int x = left(layer->TextWidth);
-  if (text->AlignH == 2) text->L = x;
-  const TRect& part = layer->Part;
-  layer->Location = {double(x) + part.Left, double(text->T) + part.Top, double(x) + part.Right,
-                     double(text->T) + part.Bottom};
+  if (text->AlignH == 2) text->L = left(layer->TextWidth);
   if (text->AT) layer->Tag = ltAutoCaption;
   view.Layers.Add(std::unique_ptr<TBitmapLayer>(std::move(layer)));
 }

@@ -52,9 +52,15 @@ constexpr int MaxMessageBitmapHeight = 4096;
 constexpr std::size_t MaxMessageLineBytes = 4096;
 std::vector<std::string> MessageBitmapLines(const std::string& line, int width);
 
-// The lines of the placeholder drawn for the photo file that is missing (exists: there, but it
-// cannot be read): the message, the folder and the file's name, and what may have become of it.
-std::vector<std::string> MissingPhotoLines(const std::string& file, bool exists);
+// Why a photo is drawn as the placeholder: it is not there, it is there but may not be read
+// (the file or a folder on its way denies it), or it is read but is no picture that decodes.
+enum class TPhotoFault { Missing, Denied, Damaged };
+// What opening file tells of a photo that could not be drawn.
+TPhotoFault PhotoFault(const std::string& file);
+
+// The lines of the placeholder drawn for the photo file that could not be drawn: the message,
+// the folder and the file's name, and what happened to it.
+std::vector<std::string> MissingPhotoLines(const std::string& file, TPhotoFault fault);
 
 // text broken into lines, each at most width wide by measure once the spaces at its end are
 // left out: a line ends after the last space that keeps it within width (the spaces stay at its

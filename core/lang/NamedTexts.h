@@ -87,6 +87,9 @@ extern const std::string& MSG_CONVERTER_NOT_STARTED;
 // that ended it, as its number and name ("11 (SIGSEGV)").
 extern const std::string& MSG_EXIT_STATUS;
 extern const std::string& MSG_ENDED_BY_SIGNAL;
+// What became of a photo drawn as the placeholder (after MSG_NOT_FOUND_IMAGE_1 and its name) that
+// is there but may not be read.
+extern const std::string& MSG_NOT_FOUND_IMAGE_DENIED;
 extern const std::string& MSG_LOAD_IN_PROGRESS;
 // A caption text of a project read was cut (%d: the longest text kept, in characters); the places
 // follow, one a line: the automatic text (CAPTION_AUTOTEXT_TEMPLATE) and slides by number.

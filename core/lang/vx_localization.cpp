@@ -172,6 +172,8 @@ const std::string& MSG_NOT_FOUND_IMAGE_1 = RegisterNamedText("Не удалос�
 const std::string& MSG_NOT_FOUND_IMAGE_2 = RegisterNamedText("Возможно он поврежден.");
 const std::string& MSG_NOT_FOUND_IMAGE_3 = RegisterNamedText("Возможно он был переименован,");
 const std::string& MSG_NOT_FOUND_IMAGE_4 = RegisterNamedText("перемещен или удален.");
+const std::string& MSG_NOT_FOUND_IMAGE_DENIED =
+    RegisterNamedText("Отказано в доступе: его нельзя прочитать.");
 const std::string& MSG_LOAD_IN_PROGRESS = RegisterNamedText("Проект уже загружается.");
 const std::string& MSG_CAPTION_TEXT_CUT = RegisterNamedText(
     "Текст надписи длиннее %d знаков сокращён до этой длины. При сохранении проекта сохранится только "
@@ -739,6 +741,7 @@ const std::vector<TNamedText>& NamedTexts() {
       {"Messages", "MSG_CONVERTER_NOT_STARTED", &MSG_CONVERTER_NOT_STARTED},
       {"Messages", "MSG_EXIT_STATUS", &MSG_EXIT_STATUS},
       {"Messages", "MSG_ENDED_BY_SIGNAL", &MSG_ENDED_BY_SIGNAL},
+      {"Messages", "MSG_NOT_FOUND_IMAGE_DENIED", &MSG_NOT_FOUND_IMAGE_DENIED},
       {"VERSION245", "MSG_OUT_OF_RESOURCES", &MSG_OUT_OF_RESOURCES},
       {"VERSION255", "MSG_DVD_NOT_FOUND", &MSG_DVD_NOT_FOUND},
       {"Messages", "MSG_NOT_CREATE_TEMPLATE_FOLDER", &MSG_NOT_CREATE_TEMPLATE_FOLDER},

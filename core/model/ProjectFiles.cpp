@@ -8,7 +8,8 @@
 
 namespace lumetra {
 
-TProjectFileCheck CheckProjectFiles(const TSlideShow& show, const std::function<void()>& step) {
+TProjectFileCheck CheckProjectFiles(const TSlideShow& show, TProjectOutput output,
+                                    const std::function<void()>& step) {
   TProjectFileCheck check;
   const auto next = [&step] {
     if (step) step();
@@ -26,12 +27,20 @@ TProjectFileCheck CheckProjectFiles(const TSlideShow& show, const std::function<
     else
       check.Missing.push_back(name);
   };
+  if (output == TProjectOutput::Show) look(show.IconName, false);
   next();
   if (show.FillStyle == 2) look(show.PictureName, false);
   next();
   for (const auto& s : show.Slides) {
-    for (const auto& o : s->Objects)
-      if (o->Type == otImage) look(static_cast<const TImageObject&>(*o).FileName, false);
+    for (const auto& o : s->Objects) {
+      // Only the files the slide drawing reads: a background of a picture, a texture fill.
+      if (const auto* b = dynamic_cast<const TBackgroundObject*>(o.get()); b && b->FillStyle == 2)
+        look(b->PictureName, false);
+      else if (o->Type == otImage)
+        look(static_cast<const TImageObject&>(*o).FileName, false);
+      else if (const auto* t = dynamic_cast<const TTextObject*>(o.get()); t && t->Bkgnd == 2)
+        look(t->TextureName, false);
+    }
     next();
   }
   look(show.Theme.FileName, false);

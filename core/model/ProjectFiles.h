@@ -10,8 +10,9 @@ namespace lumetra {
 
 class TSlideShow;
 
-// Each file once, in the order the project first uses it: the background picture, the slides'
-// pictures, the theme, the music.
+// Each file once, in the order the project first uses it: the show's icon (for a show), the
+// background picture, each slide's own background picture, pictures and captions' textures, the
+// theme, the music.
 struct TProjectFileCheck {
   // Not there (a picture that is no regular file is as good as missing).
   std::vector<std::string> Missing;
@@ -21,8 +22,12 @@ struct TProjectFileCheck {
   std::vector<std::string> NotRegularMusic;
 };
 
-// Looks at every file of show; step (when set) is called before the background picture and after
-// it, after each slide, after the theme and after each track.
-TProjectFileCheck CheckProjectFiles(const TSlideShow& show, const std::function<void()>& step = {});
+// What the files are looked at for: a written show holds the project's icon, a video does not.
+enum class TProjectOutput { Video, Show };
+
+// Looks at every file of show that output draws from; step (when set) is called before the
+// background picture and after it, after each slide, after the theme and after each track.
+TProjectFileCheck CheckProjectFiles(const TSlideShow& show, TProjectOutput output,
+                                    const std::function<void()>& step = {});
 
 }  // namespace lumetra

@@ -115,7 +115,7 @@ void ResetRanges(TSlideShow& show) {
 // skip it). Each name once.
 class TShowLeftOut {
  public:
-  explicit TShowLeftOut(const TSlideShow& show) : check_(CheckProjectFiles(show)) {
+  explicit TShowLeftOut(const TSlideShow& show) : check_(CheckProjectFiles(show, TProjectOutput::Show)) {
     for (const auto* list : {&check_.Missing, &check_.Denied, &check_.NotRegularMusic})
       seen_.insert(list->begin(), list->end());
   }

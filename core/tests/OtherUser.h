@@ -2,6 +2,7 @@
 // "chmod 000" denies nothing.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace lumetra::test {
@@ -29,17 +31,36 @@ inline bool DropModeOverride() {
 }
 
 // What check answers in a child process once prepare has made it what the check needs (given up a
-// right, made mounts of its own): the child's changes end with it. nullopt when prepare failed or
-// the child did not end well: the caller skips.
+// right, made mounts of its own): the child's changes end with it. nullopt when prepare failed
+// (the caller skips). A check that throws, fails an assertion or ends the child otherwise fails
+// the test: the child's throw is thrown again here, with its message, as std::runtime_error.
 inline std::optional<std::string> AnswerOfChild(const std::function<bool()>& prepare,
                                                 const std::function<std::string()>& check) {
+  // How the child ends: besides 0 (the answer follows) and kUnreachable, the answer is the
+  // reason of a failure.
+  constexpr int kUnreachable = 2, kThrew = 4, kFailed = 5;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return std::nullopt;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-    if (!prepare()) ::_exit(2);
-    const std::string answer = check();
+    if (!prepare()) ::_exit(kUnreachable);
+    const bool failedBefore = ::testing::Test::HasFailure();
+    int code = 0;
+    std::string answer;
+    try {
+      answer = check();
+    } catch (const std::exception& e) {
+      code = kThrew;
+      answer = e.what();
+    } catch (...) {
+      code = kThrew;
+      answer = "an exception that is no std::exception";
+    }
+    if (code == 0 && !failedBefore && ::testing::Test::HasFailure()) {
+      code = kFailed;
+      answer = "an assertion failed as another user (see above)";
+    }
     const char* p = answer.data();
     std::size_t left = answer.size();
     while (left > 0) {
@@ -48,7 +69,8 @@ inline std::optional<std::string> AnswerOfChild(const std::function<bool()>& pre
       p += n;
       left -= std::size_t(n);
     }
-    ::_exit(0);
+    // Nothing of the test program runs on in the child: no destructors, no other tests.
+    ::_exit(code);
   }
   ::close(pipeFds[1]);
   std::string answer;
@@ -58,16 +80,22 @@ inline std::optional<std::string> AnswerOfChild(const std::function<bool()>& pre
     answer.append(buffer, std::size_t(n));
   }
   ::close(pipeFds[0]);
+  if (pid < 0) return std::nullopt;
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::nullopt;
-  return answer;
+  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("the check as another user was lost");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return answer;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kUnreachable) return std::nullopt;
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == kThrew || WEXITSTATUS(status) == kFailed))
+    throw std::runtime_error(answer);
+  throw std::runtime_error("the check as another user ended with " +
+                           (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                : "status " + std::to_string(WEXITSTATUS(status))));
 }
 
 // What check answers as a user without the right to override file modes: in this process when
 // it is not root's, else in a child that has given that right up (or, where it cannot, has become
 // "nobody" (65534)). nullopt when the child could do neither or could not reach folder: the
-// caller skips.
+// caller skips. A check that throws or fails an assertion fails the test (AnswerOfChild).
 inline std::optional<std::string> AsUnprivilegedUser(const std::string& folder,
                                                      const std::function<std::string()>& check) {
   if (::geteuid() != 0) return check();

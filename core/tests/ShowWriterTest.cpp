@@ -328,6 +328,54 @@ TEST_F(ShowWriter, FilesInAFolderThatMayNotBeEnteredAreSaidToBeDenied) {
                           "\r\n" + locked + "/photo.jpg\r\n" + locked + "/song.mp3");
 }
 
+// Every file the show draws from is looked at: a slide's own background picture, a caption's
+// texture and the show's icon that are not there are named with the missing photos, one that may
+// not be read under its heading; a picture or a texture the slide does not draw is not named.
+TEST_F(ShowWriter, TheWarningNamesEveryFileTheShowDrawsFrom) {
+  const std::string locked = dir_.File("locked");
+  std::filesystem::create_directories(locked);
+  WriteFileBytes(locked + "/texture.png", "x");
+  AddSlide(-1);
+  AddSlide(-1);
+  show_.IconName = dir_.File("gone.ico");
+  const auto background = [&](std::uint8_t fill, const std::string& picture) {
+    auto b = std::make_unique<TBackgroundObject>();
+    b->FillStyle = fill;
+    b->PictureName = picture;
+    return b;
+  };
+  const auto caption = [&](std::uint8_t fill, const std::string& texture) {
+    auto t = std::make_unique<TTextObject>();
+    t->Text = "textured";
+    t->Bkgnd = fill;
+    t->TextureName = texture;
+    return t;
+  };
+  show_.Slides[0]->AddObject(background(2, dir_.File("gone-background.jpg")));
+  show_.Slides[0]->AddObject(caption(2, dir_.File("gone-texture.png")));
+  show_.Slides[0]->AddObject(caption(0, dir_.File("unused-texture.png")));
+  show_.Slides[1]->AddObject(background(1, dir_.File("unused-background.jpg")));
+  show_.Slides[1]->AddObject(caption(2, locked + "/texture.png"));
+  std::filesystem::create_directories(dir_.File("out"));
+  ASSERT_EQ(::chmod(dir_.File("out").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  const std::string missing = MSG_NOT_ALL_FILES + "\r\n" + dir_.File("gone.ico") + "\r\n" +
+                              dir_.File("gone-background.jpg") + "\r\n" + dir_.File("gone-texture.png");
+  std::string error, leftOut;
+  ASSERT_TRUE(WriteShowExe(show_, dir_.File("out/show"), error, env_, &leftOut)) << error;
+  EXPECT_EQ(leftOut, missing);
+
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const auto denied = test::AsUnprivilegedUser(dir_.Path(), [&] {
+    std::string error, text;
+    if (!WriteShowExe(show_, dir_.File("out/show"), error, env_, &text)) return "not written: " + error;
+    return text;
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (!denied) GTEST_SKIP() << "the test folder cannot be reached by another user";
+  EXPECT_EQ(*denied, missing + "\r\n" + MSG_ACCESS_DENIED + "\r\n" + locked + "/texture.png");
+}
+
 TEST_F(ShowWriter, ScreensaverComesFromTheSecondStub) {
   AddSlide(-1);
   std::string error;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "OtherUser.h"
+#include "TestUtil.h"
 #include "core/drawing/GlyphOutlines.h"
 #include "core/drawing/vx_SlideDraw_Lumetra.h"
 #include "core/lang/NamedTexts.h"
@@ -194,23 +199,25 @@ TEST(SlideDraw, MessageBitmapDrawsEveryLineWithinTheBitmap) {
     }
 }
 
+// The placeholder a slide draws for the photo file.
+TBitmap32 Placeholder(const std::string& file) {
+  TSlide slide;
+  auto image = std::make_unique<TImageObject>();
+  image->FileName = file;
+  slide.AddObject(std::move(image));
+  TSlideView view;
+  PrepareSlideView(view, 1200, nullptr, &slide);
+  AddImageObjectLayer(view, nullptr, slide, nullptr, false, 0);
+  const TBitmapLayer* layer = view.Layers.FindByTag(ltPicture);
+  return layer ? layer->Bitmap : TBitmap32();
+}
+
 // The placeholder a slide draws for a missing photo names its folder and file as the forms name a
 // file on one line: a character that would vanish (a byte-order mark, a zero-width space), turn
 // the text around it (a direction override or isolate), break the line (a line feed) or pass for a
 // hyphen (the soft hyphen) is drawn as its code or its symbol, exactly as that text is drawn; a
 // byte that is not UTF-8 is drawn as one replacement character.
 TEST(SlideDraw, AMissingPhotoIsNamedOnOneLine) {
-  const auto placeholder = [](const std::string& file) {
-    TSlide slide;
-    auto image = std::make_unique<TImageObject>();
-    image->FileName = file;
-    slide.AddObject(std::move(image));
-    TSlideView view;
-    PrepareSlideView(view, 1200, nullptr, &slide);
-    AddImageObjectLayer(view, nullptr, slide, nullptr, false, 0);
-    const TBitmapLayer* layer = view.Layers.FindByTag(ltPicture);
-    return layer ? layer->Bitmap : TBitmap32();
-  };
   const struct {
     std::string File, ShownAs;
   } cases[] = {
@@ -225,10 +232,48 @@ TEST(SlideDraw, AMissingPhotoIsNamedOnOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);
-    const TBitmap32 drawn = placeholder(c.File);
+    const TBitmap32 drawn = Placeholder(c.File);
     ASSERT_FALSE(drawn.Empty());
-    EXPECT_TRUE(drawn == placeholder(c.ShownAs));
+    EXPECT_TRUE(drawn == Placeholder(c.ShownAs));
   }
+}
+
+// The placeholder says what happened to the photo, in the interface's words: it is not there, it
+// may not be read (the file or its folder denies it: not "renamed, moved or deleted"), or it is
+// read but is no picture.
+TEST(SlideDraw, ThePlaceholderSaysWhatHappenedToThePhoto) {
+  test::TTempDir dir;
+  const std::string locked = dir.File("locked"), closed = dir.File("closed.jpg"),
+                    damaged = dir.File("damaged.jpg");
+  std::filesystem::create_directories(locked);
+  test::WriteFileBytes(locked + "/photo.jpg", "x");
+  test::WriteFileBytes(closed, "x");
+  test::WriteFileBytes(damaged, "no picture in here");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {dir.File("gone.jpg"), {MSG_NOT_FOUND_IMAGE_3, MSG_NOT_FOUND_IMAGE_4}},
+      {damaged, {MSG_NOT_FOUND_IMAGE_2}},
+      {closed, {MSG_NOT_FOUND_IMAGE_DENIED}},
+      {locked + "/photo.jpg", {MSG_NOT_FOUND_IMAGE_DENIED}},
+  };
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  const auto wrong = test::AsUnprivilegedUser(dir.Path(), [&] {
+    std::string out;
+    for (const auto& [file, what] : cases) {
+      const std::filesystem::path path(file);
+      std::vector<std::string> lines = {MSG_NOT_FOUND_IMAGE_1,    " ", path.parent_path().string() + "/", " ",
+                                        path.filename().string(), " "};
+      lines.insert(lines.end(), what.begin(), what.end());
+      TBitmap32 expected;
+      DrawMessageBitmap(expected, 480, 320, lines);
+      if (!(Placeholder(file) == expected)) out += file + " is drawn with other words\n";
+    }
+    return out;
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (!wrong) GTEST_SKIP() << "the test folder cannot be reached by another user";
+  EXPECT_EQ(*wrong, "");
 }
 
 }  // namespace

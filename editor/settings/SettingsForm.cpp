@@ -1056,8 +1056,12 @@ void TSettingsForm::RenderAutoTextSample() {
   l.Outline = v.Outline;
   l.OutlineColor = Color32FromWin(v.OutlineColor);
   l.OutlineWidth = float(v.OutlineWidth);
+  // Centred in the sample as the label centres its picture: a caption wider than a bitmap may be
+  // is drawn where it shows.
+  const int sw = std::max(SampleView->width(), SampleView->minimumWidth()),
+            sh = std::max(SampleView->height(), SampleView->minimumHeight());
   try {
-    l.RenderText();
+    RenderCaptionAt(l, sw, sh, [&](int w, int h) { return TFloatPoint{(sw - w) / 2.0, (sh - h) / 2.0}; });
   } catch (const std::exception&) {
     SampleView->clear();
     return;

@@ -136,11 +136,23 @@ void TSlideEditor::MarkCaptionFree(TstrLayer& caption) {
   caption.Alignment = 3;
 }
 
-void TSlideEditor::Resizing(const TFloatRect&, TFloatRect& rect, TDragState) {
+void TSlideEditor::Resizing(const TFloatRect& start, TFloatRect& rect, TDragState state) {
   if (!selected_) return;
   SlideModified = true;
   if (TstrLayer* c = AsCaption(selected_)) {
     MarkCaptionFree(*c);
+    if (state == TDragState::Move && c->Partial()) {
+      // Only what showed is drawn: the caption is drawn again where it shows as it moves.
+      if (!(dragStart_ == start)) {
+        dragStart_ = start;
+        const TFloatRect whole = WholeCaptionRect(*c);
+        dragWholeStart_ = {whole.Left, whole.Top};
+      }
+      const TFloatPoint to{dragWholeStart_.X + rect.Left - start.Left,
+                           dragWholeStart_.Y + rect.Top - start.Top};
+      PlaceCaption(*c, [&](int, int) { return to; });
+      rect = c->Location;
+    }
     return;
   }
   if (selected_->Tag == ltPicture) {
@@ -310,15 +322,21 @@ std::string TSlideEditor::ExpandForSlide(const std::string& text) const {
 
 void TSlideEditor::RenderCaption(TstrLayer& caption, bool keepCentre) {
   caption.Text = ExpandForSlide(caption.SourceText);
-  const TFloatRect old = caption.Location;
+  const TFloatRect old = WholeCaptionRect(caption);
+  PlaceCaption(caption, [&](int w, int h) {
+    if (!keepCentre) return TFloatPoint{old.Left, old.Top};
+    const TFloatRect r = KeepCentre(old, w, h);
+    return TFloatPoint{r.Left, r.Top};
+  });
+}
+
+void TSlideEditor::PlaceCaption(TstrLayer& caption, const std::function<TFloatPoint(int, int)>& place) {
   try {
-    caption.RenderText();
+    // A caption wider than a bitmap may be is drawn where it shows on the canvas.
+    RenderCaptionAt(caption, View.Layers.CanvasWidth(), View.Layers.CanvasHeight(), place);
   } catch (const std::exception&) {
-    return;  // beyond any bitmap: the caption keeps its last picture
+    // beyond any bitmap: the caption keeps its last picture
   }
-  const double w = caption.Bitmap.Width(), h = caption.Bitmap.Height();
-  caption.Location =
-      keepCentre ? KeepCentre(old, w, h) : TFloatRect{old.Left, old.Top, old.Left + w, old.Top + h};
 }
 
 void TSlideEditor::RefreshTexts() {
@@ -416,10 +434,14 @@ void TSlideEditor::AlignCaption(int alignment) {
   TstrLayer* c = SelectedCaption();
   if (!c || alignment < 0 || alignment > 3) return;
   c->Alignment = std::uint8_t(alignment);
-  if (alignment == 3)
+  if (alignment == 3) {
     RenderCaption(*c);
-  else
+  } else if (c->Partial()) {
+    const TFloatRect r = AlignCaptionRect(WholeCaptionRect(*c), alignment, View.Layers.CanvasWidth());
+    PlaceCaption(*c, [&](int, int) { return TFloatPoint{r.Left, r.Top}; });
+  } else {
     c->Location = AlignCaptionRect(c->Location, alignment, View.Layers.CanvasWidth());
+  }
   SlideModified = true;
 }
 

@@ -148,6 +148,13 @@ class TSlideEditor {
   std::string SaveTemplateFrom(const std::string& name, const TSlide& slide);
 
   TBitmapLayer* selected_ = nullptr;
+  // A caption drawn in part, moved by the frame: where the frame's drag started and where the
+  // whole caption stood then.
+  TFloatRect dragStart_{};
+  TFloatPoint dragWholeStart_{};
+  // Renders caption with its whole's top-left corner at place(width, height); on failure it
+  // keeps its last picture.
+  void PlaceCaption(TstrLayer& caption, const std::function<TFloatPoint(int, int)>& place);
 };
 
 }  // namespace lumetra

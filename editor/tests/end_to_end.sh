@@ -31,8 +31,9 @@ project="$work/Trip to Lisbon.qpz"
 
 "$program" "$project" >"$work/out.log" 2>&1 &
 pid=$!
-# Generous bounds: a loaded machine with the sanitizers is slow to start the editor.
-if ! until_true 180 "$pid" test -f "$work/hook/report"; then
+# A loaded machine with the sanitizers is slow to start the editor: the wait ends when it has
+# gone, else only at the test's deadline.
+if ! until_ready "$pid" test -f "$work/hook/report"; then
   echo "the editor did not show its window"; cat "$work/out.log"; kill "$pid" 2>/dev/null || true; exit 1
 fi
 cat "$work/hook/report"
@@ -41,7 +42,7 @@ grep -qx 'slides=4' "$work/hook/report" || { echo "wrong slide count"; exit 1; }
 grep -qx 'timeline=4' "$work/hook/report" || { echo "wrong timeline"; exit 1; }
 # A double-click on a transition cell shows the transitions page.
 touch "$work/hook/double-click-transition"
-until_true 120 "$pid" test -f "$work/hook/after-double-click" || true
+until_ready "$pid" test -f "$work/hook/after-double-click" || true
 [ -f "$work/hook/after-double-click" ] || { echo "the double-click was not answered"; cat "$work/out.log"; exit 1; }
 cat "$work/hook/after-double-click"
 grep -qx 'page=EffectsPage' "$work/hook/after-double-click" || { echo "the transitions page is not shown"; exit 1; }
@@ -89,7 +90,7 @@ music="$work/Music and fading.qpz"
 } >"$music"
 
 # wait_report LINE WHAT: waits for a fresh report holding LINE (a report without it is taken away
-# for the next); fails at once when the editor has gone, or after 120 s.
+# for the next); fails at once when the editor has gone, else at the test's deadline.
 reported() {
   [ -f "$work/hook/report" ] || return 1
   grep -qx "$1" "$work/hook/report" && return 0
@@ -98,7 +99,7 @@ reported() {
 }
 wait_report() {
   rm -f "$work/hook/report"
-  until_true 120 "$pid" reported "$1" && return 0
+  until_ready "$pid" reported "$1" && return 0
   if kill -0 "$pid" 2>/dev/null; then
     echo "no report with $1 ($2)"; cat "$work/hook/report" 2>/dev/null
   else

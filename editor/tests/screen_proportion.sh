@@ -9,13 +9,13 @@ rm -rf "$work"
 mkdir -p "$work"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-# until_file SECONDS PID FILE: true once FILE exists; false after SECONDS or once PID has ended.
-until_file() {
-  for _ in $(seq 1 $(($1 * 10))); do
-    [ -f "$3" ] && return 0
-    kill -0 "$2" 2>/dev/null || return 1
-    sleep 0.1
-  done
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/x11-test-lib.sh
+source "$here/../../scripts/x11-test-lib.sh"
+# settings_open: a fresh report of the settings dialog (a report without it is taken away).
+settings_open() {
+  [ -f "$run/hook/report" ] && grep -qx 'modal=SettingsForm' "$run/hook/report" && return 0
+  rm -f "$run/hook/report"
   return 1
 }
 
@@ -34,7 +34,7 @@ EOF
     XDG_RUNTIME_DIR=$run/run LUMETRA_TEST_HOOK=$run/hook \
     QT_QPA_PLATFORM="offscreen:configfile=$run/screens.json" "$program" >"$run/out.log" 2>&1 &
   pid=$!
-  if ! until_file 180 "$pid" "$run/hook/report"; then
+  if ! until_ready "$pid" test -f "$run/hook/report"; then
     echo "${width}x$height: the editor did not show its window"; cat "$run/out.log"
     kill "$pid" 2>/dev/null || true; exit 1
   fi
@@ -43,12 +43,7 @@ EOF
   # The settings on their screen page: the note stands beside the screen's entry.
   rm "$run/hook/report"
   touch "$run/hook/settings"
-  for _ in $(seq 1 1800); do
-    [ -f "$run/hook/report" ] && grep -qx 'modal=SettingsForm' "$run/hook/report" && break
-    rm -f "$run/hook/report"
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  until_ready "$pid" settings_open || true
   if ! grep -qx 'modal=SettingsForm' "$run/hook/report" 2>/dev/null; then
     echo "${width}x$height: the settings dialog did not open"; cat "$run/out.log"
     kill "$pid" 2>/dev/null || true; exit 1

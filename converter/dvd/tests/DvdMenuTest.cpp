@@ -93,6 +93,25 @@ TEST(PlainMenu, DrawsTheCaptionInsideThePictureAndTheButtonLandsOnIt) {
   EXPECT_NEAR(button.Top, caption.Top * 576 / 536, 1);
 }
 
+// A title wider than a caption bitmap may be is drawn where it shows: across the whole menu.
+TEST(PlainMenu, ATitleWiderThanABitmapIsDrawnWhereItShows) {
+  std::string title;
+  while (title.size() < 3000) title += "Jumpy gray fog quietly yields to a sunny July. ";
+  TFloatRect caption;
+  TBitmap32 menu;
+  ASSERT_NO_THROW(menu = DrawPlainMenu(720, 536, title, "Play", caption));
+  TFloatRect plain;
+  const TBitmap32 empty = DrawPlainMenu(720, 536, "", "Play", plain);
+  EXPECT_EQ(caption, plain);
+  // Ink in every stretch of the title's rows.
+  for (int x0 = 0; x0 < 720; x0 += 40) {
+    int changed = 0;
+    for (int y = 536 / 5; y < 536 / 5 + 536 / 11; ++y)
+      for (int x = x0; x < x0 + 40; ++x) changed += menu.Pixel(x, y) != empty.Pixel(x, y);
+    EXPECT_GT(changed, 20) << "columns " << x0 << " on";
+  }
+}
+
 }  // namespace
 }  // namespace lumetra
 

@@ -222,6 +222,49 @@ TEST_F(DvdMenuEditTest, DragsTypingAndThePictureOfASlide) {
   EXPECT_TRUE(MenuSlidePicture(show, 3).Empty());
 }
 
+// A title or a button caption wider than a caption bitmap may be is drawn where it shows on the
+// menu, and follows what is typed: the title about its centre, the button shrunk.
+TEST_F(DvdMenuEditTest, ACaptionWiderThanABitmapFollowsWhatIsTyped) {
+  TSlideShow show;
+  AddSlides(show, {0x0000FF});
+  TDvdMenuEdit menu;
+  std::string error;
+  ASSERT_TRUE(menu.Load(Shipped()[0], show, error)) << error;
+  const int w = menu.View.CanvasWidth(), h = menu.View.CanvasHeight();
+  std::string wide;
+  while (wide.size() < 3000) wide += "Jumpy gray fog quietly yields to a sunny July. ";
+  TstrLayer& title = *menu.TitleLayer;
+  const TFloatRect old = WholeCaptionRect(title);
+  TFloatRect still{};
+  const auto drawn = [&] { return menu.Draw(w / 4, h / 4, still); };
+  const TBitmap32 before = drawn();
+  for (const std::string& text : {wide, "ZZZ " + wide}) {
+    SCOPED_TRACE(text.substr(0, 8));
+    const TBitmap32 last = drawn();
+    ASSERT_TRUE(menu.SetTitleText(text));
+    EXPECT_EQ(title.Text, text);
+    EXPECT_GT(title.TextWidth, MaxCaptionSide);
+    EXPECT_TRUE(title.Partial());
+    EXPECT_LE(title.Bitmap.Width(), w + 5);
+    const TFloatRect whole = WholeCaptionRect(title);
+    EXPECT_NEAR((whole.Left + whole.Right) / 2, (old.Left + old.Right) / 2, 0.5);
+    EXPECT_NEAR((whole.Top + whole.Bottom) / 2, (old.Top + old.Bottom) / 2, 0.5);
+    EXPECT_FALSE(drawn() == last) << "the menu kept the old picture";
+  }
+  EXPECT_FALSE(drawn() == before);
+
+  // The button is shrunk as far as a caption may be (no less than MinMenuLayerSize tall), within
+  // the safe area's height.
+  const TBitmap32 withTitle = drawn();
+  ASSERT_TRUE(menu.SetButtonText(wide));
+  EXPECT_EQ(menu.ChapterLayer->Text, wide);
+  const TFloatRect safe = MenuSafeArea(w, h), &b = menu.ChapterLayer->Location;
+  EXPECT_GE(b.Top, safe.Top - 1e-6);
+  EXPECT_LE(b.Bottom, safe.Bottom + 1e-6);
+  EXPECT_NEAR(b.Bottom - b.Top, MinMenuLayerSize, 1e-6);
+  EXPECT_FALSE(drawn() == withTitle) << "the menu kept the old button";
+}
+
 // The still of the DVD's menu: the view at the DVD frame's size, never stretched, the button's
 // place in it, and a copy that later edits do not change.
 TEST_F(DvdMenuEditTest, TheMenuStillAndTheJobsMenu) {

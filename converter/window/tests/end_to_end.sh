@@ -50,20 +50,20 @@ RC
     w=$(active) && [ "$w" = "$(top_of)" ] && xprop -id "$w" _NET_WM_STATE | grep -q MAXIMIZED_HORZ
   }
   other_window() { top_of >/dev/null; }  # the only window yet
-  until_true 120 "$other" other_window || fail "the other window did not come up"
+  until_ready "$other" other_window || fail "the other window did not come up"
   xdotool windowactivate "$(top_of)"
-  until_true 120 "$other" other_up || fail "the maximised window did not come up"
+  until_ready "$other" other_up || fail "the maximised window did not come up"
   rm -f "$work/hook/report" "$work/hook/close"
   "$program" "$work/Trip to Lisbon.qpz" >"$work/out.log" 2>&1 &
   pid=$!
   shown() { [ -f "$work/hook/report" ]; }
-  until_true 120 "$pid" shown || fail "the converter did not show its window"
+  until_ready "$pid" shown || fail "the converter did not show its window"
   # In front and active: the top of the stacking order and the active window are the converter's.
   in_front() {
     local w
     w=$(active) && [ "$w" = "$(top_of)" ] && [ "$(pid_of "$w")" = "$pid" ]
   }
-  until_true 120 "$pid" in_front || fail "the converter is not in front and active"
+  until_ready "$pid" in_front || fail "the converter is not in front and active"
   echo "ok: the converter comes to the front (focusNew $focus_new)"
   touch "$work/hook/close"
   status=0
@@ -107,8 +107,9 @@ start() {
   "$program" "$@" >"$work/out.log" 2>&1 &
   pid=$!
 }
-# wait_for FILE: true once FILE is there; false after 120 s, or once the converter has ended.
-wait_for() { until_true 120 "$pid" test -f "$1"; }
+# wait_for FILE: true once FILE is there; false at once when the converter has ended, else only at
+# the test's deadline (a conversion on a loaded machine takes what it takes).
+wait_for() { until_ready "$pid" test -f "$1"; }
 finish() {
   touch "$work/hook/close"
   status=0

@@ -309,6 +309,29 @@ TEST(SettingsForm, AutomaticTextPage) {
   }
 }
 
+// The sample of an automatic text wider than a caption bitmap may be shows the middle of it, as
+// the sample shows any caption, and follows the text as it is typed.
+TEST(SettingsForm, TheSampleOfAVeryWideAutomaticTextFollowsTheText) {
+  TRecordingNotifier notifier;
+  TProject p;
+  p.show.AutoTextObject.FontName = "DejaVu Sans";
+  TSettingsForm form(p.show, spAutoText);
+  form.AutoTextButton->click();
+  std::string text;
+  while (text.size() < 3000) text += "Jumpy gray fog quietly yields to a sunny July. ";
+  const auto sample = [&](const std::string& typed) {
+    form.AutoTextEdit->setText(QString::fromStdString(typed));
+    return form.SampleView->pixmap().toImage();
+  };
+  const QImage before = sample(text);
+  ASSERT_FALSE(before.isNull()) << "no sample of the wide text";
+  EXPECT_LE(before.width(), std::max(form.SampleView->width(), form.SampleView->minimumWidth()) + 5);
+  const QImage after = sample(text.substr(0, text.size() / 2) + "ZZZ " + text.substr(text.size() / 2));
+  ASSERT_FALSE(after.isNull()) << "no sample of the text typed";
+  EXPECT_NE(after, before) << "the sample kept the old picture";
+  EXPECT_EQ(sample(text), before);
+}
+
 TEST(SettingsForm, BackgroundAndProtectionControlsFollowTheirChoices) {
   TRecordingNotifier notifier;
   TProject p;

@@ -518,6 +518,49 @@ TEST(SlideEditor, ATemplateOfTooManyObjectsOpensWithAWarning) {
   EXPECT_FALSE(again.TemplateSlide->ObjectsCut);
 }
 
+// A caption wider than a caption bitmap may be shows what of it lies on the canvas and follows
+// every edit: the canvas is then what the slide drawing draws of the caption saved.
+TEST(SlideEditor, ACaptionWiderThanABitmapFollowsEveryEdit) {
+  std::string text;
+  while (text.size() < 5000) text += "Jumpy gray fog quietly yields to a sunny July. ";
+  const auto drag = [](TSlideEditor& e, TstrLayer& c) {
+    // As the frame drags: each step from where the drag started.
+    const TFloatRect start = c.Location;
+    for (const double d : {17.0, 80.0}) {
+      TFloatRect r{start.Left + d, start.Top + d / 4, start.Right + d, start.Bottom + d / 4};
+      e.Resizing(start, r, TDragState::Move);
+      c.Location = r;
+    }
+    e.FrameReleased(TDragState::Move);
+  };
+  const std::vector<std::pair<std::string, std::function<void(TSlideEditor&, TstrLayer&)>>> edits = {
+      {"text typed",
+       [](TSlideEditor& e, TstrLayer& c) { EXPECT_TRUE(e.SetCaptionText("ZZZ " + c.SourceText)); }},
+      {"dragged", drag},
+      {"aligned right", [](TSlideEditor& e, TstrLayer&) { e.AlignCaption(1); }},
+      {"font larger", [](TSlideEditor& e, TstrLayer&) { EXPECT_TRUE(e.StepFontSize(true)); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    TAnsweringNotifier yes(IDYES);
+    TEditorProject p("wide caption");
+    p.Show.GetSlide(2)->AddObject(test::Caption(text, 3, -300, 300, 16));
+    TSlideEditor e(p.Show);
+    ASSERT_TRUE(e.OpenSlide(2));
+    ASSERT_EQ(e.Captions().size(), 1u);
+    TstrLayer& c = *e.Captions()[0];
+    ASSERT_GT(c.TextWidth, MaxCaptionSide);
+    EXPECT_TRUE(test::PaintEditorCanvas(e) == test::RenderAtCanvasSize(p.Show, 2)) << "as opened";
+    e.Select(&c);
+    const TBitmap32 before = test::PaintEditorCanvas(e);
+    edit(e, c);
+    const TBitmap32 shown = test::PaintEditorCanvas(e);
+    EXPECT_FALSE(shown == before) << "the canvas kept the old picture";
+    EXPECT_EQ(e.SaveProjectSlide(), mrSlideSaved);
+    EXPECT_TRUE(shown == test::RenderAtCanvasSize(p.Show, 2));
+  }
+}
+
 // A background given to a slide of captions alone that holds what a slide holds leaves no room
 // for its last caption: the slide keeps what a slide holds, and the editor says so.
 TEST(SlideEditor, SavingASlideKeepsWhatASlideHolds) {

@@ -3,7 +3,7 @@
 # made (the settings dialog's preview, /p ID, and the daemon's window, -window-id ID), the
 # screensaver draws and runs while the window lives, however long, and ends by itself once
 # it goes: exit code 0, nothing on its error output (no X error). Full screen and as the about box
-# it runs until asked to end. Every wait is for an event, with a generous deadline. The
+# it runs until asked to end. Every wait is for an event, within the test's own time. The
 # show player opens with its loading window and plays a show to its end. Then under a window
 # manager (openbox): full screen, one pointer move of 10 px or a slow series of small ones ends the
 # screensaver, whether the move comes through XTest (xdotool) or as a warp by another program; and
@@ -65,25 +65,25 @@ run_in_window() {
   rm -f "$work/id" "$work/err"
   "$helper" >"$work/id" &
   local host=$!
-  until_true 60 "$host" test -s "$work/id" || fail "no host window"
+  until_ready "$host" test -s "$work/id" || fail "no host window"
   local id
   id=$(cat "$work/id")
   local args=()
   for a in "$@"; do args+=("${a//ID/$id}"); done
   "${args[@]}" 2>"$work/err" &
   local saverPid=$!
-  if ! until_true 60 "$saverPid" drawn_in_host; then
+  if ! until_ready "$saverPid" drawn_in_host; then
     kill "$host"
     kill -0 "$saverPid" 2>/dev/null || fail "$* ended while its window was still there"
     kill -9 "$saverPid"
-    fail "$* drew nothing into its window in 60 s"
+    fail "$* drew nothing into its window"
   fi
   kill -0 "$saverPid" 2>/dev/null || fail "$* ended while its window was still there"
   kill -USR1 "$host"
   wait "$host"
-  if ! until_true 60 "" ended "$saverPid"; then
+  if ! until_ready "" ended "$saverPid"; then
     kill -9 "$saverPid"
-    fail "$* still runs 60 s after its window went"
+    fail "$* still runs after its window went"
   fi
   local rc=0
   wait "$saverPid" || rc=$?
@@ -106,7 +106,7 @@ run_in_gone_window() {
   local args=()
   for a in "$@"; do args+=("${a//ID/$id}"); done
   local rc=0
-  timeout 60 "${args[@]}" 2>"$work/err" || rc=$?
+  timeout "$(time_left)" "${args[@]}" 2>"$work/err" || rc=$?
   [ "$rc" -eq 0 ] || fail "$* in a window that is gone ended with $rc"
   [ ! -s "$work/err" ] || fail "$* in a window that is gone wrote to its error output"
   echo "ok: $* (window gone)"
@@ -122,10 +122,10 @@ run_until_asked() {
   rm -f "$work/err"
   "$@" 2>"$work/err" &
   local pid=$!
-  if ! until_true 60 "$pid" shown "$pid"; then
+  if ! until_ready "$pid" shown "$pid"; then
     kill -0 "$pid" 2>/dev/null || fail "$* ended by itself"
     kill -9 "$pid"
-    fail "$* showed no window in 60 s"
+    fail "$* showed no window"
   fi
   kill -TERM "$pid"
   local rc=0
@@ -152,7 +152,7 @@ filled_five_times() {
 }
 "$work/saver" /s 2>"$work/err" &
 pid=$!
-until_true 60 "$pid" filled_five_times || true
+until_ready "$pid" filled_five_times || true
 kill -TERM "$pid"
 wait "$pid" || true
 [ "$filled" -ge 5 ] || fail "full screen: the slides did not fill the screen (last look: ${px[*]})"
@@ -161,7 +161,7 @@ run_until_asked "$work/saver"
 
 # The show player: loading window, then the show in its own window to its end.
 rc=0
-timeout 120 "$work/show" 2>"$work/err" || rc=$?
+timeout "$(time_left)" "$work/show" 2>"$work/err" || rc=$?
 [ "$rc" -eq 0 ] || fail "the show ended with $rc"
 echo "ok: show"
 
@@ -169,10 +169,11 @@ echo "ok: show"
 # them.
 start_openbox "$work/wm.log" || fail "openbox did not come up: $(cat "$work/wm.log")"
 
-# wait_for_end PID SECONDS: true once PID has ended (its status in $rc), false when it still runs.
+# wait_for_end PID: true once PID has ended (its status in $rc), false when it still runs at the
+# test's deadline.
 wait_for_end() {
   local pid=$1
-  until_true "$2" "" ended "$pid" || return 1
+  until_ready "" ended "$pid" || return 1
   rc=0
   wait "$pid" || rc=$?
   return 0
@@ -201,14 +202,14 @@ saver_closes_on() {
   xdotool mousemove 500 400
   "$work/saver" /s 2>"$work/err" &
   local pid=$!
-  if ! until_true 60 "$pid" slide_shown; then
+  if ! until_ready "$pid" slide_shown; then
     kill -9 "$pid" 2>/dev/null || true
     fail "$what: the screensaver showed no slide"
   fi
   "$@"
-  if ! wait_for_end "$pid" 60; then
+  if ! wait_for_end "$pid"; then
     kill -9 "$pid"
-    fail "$what: the screensaver still runs 60 s after the pointer moved"
+    fail "$what: the screensaver still runs after the pointer moved"
   fi
   [ "$rc" -eq 0 ] || fail "$what: the screensaver ended with $rc"
   [ ! -s "$work/err" ] || fail "$what: the screensaver wrote to its error output"
@@ -244,17 +245,17 @@ chmod +x "$work/damaged"
 rm -f "$work/err"
 "$work/damaged" 2>"$work/err" &
 pid=$!
-if ! until_true 60 "$pid" box_up; then
+if ! until_ready "$pid" box_up; then
   kill -9 "$pid" 2>/dev/null || true
   fail "damaged show: no message box"
 fi
 box=$(pgrep -P "$pid" || true) # the process SDL shows the box in
 kill -TERM "$pid"
-if ! wait_for_end "$pid" 60; then
+if ! wait_for_end "$pid"; then
   kill -9 "$pid"
   [ -z "$box" ] || kill -9 "$box"
-  fail "damaged show: still runs 60 s after the request to end, behind its box"
+  fail "damaged show: still runs after the request to end, behind its box"
 fi
 [ "$rc" -eq 1 ] || fail "damaged show: ended with $rc"
-until_true 60 "" no_box || fail "damaged show: the message box stays after the player ended"
+until_ready "" no_box || fail "damaged show: the message box stays after the player ended"
 echo "ok: the request to end ends the show player behind its message box"

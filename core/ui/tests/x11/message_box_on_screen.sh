@@ -83,7 +83,7 @@ for case in "${cases[@]}"; do
   rm -f "$work/out" "$work/err"
   "$program" "$lines" ${length:+"$length"} >"$work/out" 2>"$work/err" &
   pid=$!
-  until_true 120 "$pid" framed || fail "$case: no box framed by the window manager"
+  until_ready "$pid" framed || fail "$case: no box framed by the window manager"
 
   read -r bx by bw bh < <(geometry "$box")
   read -r fx fy fw fh < <(geometry "$frame")
@@ -110,7 +110,7 @@ for case in "${cases[@]}"; do
   inside "$(report ok)" "0,0,$bw,$bh" || fail "$case: OK ($(report ok)) is not inside the box ${bw}x${bh}"
   IFS=, read -r ox oy ow oh <<<"$(report ok)"
   xdotool mousemove $((bx + ox + ow / 2)) $((by + oy + oh / 2)) click 1
-  if ! until_true 60 "" ended "$pid"; then
+  if ! until_ready "" ended "$pid"; then
     kill -9 "$pid"
     fail "$case: a click on OK did not close the box"
   fi
@@ -155,14 +155,14 @@ for title in "Lumetra - Create video" "Lumetra - Video erstellen" \
   MESSAGE_BOX_SHOT="$work/title-${#title}.png" "$program" title "$title" "$font_family" "$font_points" \
     >"$work/out" 2>"$work/err" &
   pid=$!
-  until_true 120 "$pid" framed || fail "$title: no box framed by the window manager"
+  until_ready "$pid" framed || fail "$title: no box framed by the window manager"
   # Openbox has laid out its title bar once the label has its width.
   read -r _ _ top _ < <(xprop -id "$box" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   shown=$(xprop -id "$box" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
   [ "$shown" = "$title" ] || fail "$title: the window's title is \"$shown\""
   needed=$(report title_width)
   label_fits() { (($(label_width "$frame" "$top") >= needed)); }
-  until_true 60 "$pid" label_fits || true
+  until_ready "$pid" label_fits || true
   read -r bx by bw bh < <(geometry "$box")
   label=$(label_width "$frame" "$top")
   echo "\"$title\": box ${bw}x${bh}; openbox's label $label px for a title of $needed px" \
@@ -171,7 +171,7 @@ for title in "Lumetra - Create video" "Lumetra - Video erstellen" \
   inside "$(report ok)" "0,0,$bw,$bh" || fail "$title: OK ($(report ok)) is not inside the box ${bw}x${bh}"
   IFS=, read -r ox oy ow oh <<<"$(report ok)"
   xdotool mousemove $((bx + ox + ow / 2)) $((by + oy + oh / 2)) click 1
-  if ! until_true 60 "" ended "$pid"; then
+  if ! until_ready "" ended "$pid"; then
     kill -9 "$pid"
     fail "$title: a click on OK did not close the box"
   fi
