@@ -36,19 +36,6 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept;
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn);
 
-// The grid of width x height cells of cellBytes each (rows packed) after the operation op.
-std::vector<std::uint8_t> TurnCells(const std::uint8_t* cells, std::size_t width, std::size_t height,
-                                    std::size_t cellBytes, int op);
-
-// Rows of width samples of bits each (1, 2 or 4 packed from the high bit of a byte, or whole
-// bytes), stride bytes apart, after the operation op, each turned row outStride bytes long with
-// its padding zero.
-std::vector<std::uint8_t> TurnRows(const std::uint8_t* rows, std::size_t width, std::size_t height,
-                                   std::size_t stride, unsigned bits, int op, std::size_t outStride);
-
-// A pixel (x, y) of a width x height picture, where it lands after the operation op.
-void TurnPoint(int& x, int& y, int width, int height, int op) noexcept;
-
 // The JPEG 2000 part of TurnOwnFormat, without the check of the result.
 std::vector<std::uint8_t> TurnJpeg2000(const std::uint8_t* data, std::size_t size, int turn);
 
