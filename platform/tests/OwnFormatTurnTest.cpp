@@ -766,5 +766,37 @@ TEST(OwnFormatTurn, DicmAtByte128LeavesAFileOfItsOwnFormat) {
   }
 }
 
+TEST(OwnFormatTurn, AFileIsTurnedOnlyByTheLayoutOfItsOwnFormat) {
+  // A PNM file read by a TGA's layout: its comment gives a colour map that the file holds and a
+  // picture of 31354 x 31354 pixels of 16 bytes coded in runs, which the PNM read first does not
+  // check: 15 GB to decode into.
+  TBytes pnm;
+  AddText(pnm, "P6\n#\t\t\t\t\t\t\t\tzzzzz" + std::string(5000, ' ') + "\n2 2\n255\n");
+  pnm.resize(pnm.size() + 12, 0x40);
+  const struct {
+    const char* Name;
+    TBytes File;
+    TPictureFormat Claimed;
+  } cases[] = {
+      {"PNM as TGA", pnm, TPictureFormat::Tga},
+      {"TGA as PNM", Tga({2, 24, 0x20, 0, 0, ""}, 7, 5), TPictureFormat::Pnm},
+      {"PCX as DCX", Pcx(8, 3, 0, 12, 6), TPictureFormat::Dcx},
+      {"WBMP as ICO", Wbmp(16, 3), TPictureFormat::Ico},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(DetectPictureFormat(c.File.data(), c.File.size()), c.Claimed);
+    try {
+      TurnOwnFormat(c.File.data(), c.File.size(), c.Claimed, 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EPictureError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string(PictureFormatName(c.Claimed)) + ": the file is not of this format");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -520,7 +520,10 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept {
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn) {
   // Read first as the viewer reads it: a file it cannot read is not written, and every size the
-  // turners below allocate for has been checked against the data.
+  // turners below allocate for has been checked against the data. That holds of the format the
+  // file is: walked by another format's layout, its bytes would declare any size.
+  if (IsOwnFormatTurned(format) && DetectPictureFormat(data, size) != format)
+    throw EPictureError(std::string(PictureFormatName(format)) + ": the file is not of this format");
   LoadPictureFromMemory(data, size);
   std::vector<std::uint8_t> out;
   switch (format) {
