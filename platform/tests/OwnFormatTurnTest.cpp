@@ -700,6 +700,7 @@ TEST(OwnFormatTurn, AResultThatDoesNotShowThePictureTurnedIsRefused) {
       {"PNM of 16-bit colours", Pnm(6, 65535, 5, 3), 1, 1},
       {"plain PNM of 16 bits", Pnm(2, 65535, 5, 3), 2, 1},
       {"TGA", Tga({2, 24, 0x20, 0, 0, ""}, 7, 5), 1, 1},
+      {"TGA of 15-bit colours and a bit spare", Tga({2, 16, 0x20, 0, 0, ""}, 7, 5), 1, 0x80},
       {"PCX", pcxPage, 1, 1},
       {"ICO mask", Ico(false, {{32, 4, IconDib(32, 32, 4)}}), 4, 0x80},
       {"ICO image not shown", Ico(false, {{32, 8, IconDib(32, 32, 8)}, {32, 4, IconDib(8, 32, 4)}}), 4, 0x80},

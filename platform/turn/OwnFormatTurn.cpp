@@ -38,32 +38,6 @@ void Append(std::vector<std::uint8_t>& out, const std::uint8_t* from, std::size_
 constexpr char kTgaSignature[18] = "TRUEVISION-XFILE.";  // with its final zero
 constexpr std::size_t kTgaExtension = 495, kTgaCorrection = 256 * 4 * 2;
 
-// The cells of a TGA picture, one pixel each, as stored (run-length coding undone).
-std::vector<std::uint8_t> TgaCells(const TIn& in, std::size_t& at, std::size_t count, std::size_t px,
-                                   bool rle) {
-  if (!rle) {
-    in.Need(at, count * px);
-    at += count * px;
-    return std::vector<std::uint8_t>(in.p + at - count * px, in.p + at);
-  }
-  std::vector<std::uint8_t> cells(count * px);
-  for (std::size_t i = 0; i < count;) {
-    const unsigned head = in.U8(at++);
-    const std::size_t run = std::min<std::size_t>((head & 0x7F) + 1, count - i);
-    if (head & 0x80) {
-      in.Need(at, px);
-      for (std::size_t k = 0; k < run; ++k) std::memcpy(&cells[(i + k) * px], in.p + at, px);
-      at += px;
-    } else {
-      in.Need(at, run * px);
-      std::memcpy(&cells[i * px], in.p + at, run * px);
-      at += run * px;
-    }
-    i += run;
-  }
-  return cells;
-}
-
 // One row of cells coded in runs and literal packets, none running into the next row.
 void AppendTgaRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::size_t width,
                   std::size_t px) {
@@ -89,24 +63,13 @@ void AppendTgaRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::
 
 std::vector<std::uint8_t> TurnTga(const std::uint8_t* data, std::size_t size, int turn) {
   const TIn in{data, size, "TGA"};
-  in.Need(0, 18);
-  const unsigned idLength = data[0], mapType = data[1], type = data[2], mapLength = in.U16(5);
-  const unsigned mapBits = data[7], width = in.U16(12), height = in.U16(14), bits = data[16],
-                 descriptor = data[17];
-  const bool rle = type & 8;
-  const std::size_t px = (bits + 7) / 8,
-                    mapBytes = mapType ? std::size_t(mapLength) * ((mapBits + 7) / 8) : 0;
-  std::size_t at = 18 + idLength + mapBytes;
-  in.Need(0, at);
-  const std::size_t pixelsAt = at;
-  std::vector<std::uint8_t> cells = TgaCells(in, at, std::size_t(width) * height, px, rle);
-  const std::size_t pixelsEnd = at;
-
-  // The rows as stored, bottom row first unless the descriptor says otherwise: the stored grid is
-  // shown mirrored, so it turns by the mirror, the turn and the mirror back.
-  const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
-  const int mirror = topDown ? (rightToLeft ? 2 : 1) : (rightToLeft ? 3 : 4);
-  const int op = ComposeOrientations(ComposeOrientations(mirror, turn), mirror);
+  TTgaStored stored = ReadTgaStored(data, size);
+  const std::size_t width = stored.Width, height = stored.Height, px = stored.Px, pixelsAt = stored.PixelsAt,
+                    pixelsEnd = stored.PixelsEnd;
+  const bool rle = data[2] & 8;
+  std::vector<std::uint8_t>& cells = stored.Cells;
+  // The stored grid is shown mirrored, so it turns by the mirror, the turn and the mirror back.
+  const int op = ComposeOrientations(ComposeOrientations(stored.Mirror, turn), stored.Mirror);
   const bool swaps = OrientationSwapsSides(op);
   const std::size_t newWidth = swaps ? height : width, newHeight = swaps ? width : height;
   cells = TurnGrid(TGridTurn{width, height, unsigned(px * 8), op}, cells.data(), width * px);
@@ -185,35 +148,13 @@ std::vector<std::uint8_t> TurnTga(const std::uint8_t* data, std::size_t size, in
 // ---------------------------------------------------------------------------------- PCX
 
 std::vector<std::uint8_t> TurnPcx(const std::uint8_t* data, std::size_t size, int turn) {
-  const TIn in{data, size, "PCX"};
-  in.Need(0, 128);
-  const unsigned bits = data[3], planes = data[65], stride = in.U16(66);
+  const TPcxStored stored = ReadPcxStored(data, size);
+  const std::size_t width = stored.Width, height = stored.Height, stride = stored.Stride,
+                    line = stored.Planes * stride;
+  const unsigned bits = stored.Bits, planes = unsigned(stored.Planes), x0 = stored.X0, y0 = stored.Y0;
   const bool rle = data[2] == 1;
-  const unsigned x0 = in.U16(4), y0 = in.U16(6), x1 = in.U16(8), y1 = in.U16(10);
-  if (x1 < x0 || y1 < y0 || planes == 0) throw EPictureError("PCX: damaged header");
-  const std::size_t width = x1 - x0 + 1, height = y1 - y0 + 1, line = std::size_t(planes) * stride;
-  if (std::size_t(stride) * 8 < width * bits) throw EPictureError("PCX: damaged header");
-  CheckPictureSize(std::int64_t(width), std::int64_t(height), PictureLimits(), "PCX");
-  // Every coded byte stands for 63 at most: a file far too short is refused before allocating.
-  if (!rle) in.Need(128, line * height);
-  if (rle && (size - 128) * 63 < line * height) throw EPictureError("PCX: the file ends early");
-  std::vector<std::uint8_t> scan(line * height);
-  std::size_t at = 128;
-  if (!rle) {
-    std::memcpy(scan.data(), data + at, scan.size());
-    at += scan.size();
-  }
-  for (std::size_t i = 0; rle && i < scan.size();) {
-    const unsigned b = in.U8(at++);
-    if ((b & 0xC0) == 0xC0) {
-      const std::size_t run = std::min<std::size_t>(b & 0x3F, scan.size() - i);
-      std::fill_n(scan.begin() + std::ptrdiff_t(i), run, std::uint8_t(in.U8(at++)));
-      i += run;
-    } else {
-      scan[i++] = std::uint8_t(b);
-    }
-  }
-  const std::size_t pixelsEnd = at;
+  const std::vector<std::uint8_t>& scan = stored.Scan;
+  const std::size_t pixelsEnd = stored.PixelsEnd;
 
   const bool swaps = OrientationSwapsSides(turn);
   const std::size_t newWidth = swaps ? height : width, newHeight = swaps ? width : height;

@@ -91,6 +91,32 @@ bool PnmSpace(std::uint8_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The cells of a TGA picture, one pixel each, as stored (run-length coding undone).
+std::vector<std::uint8_t> TgaCells(const TIn& in, std::size_t& at, std::size_t count, std::size_t px,
+                                   bool rle) {
+  if (!rle) {
+    in.Need(at, count * px);
+    at += count * px;
+    return std::vector<std::uint8_t>(in.p + at - count * px, in.p + at);
+  }
+  std::vector<std::uint8_t> cells(count * px);
+  for (std::size_t i = 0; i < count;) {
+    const unsigned head = in.U8(at++);
+    const std::size_t run = std::min<std::size_t>((head & 0x7F) + 1, count - i);
+    if (head & 0x80) {
+      in.Need(at, px);
+      for (std::size_t k = 0; k < run; ++k) std::memcpy(&cells[(i + k) * px], in.p + at, px);
+      at += px;
+    } else {
+      in.Need(at, run * px);
+      std::memcpy(&cells[i * px], in.p + at, run * px);
+      at += run * px;
+    }
+    i += run;
+  }
+  return cells;
+}
+
 // The samples of a PNM file at their own precision: raw rows as they stand (1, 8 or 16 bits a
 // sample), plain samples read into 16 bits each.
 TGrid PnmGrid(const std::uint8_t* d, std::size_t n) {
@@ -155,6 +181,35 @@ bool PngHolds(const TPart& stored, const TPart& turned, int turn) {
          GridHolds(PngGrid(a), PngGrid(b), op);
 }
 
+bool TgaHolds(const TPart& stored, const TPart& turned, int turn) {
+  const TTgaStored a = ReadTgaStored(stored.Bytes(), stored.Size),
+                   b = ReadTgaStored(turned.Bytes(), turned.Size);
+  const auto grid = [](const TTgaStored& t) {
+    TGrid g;
+    g.Rows = t.Cells.data(), g.Stride = t.Width * t.Px, g.Width = t.Width, g.Height = t.Height;
+    g.Bits = unsigned(t.Px * 8);
+    return g;
+  };
+  return GridHolds(grid(a), grid(b), ComposeOrientations(ComposeOrientations(a.Mirror, turn), b.Mirror));
+}
+
+// Every plane of a PCX, a picture of its own, its rows a whole scan line apart.
+bool PcxHolds(const TPart& stored, const TPart& turned, int turn) {
+  const TPcxStored a = ReadPcxStored(stored.Bytes(), stored.Size),
+                   b = ReadPcxStored(turned.Bytes(), turned.Size);
+  if (a.Planes != b.Planes) return false;
+  for (std::size_t p = 0; p < a.Planes; ++p) {
+    const auto grid = [p](const TPcxStored& t) {
+      TGrid g;
+      g.Rows = t.Scan.data() + p * t.Stride, g.Stride = t.Planes * t.Stride, g.Width = t.Width;
+      g.Height = t.Height, g.Bits = t.Bits;
+      return g;
+    };
+    if (!GridHolds(grid(a), grid(b), turn)) return false;
+  }
+  return true;
+}
+
 // The colour rows and AND mask of an icon image, bottom row first, turned as the picture shown.
 bool IconHolds(const TPart& stored, const TPart& turned, int turn) {
   const std::uint8_t *s = stored.Bytes() + kIconHead, *t = turned.Bytes() + kIconHead;
@@ -187,6 +242,10 @@ bool PartHolds(const TPart& stored, const TPart& turned, int turn) {
         return PngHolds(stored, turned, turn);
       case TPictureFormat::Ico:
         return IconHolds(stored, turned, turn);
+      case TPictureFormat::Tga:
+        return TgaHolds(stored, turned, turn);
+      case TPictureFormat::Pcx:
+        return PcxHolds(stored, turned, turn);
       default:
         return true;
     }
@@ -215,6 +274,60 @@ std::vector<TFilePart> DcxPages(const std::uint8_t* data, std::size_t size) {
     pages.push_back({start, (next == sorted.end() ? size : *next) - start});
   }
   return pages;
+}
+
+TTgaStored ReadTgaStored(const std::uint8_t* data, std::size_t size) {
+  const TIn in{data, size, "TGA"};
+  in.Need(0, 18);
+  const unsigned idLength = data[0], mapType = data[1], type = data[2], mapLength = in.U16(5);
+  const unsigned mapBits = data[7], bits = data[16], descriptor = data[17];
+  TTgaStored t;
+  t.Width = in.U16(12), t.Height = in.U16(14), t.Px = (bits + 7) / 8;
+  const std::size_t mapBytes = mapType ? std::size_t(mapLength) * ((mapBits + 7) / 8) : 0;
+  std::size_t at = 18 + idLength + mapBytes;
+  in.Need(0, at);
+  t.PixelsAt = at;
+  t.Cells = TgaCells(in, at, t.Width * t.Height, t.Px, type & 8);
+  t.PixelsEnd = at;
+  const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
+  t.Mirror = topDown ? (rightToLeft ? 2 : 1) : (rightToLeft ? 3 : 4);
+  return t;
+}
+
+TPcxStored ReadPcxStored(const std::uint8_t* data, std::size_t size) {
+  const TIn in{data, size, "PCX"};
+  in.Need(0, 128);
+  TPcxStored t;
+  t.Bits = data[3], t.Planes = data[65], t.Stride = in.U16(66);
+  const bool rle = data[2] == 1;
+  const unsigned x1 = in.U16(8), y1 = in.U16(10);
+  t.X0 = in.U16(4), t.Y0 = in.U16(6);
+  if (x1 < t.X0 || y1 < t.Y0 || t.Planes == 0) throw EPictureError("PCX: damaged header");
+  t.Width = x1 - t.X0 + 1, t.Height = y1 - t.Y0 + 1;
+  const std::size_t line = t.Planes * t.Stride;
+  if (t.Stride * 8 < t.Width * t.Bits) throw EPictureError("PCX: damaged header");
+  CheckPictureSize(std::int64_t(t.Width), std::int64_t(t.Height), PictureLimits(), "PCX");
+  // Every coded byte stands for 63 at most: a file far too short is refused before allocating.
+  if (!rle) in.Need(128, line * t.Height);
+  if (rle && (size - 128) * 63 < line * t.Height) throw EPictureError("PCX: the file ends early");
+  t.Scan.resize(line * t.Height);
+  std::size_t at = 128;
+  if (!rle) {
+    std::memcpy(t.Scan.data(), data + at, t.Scan.size());
+    at += t.Scan.size();
+  }
+  for (std::size_t i = 0; rle && i < t.Scan.size();) {
+    const unsigned b = in.U8(at++);
+    if ((b & 0xC0) == 0xC0) {
+      const std::size_t run = std::min<std::size_t>(b & 0x3F, t.Scan.size() - i);
+      std::fill_n(t.Scan.begin() + std::ptrdiff_t(i), run, std::uint8_t(in.U8(at++)));
+      i += run;
+    } else {
+      t.Scan[i++] = std::uint8_t(b);
+    }
+  }
+  t.PixelsEnd = at;
+  return t;
 }
 
 TIconDibLayout IconDibLayout(const std::uint8_t* data, std::size_t size) {

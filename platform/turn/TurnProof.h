@@ -29,11 +29,33 @@ struct TIconDibLayout {
 };
 TIconDibLayout IconDibLayout(const std::uint8_t* data, std::size_t size);
 
+// The pixels of a TGA file as stored, run-length coding undone: Width x Height cells of Px bytes,
+// rows in the order stored, which the operation Mirror shows (bottom row first unless the
+// descriptor says otherwise), and where the pixels start and end in the file. Throws
+// EPictureError when they run past its end.
+struct TTgaStored {
+  std::size_t Width = 0, Height = 0, Px = 0, PixelsAt = 0, PixelsEnd = 0;
+  int Mirror = 1;
+  std::vector<std::uint8_t> Cells;
+};
+TTgaStored ReadTgaStored(const std::uint8_t* data, std::size_t size);
+
+// The scan lines of a PCX file as stored, run-length coding undone: Height lines of Planes rows of
+// Stride bytes, each row Width samples of Bits; where the header puts the picture's corner, and
+// where the pixels end in the file. Throws EPictureError for a damaged header or pixels that run
+// past the end.
+struct TPcxStored {
+  std::size_t Width = 0, Height = 0, Planes = 0, Stride = 0, PixelsEnd = 0;
+  unsigned Bits = 0, X0 = 0, Y0 = 0;
+  std::vector<std::uint8_t> Scan;
+};
+TPcxStored ReadPcxStored(const std::uint8_t* data, std::size_t size);
+
 // Throws EPictureWouldLose unless turned, the file data of the format turned by the operation
 // turn, reads back as that: of the same format, with as many pages or images, each shown as the
 // original's shown and turned, and where the 8-bit picture shown could hide a difference, each
-// with the samples it stores where the turn puts them: PNM samples of up to 16 bits, PNG samples
-// (palette indices too), an icon image's colour rows and AND mask. EPictureError when the
+// with the samples it stores where the turn puts them: PNM samples of up to 16 bits, PNG samples,
+// TGA and PCX pixels (palette indices too), an icon image's colour rows and AND mask. EPictureError when the
 // original cannot be read.
 void ProveTurn(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& turned,
                TPictureFormat format, int turn);
