@@ -28,11 +28,12 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept;
 //   components, sampling and named colour space of the file, as a JP2 file or a bare
 //   codestream as it was. A file coded with loss comes out larger: its decoded samples are kept
 //   exactly.
-// The result reads back (LoadPictureFromMemory) as the original turned; this is checked before
-// it is returned, and a result that does not is refused as a loss. Throws EPictureWouldLose where the file
+// The result reads back as the original turned, every page and image and every stored sample
+// (ProveTurn, TurnProof.h); this is checked before it is returned, and a result that does not is
+// refused as a loss. Throws EPictureWouldLose where the file
 // holds what the turned file would not (a TGA developer area, a DCX page that cannot be turned, JPEG 2000
 // boxes beyond the picture's, an ICC profile among them), EPictureError when the data is not a readable file
-// of the format.
+// of the format (format is what its content says it is).
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn);
 
