@@ -87,6 +87,20 @@ bool Starts(const std::uint8_t* d, std::size_t n, const void* magic, std::size_t
   return n >= len && std::memcmp(d, magic, len) == 0;
 }
 
+// Whether the file is also one of the formats told by a header that holds together.
+bool LooksLikeOtherThanDicom(const std::uint8_t* d, std::size_t n) noexcept {
+  return LooksLikeWmf(d, n) || LooksLikeEmf(d, n) || LooksLikeIco(d, n) || LooksLikeWbmp(d, n) ||
+         LooksLikeTga(d, n);
+}
+
+bool DicomHoldsTogether(const std::uint8_t* d, std::size_t n) noexcept {
+  try {
+    return DicomStructureProblem(d, n).empty();
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcept {
@@ -94,7 +108,6 @@ TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcep
   if (IsJpegData(d, n)) return TPictureFormat::Jpeg;
   if (Starts(d, n, "\x89PNG\r\n\x1a\n", 8)) return TPictureFormat::Png;
   if (Starts(d, n, "GIF87a", 6) || Starts(d, n, "GIF89a", 6)) return TPictureFormat::Gif;
-  if (LooksLikeDicom(d, n)) return TPictureFormat::Dicom;
   if (LooksLikeCameraRaw(d, n)) return TPictureFormat::CameraRaw;
   if (Starts(d, n, "II*\0", 4) || Starts(d, n, "MM\0*", 4) || Starts(d, n, "II+\0", 4) ||
       Starts(d, n, "MM\0+", 4))
@@ -111,6 +124,12 @@ TPictureFormat DetectPictureFormat(const std::uint8_t* d, std::size_t n) noexcep
       (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8))
     return TPictureFormat::Pcx;
   if (n >= 512 && d[0] == 0x01 && d[1] == 0xDA && d[2] <= 1) return TPictureFormat::Sgi;
+  // A DICOM file's 128 bytes before "DICM" may hold anything, and the bytes of a file of another
+  // format may put "DICM" there by chance (a TIFF, PCX or TGA turned): the leading signatures
+  // above come first. The formats below are told by a header that holds together; a DICOM file
+  // wins over them only where its own structure holds together too.
+  if (LooksLikeDicom(d, n) && (!LooksLikeOtherThanDicom(d, n) || DicomHoldsTogether(d, n)))
+    return TPictureFormat::Dicom;
   if (LooksLikeWmf(d, n)) return TPictureFormat::Wmf;
   if (LooksLikeEmf(d, n)) return TPictureFormat::Emf;
   if (LooksLikeIco(d, n)) return TPictureFormat::Ico;

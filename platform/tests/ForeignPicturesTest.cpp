@@ -387,6 +387,25 @@ TBytes GreyDicom() {
   return WriteDicom(8, 8, gdcm::PixelFormat::UINT16, gdcm::PhotometricInterpretation::MONOCHROME2, grey);
 }
 
+// The 128 bytes before "DICM" may hold anything, also what another format's header looks like:
+// a DICOM file that holds together stays one.
+TEST(ForeignPictures, DicomWhosePreambleLooksLikeAnotherHeader) {
+  const TBytes tgaHead{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0x20};
+  const TBytes icoHead{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 4, 0, 0, 22, 0, 0, 0};
+  const std::string text = "written by a scanner";
+  const TBytes preambles[] = {tgaHead, icoHead, TBytes(text.begin(), text.end())};
+  for (std::size_t i = 0; i < std::size(preambles); ++i) {
+    TBytes file = GreyDicom();
+    ASSERT_GE(file.size(), 132u);
+    std::copy(preambles[i].begin(), preambles[i].end(), file.begin());
+    ASSERT_TRUE(picture_detail::DicomStructureProblem(file.data(), file.size()).empty());
+    if (i == 0) EXPECT_TRUE(picture_detail::LooksLikeTga(file.data(), file.size()));
+    if (i == 1) EXPECT_TRUE(picture_detail::LooksLikeIco(file.data(), file.size()));
+    EXPECT_EQ(DetectPictureFormat(file.data(), file.size()), TPictureFormat::Dicom) << i;
+    EXPECT_EQ(LoadPictureFromMemory(file.data(), file.size()).Width(), 8) << i;
+  }
+}
+
 std::uint32_t Le16At(const TBytes& b, std::size_t at) {
   return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8;
 }

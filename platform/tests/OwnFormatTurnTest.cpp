@@ -12,6 +12,8 @@
 #include "platform/pictures/PictureWriter.h"
 #include "platform/pixels/Orientation.h"
 #include "platform/turn/OwnFormatTurn.h"
+#include "platform/turn/PictureTurn.h"
+#include "platform/turn/TurnProof.h"
 
 namespace lumetra {
 namespace {
@@ -749,6 +751,161 @@ TEST(OwnFormatTurn, WhatWouldBeLostIsRefused) {
       ADD_FAILURE() << "turned";
     } catch (const EPictureWouldLose& e) {
       EXPECT_EQ(e.Loss, c.Loss) << e.what();
+    }
+  }
+}
+
+// A PCX of 4 x 2 pixels of 8 bits whose one run of 8 crosses the end of its first line: the viewer
+// decodes each line by itself, so the second line is not what the run says.
+TBytes PcxRunAcrossLines() {
+  TBytes b{0x0A, 5, 1, 8};
+  Add16(b, 0), Add16(b, 0), Add16(b, 3), Add16(b, 1), Add16(b, 72), Add16(b, 72);
+  b.resize(65, 0);
+  b.push_back(1), Add16(b, 4), Add16(b, 1);
+  b.resize(128, 0);
+  b.push_back(0xC8), b.push_back(0x11);
+  b.push_back(0x0C);
+  for (unsigned i = 0; i < 768; ++i) b.push_back(std::uint8_t(i * 7));
+  return b;
+}
+
+// The damage the read-back proof must see: the bits gBits of the byte gFromEnd bytes before the
+// end flipped.
+std::size_t gFromEnd = 1;
+std::uint8_t gBits = 1;
+void FlipByte(TBytes& b) {
+  b[b.size() - gFromEnd] ^= gBits;
+}
+
+struct TDamageHook {
+  TDamageHook() { SetTurnDamageForTests(FlipByte); }
+  ~TDamageHook() { SetTurnDamageForTests(nullptr); }
+};
+
+TEST(OwnFormatTurn, AResultThatDoesNotShowThePictureTurnedIsRefused) {
+  const TBytes pcx = PcxRunAcrossLines();
+  ASSERT_EQ(DetectPictureFormat(pcx.data(), pcx.size()), TPictureFormat::Pcx);
+  for (const int op : {3, 6}) {
+    try {
+      TurnOwnFormat(pcx.data(), pcx.size(), TPictureFormat::Pcx, op);
+      ADD_FAILURE() << "turned " << op;
+    } catch (const EPictureWouldLose& e) {
+      EXPECT_EQ(e.Loss, TPictureLoss::Unspecified);
+      EXPECT_STREQ(e.what(), "PCX: the turned file would not show the picture turned");
+    }
+  }
+
+  // A turner that wrote one bit amiss: every page, every image of an icon file and every sample
+  // at its own precision is read back, also where the picture shown would not differ (the low
+  // byte of a 16-bit sample, the AND mask of an icon with alpha, a page or icon not shown).
+  TBytes png = EncodePng(IconPicture(6, 4));
+  const TBytes pcxPage = Pcx(8, 3, 0, 12, 6);
+  const struct {
+    const char* Name;
+    TBytes File;
+    std::size_t FromEnd;
+    std::uint8_t Bits;  // the first pixel's where a byte holds several
+  } cases[] = {
+      {"WBMP", Wbmp(16, 3), 1, 0x80},
+      {"PNM of 16 bits", Pnm(5, 65535, 11, 4), 1, 1},
+      {"PNM of 16-bit colours", Pnm(6, 65535, 5, 3), 1, 1},
+      {"plain PNM of 16 bits", Pnm(2, 65535, 5, 3), 2, 1},
+      {"TGA", Tga({2, 24, 0x20, 0, 0, ""}, 7, 5), 1, 1},
+      {"TGA of 15-bit colours and a bit spare", Tga({2, 16, 0x20, 0, 0, ""}, 7, 5), 1, 0x80},
+      {"PCX", pcxPage, 1, 1},
+      {"ICO mask", Ico(false, {{32, 4, IconDib(32, 32, 4)}}), 4, 0x80},
+      {"ICO image not shown", Ico(false, {{32, 8, IconDib(32, 32, 8)}, {32, 4, IconDib(8, 32, 4)}}), 4, 0x80},
+      {"DCX page not shown", Dcx({pcxPage, pcxPage}), 1, 1},
+      {"PNG", png, 17, 1},
+      {"BMP", EncodeBmp(IconPicture(5, 3)), 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gFromEnd = c.FromEnd, gBits = c.Bits;
+    for (const int op : {3, 6}) {
+      ASSERT_NO_THROW(TurnPictureFile(c.File, op, false));
+      const TDamageHook damage;
+      try {
+        TurnPictureFile(c.File, op, false);
+        ADD_FAILURE() << "a damaged result was taken, turn " << op;
+      } catch (const EPictureWouldLose& e) {
+        EXPECT_EQ(e.Loss, TPictureLoss::Unspecified) << e.what();
+      }
+    }
+  }
+}
+
+// A small grey TIFF of 16 x 8 pixels of 8 bits, its pixels from byte 122.
+TBytes GreyTiff() {
+  TBytes b{'I', 'I', 42, 0};
+  Add32(b, 8);
+  const std::uint32_t entries[][3] = {{256, 3, 16},  {257, 3, 8}, {258, 3, 8}, {259, 3, 1},  {262, 3, 1},
+                                      {273, 4, 122}, {277, 3, 1}, {278, 3, 8}, {279, 4, 128}};
+  Add16(b, 9);
+  for (const auto& e : entries) Add16(b, e[0]), Add16(b, e[1]), Add32(b, 1), Add32(b, e[2]);
+  Add32(b, 0);
+  for (unsigned i = 0; i < 128; ++i) b.push_back(std::uint8_t(i * 3));
+  return b;
+}
+
+TEST(OwnFormatTurn, DicmAtByte128LeavesAFileOfItsOwnFormat) {
+  // The bytes of a picture may put "DICM" where a DICOM file has it, after its preamble.
+  const auto dicm = [](TBytes b) {
+    std::memcpy(b.data() + 128, "DICM", 4);
+    return b;
+  };
+  const struct {
+    const char* Name;
+    TBytes File;
+    TPictureFormat Format;
+  } cases[] = {
+      {"TIFF", dicm(GreyTiff()), TPictureFormat::Tiff},
+      {"PCX", dicm(Pcx(8, 3, 0, 12, 6)), TPictureFormat::Pcx},
+      {"TGA", dicm(Tga({2, 24, 0x20, 0, 0, ""}, 9, 9)), TPictureFormat::Tga},
+      {"TGA coded in runs", dicm(Tga({10, 24, 0x20, 0, 0, ""}, 9, 9)), TPictureFormat::Tga},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DetectPictureFormat(c.File.data(), c.File.size()), c.Format);
+    TPictureInfo info;
+    EXPECT_NO_THROW(LoadPictureFromMemory(c.File.data(), c.File.size(), 0, 0, &info));
+    EXPECT_EQ(info.Format, c.Format);
+    if (c.Format != TPictureFormat::Tiff) {
+      TBytes turned;
+      EXPECT_NO_THROW(turned = TurnPictureFile(c.File, 3, false));
+      EXPECT_EQ(DetectPictureFormat(turned.data(), turned.size()), c.Format);
+    }
+  }
+}
+
+TEST(OwnFormatTurn, AFileIsTurnedOnlyByTheLayoutOfItsOwnFormat) {
+  // A PNM file read by a TGA's layout: its comment gives a colour map that the file holds and a
+  // picture of 31354 x 31354 pixels of 16 bytes coded in runs, which the PNM read first does not
+  // check: 15 GB to decode into.
+  TBytes pnm;
+  AddText(pnm, "P6\n#\t\t\t\t\t\t\t\tzzzzz" + std::string(5000, ' ') + "\n2 2\n255\n");
+  pnm.resize(pnm.size() + 12, 0x40);
+  const struct {
+    const char* Name;
+    TBytes File;
+    TPictureFormat Claimed;
+  } cases[] = {
+      {"PNM as TGA", pnm, TPictureFormat::Tga},
+      {"TGA as PNM", Tga({2, 24, 0x20, 0, 0, ""}, 7, 5), TPictureFormat::Pnm},
+      {"PCX as DCX", Pcx(8, 3, 0, 12, 6), TPictureFormat::Dcx},
+      {"WBMP as ICO", Wbmp(16, 3), TPictureFormat::Ico},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(DetectPictureFormat(c.File.data(), c.File.size()), c.Claimed);
+    try {
+      TurnOwnFormat(c.File.data(), c.File.size(), c.Claimed, 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EPictureError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string(PictureFormatName(c.Claimed)) + ": the file is not of this format");
     }
   }
 }

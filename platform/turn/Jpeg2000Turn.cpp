@@ -181,7 +181,8 @@ TOpjImage TurnedImage(const opj_image_t& src, int turn) {
   for (OPJ_UINT32 c = 0; c < src.numcomps; ++c) {
     const opj_image_comp_t& k = src.comps[c];
     const std::vector<std::uint8_t> turned =
-        TurnCells(reinterpret_cast<const std::uint8_t*>(k.data), k.w, k.h, sizeof(OPJ_INT32), turn);
+        TurnGrid(TGridTurn{k.w, k.h, sizeof(OPJ_INT32) * 8, turn},
+                 reinterpret_cast<const std::uint8_t*>(k.data), std::size_t(k.w) * sizeof(OPJ_INT32));
     std::memcpy(out->comps[c].data, turned.data(), turned.size());
     out->comps[c].alpha = k.alpha;
   }

@@ -12,43 +12,11 @@
 #include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
 #include "platform/turn/PngTurn.h"
+#include "platform/turn/TurnProof.h"
 
 namespace lumetra {
 
 namespace {
-
-// ---------------------------------------------------------------------------- the samples
-
-// One destination row is a walk through the source from a first cell by a fixed step; the cell
-// size is a constant where it matters, so the copy of a cell is a move of a register or two.
-template <std::size_t N>
-void WalkRow(const std::uint8_t* src, std::ptrdiff_t first, std::ptrdiff_t step, std::size_t count,
-             std::size_t cell, std::uint8_t* d) {
-  const std::size_t bytes = N ? N : cell;
-  for (std::size_t x = 0; x < count; ++x, first += step, d += bytes) std::memcpy(d, src + first, bytes);
-}
-
-using TWalk = void (*)(const std::uint8_t*, std::ptrdiff_t, std::ptrdiff_t, std::size_t, std::size_t,
-                       std::uint8_t*);
-
-TWalk WalkFor(std::size_t cell) {
-  switch (cell) {
-    case 1:
-      return WalkRow<1>;
-    case 2:
-      return WalkRow<2>;
-    case 3:
-      return WalkRow<3>;
-    case 4:
-      return WalkRow<4>;
-    case 6:
-      return WalkRow<6>;
-    case 8:
-      return WalkRow<8>;
-    default:
-      return WalkRow<0>;
-  }
-}
 
 using TIn = picture_detail::TByteRange;
 
@@ -69,32 +37,6 @@ void Append(std::vector<std::uint8_t>& out, const std::uint8_t* from, std::size_
 
 constexpr char kTgaSignature[18] = "TRUEVISION-XFILE.";  // with its final zero
 constexpr std::size_t kTgaExtension = 495, kTgaCorrection = 256 * 4 * 2;
-
-// The cells of a TGA picture, one pixel each, as stored (run-length coding undone).
-std::vector<std::uint8_t> TgaCells(const TIn& in, std::size_t& at, std::size_t count, std::size_t px,
-                                   bool rle) {
-  if (!rle) {
-    in.Need(at, count * px);
-    at += count * px;
-    return std::vector<std::uint8_t>(in.p + at - count * px, in.p + at);
-  }
-  std::vector<std::uint8_t> cells(count * px);
-  for (std::size_t i = 0; i < count;) {
-    const unsigned head = in.U8(at++);
-    const std::size_t run = std::min<std::size_t>((head & 0x7F) + 1, count - i);
-    if (head & 0x80) {
-      in.Need(at, px);
-      for (std::size_t k = 0; k < run; ++k) std::memcpy(&cells[(i + k) * px], in.p + at, px);
-      at += px;
-    } else {
-      in.Need(at, run * px);
-      std::memcpy(&cells[i * px], in.p + at, run * px);
-      at += run * px;
-    }
-    i += run;
-  }
-  return cells;
-}
 
 // One row of cells coded in runs and literal packets, none running into the next row.
 void AppendTgaRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::size_t width,
@@ -121,27 +63,16 @@ void AppendTgaRow(std::vector<std::uint8_t>& out, const std::uint8_t* row, std::
 
 std::vector<std::uint8_t> TurnTga(const std::uint8_t* data, std::size_t size, int turn) {
   const TIn in{data, size, "TGA"};
-  in.Need(0, 18);
-  const unsigned idLength = data[0], mapType = data[1], type = data[2], mapLength = in.U16(5);
-  const unsigned mapBits = data[7], width = in.U16(12), height = in.U16(14), bits = data[16],
-                 descriptor = data[17];
-  const bool rle = type & 8;
-  const std::size_t px = (bits + 7) / 8,
-                    mapBytes = mapType ? std::size_t(mapLength) * ((mapBits + 7) / 8) : 0;
-  std::size_t at = 18 + idLength + mapBytes;
-  in.Need(0, at);
-  const std::size_t pixelsAt = at;
-  std::vector<std::uint8_t> cells = TgaCells(in, at, std::size_t(width) * height, px, rle);
-  const std::size_t pixelsEnd = at;
-
-  // The rows as stored, bottom row first unless the descriptor says otherwise: the stored grid is
-  // shown mirrored, so it turns by the mirror, the turn and the mirror back.
-  const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
-  const int mirror = topDown ? (rightToLeft ? 2 : 1) : (rightToLeft ? 3 : 4);
-  const int op = ComposeOrientations(ComposeOrientations(mirror, turn), mirror);
+  TTgaStored stored = ReadTgaStored(data, size);
+  const std::size_t width = stored.Width, height = stored.Height, px = stored.Px, pixelsAt = stored.PixelsAt,
+                    pixelsEnd = stored.PixelsEnd;
+  const bool rle = data[2] & 8;
+  std::vector<std::uint8_t>& cells = stored.Cells;
+  // The stored grid is shown mirrored, so it turns by the mirror, the turn and the mirror back.
+  const int op = ComposeOrientations(ComposeOrientations(stored.Mirror, turn), stored.Mirror);
   const bool swaps = OrientationSwapsSides(op);
   const std::size_t newWidth = swaps ? height : width, newHeight = swaps ? width : height;
-  cells = TurnCells(cells.data(), width, height, px, op);
+  cells = TurnGrid(TGridTurn{width, height, unsigned(px * 8), op}, cells.data(), width * px);
 
   // Past the pixels: the footer of a TGA 2 file names its extension and developer areas;
   // without one, whatever follows stays as it was.
@@ -193,7 +124,8 @@ std::vector<std::uint8_t> TurnTga(const std::uint8_t* data, std::size_t size, in
       in.Need(stampAt + 2, std::size_t(w) * h * px);
       Put32(&ext[486], std::uint32_t(out.size()));
       out.push_back(std::uint8_t(swaps ? h : w)), out.push_back(std::uint8_t(swaps ? w : h));
-      const std::vector<std::uint8_t> small = TurnCells(data + stampAt + 2, w, h, px, op);
+      const std::vector<std::uint8_t> small =
+          TurnGrid(TGridTurn{w, h, unsigned(px * 8), op}, data + stampAt + 2, std::size_t(w) * px);
       Append(out, small.data(), small.size());
     }
     if (linesAt) {
@@ -216,35 +148,13 @@ std::vector<std::uint8_t> TurnTga(const std::uint8_t* data, std::size_t size, in
 // ---------------------------------------------------------------------------------- PCX
 
 std::vector<std::uint8_t> TurnPcx(const std::uint8_t* data, std::size_t size, int turn) {
-  const TIn in{data, size, "PCX"};
-  in.Need(0, 128);
-  const unsigned bits = data[3], planes = data[65], stride = in.U16(66);
+  const TPcxStored stored = ReadPcxStored(data, size);
+  const std::size_t width = stored.Width, height = stored.Height, stride = stored.Stride,
+                    line = stored.Planes * stride;
+  const unsigned bits = stored.Bits, planes = unsigned(stored.Planes), x0 = stored.X0, y0 = stored.Y0;
   const bool rle = data[2] == 1;
-  const unsigned x0 = in.U16(4), y0 = in.U16(6), x1 = in.U16(8), y1 = in.U16(10);
-  if (x1 < x0 || y1 < y0 || planes == 0) throw EPictureError("PCX: damaged header");
-  const std::size_t width = x1 - x0 + 1, height = y1 - y0 + 1, line = std::size_t(planes) * stride;
-  if (std::size_t(stride) * 8 < width * bits) throw EPictureError("PCX: damaged header");
-  CheckPictureSize(std::int64_t(width), std::int64_t(height), PictureLimits(), "PCX");
-  // Every coded byte stands for 63 at most: a file far too short is refused before allocating.
-  if (!rle) in.Need(128, line * height);
-  if (rle && (size - 128) * 63 < line * height) throw EPictureError("PCX: the file ends early");
-  std::vector<std::uint8_t> scan(line * height);
-  std::size_t at = 128;
-  if (!rle) {
-    std::memcpy(scan.data(), data + at, scan.size());
-    at += scan.size();
-  }
-  for (std::size_t i = 0; rle && i < scan.size();) {
-    const unsigned b = in.U8(at++);
-    if ((b & 0xC0) == 0xC0) {
-      const std::size_t run = std::min<std::size_t>(b & 0x3F, scan.size() - i);
-      std::fill_n(scan.begin() + std::ptrdiff_t(i), run, std::uint8_t(in.U8(at++)));
-      i += run;
-    } else {
-      scan[i++] = std::uint8_t(b);
-    }
-  }
-  const std::size_t pixelsEnd = at;
+  const std::vector<std::uint8_t>& scan = stored.Scan;
+  const std::size_t pixelsEnd = stored.PixelsEnd;
 
   const bool swaps = OrientationSwapsSides(turn);
   const std::size_t newWidth = swaps ? height : width, newHeight = swaps ? width : height;
@@ -255,7 +165,8 @@ std::vector<std::uint8_t> TurnPcx(const std::uint8_t* data, std::size_t size, in
   // Each plane is a picture of its own, its rows a whole scan line apart.
   std::vector<std::vector<std::uint8_t>> turned(planes);
   for (unsigned p = 0; p < planes; ++p)
-    turned[p] = TurnRows(scan.data() + std::size_t(p) * stride, width, height, line, bits, turn, newStride);
+    turned[p] = TurnGrid(TGridTurn{width, height, bits, turn}, scan.data() + std::size_t(p) * stride, line,
+                         newStride);
 
   std::vector<std::uint8_t> out(data, data + 128);
   Put16(&out[8], unsigned(x0 + newWidth - 1)), Put16(&out[10], unsigned(y0 + newHeight - 1));
@@ -283,26 +194,19 @@ std::vector<std::uint8_t> TurnPcx(const std::uint8_t* data, std::size_t size, in
 
 // Every page of a DCX file, each a PCX file its table locates, turned.
 std::vector<std::uint8_t> TurnDcx(const std::uint8_t* data, std::size_t size, int turn) {
-  const TIn in{data, size, "DCX"};
-  std::vector<std::uint32_t> pages;
-  for (std::size_t at = 4; pages.size() < 1023; at += 4) {
-    const std::uint32_t page = in.U32(at);
-    if (!page) break;
-    if (page < 8 || page >= size) throw EPictureError("DCX: a page lies outside the file");
-    pages.push_back(page);
-  }
-  if (pages.empty()) throw EPictureError("DCX: the first page is missing");
-  std::vector<std::uint32_t> sorted = pages;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t table = std::max<std::size_t>(sorted.front(), 4 + (pages.size() + 1) * 4);
-  std::vector<std::uint8_t> out(table, 0);
+  const std::vector<TFilePart> pages = DcxPages(data, size);
+  std::size_t first = pages.front().At;
+  for (const TFilePart& page : pages) first = std::min(first, page.At);
+  std::vector<std::uint8_t> out(std::max(first, 4 + (pages.size() + 1) * 4), 0);
   std::memcpy(out.data(), data, 4);
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const auto next = std::upper_bound(sorted.begin(), sorted.end(), pages[i]);
-    const std::size_t end = next == sorted.end() ? size : *next;
     std::vector<std::uint8_t> page;
     try {
-      page = TurnOwnFormat(data + pages[i], end - pages[i], TPictureFormat::Pcx, turn);
+      // Read first, as TurnOwnFormat reads a file; the whole file is proven, page by page, after.
+      if (DetectPictureFormat(data + pages[i].At, pages[i].Size) != TPictureFormat::Pcx)
+        throw EPictureError("not a PCX picture");
+      LoadPictureFromMemory(data + pages[i].At, pages[i].Size);
+      page = TurnPcx(data + pages[i].At, pages[i].Size, turn);
     } catch (const EPictureError& e) {
       throw EPictureWouldLose(TPictureLoss::Frames,
                               "DCX: page " + std::to_string(i + 1) + " cannot be turned: " + e.what());
@@ -321,42 +225,28 @@ constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A
 // One picture of an icon directory as a DIB (header, palette, colour rows and AND mask, both
 // bottom row first), turned.
 std::vector<std::uint8_t> TurnIconDib(const TIn& in, int turn, int& width, int& height) {
-  const std::uint32_t header = in.U32(0), compression = in.U32(16), colours = in.U32(32);
-  const std::int32_t w = std::int32_t(in.U32(4)), doubleHeight = std::int32_t(in.U32(8));
-  const unsigned bits = in.U16(14);
-  if (header < 40 || header > 4096 || w <= 0 || doubleHeight <= 0 || doubleHeight % 2)
-    throw EPictureError("ICO: damaged picture header");
-  if (!(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) ||
-      !(compression == 0 || (compression == 3 && (bits == 16 || bits == 32))))
-    throw EPictureError("ICO: unsupported picture of " + std::to_string(bits) + " bits");
-  const std::int32_t h = doubleHeight / 2;
-  CheckPictureSize(w, h, PictureLimits(), "ICO");
-  width = w, height = h;
-  // Where the rows start, as the viewer finds them.
-  std::size_t pixelsAt = header + (compression == 3 && header == 40 ? 12 : 0);
-  if (bits <= 8) pixelsAt += std::size_t(colours && colours < (1u << bits) ? colours : 1u << bits) * 4;
-  const std::size_t stride = (std::size_t(w) * bits + 31) / 32 * 4,
-                    maskStride = (std::size_t(w) + 31) / 32 * 4;
-  in.Need(pixelsAt, stride * std::size_t(h));
-  const std::size_t maskAt = pixelsAt + stride * std::size_t(h);
-  const bool mask = in.Has(maskAt, maskStride * std::size_t(h));
+  const TIconDibLayout l = IconDibLayout(in.p, in.n);
+  const std::size_t w = l.Width, h = l.Height, pixelsAt = l.PixelsAt, stride = l.Stride, maskAt = l.MaskAt,
+                    maskStride = l.MaskStride;
+  const unsigned bits = l.Bits;
+  const bool mask = l.Mask;
+  width = int(w), height = int(h);
 
   const int op = ComposeOrientations(ComposeOrientations(4, turn), 4);
   const bool swaps = OrientationSwapsSides(op);
-  const std::size_t nw = std::size_t(swaps ? h : w), nh = std::size_t(swaps ? w : h);
+  const std::size_t nw = swaps ? h : w, nh = swaps ? w : h;
   const std::size_t newStride = (nw * bits + 31) / 32 * 4, newMaskStride = (nw + 31) / 32 * 4;
   std::vector<std::uint8_t> out(in.p, in.p + pixelsAt);
   Put32(&out[4], std::uint32_t(nw)), Put32(&out[8], std::uint32_t(nh * 2));
   if (in.U32(20)) Put32(&out[20], std::uint32_t((newStride + (mask ? newMaskStride : 0)) * nh));
   if (swaps) Swap16(&out[24], &out[28]), Swap16(&out[26], &out[30]);  // pixels per metre
-  std::vector<std::uint8_t> rows =
-      TurnRows(in.p + pixelsAt, std::size_t(w), std::size_t(h), stride, bits, op, newStride);
+  std::vector<std::uint8_t> rows = TurnGrid(TGridTurn{w, h, bits, op}, in.p + pixelsAt, stride, newStride);
   Append(out, rows.data(), rows.size());
   std::size_t end = maskAt;
   if (mask) {
-    rows = TurnRows(in.p + maskAt, std::size_t(w), std::size_t(h), maskStride, 1, op, newMaskStride);
+    rows = TurnGrid(TGridTurn{w, h, 1, op}, in.p + maskAt, maskStride, newMaskStride);
     Append(out, rows.data(), rows.size());
-    end += maskStride * std::size_t(h);
+    end += maskStride * h;
   }
   Append(out, in.p + end, in.n - end);
   return out;
@@ -388,9 +278,11 @@ std::vector<std::uint8_t> TurnIco(const std::uint8_t* data, std::size_t size, in
     }
     if (OrientationSwapsSides(turn)) std::swap(e[0], e[1]);
     if (cursor) {
-      int x = int(in.U16(6 + std::size_t(i) * 16 + 4)), y = int(in.U16(6 + std::size_t(i) * 16 + 6));
-      TurnPoint(x, y, w, h, turn);
-      Put16(e + 4, unsigned(x)), Put16(e + 6, unsigned(y));
+      // A hot spot outside the picture is taken at its nearest edge.
+      const int x = std::clamp(int(in.U16(6 + std::size_t(i) * 16 + 4)), 0, std::max(w - 1, 0)),
+                y = std::clamp(int(in.U16(6 + std::size_t(i) * 16 + 6)), 0, std::max(h - 1, 0));
+      const auto [tx, ty] = TurnedPoint(x, y, w, h, turn);
+      Put16(e + 4, unsigned(tx)), Put16(e + 6, unsigned(ty));
     }
     Put32(e + 8, std::uint32_t(turned.size())), Put32(e + 12, std::uint32_t(out.size()));
     Append(out, turned.data(), turned.size());
@@ -481,7 +373,8 @@ std::vector<std::uint8_t> TurnPnm(const std::uint8_t* data, std::size_t size, in
     const unsigned bits = kind == 4 ? 1 : unsigned(channels) * (maxval > 255 ? 16 : 8);
     const std::size_t stride = (std::size_t(width) * bits + 7) / 8, newStride = (newWidth * bits + 7) / 8;
     TIn{data, size, "PNM"}.Need(at, stride * height);
-    const std::vector<std::uint8_t> rows = TurnRows(data + at, width, height, stride, bits, turn, newStride);
+    const std::vector<std::uint8_t> rows =
+        TurnGrid(TGridTurn{width, height, bits, turn}, data + at, stride, newStride);
     Append(out, rows.data(), rows.size());
     at += stride * height;
   } else {
@@ -498,7 +391,8 @@ std::vector<std::uint8_t> TurnPnm(const std::uint8_t* data, std::size_t size, in
     if (text.comments)
       throw EPictureWouldLose(TPictureLoss::Tag, "PNM: comments among the samples would lose their places");
     const std::vector<std::uint8_t> turned =
-        TurnCells(reinterpret_cast<const std::uint8_t*>(samples.data()), width, height, channels * 2, turn);
+        TurnGrid(TGridTurn{width, height, unsigned(channels * 16), turn},
+                 reinterpret_cast<const std::uint8_t*>(samples.data()), width * channels * 2);
     out.push_back('\n');
     AppendPlainRows(out, reinterpret_cast<const std::uint16_t*>(turned.data()), newWidth * channels,
                     newHeight, kind == 1);
@@ -542,123 +436,12 @@ std::vector<std::uint8_t> TurnWbmp(const std::uint8_t* data, std::size_t size, i
   std::vector<std::uint8_t> out(data, data + 2);
   AppendWbmpNumber(out, newWidth);
   AppendWbmpNumber(out, newHeight);
-  const std::vector<std::uint8_t> rows =
-      TurnRows(data + at, width, height, stride, 1, turn, (newWidth + 7) / 8);
+  const std::vector<std::uint8_t> rows = TurnGrid(TGridTurn{width, height, 1, turn}, data + at, stride);
   Append(out, rows.data(), rows.size());
   return out;
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> TurnCells(const std::uint8_t* cells, std::size_t width, std::size_t height,
-                                    std::size_t cellBytes, int op) {
-  op = NormalOrientation(op);
-  const bool swaps = OrientationSwapsSides(op);
-  const std::size_t dw = swaps ? height : width, dh = swaps ? width : height;
-  std::vector<std::uint8_t> out(width * height * cellBytes);
-  if (out.empty()) return out;
-  const auto cell = std::ptrdiff_t(cellBytes), stride = std::ptrdiff_t(width) * cell;
-  const std::ptrdiff_t lastRow = std::ptrdiff_t(height - 1) * stride,
-                       lastColumn = std::ptrdiff_t(width - 1) * cell;
-  const TWalk walk = WalkFor(cellBytes);
-  for (std::size_t y = 0; y < dh; ++y) {
-    const auto iy = std::ptrdiff_t(y);
-    std::ptrdiff_t first = 0, step = 0;
-    switch (op) {
-      case 1:
-        first = iy * stride, step = cell;
-        break;
-      case 2:
-        first = iy * stride + lastColumn, step = -cell;
-        break;
-      case 3:
-        first = lastRow - iy * stride + lastColumn, step = -cell;
-        break;
-      case 4:
-        first = lastRow - iy * stride, step = cell;
-        break;
-      case 5:
-        first = iy * cell, step = stride;
-        break;
-      case 6:
-        first = lastRow + iy * cell, step = -stride;
-        break;
-      case 7:
-        first = lastRow + lastColumn - iy * cell, step = -stride;
-        break;
-      default:  // 8
-        first = lastColumn - iy * cell, step = stride;
-        break;
-    }
-    walk(cells, first, step, dw, cellBytes, out.data() + y * dw * cellBytes);
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> TurnRows(const std::uint8_t* rows, std::size_t width, std::size_t height,
-                                   std::size_t stride, unsigned bits, int op, std::size_t outStride) {
-  // Samples below a byte are spread to a byte each, turned, and packed again.
-  const bool packed = bits < 8;
-  const std::size_t cell = packed ? 1 : bits / 8, perByte = packed ? 8 / bits : 1;
-  const unsigned mask = packed ? (1u << bits) - 1 : 0;
-  std::vector<std::uint8_t> cells(width * height * cell);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* s = rows + y * stride;
-    std::uint8_t* d = cells.data() + y * width * cell;
-    if (!packed) {
-      std::memcpy(d, s, width * cell);
-      continue;
-    }
-    for (std::size_t x = 0; x < width; ++x)
-      d[x] = std::uint8_t((s[x / perByte] >> (8 - bits - (x % perByte) * bits)) & mask);
-  }
-  cells = TurnCells(cells.data(), width, height, cell, op);
-  const bool swaps = OrientationSwapsSides(op);
-  const std::size_t dw = swaps ? height : width, dh = swaps ? width : height;
-  std::vector<std::uint8_t> out(outStride * dh, 0);
-  for (std::size_t y = 0; y < dh; ++y) {
-    const std::uint8_t* s = cells.data() + y * dw * cell;
-    std::uint8_t* d = out.data() + y * outStride;
-    if (!packed) {
-      std::memcpy(d, s, dw * cell);
-      continue;
-    }
-    for (std::size_t x = 0; x < dw; ++x)
-      d[x / perByte] |= std::uint8_t(s[x] << (8 - bits - (x % perByte) * bits));
-  }
-  return out;
-}
-
-void TurnPoint(int& x, int& y, int width, int height, int op) noexcept {
-  const int sx = std::clamp(x, 0, std::max(width - 1, 0)), sy = std::clamp(y, 0, std::max(height - 1, 0));
-  const int rx = width - 1 - sx, ry = height - 1 - sy;
-  switch (NormalOrientation(op)) {
-    case 1:
-      x = sx, y = sy;
-      break;
-    case 2:
-      x = rx, y = sy;
-      break;
-    case 3:
-      x = rx, y = ry;
-      break;
-    case 4:
-      x = sx, y = ry;
-      break;
-    case 5:
-      x = sy, y = sx;
-      break;
-    case 6:
-      x = ry, y = sx;
-      break;
-    case 7:
-      x = ry, y = rx;
-      break;
-    default:  // 8
-      x = sy, y = rx;
-      break;
-  }
-}
 
 bool IsOwnFormatTurned(TPictureFormat format) noexcept {
   switch (format) {
@@ -678,8 +461,11 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept {
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn) {
   // Read first as the viewer reads it: a file it cannot read is not written, and every size the
-  // turners below allocate for has been checked against the data.
-  const TBitmap32 before = LoadPictureFromMemory(data, size);
+  // turners below allocate for has been checked against the data. That holds of the format the
+  // file is: walked by another format's layout, its bytes would declare any size.
+  if (IsOwnFormatTurned(format) && DetectPictureFormat(data, size) != format)
+    throw EPictureError(std::string(PictureFormatName(format)) + ": the file is not of this format");
+  LoadPictureFromMemory(data, size);
   std::vector<std::uint8_t> out;
   switch (format) {
     case TPictureFormat::Tga:
@@ -707,15 +493,9 @@ std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t si
       throw EPictureWouldLose(TPictureLoss::Format, std::string(PictureFormatName(format)) +
                                                         ": pictures of this format cannot be written back");
   }
-  // What the file shows after the turn must be what it showed, turned: anything else would be a
-  // loss this writer did not foresee.
-  TPictureInfo info;
-  const TBitmap32 after = LoadPictureFromMemory(out.data(), out.size(), 0, 0, &info);
-  if (info.Format != format || after != ApplyOrientation(before, turn))
-    throw EPictureWouldLose(
-        TPictureLoss::Unspecified,
-        std::string(PictureFormatName(format)) + ": the turned file would not show the picture turned");
-  return out;
+  // What the file shows after the turn must be what it showed, turned, page by page and image
+  // by image: anything else would be a loss this writer did not foresee.
+  return ProvenTurn(data, size, std::move(out), format, turn);
 }
 
 }  // namespace lumetra

@@ -28,26 +28,14 @@ bool IsOwnFormatTurned(TPictureFormat format) noexcept;
 //   components, sampling and named colour space of the file, as a JP2 file or a bare
 //   codestream as it was. A file coded with loss comes out larger: its decoded samples are kept
 //   exactly.
-// The result reads back (LoadPictureFromMemory) as the original turned; this is checked before
-// it is returned, and a result that does not is refused as a loss. Throws EPictureWouldLose where the file
+// The result reads back as the original turned, every page and image and every stored sample
+// (ProveTurn, TurnProof.h); this is checked before it is returned, and a result that does not is
+// refused as a loss. Throws EPictureWouldLose where the file
 // holds what the turned file would not (a TGA developer area, a DCX page that cannot be turned, JPEG 2000
 // boxes beyond the picture's, an ICC profile among them), EPictureError when the data is not a readable file
-// of the format.
+// of the format (format is what its content says it is).
 std::vector<std::uint8_t> TurnOwnFormat(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                                         int turn);
-
-// The grid of width x height cells of cellBytes each (rows packed) after the operation op.
-std::vector<std::uint8_t> TurnCells(const std::uint8_t* cells, std::size_t width, std::size_t height,
-                                    std::size_t cellBytes, int op);
-
-// Rows of width samples of bits each (1, 2 or 4 packed from the high bit of a byte, or whole
-// bytes), stride bytes apart, after the operation op, each turned row outStride bytes long with
-// its padding zero.
-std::vector<std::uint8_t> TurnRows(const std::uint8_t* rows, std::size_t width, std::size_t height,
-                                   std::size_t stride, unsigned bits, int op, std::size_t outStride);
-
-// A pixel (x, y) of a width x height picture, where it lands after the operation op.
-void TurnPoint(int& x, int& y, int width, int height, int op) noexcept;
 
 // The JPEG 2000 part of TurnOwnFormat, without the check of the result.
 std::vector<std::uint8_t> TurnJpeg2000(const std::uint8_t* data, std::size_t size, int turn);

@@ -11,6 +11,7 @@
 #include "platform/turn/OwnFormatTurn.h"
 #include "platform/turn/PngTurn.h"
 #include "platform/turn/TiffTurn.h"
+#include "platform/turn/TurnProof.h"
 #include "platform/turn/TurnedExif.h"
 #include "platform/turn/XmpOrientation.h"
 
@@ -91,7 +92,8 @@ std::vector<std::uint8_t> TurnedBmp(const std::vector<std::uint8_t>& bytes, int 
   if (info.MoreThanPixels)
     RefuseFormat(TPictureFormat::Bmp, TPictureLoss::Depth,
                  "the picture holds more than 8 bits per sample and would lose them");
-  return EncodeBmp(ApplyOrientation(picture, turn));
+  return ProvenTurn(bytes.data(), bytes.size(), EncodeBmp(ApplyOrientation(picture, turn)),
+                    TPictureFormat::Bmp, turn);
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ std::vector<std::uint8_t> TurnPictureFile(const std::vector<std::uint8_t>& bytes
     }
     // These are turned as they stand, with what else they hold.
     case TPictureFormat::Png:
-      return TurnPng(bytes.data(), bytes.size(), turn);
+      return ProvenTurn(bytes.data(), bytes.size(), TurnPng(bytes.data(), bytes.size(), turn), format, turn);
     case TPictureFormat::Tiff:
       return TurnTiff(bytes.data(), bytes.size(), turn);
     case TPictureFormat::Gif:

@@ -15,6 +15,8 @@ namespace lumetra {
 // - PNG, TIFF, GIF, TGA, PCX, DCX, icons, PNM, WBMP, JPEG 2000: their samples moved, with what
 //   else they hold (PngTurn.h, TiffTurn.h, GifTurn.h, OwnFormatTurn.h);
 // - BMP: through the pixels it shows, which are all it holds.
+// A turned PNG, BMP and file of the small formats is read back, every page and image of it, and
+// proven to hold the original turned (TurnProof.h) before it is returned.
 // Throws EPictureWouldLose where the turned file would lose part of what the file holds or keep
 // what is no longer true (layers, a drawing, a camera's raw data, a format that cannot be written
 // back, ...), EPictureError where the file cannot be read.

@@ -325,4 +325,14 @@ std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, in
   return out;
 }
 
+TPngSamples ReadPngSamples(const std::uint8_t* data, std::size_t size) {
+  TSamples s = ReadSamples(data, size);
+  TPngSamples out;
+  out.Width = s.Width, out.Height = s.Height, out.Depth = s.Depth, out.Colour = s.Colour;
+  out.Channels = s.Channels, out.Orientation = ReadPictureInfoFromMemory(data, size).Orientation;
+  for (const png_color& c : s.Palette) out.Palette.insert(out.Palette.end(), {c.red, c.green, c.blue});
+  out.Bytes = std::move(s.Bytes);
+  return out;
+}
+
 }  // namespace lumetra

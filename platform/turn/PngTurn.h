@@ -21,4 +21,14 @@ namespace lumetra {
 // anything is made for its pixels).
 std::vector<std::uint8_t> TurnPng(const std::uint8_t* data, std::size_t size, int turn);
 
+// The samples of a PNG as stored, what its turn moves: one byte per sample (also below 8 bits),
+// rows of Width * Channels bytes, the palette's bytes (red, green, blue) and the orientation the
+// viewer reads. Throws as TurnPng does for a file it would not turn.
+struct TPngSamples {
+  std::uint32_t Width = 0, Height = 0;
+  int Depth = 0, Colour = 0, Channels = 0, Orientation = 1;
+  std::vector<std::uint8_t> Palette, Bytes;
+};
+TPngSamples ReadPngSamples(const std::uint8_t* data, std::size_t size);
+
 }  // namespace lumetra
