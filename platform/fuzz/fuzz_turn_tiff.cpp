@@ -86,7 +86,8 @@ void PutSample(std::uint8_t* row, std::size_t index, unsigned bits, std::uint64_
 }
 
 // The current page's samples as libtiff decodes them, row after row of every plane, read scanline
-// by scanline or tile by tile; empty where they cannot be read so.
+// by strip or tile by tile; false where they cannot be read so, or hold more samples than are
+// compared one by one in a fuzzer's time.
 struct TPage {
   std::uint32_t Width = 0, Height = 0;
   std::uint16_t Bits = 1, Samples = 1, Planar = 1;
@@ -108,15 +109,24 @@ bool ReadPage(TIFF* t, TPage& p) {
   p.RowBytes = std::size_t(TIFFScanlineSize64(t));
   if (p.Width == 0 || p.Height == 0 || p.RowBytes == 0 || p.Bits == 0 || (p.Bits < 8 && 8 % p.Bits) ||
       (p.Bits > 8 && p.Bits % 8) ||
-      std::uint64_t(p.RowBytes) * p.Height * std::uint64_t(p.Planes()) > (std::uint64_t(64) << 20))
+      std::uint64_t(p.RowBytes) * p.Height * std::uint64_t(p.Planes()) > (std::uint64_t(64) << 20) ||
+      std::uint64_t(p.Width) * p.Height * p.Samples > (1u << 22))
     return false;
   p.Rows.assign(p.RowBytes * p.Height * std::size_t(p.Planes()), 0);
   if (!TIFFIsTiled(t)) {
+    // Strip by strip: a damaged fax strip decodes otherwise row by row.
+    std::uint32_t perStrip = p.Height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<std::uint32_t>(perStrip, 1, p.Height);
+    const std::uint32_t strips = (p.Height + perStrip - 1) / perStrip;
     for (int plane = 0; plane < p.Planes(); ++plane)
-      for (std::uint32_t y = 0; y < p.Height; ++y)
-        if (TIFFReadScanline(t, p.Rows.data() + (std::size_t(plane) * p.Height + y) * p.RowBytes, y,
-                             std::uint16_t(plane)) < 0)
+      for (std::uint32_t s = 0; s < strips; ++s) {
+        const std::size_t bytes = std::size_t(std::min(perStrip, p.Height - s * perStrip)) * p.RowBytes;
+        if (TIFFReadEncodedStrip(t, std::uint32_t(plane) * strips + s,
+                                 p.Rows.data() + (std::size_t(plane) * p.Height + s * perStrip) * p.RowBytes,
+                                 tmsize_t(bytes)) < 0)
           return false;
+      }
     return true;
   }
   std::uint32_t tw = 0, th = 0;

@@ -639,7 +639,7 @@ TEST(TiffTurn, ATurnedFileThatDoesNotReadBackIsRefused) {
       {"a sample's lowest bit", {rgb}, 8, 0x01, 0},
       {"a 16-bit sample's highest bit", {grey16}, 9, 0x80, 0},
       {"a bilevel pixel", {bilevel}, 8, 0x40, 0},
-      {"the last page cut off", {rgb, rgb}, 8, 0, 300},
+      {"a sample of the first of two pages", {rgb, rgb}, 9, 0x10, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

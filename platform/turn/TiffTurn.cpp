@@ -543,13 +543,21 @@ struct TTurnedPage {
   std::unique_ptr<std::uint8_t[]> Bytes;
 };
 
-// The page turned by op: its stored rows decoded a band at a time, each placed at once.
+[[noreturn]] void Unproven(const char* why) {
+  throw EPictureError(std::string("TIFF: the turned file does not read back as the picture turned (") + why +
+                      ")");
+}
+
+// The page turned by op: its stored rows decoded a band at a time, each placed at once and
+// proven to stand where the turn puts it.
 TTurnedPage TurnPage(TIFF* t, const TLayout& l, const TMemoryFile& m, int op) {
   const TGridTurn turn{l.Width, l.Height, unsigned(l.BitsPerPixel()), op};
   TTurnedPage page(turn, l.Planes());
   ForEachBand(t, l, m,
               [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
                 turn.Place(band, stride, first, count, page.Plane(p), page.RowBytes);
+                if (!turn.Matches(band, stride, first, count, page.Plane(p), page.RowBytes))
+                  Unproven("samples");
               });
   return page;
 }
@@ -624,7 +632,8 @@ TStrips Encode(const TTurnedPage& page, const TLayout& l, std::uint32_t w, std::
 }
 
 // The bytes of a strip or tile as the page stores them: strips of the turned page hold about as
-// many, within bounds that keep the codecs at their pace.
+// many, within bounds that keep the codecs at their pace (they set up anew for every strip,
+// LZW clearing tables of some hundred kilobytes).
 std::size_t StoredStripBytes(TIFF* t, const TLayout& l) {
   std::uint64_t bytes = 0;
   if (TIFFIsTiled(t)) {
@@ -634,59 +643,45 @@ std::size_t StoredStripBytes(TIFF* t, const TLayout& l) {
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
     bytes = std::uint64_t(std::clamp<std::uint32_t>(perStrip, 1, l.Height)) * l.RowBytes(l.Width);
   }
-  return std::size_t(std::clamp<std::uint64_t>(bytes, 8 << 10, 1 << 20));
+  return std::size_t(std::clamp<std::uint64_t>(bytes, 256 << 10, 1 << 20));
 }
 
-// The turned file read back page by page against the original's pages turned by ops, sample for
-// sample: each written page decoded whole, the original's decoded again a band at a time and
-// matched against it. Throws where they differ.
-void Prove(TIFF* original, const TMemoryFile& in, const std::vector<std::uint8_t>& written,
-           const std::vector<int>& ops) {
-  const auto unproven = [](const char* why) {
-    throw EPictureError(std::string("TIFF: the turned file does not read back as the picture turned (") +
-                        why + ")");
-  };
+// The page just written, its directory at ifd of the file as written so far, read back by libtiff
+// against the page turned, sample for sample, a band at a time: its layout that of the stored
+// page (was) turned by op, and every sample as the turned page holds it.
+void ProvePage(const std::vector<std::uint8_t>& written, std::uint32_t ifd, const TLayout& was, int op,
+               const TTurnedPage& page) {
   TMemoryFile back;
   back.In = written.data();
   back.Size = written.size();
-  TTiff t;
   try {
-    t = Open(back, "r");
-  } catch (const EPictureError&) {
-    unproven("no header");
-  }
-  if (TIFFNumberOfDirectories(t.get()) != ops.size()) unproven("pages");
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    if (!TIFFSetDirectory(original, tdir_t(i)) || !TIFFSetDirectory(t.get(), tdir_t(i)))
-      unproven("directory");
-    const TLayout was = LayoutOf(original);
-    const TGridTurn turn{was.Width, was.Height, unsigned(was.BitsPerPixel()), ops[i]};
-    TLayout now;
-    try {
-      now = LayoutOf(t.get());
-    } catch (const EPictureError&) {
-      unproven("layout");
-    }
+    TTiff t = Open(back, "r");
+    if (!TIFFSetSubDirectory(t.get(), ifd)) Unproven("directory");
+    const TGridTurn turn{was.Width, was.Height, unsigned(was.BitsPerPixel()), op};
+    const TLayout now = LayoutOf(t.get());
     if (!now.SameSamples(was) || now.Width != turn.TurnedWidth() || now.Height != turn.TurnedHeight())
-      unproven("layout");
+      Unproven("layout");
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
-    if (orientation != ORIENTATION_TOPLEFT) unproven("orientation");
+    if (orientation != ORIENTATION_TOPLEFT) Unproven("orientation");
     const TGridTurn as{now.Width, now.Height, turn.Bits, 1};
-    TTurnedPage page(as, now.Planes());
-    try {
-      ForEachBand(t.get(), now, back,
-                  [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count,
-                      int p) { as.Place(band, stride, first, count, page.Plane(p), page.RowBytes); });
-    } catch (const EPictureError&) {
-      unproven("samples");
-    }
     ForEachBand(
-        original, was, in,
+        t.get(), now, back,
         [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
-          if (!turn.Matches(band, stride, first, count, page.Plane(p), page.RowBytes)) unproven("samples");
+          if (!as.Matches(band, stride, first, count, page.Plane(p), page.RowBytes)) Unproven("samples");
         });
+  } catch (const EPictureWouldLose&) {
+    Unproven("layout");
   }
+}
+
+// The whole turned file read back: as many pages as the original.
+void ProvePages(const std::vector<std::uint8_t>& written, std::size_t pages) {
+  TMemoryFile back;
+  back.In = written.data();
+  back.Size = written.size();
+  TTiff t = Open(back, "r");
+  if (TIFFNumberOfDirectories(t.get()) != pages) Unproven("pages");
 }
 
 // ---------------------------------------------------------------------------- the tags
@@ -771,7 +766,6 @@ std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, i
   if (TIFFNumberOfDirectories(tif.get()) != pages.size())
     throw EPictureError("TIFF: damaged chain of directories");
   TWriter out(little, size);
-  std::vector<int> ops;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!TIFFSetDirectory(tif.get(), tdir_t(i))) Fail(in, "damaged directory");
     const TLayout layout = LayoutOf(tif.get());
@@ -779,20 +773,21 @@ std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, i
     // An orientation of other than one value libtiff ignores, and so does the viewer.
     const int op =
         ComposeOrientations(o && o->Count == 1 ? NormalOrientation(int(ValueOf(*o, little))) : 1, turn);
-    ops.push_back(op);
     const bool swap = OrientationSwapsSides(op);
     const std::uint32_t w = swap ? layout.Height : layout.Width, h = swap ? layout.Width : layout.Height;
-    TStrips strips;
     {
       const TTurnedPage page = TurnPage(tif.get(), layout, in, op);
-      strips = Encode(page, layout, w, h, StoredStripBytes(tif.get(), layout), little, out.Bytes());
+      const TStrips strips =
+          Encode(page, layout, w, h, StoredStripBytes(tif.get(), layout), little, out.Bytes());
+      TurnTags(pages[i], out, w, h, strips, swap, little);
+      const std::uint32_t ifd = out.WriteIfd(pages[i]);
+      out.Link(ifd);
+      if (TiffTurnSpoilForTests) TiffTurnSpoilForTests(out.Bytes());
+      ProvePage(out.Bytes(), ifd, layout, op, page);
     }
-    TurnTags(pages[i], out, w, h, strips, swap, little);
-    out.Link(out.WriteIfd(pages[i]));
   }
   std::vector<std::uint8_t> written = out.Take();
-  if (TiffTurnSpoilForTests) TiffTurnSpoilForTests(written);
-  Prove(tif.get(), in, written, ops);
+  ProvePages(written, pages.size());
   return written;
 }
 
