@@ -592,22 +592,36 @@ TEST(TiffTurn, ATagNamedTwiceKeepsItsFirstValue) {
   }
 }
 
-// An orientation of two values, which libtiff and the viewer ignore, is no turn of its own: the
-// page is turned as it is shown, as stored.
-TEST(TiffTurn, AnOrientationOfTwoValuesIsIgnoredAsTheViewerDoes) {
-  TPageSpec page;
-  page.Orientation = 6;
-  std::vector<std::uint8_t> before = MakeTiff({page});
-  const std::uint32_t at = std::uint32_t(before[4] | before[5] << 8 | before[6] << 16 | before[7] << 24);
-  for (unsigned i = 0, n = unsigned(before[at] | before[at + 1] << 8); i < n; ++i) {
-    const std::size_t e = at + 2 + i * 12;
-    if ((before[e] | before[e + 1] << 8) == TIFFTAG_ORIENTATION) before[e + 4] = 2;
+// The orientation as libtiff and the viewer take it: one whole number of any size, an orientation
+// of two values ignored; the page is turned from where it is shown.
+TEST(TiffTurn, TheOrientationIsTakenAsTheViewerTakesIt) {
+  const struct {
+    const char* name;
+    std::uint8_t type, count;
+    int shown;
+  } cases[] = {
+      {"two values", 3, 2, 1},
+      {"a BYTE", 1, 1, 6},
+      {"an SBYTE", 6, 1, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPageSpec page;
+    page.Orientation = 6;
+    std::vector<std::uint8_t> before = MakeTiff({page});
+    const std::uint32_t at = std::uint32_t(before[4] | before[5] << 8 | before[6] << 16 | before[7] << 24);
+    for (unsigned i = 0, n = unsigned(before[at] | before[at + 1] << 8); i < n; ++i) {
+      const std::size_t e = at + 2 + i * 12;
+      if ((before[e] | before[e + 1] << 8) == TIFFTAG_ORIENTATION)
+        before[e + 2] = c.type, before[e + 4] = c.count;
+    }
+    const TPictureInfo info = ReadPictureInfoFromMemory(before.data(), before.size());
+    ASSERT_EQ(info.Orientation, c.shown);
+    const std::vector<std::uint8_t> after = TurnTiff(before.data(), before.size(), 8);
+    EXPECT_EQ(ReadPictureInfoFromMemory(after.data(), after.size()).Orientation, 1);
+    EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
+              ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), 8));
   }
-  const TPictureInfo info = ReadPictureInfoFromMemory(before.data(), before.size());
-  ASSERT_EQ(info.Orientation, 1);
-  const std::vector<std::uint8_t> after = TurnTiff(before.data(), before.size(), 8);
-  EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
-            ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), 8));
 }
 
 // What the spoiler changes in the turned file before it is proven.

@@ -131,11 +131,14 @@ TIfd ReadIfd(const TTiffView& t, std::uint32_t at, int depth, std::uint32_t* nex
   return ifd;
 }
 
+// The first value of an entry of whole numbers, of any size, as libtiff takes it; 0 for others.
 std::uint32_t ValueOf(const TEntry& e, bool little) {
   TTiffView t{const_cast<std::uint8_t*>(e.Value.data()), e.Value.size(), little};
-  if (e.Type == 3 && e.Value.size() >= 2) return t.U16(0);
-  if (e.Type == kLong && e.Value.size() >= 4) return t.U32(0);
-  return 0;
+  const std::size_t unit = TypeSize(e.Type);
+  const bool whole =
+      e.Type == 1 || e.Type == 3 || e.Type == kLong || e.Type == 6 || e.Type == 8 || e.Type == 9;
+  if (!whole || e.Value.size() < unit) return 0;
+  return unit == 1 ? e.Value[0] : unit == 2 ? t.U16(0) : t.U32(0);
 }
 
 // The tags whose meaning a turn would break, or which a rewrite could not keep where they lead.
@@ -716,14 +719,19 @@ void TurnTags(TIfd& page, const TWriter& w, std::uint32_t width, std::uint32_t h
   longs(kStripOffsets, strips.Offsets);
   longs(kStripByteCounts, strips.Counts);
   if (TEntry* o = page.Find(kOrientation)) {
-    // As stored: in its own form, as the viewer reads it (a SHORT, or a single LONG).
-    TTiffView t{o->Value.data(), o->Value.size(), little};
-    if (o->Type == 3 && o->Count == 1)
-      t.Put16(0, 1);
-    else if (o->Type == kLong && o->Count == 1)
-      t.Put32(0, 1);
-    else
+    // As stored: in its own form, as the viewer reads it (a single whole number of any size).
+    if (o->Count == 1 && ValueOf(*o, little) != 0) {
+      std::fill(o->Value.begin(), o->Value.end(), std::uint8_t(0));
+      TTiffView t{o->Value.data(), o->Value.size(), little};
+      if (o->Value.size() == 1)
+        o->Value[0] = 1;
+      else if (o->Value.size() == 2)
+        t.Put16(0, 1);
+      else
+        t.Put32(0, 1);
+    } else {
       page.Remove(kOrientation);
+    }
   }
   if (TEntry* x = page.Find(kXmp)) {
     std::string packet(x->Value.begin(), x->Value.end());
