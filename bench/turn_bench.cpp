@@ -5,16 +5,23 @@
 // turn of a PNG whose compressed XMP inflates to such a packet and of a JPEG whose XMP marker is
 // full of it, as the photo browser's Rotate does it. Goal: time in proportion to the packet (a
 // 4 MiB packet in well under a second).
+// And the turns of what cameras and the web make today: an 8000 x 6000 RGB LZW TIFF of 8 and of 16
+// bits per sample, and a 200-frame 800 x 600 GIF (beside gifsicle's turn of the same file). Goal: no
+// slower than tiffcrop -R 90, convert -rotate 90 and gifsicle --rotate-90 on the same files, holding
+// no more than the page or frame turned plus a band besides the files.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdlib.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -332,6 +339,72 @@ void BM_TurnGifAnimationByGifsicle(benchmark::State& state) {
   state.counters["gifsicle_cpu_s"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_TurnGifAnimationByGifsicle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ------------------------------------------------------------------------------ TIFF turn
+
+// An 8000 x 6000 RGB photo of bits per sample made by libtiff, LZW with the horizontal predictor
+// in strips of the default size: smooth shading with grain, so LZW has a photo's work to do. Kept
+// where TURN_BENCH_TIFF_DIR names a folder, for the outside tools to turn the same files.
+std::vector<std::uint8_t> PhotoTiff(int bits) {
+  constexpr std::uint32_t kWidth = 8000, kHeight = 6000;
+  const TBenchFolder folder;
+  const char* keep = std::getenv("TURN_BENCH_TIFF_DIR");
+  const std::string path =
+      ((keep ? std::filesystem::path(keep) : folder.Path) / ("photo" + std::to_string(bits) + ".tif"))
+          .string();
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return {};
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  std::vector<std::uint16_t> row(std::size_t(kWidth) * 3);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      for (std::uint32_t c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const double shade = 0.5 + 0.25 * std::sin((x * (c + 1)) / 700.0) * std::cos((y + c * 900) / 500.0) +
+                             0.2 * double(x + y) / (kWidth + kHeight);
+        const int grain = int(seed >> 28) - 8;  // a few levels of noise, as a sensor gives
+        const int v = int(shade * 60000) + grain * 64;
+        row[x * 3 + c] = std::uint16_t(std::clamp(v, 0, 65535));
+      }
+    if (bits == 8) {
+      auto* b = reinterpret_cast<std::uint8_t*>(row.data());
+      for (std::size_t i = 0; i < row.size(); ++i) b[i] = std::uint8_t(row[i] >> 8);
+    }
+    if (TIFFWriteScanline(t, row.data(), y, 0) != 1) break;
+  }
+  TIFFClose(t);
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole turn of the photo a quarter clockwise, as Rotate does it: read, turned, proven and
+// written in its place. Arg: bits per sample.
+void BM_TurnPhotoTiff(benchmark::State& state) {
+  const std::vector<std::uint8_t> tiff = PhotoTiff(int(state.range(0)));
+  if (tiff.empty()) return state.SkipWithError("the photo could not be made");
+  const TBenchFolder folder;
+  const std::string path = (folder.Path / "photo.tif").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+    state.ResumeTiming();
+    std::string error;
+    RotateImageFile(path, 6, error);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+  }
+  state.counters["file_MiB"] = double(tiff.size()) / (1 << 20);
+}
+BENCHMARK(BM_TurnPhotoTiff)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lumetra

@@ -222,8 +222,14 @@ int TiffClose(thandle_t) {
 toff_t TiffSize(thandle_t h) {
   return static_cast<TMemory*>(h)->n;
 }
-int TiffMap(thandle_t, void**, toff_t*) {
-  return 0;
+// The file is given to libtiff as mapped: it decodes the strips and tiles where they lie, and takes
+// an uncompressed tile's bytes as they are stored (read into a buffer, it would find the buffer's
+// rounded size where it checks them against the tile's and refuse tiles of other sizes).
+int TiffMap(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<TMemory*>(h);
+  *base = const_cast<std::uint8_t*>(m->p);
+  *size = m->n;
+  return 1;
 }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
@@ -260,7 +266,7 @@ TBitmap32 DecodeTiff(const std::uint8_t* data, std::size_t size, const TPictureL
       tmsize_t(std::min<std::uint64_t>(limits.MaxPixels * 4 + (1 << 20), std::uint64_t(1) << 40)));
   TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), TiffErrorHandler, &message);
   TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), TiffWarningHandler, nullptr);
-  std::unique_ptr<TIFF, TTiffClose> tif(TIFFClientOpenExt("picture", "rm", &m, TiffRead, TiffWrite, TiffSeek,
+  std::unique_ptr<TIFF, TTiffClose> tif(TIFFClientOpenExt("picture", "r", &m, TiffRead, TiffWrite, TiffSeek,
                                                           TiffClose, TiffSize, TiffMap, TiffUnmap,
                                                           opts.get()));
   if (!tif) throw EPictureError("TIFF: " + (message.empty() ? std::string("damaged header") : message));

@@ -583,6 +583,56 @@ TEST(PictureLoader, TiffOrientationTagIsApplied) {
   }
 }
 
+// Uncompressed tiles smaller than a kilobyte, as tiffcp -t -w 16 -l 16 -c none writes them: bits
+// packed, grey bytes and RGB; every pixel read as stored.
+TEST(PictureLoader, SmallUncompressedTilesAreRead) {
+  TTempDir dir;
+  const struct { std::uint16_t bits, samples; } cases[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}};
+  const std::uint32_t w = 40, h = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.samples) + " samples");
+    const std::string path = dir / "tiles.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    // A sample's value: its highest level where x + y is even, none where odd.
+    const unsigned top = (1u << c.bits) - 1;
+    const auto value = [&](std::uint32_t x, std::uint32_t y) { return (x + y) % 2 ? 0u : top; };
+    std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)));
+    const std::size_t tileRow = std::size_t(TIFFTileRowSize(t));
+    for (std::uint32_t ty = 0; ty < h; ty += 16)
+      for (std::uint32_t tx = 0; tx < w; tx += 16) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (std::uint32_t y = 0; y < 16; ++y)
+          for (std::uint32_t x = 0; x < 16; ++x)
+            for (std::uint32_t k = 0; k < c.samples; ++k) {
+              const std::size_t bit = (x * c.samples + k) * c.bits;
+              tile[y * tileRow + bit / 8] |=
+                  std::uint8_t(value(tx + x, ty + y) << (8 - c.bits - unsigned(bit % 8)));
+            }
+        ASSERT_GE(TIFFWriteTile(t, tile.data(), tx, ty, 0, 0), 0);
+      }
+    TIFFClose(t);
+    TBitmap32 read;
+    ASSERT_NO_THROW(read = LoadPicture(path));
+    ASSERT_EQ(read.Width(), int(w));
+    ASSERT_EQ(read.Height(), int(h));
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        wrong += GreenComponent(read.Pixel(int(x), int(y))) != (value(x, y) ? 255 : 0);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 }  // namespace
 }  // namespace lumetra
 

@@ -5,8 +5,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ struct TPageSpec {
   std::uint16_t Bits = 8, Samples = 3, Photometric = PHOTOMETRIC_RGB, Compression = COMPRESSION_NONE;
   std::uint16_t Predictor = 1, Planar = PLANARCONFIG_CONTIG, Orientation = 0;  // 0: no tag
   bool Alpha = false, Tiled = false, Exif = false;
+  std::uint32_t TileWidth = 16, TileLength = 16;
   std::string Xmp;
   std::vector<std::uint8_t> Icc;
 };
@@ -70,6 +73,27 @@ std::uint32_t GetSample(const std::uint8_t* row, int index, int bits) {
   return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
 }
 
+// The value of tag, a SHORT or LONG, set in every directory of file to value.
+void SetEveryPage(std::vector<std::uint8_t>& file, unsigned tag, std::uint32_t value) {
+  const bool little = file[0] == 'I';
+  const auto get = [&](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= std::uint32_t(file[at + std::size_t(little ? i : n - 1 - i)]) << (8 * i);
+    return v;
+  };
+  const auto put = [&](std::size_t at, int n, std::uint32_t v) {
+    for (int i = 0; i < n; ++i) file[at + std::size_t(little ? i : n - 1 - i)] = std::uint8_t(v >> (8 * i));
+  };
+  for (std::uint32_t at = get(4, 4); at != 0;) {
+    const std::uint32_t n = get(at, 2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::size_t e = at + 2 + i * 12;
+      if (get(e, 2) == tag) put(e + 8, get(e + 2, 2) == 3 ? 2 : 4, value);
+    }
+    at = get(at + 2 + n * 12, 4);
+  }
+}
+
 std::vector<std::uint8_t> MakeTiff(const std::vector<TPageSpec>& pages, bool bigEndian = false,
                                    const std::function<void(TIFF*)>& more = {}) {
   TTempDir dir;
@@ -88,7 +112,13 @@ std::vector<std::uint8_t> MakeTiff(const std::vector<TPageSpec>& pages, bool big
       TIFFFreeDirectory(t);
       TIFFCreateDirectory(t);
     }
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.Width);
+    // libtiff writes tiles only of widths that are multiples of 16 (and reads any, with a
+    // warning): narrower ones are written as wide as that, in a page as many tiles wide, and
+    // their width and the page's set afterwards. Tiles of 1 bit that are 12 wide or 16 take as
+    // many bytes.
+    const bool narrow = s.Tiled && s.TileWidth % 16 != 0;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH,
+                 narrow ? (s.Width + int(s.TileWidth) - 1) / int(s.TileWidth) * 16 : s.Width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.Height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.Bits);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.Samples);
@@ -126,19 +156,22 @@ std::vector<std::uint8_t> MakeTiff(const std::vector<TPageSpec>& pages, bool big
       return r;
     };
     if (s.Tiled) {
-      TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
-      TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+      // libtiff writes tiles of any width, warning of those not a multiple of 16.
+      TIFFSetField(t, TIFFTAG_TILEWIDTH, (s.TileWidth + 15) / 16 * 16);
+      TIFFSetField(t, TIFFTAG_TILELENGTH, s.TileLength);
+      const int tw = int(s.TileWidth), th = int(s.TileLength);
       for (int plane = 0; plane < planes; ++plane)
-        for (int ty = 0; ty < s.Height; ty += 16)
-          for (int tx = 0; tx < s.Width; tx += 16) {
+        for (int ty = 0; ty < s.Height; ty += th)
+          for (int tx = 0; tx < s.Width; tx += tw) {
             std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)), 0);
             const std::size_t tileRow = std::size_t(TIFFTileRowSize(t));
-            for (int y = ty; y < std::min(ty + 16, s.Height); ++y) {
-              const auto r = row(y, plane, tx, std::min(16, s.Width - tx));
+            for (int y = ty; y < std::min(ty + th, s.Height); ++y) {
+              const auto r = row(y, plane, tx, std::min(tw, s.Width - tx));
               std::memcpy(tile.data() + std::size_t(y - ty) * tileRow, r.data(), r.size());
             }
+            const int x = narrow ? tx / tw * 16 : tx;
             EXPECT_GE(
-                TIFFWriteTile(t, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, std::uint16_t(plane)),
+                TIFFWriteTile(t, tile.data(), std::uint32_t(x), std::uint32_t(ty), 0, std::uint16_t(plane)),
                 0);
           }
     } else {
@@ -152,7 +185,12 @@ std::vector<std::uint8_t> MakeTiff(const std::vector<TPageSpec>& pages, bool big
     EXPECT_TRUE(TIFFWriteDirectory(t));
   }
   TIFFClose(t);
-  return ReadBytes(path);
+  std::vector<std::uint8_t> file = ReadBytes(path);
+  if (!pages.empty() && pages[0].Tiled && pages[0].TileWidth % 16 != 0) {
+    SetEveryPage(file, TIFFTAG_IMAGEWIDTH, std::uint32_t(pages[0].Width));
+    SetEveryPage(file, TIFFTAG_TILEWIDTH, pages[0].TileWidth);
+  }
+  return file;
 }
 
 // A file in memory opened by libtiff through a temporary file, for the checks.
@@ -189,19 +227,24 @@ std::vector<std::vector<std::uint8_t>> PageRows(TIFF* t) {
     return rows;
   }
   std::uint32_t tw = 0, th = 0;
+  std::uint16_t bits = 1;
   TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
   TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  const int perPixel = planar == PLANARCONFIG_SEPARATE ? 1 : spp;
   rows.assign(std::size_t(planes) * h, std::vector<std::uint8_t>(rowBytes));
   std::vector<std::uint8_t> tile(std::size_t(TIFFTileSize(t)));
   const std::size_t tileRow = std::size_t(TIFFTileRowSize(t));
+  // Sample by sample: a tile need not start on a byte of the row.
   for (int p = 0; p < planes; ++p)
     for (std::uint32_t ty = 0; ty < h; ty += th)
       for (std::uint32_t tx = 0; tx < w; tx += tw) {
         EXPECT_GE(TIFFReadTile(t, tile.data(), tx, ty, 0, std::uint16_t(p)), 0);
-        const std::size_t from = tileRow * tx / tw;
         for (std::uint32_t y = ty; y < std::min(ty + th, h); ++y)
-          std::memcpy(rows[std::size_t(p) * h + y].data() + from, tile.data() + (y - ty) * tileRow,
-                      std::min(tileRow, rowBytes - from));
+          for (std::uint32_t x = tx; x < std::min(tx + tw, w); ++x)
+            for (int k = 0; k < perPixel; ++k)
+              PutSample(rows[std::size_t(p) * h + y], int(x) * perPixel + k, bits,
+                        GetSample(tile.data() + (y - ty) * tileRow, int(x - tx) * perPixel + k, bits));
       }
   return rows;
 }
@@ -251,6 +294,12 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
   planar.Planar = PLANARCONFIG_SEPARATE, planar.Compression = COMPRESSION_DEFLATE;
   TPageSpec tiled = rgb;
   tiled.Width = 40, tiled.Height = 21, tiled.Tiled = true, tiled.Compression = COMPRESSION_LZW;
+  TPageSpec tiled12 = bilevel;
+  tiled12.Width = 29, tiled12.Height = 19, tiled12.Tiled = true, tiled12.TileWidth = 12,
+  tiled12.Photometric = PHOTOMETRIC_MINISBLACK, tiled12.Compression = COMPRESSION_NONE;
+  TPageSpec tiled16 = grey16;
+  tiled16.Width = 35, tiled16.Height = 20, tiled16.Tiled = true, tiled16.Compression = COMPRESSION_NONE,
+  tiled16.Planar = PLANARCONFIG_SEPARATE, tiled16.Samples = 3, tiled16.Photometric = PHOTOMETRIC_RGB;
   TPageSpec oriented = rgb;
   oriented.Orientation = 6, oriented.Exif = true, oriented.Xmp = kXmp,
   oriented.Icc = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -270,6 +319,10 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
       {"planar Deflate", {planar}, 8},
       {"tiled LZW", {tiled}, 6},
       {"orientation 6 with EXIF, XMP and ICC", {oriented}, 6},
+      {"orientation 6 with EXIF, turned back a quarter", {oriented}, 3},
+      {"bilevel in tiles 12 pixels wide", {tiled12}, 6},
+      {"bilevel in tiles 12 pixels wide, as it stands", {tiled12}, 1},
+      {"16 bits in planes of tiles", {tiled16}, 7},
       {"pages of every kind", {oriented, rgba16, palette4, bilevel, tiled}, 8},
   };
   for (const auto& c : cases) {
@@ -385,6 +438,23 @@ TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
   jpeg.Width = 16, jpeg.Height = 16, jpeg.Compression = COMPRESSION_JPEG;
   const std::uint16_t layers[] = {1, 2, 3};
   const double scale[] = {1.0, 1.0, 0.0};
+  TPageSpec cfa;
+  cfa.Bits = 16, cfa.Samples = 1, cfa.Photometric = 32803;
+  TPageSpec linearRaw = cfa;
+  linearRaw.Samples = 3, linearRaw.Photometric = 34892;
+  // A tag of its own, of count values of type, each 0.
+  const auto tag = [](unsigned number, TIFFDataType type, int count) {
+    return [=](TIFF* t) {
+      static std::vector<TIFFFieldInfo> infos;
+      static char name[] = "Made";
+      infos.assign(1, {ttag_t(number), -1, -1, type, FIELD_CUSTOM, 1, 1, name});
+      TIFFMergeFieldInfo(t, infos.data(), 1);
+      const std::vector<double> values(std::size_t(count), 0.0);
+      const std::vector<std::uint8_t> bytes(std::size_t(count), 0);
+      TIFFSetField(t, number, count,
+                   type == TIFF_DOUBLE ? static_cast<const void*>(values.data()) : bytes.data());
+    };
+  };
   const struct {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -416,6 +486,13 @@ TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
                   TIFFSetField(t, 33550, 3, scale);
                 }),
        TPictureLoss::Tag},
+      {"a camera's mosaic (CFA)", MakeTiff({cfa}), TPictureLoss::CameraData},
+      {"a camera's linear raw samples", MakeTiff({linearRaw}), TPictureLoss::CameraData},
+      {"a colour filter pattern", MakeTiff({TPageSpec{}}, false, tag(33422, TIFF_BYTE, 4)),
+       TPictureLoss::CameraData},
+      {"RPC coefficients", MakeTiff({TPageSpec{}}, false, tag(50844, TIFF_DOUBLE, 92)), TPictureLoss::Tag},
+      {"the older model matrix", MakeTiff({TPageSpec{}}, false, tag(33920, TIFF_DOUBLE, 17)),
+       TPictureLoss::Tag},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,6 +502,174 @@ TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
     } catch (const EPictureWouldLose& e) {
       EXPECT_EQ(int(e.Loss), int(c.loss)) << e.what();
     }
+  }
+}
+
+// The first directory of a little-endian file written again at its end with one entry more, of
+// tag, type SHORT and value, just after the entries of the same tag.
+std::vector<std::uint8_t> WithEntryAgain(std::vector<std::uint8_t> file, std::uint16_t tag,
+                                         std::uint16_t value) {
+  const auto u16 = [&](std::size_t at) { return unsigned(file[at] | file[at + 1] << 8); };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at) | u16(at + 2) << 16); };
+  const std::uint32_t at = u32(4);
+  const unsigned n = u16(at);
+  std::vector<std::array<std::uint8_t, 12>> entries(n);
+  for (unsigned i = 0; i < n; ++i) std::memcpy(entries[i].data(), &file[at + 2 + i * 12], 12);
+  std::size_t place = 0;
+  while (place < n && unsigned(entries[place][0] | entries[place][1] << 8) <= tag) ++place;
+  const std::array<std::uint8_t, 12> again = {std::uint8_t(tag),   std::uint8_t(tag >> 8),   3, 0, 1, 0, 0, 0,
+                                              std::uint8_t(value), std::uint8_t(value >> 8), 0, 0};
+  entries.insert(entries.begin() + std::ptrdiff_t(place), again);
+  const std::uint32_t next = u32(at + 2 + n * 12);
+  if (file.size() & 1) file.push_back(0);
+  const std::uint32_t now = std::uint32_t(file.size());
+  file.push_back(std::uint8_t(n + 1)), file.push_back(std::uint8_t((n + 1) >> 8));
+  for (const auto& e : entries) file.insert(file.end(), e.begin(), e.end());
+  for (int i = 0; i < 4; ++i) file.push_back(std::uint8_t(next >> (8 * i)));
+  for (int i = 0; i < 4; ++i) file[std::size_t(4 + i)] = std::uint8_t(now >> (8 * i));
+  return file;
+}
+
+// How often each tag stands in the first directory of a little-endian file.
+std::map<unsigned, int> TagCounts(const std::vector<std::uint8_t>& file) {
+  const auto u16 = [&](std::size_t at) { return unsigned(file[at] | file[at + 1] << 8); };
+  const std::uint32_t at = std::uint32_t(u16(4) | u16(6) << 16);
+  std::map<unsigned, int> counts;
+  for (unsigned i = 0, n = u16(at); i < n; ++i) ++counts[u16(at + 2 + i * 12)];
+  return counts;
+}
+
+// A tag named twice in a directory: libtiff reads its first value, so the turned file keeps that
+// one, once, and its samples are the page libtiff read turned.
+TEST(TiffTurn, ATagNamedTwiceKeepsItsFirstValue) {
+  TPageSpec predicted;
+  predicted.Width = 13, predicted.Height = 7, predicted.Compression = COMPRESSION_LZW,
+  predicted.Predictor = PREDICTOR_HORIZONTAL;
+  TPageSpec turned = predicted;
+  turned.Orientation = 6;
+  const struct {
+    const char* name;
+    TPageSpec page;
+    std::uint16_t tag, again;
+  } cases[] = {
+      {"a second predictor of none", predicted, TIFFTAG_PREDICTOR, 1},
+      {"a second orientation", turned, TIFFTAG_ORIENTATION, 3},
+      {"a second photometric", predicted, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> made = MakeTiff({c.page, c.page});
+    const std::vector<std::uint8_t> before = WithEntryAgain(made, c.tag, c.again);
+    ASSERT_EQ(TagCounts(before)[c.tag], 2);
+    std::vector<std::uint8_t> after;
+    ASSERT_NO_THROW(after = TurnTiff(before.data(), before.size(), 8));
+    for (const auto& [tag, count] : TagCounts(after)) EXPECT_EQ(count, 1) << "tag " << tag;
+    TTiffFile was(made), now(after);
+    ASSERT_EQ(TIFFNumberOfDirectories(now.t), 2u);
+    const int op = ComposeOrientations(c.page.Orientation ? c.page.Orientation : 1, 8);
+    for (tdir_t p = 0; p < 2; ++p) {
+      ASSERT_TRUE(TIFFSetDirectory(was.t, p));
+      ASSERT_TRUE(TIFFSetDirectory(now.t, p));
+      std::uint16_t a = 0, b = 0;
+      for (unsigned tag :
+           {unsigned(TIFFTAG_BITSPERSAMPLE), unsigned(TIFFTAG_PREDICTOR), unsigned(TIFFTAG_PHOTOMETRIC)}) {
+        TIFFGetFieldDefaulted(was.t, tag, &a);
+        TIFFGetFieldDefaulted(now.t, tag, &b);
+        EXPECT_EQ(a, b) << "tag " << tag;
+      }
+      const auto rowsWas = PageRows(was.t);
+      const auto rowsNow = PageRows(now.t);
+      const TBitmap32 from = SourceIndices(c.page.Width, c.page.Height, op);
+      int wrong = 0;
+      for (int y = 0; y < from.Height(); ++y)
+        for (int x = 0; x < from.Width(); ++x) {
+          const int i = int(from.ScanLine(y)[x]), sx = i % c.page.Width, sy = i / c.page.Width;
+          for (int k = 0; k < 3; ++k)
+            wrong += GetSample(rowsNow[std::size_t(y)].data(), x * 3 + k, 8) !=
+                     GetSample(rowsWas[std::size_t(sy)].data(), sx * 3 + k, 8);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
+// The orientation as libtiff and the viewer take it: one whole number of any size, an orientation
+// of two values ignored; the page is turned from where it is shown.
+TEST(TiffTurn, TheOrientationIsTakenAsTheViewerTakesIt) {
+  const struct {
+    const char* name;
+    std::uint8_t type, count;
+    int shown;
+  } cases[] = {
+      {"two values", 3, 2, 1},
+      {"a BYTE", 1, 1, 6},
+      {"an SBYTE", 6, 1, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPageSpec page;
+    page.Orientation = 6;
+    std::vector<std::uint8_t> before = MakeTiff({page});
+    const std::uint32_t at = std::uint32_t(before[4] | before[5] << 8 | before[6] << 16 | before[7] << 24);
+    for (unsigned i = 0, n = unsigned(before[at] | before[at + 1] << 8); i < n; ++i) {
+      const std::size_t e = at + 2 + i * 12;
+      if ((before[e] | before[e + 1] << 8) == TIFFTAG_ORIENTATION)
+        before[e + 2] = c.type, before[e + 4] = c.count;
+    }
+    const TPictureInfo info = ReadPictureInfoFromMemory(before.data(), before.size());
+    ASSERT_EQ(info.Orientation, c.shown);
+    const std::vector<std::uint8_t> after = TurnTiff(before.data(), before.size(), 8);
+    EXPECT_EQ(ReadPictureInfoFromMemory(after.data(), after.size()).Orientation, 1);
+    EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
+              ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), 8));
+  }
+}
+
+// What the spoiler changes in the turned file before it is proven.
+std::size_t gSpoilAt = 0;
+std::uint8_t gSpoilBits = 0;
+std::size_t gSpoilLength = 0;  // 0: the whole file kept
+void Spoil(std::vector<std::uint8_t>& written) {
+  written[gSpoilAt] ^= gSpoilBits;
+  if (gSpoilLength) written.resize(gSpoilLength);
+}
+
+// Every turned file is read back and compared, sample for sample, with the original turned: a
+// file spoilt after it was written is refused, and none is handed back.
+TEST(TiffTurn, ATurnedFileThatDoesNotReadBackIsRefused) {
+  TPageSpec rgb;
+  TPageSpec grey16 = rgb;
+  grey16.Bits = 16, grey16.Samples = 1, grey16.Photometric = PHOTOMETRIC_MINISBLACK;
+  TPageSpec bilevel = rgb;
+  bilevel.Width = 37, bilevel.Height = 11, bilevel.Bits = 1, bilevel.Samples = 1,
+  bilevel.Photometric = PHOTOMETRIC_MINISWHITE;
+  // The strips of the first page, uncompressed, start right after the header, at 8.
+  const struct {
+    const char* name;
+    std::vector<TPageSpec> pages;
+    std::size_t at;
+    std::uint8_t bits;
+    std::size_t length;
+  } cases[] = {
+      {"a sample's lowest bit", {rgb}, 8, 0x01, 0},
+      {"a 16-bit sample's highest bit", {grey16}, 9, 0x80, 0},
+      {"a bilevel pixel", {bilevel}, 8, 0x40, 0},
+      {"a sample of the first of two pages", {rgb, rgb}, 9, 0x10, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> before = MakeTiff(c.pages);
+    gSpoilAt = c.at, gSpoilBits = c.bits, gSpoilLength = c.length;
+    TiffTurnSpoilForTests = Spoil;
+    try {
+      TurnTiff(before.data(), before.size(), 6);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find("does not read back"), std::string::npos) << e.what();
+    }
+    TiffTurnSpoilForTests = nullptr;
+    // Unspoilt, the same file turns.
+    EXPECT_NO_THROW(TurnTiff(before.data(), before.size(), 6));
   }
 }
 

@@ -42,7 +42,10 @@ enum : unsigned {
   kJpegInterchange = 513,
   kJpegInterchangeLength = 514,
   kXmp = 700,
+  kCfaRepeatPatternDim = 33421,
+  kCfaPattern = 33422,
   kModelPixelScale = 33550,
+  kIntergraphMatrix = 33920,
   kModelTiepoint = 33922,
   kModelTransformation = 34264,
   kExifIfd = 34665,
@@ -52,7 +55,10 @@ enum : unsigned {
   kPixelX = 40962,
   kPixelY = 40963,
   kInteropIfd = 40965,
+  kRpcCoefficients = 50844,
 };
+// Colour models of a camera's raw samples.
+enum : unsigned { kCfa = 32803, kLinearRaw = 34892 };
 constexpr unsigned kLong = 4, kIfdType = 13;
 
 [[noreturn]] void Refuse(TPictureLoss loss, const std::string& why) {
@@ -96,7 +102,12 @@ TIfd ReadIfd(const TTiffView& t, std::uint32_t at, int depth, std::uint32_t* nex
   if (!t.In(at, 2) || !t.In(at + 2, std::size_t(t.U16(at)) * 12 + 4))
     throw EPictureError("TIFF: a directory lies beyond the end of the file");
   TIfd ifd;
+  std::vector<bool> seen(0x10000, false);
   const bool ok = ForEachEntry(t, at, [&](std::size_t e, unsigned tag, unsigned type) {
+    // A tag named again is left out: libtiff and every reader take its first value, which the
+    // rewritten directory, sorted, must keep.
+    if (seen[tag]) return;
+    seen[tag] = true;
     const std::size_t unit = TypeSize(type);
     if (unit == 0) Refuse(TPictureLoss::Tag, "tag " + std::to_string(tag) + " is of no known type");
     TEntry entry{tag, type, t.U32(e + 4), {}};
@@ -120,9 +131,28 @@ TIfd ReadIfd(const TTiffView& t, std::uint32_t at, int depth, std::uint32_t* nex
   return ifd;
 }
 
+// The first value of an entry of whole numbers, of any size, as libtiff takes it; 0 for others.
+std::uint32_t ValueOf(const TEntry& e, bool little) {
+  TTiffView t{const_cast<std::uint8_t*>(e.Value.data()), e.Value.size(), little};
+  const std::size_t unit = TypeSize(e.Type);
+  const bool whole =
+      e.Type == 1 || e.Type == 3 || e.Type == kLong || e.Type == 6 || e.Type == 8 || e.Type == 9;
+  if (!whole || e.Value.size() < unit) return 0;
+  return unit == 1 ? e.Value[0] : unit == 2 ? t.U16(0) : t.U32(0);
+}
+
 // The tags whose meaning a turn would break, or which a rewrite could not keep where they lead.
-void RefuseWhatCannotBeKept(const TIfd& page) {
+void RefuseWhatCannotBeKept(const TIfd& page, bool little) {
   for (const TEntry& e : page.Entries) switch (e.Tag) {
+      case kPhotometric:
+        // A sensor's mosaic turned no longer fits the pattern of its colour filters, and a raw
+        // developer reads such pages whatever their name.
+        if (const std::uint32_t model = ValueOf(e, little); model == kCfa || model == kLinearRaw)
+          Refuse(TPictureLoss::CameraData, "the camera's raw data would no longer fit its sensor");
+        break;
+      case kCfaRepeatPatternDim:
+      case kCfaPattern:
+        Refuse(TPictureLoss::CameraData, "the camera's colour filter pattern would no longer fit its pixels");
       case kSubIfds:
         Refuse(TPictureLoss::Tag, "pictures in sub-directories cannot be kept");
       case kJpegInterchange:
@@ -133,6 +163,8 @@ void RefuseWhatCannotBeKept(const TIfd& page) {
       case kModelPixelScale:
       case kModelTiepoint:
       case kModelTransformation:
+      case kIntergraphMatrix:
+      case kRpcCoefficients:
         Refuse(TPictureLoss::Tag, "the places of its pixels on the Earth would no longer be true");
       default:
         break;
@@ -147,7 +179,9 @@ void RefuseWhatCannotBeKept(const TIfd& page) {
 
 class TWriter {
  public:
-  explicit TWriter(bool little) : little_(little) {
+  // size: about the bytes the file will take.
+  TWriter(bool little, std::size_t size) : little_(little) {
+    out_.reserve(size + size / 8 + (64 << 10));
     const std::uint8_t header[8] = {
         std::uint8_t(little ? 'I' : 'M'), std::uint8_t(little ? 'I' : 'M'), 0, 0, 0, 0, 0, 0};
     out_.assign(header, header + 8);
@@ -167,8 +201,8 @@ class TWriter {
       const std::uint32_t at = WriteIfd(child);
       if (TEntry* e = ifd.Find(tag)) e->Value = Long(at);
     }
-    std::sort(ifd.Entries.begin(), ifd.Entries.end(),
-              [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
+    std::stable_sort(ifd.Entries.begin(), ifd.Entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Tag < b.Tag; });
     std::vector<std::uint32_t> offsets(ifd.Entries.size(), 0);
     for (std::size_t i = 0; i < ifd.Entries.size(); ++i)
       if (ifd.Entries[i].Value.size() > 4)
@@ -195,6 +229,11 @@ class TWriter {
     linkAt_ = ifd + 2 + std::size_t(U16(ifd)) * 12;
   }
   std::vector<std::uint8_t> Take() { return std::move(out_); }
+  // The file as written so far, to be added to at its end (on a word boundary).
+  std::vector<std::uint8_t>& Bytes() {
+    if (out_.size() & 1) out_.push_back(0);
+    return out_;
+  }
 
   std::vector<std::uint8_t> Long(std::uint32_t v) const {
     std::vector<std::uint8_t> b(4);
@@ -214,29 +253,50 @@ class TWriter {
 
 // --------------------------------------------------------------------- libtiff in memory
 
+// libtiff's header of the files it writes, which is left out.
+constexpr std::size_t kHeader = 8;
+
+// A file libtiff reads from memory (mapped, so that it decodes the strips where they lie), or one
+// it writes at the end of the turned file: what it writes at its place p >= kHeader lands at
+// Into[Base + p - kHeader], its own directory being cut off afterwards.
 struct TMemoryFile {
-  std::vector<std::uint8_t> Bytes;
   const std::uint8_t* In = nullptr;  // read-only data, when reading
-  std::size_t Size = 0, Pos = 0;
+  std::size_t Size = 0;
+  std::vector<std::uint8_t>* Into = nullptr;  // when writing
+  std::size_t Base = 0, Pos = 0;
   std::string Message;  // libtiff's first error
-  const std::uint8_t* Data() const { return In ? In : Bytes.data(); }
-  std::size_t Length() const { return In ? Size : Bytes.size(); }
+  std::size_t Length() const { return In ? Size : kHeader + (Into->size() - Base); }
 };
 
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t len) {
   auto* m = static_cast<TMemoryFile*>(h);
   if (len <= 0 || m->Pos >= m->Length()) return 0;
   const std::size_t k = std::min<std::size_t>(std::size_t(len), m->Length() - m->Pos);
-  std::memcpy(buf, m->Data() + m->Pos, k);
+  auto* b = static_cast<std::uint8_t*>(buf);
+  if (m->In) {
+    std::memcpy(b, m->In + m->Pos, k);
+  } else {
+    const std::size_t head = m->Pos < kHeader ? std::min(k, kHeader - m->Pos) : 0;
+    std::memset(b, 0, head);
+    std::memcpy(b + head, m->Into->data() + m->Base + m->Pos + head - kHeader, k - head);
+  }
   m->Pos += k;
   return tmsize_t(k);
 }
 tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t len) {
   auto* m = static_cast<TMemoryFile*>(h);
   if (m->In || len < 0) return -1;
-  if (m->Pos + std::size_t(len) > m->Bytes.size()) m->Bytes.resize(m->Pos + std::size_t(len));
-  std::memcpy(m->Bytes.data() + m->Pos, buf, std::size_t(len));
-  m->Pos += std::size_t(len);
+  const auto* b = static_cast<const std::uint8_t*>(buf);
+  std::size_t n = std::size_t(len), p = m->Pos;
+  m->Pos += n;
+  if (p < kHeader) {
+    const std::size_t skip = std::min(n, kHeader - p);
+    b += skip, n -= skip, p += skip;
+  }
+  if (n == 0) return len;
+  const std::size_t at = m->Base + p - kHeader;
+  if (at + n > m->Into->size()) m->Into->resize(at + n);
+  std::memcpy(m->Into->data() + at, b, n);
   return len;
 }
 toff_t MemSeek(thandle_t h, toff_t off, int whence) {
@@ -254,8 +314,12 @@ int MemClose(thandle_t) {
 toff_t MemSize(thandle_t h) {
   return static_cast<TMemoryFile*>(h)->Length();
 }
-int MemMap(thandle_t, void**, toff_t*) {
-  return 0;
+int MemMap(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<TMemoryFile*>(h);
+  if (!m->In) return 0;
+  *base = const_cast<std::uint8_t*>(m->In);
+  *size = m->Size;
+  return 1;
 }
 void MemUnmap(thandle_t, void*, toff_t) {}
 
@@ -312,6 +376,11 @@ struct TLayout {
   std::size_t RowBytes(std::uint32_t width) const {
     return (std::size_t(width) * std::size_t(BitsPerPixel()) + 7) / 8;
   }
+  bool SameSamples(const TLayout& o) const {
+    return Bits == o.Bits && Samples == o.Samples && Planar == o.Planar && Photometric == o.Photometric &&
+           Compression == o.Compression && Predictor == o.Predictor && SampleFormat == o.SampleFormat &&
+           FillOrder == o.FillOrder;
+  }
 };
 
 bool CanWrite(std::uint16_t compression) {
@@ -358,100 +427,160 @@ TLayout LayoutOf(TIFF* t) {
   const int bpp = l.BitsPerPixel();
   if (l.Bits == 0 || l.Samples == 0 || (bpp % 8 != 0 && bpp != 1 && bpp != 2 && bpp != 4))
     Refuse(TPictureLoss::Depth, "samples of " + std::to_string(l.Bits) + " bits cannot be turned");
-  // The samples are held twice while they turn: no more than the largest picture any reader
-  // makes (as 32-bit pixels) each time.
+  // The turned page is held whole: no more than the largest picture any reader makes (as 32-bit
+  // pixels).
   if (std::uint64_t(l.RowBytes(l.Width)) * l.Height * std::uint64_t(l.Planes()) >
       PictureLimits().MaxPixels * 4)
     throw EPictureError("TIFF: the page holds more samples than any picture may");
   return l;
 }
 
-// One plane of a page: rows of RowBytes, as decoded.
-using TPlane = std::vector<std::uint8_t>;
+// The most bytes of stored rows decoded at a time where the strips allow it, and the rows of a
+// band the turn of rows wants at least.
+constexpr std::size_t kBandBytes = std::size_t(8) << 20;
+constexpr std::uint32_t kBandRows = 64;
 
-std::vector<TPlane> ReadPlanes(TIFF* t, const TLayout& l, const TMemoryFile& m) {
+// bits bits of s put into d from its bit at on (the high bit of a byte first); d's other bits stay.
+void CopyBits(std::uint8_t* d, std::size_t at, const std::uint8_t* s, std::size_t bits) {
+  if (at % 8 == 0) {
+    std::memcpy(d + at / 8, s, bits / 8);
+    if (const unsigned rest = unsigned(bits % 8)) {
+      const unsigned mask = (0xFF00u >> rest) & 0xFFu;
+      std::uint8_t& b = d[at / 8 + bits / 8];
+      b = std::uint8_t((b & ~mask) | (s[bits / 8] & mask));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < bits; ++i, ++at) {
+    const unsigned bit = (s[i >> 3] >> (7 - (i & 7))) & 1u;
+    const unsigned shift = 7 - unsigned(at & 7);
+    std::uint8_t& b = d[at >> 3];
+    b = std::uint8_t((b & ~(1u << shift)) | (bit << shift));
+  }
+}
+
+// The page's stored rows decoded a band at a time, plane after plane: use(band, stride, first,
+// count, plane) is given each band, its rows of RowBytes as decoded. Strips are decoded whole,
+// as many as make a band of some dozens of rows, or row by row where one is larger than a band;
+// tiles a row of tiles at a time, placed at their bit in the band's rows.
+template <class Use>
+void ForEachBand(TIFF* t, const TLayout& l, const TMemoryFile& m, Use&& use) {
   const std::size_t rowBytes = l.RowBytes(l.Width);
-  if (TIFFScanlineSize64(t) != rowBytes) throw EPictureError("TIFF: unexpected row layout");
-  std::vector<TPlane> planes(std::size_t(l.Planes()), TPlane(rowBytes * l.Height));
+  const std::uint16_t planes = std::uint16_t(l.Planes());
+  if (std::uint64_t(TIFFScanlineSize64(t)) != rowBytes) throw EPictureError("TIFF: unexpected row layout");
+  std::vector<std::uint8_t> band;
   if (TIFFIsTiled(t)) {
     std::uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
     const std::size_t tileRow = std::size_t(TIFFTileRowSize64(t));
-    if (tw == 0 || th == 0 || tileRow != l.RowBytes(tw)) throw EPictureError("TIFF: unexpected tile layout");
-    std::vector<std::uint8_t> tile(tileRow * th);
-    for (int p = 0; p < l.Planes(); ++p)
-      for (std::uint32_t y = 0; y < l.Height; y += th)
+    const std::size_t tileSize = std::size_t(TIFFTileSize64(t));
+    if (tw == 0 || th == 0 || tileRow != l.RowBytes(tw) || tileSize < tileRow * th)
+      throw EPictureError("TIFF: unexpected tile layout");
+    std::vector<std::uint8_t> tile(tileSize);
+    band.assign(rowBytes * std::min(th, l.Height), 0);
+    const std::size_t bpp = std::size_t(l.BitsPerPixel());
+    for (std::uint16_t p = 0; p < planes; ++p)
+      for (std::uint32_t y = 0; y < l.Height; y += th) {
+        const std::uint32_t rows = std::min(th, l.Height - y);
         for (std::uint32_t x = 0; x < l.Width; x += tw) {
-          if (TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, std::uint16_t(p)), tile.data(),
-                                  tmsize_t(tile.size())) < 0)
-            Fail(m, "damaged tile");
-          // Tile sides are multiples of 16, so a tile starts on a byte of the row.
-          const std::size_t from = std::size_t(x) * std::size_t(l.BitsPerPixel()) / 8;
-          const std::size_t n = std::min(tileRow, rowBytes - from);
-          for (std::uint32_t r = 0; r < th && y + r < l.Height; ++r)
-            std::memcpy(planes[std::size_t(p)].data() + (y + r) * rowBytes + from, tile.data() + r * tileRow,
-                        n);
+          const tmsize_t got =
+              TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, p), tile.data(), tmsize_t(tile.size()));
+          if (got < 0) Fail(m, "damaged tile");
+          std::fill(tile.begin() + got, tile.end(), std::uint8_t(0));
+          const std::size_t cells = std::min(tw, l.Width - x);
+          for (std::uint32_t r = 0; r < rows; ++r)
+            CopyBits(band.data() + r * rowBytes, x * bpp, tile.data() + r * tileRow, cells * bpp);
         }
-    return planes;
-  }
-  std::uint32_t rowsPerStrip = l.Height;
-  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.Height);
-  const std::uint32_t strips = (l.Height + rowsPerStrip - 1) / rowsPerStrip;
-  if (TIFFNumberOfStrips(t) < strips * std::uint32_t(l.Planes()))
-    throw EPictureError("TIFF: strips are missing");
-  for (int p = 0; p < l.Planes(); ++p)
-    for (std::uint32_t s = 0; s < strips; ++s) {
-      const std::uint32_t rows = std::min(rowsPerStrip, l.Height - s * rowsPerStrip);
-      if (TIFFReadEncodedStrip(t, std::uint32_t(p) * strips + s,
-                               planes[std::size_t(p)].data() + std::size_t(s) * rowsPerStrip * rowBytes,
-                               tmsize_t(rows * rowBytes)) < 0)
-        Fail(m, "damaged strip");
-    }
-  return planes;
-}
-
-// A plane turned by op: pixels of whole bytes moved as they are; pixels of 1, 2 or 4 bits
-// unpacked, moved and packed again, the end of each row padded with zero bits.
-TPlane TurnPlane(const TPlane& in, const TLayout& l, int op) {
-  const std::size_t w = l.Width, h = l.Height;
-  const bool swap = OrientationSwapsSides(op);
-  const std::size_t tw = swap ? h : w;
-  const int bpp = l.BitsPerPixel();
-  const std::size_t inRow = l.RowBytes(l.Width), outRow = l.RowBytes(std::uint32_t(tw));
-  TPlane out(outRow * (swap ? w : h), 0);
-  if (bpp % 8 == 0) {
-    const std::size_t n = std::size_t(bpp / 8);
-    for (std::size_t y = 0; y < h; ++y)
-      for (std::size_t x = 0; x < w; ++x) {
-        const auto [tx, ty] = TurnedPoint(x, y, w, h, op);
-        std::memcpy(out.data() + ty * outRow + tx * n, in.data() + y * inRow + x * n, n);
+        use(band.data(), rowBytes, std::size_t(y), std::size_t(rows), p);
       }
-    return out;
+    return;
   }
-  const unsigned mask = (1u << bpp) - 1;
-  for (std::size_t y = 0; y < h; ++y)
-    for (std::size_t x = 0; x < w; ++x) {
-      const std::size_t bit = x * std::size_t(bpp);
-      const unsigned v = (in[y * inRow + bit / 8] >> (8 - bpp - bit % 8)) & mask;
-      const auto [tx, ty] = TurnedPoint(x, y, w, h, op);
-      const std::size_t tbit = tx * std::size_t(bpp);
-      out[ty * outRow + tbit / 8] |= std::uint8_t(v << (8 - bpp - tbit % 8));
+  std::uint32_t perStrip = l.Height;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
+  perStrip = std::clamp<std::uint32_t>(perStrip, 1, l.Height);
+  const std::uint32_t strips = (l.Height + perStrip - 1) / perStrip;
+  if (TIFFNumberOfStrips(t) < std::uint64_t(strips) * planes) throw EPictureError("TIFF: strips are missing");
+  const bool whole = std::uint64_t(perStrip) * rowBytes <= kBandBytes;
+  std::uint64_t bandRows = 0;
+  if (whole) {
+    const std::uint64_t stripsOfBand =
+        std::min<std::uint64_t>((kBandRows + perStrip - 1) / perStrip,
+                                std::max<std::uint64_t>(1, kBandBytes / (perStrip * rowBytes)));
+    bandRows = stripsOfBand * perStrip;
+  } else {
+    bandRows = std::max<std::uint64_t>(1, kBandBytes / rowBytes);
+  }
+  bandRows = std::min<std::uint64_t>(bandRows, l.Height);
+  band.assign(rowBytes * bandRows, 0);
+  for (std::uint16_t p = 0; p < planes; ++p)
+    for (std::uint32_t y = 0; y < l.Height; y += std::uint32_t(bandRows)) {
+      const std::uint32_t rows = std::uint32_t(std::min<std::uint64_t>(bandRows, l.Height - y));
+      for (std::uint32_t s = y; s < y + rows; s += whole ? perStrip : 1) {
+        std::uint8_t* to = band.data() + std::size_t(s - y) * rowBytes;
+        if (!whole) {
+          if (TIFFReadScanline(t, to, s, p) < 0) Fail(m, "damaged strip");
+          continue;
+        }
+        const std::size_t want = std::min(perStrip, l.Height - s) * rowBytes;
+        const tmsize_t got =
+            TIFFReadEncodedStrip(t, std::uint32_t(p) * strips + s / perStrip, to, tmsize_t(want));
+        if (got < 0) Fail(m, "damaged strip");
+        std::memset(to + got, 0, want - std::size_t(got));
+      }
+      use(band.data(), rowBytes, std::size_t(y), std::size_t(rows), p);
     }
-  return out;
 }
 
-// The turned planes compressed as the page was, through libtiff: the strips as they are stored,
-// and how many rows each holds.
-struct TStrips {
-  std::uint32_t RowsPerStrip = 0;
-  std::vector<std::vector<std::uint8_t>> Data;
+// A page's turned planes, one after the other, each of TurnedRowBytes rows; zeroed where the cells
+// leave bits of a row unused.
+struct TTurnedPage {
+  TTurnedPage(const TGridTurn& turn, int planes)
+      : RowBytes(turn.TurnedRowBytes()), PlaneBytes(RowBytes * turn.TurnedHeight()) {
+    const std::size_t n = PlaneBytes * std::size_t(planes);
+    Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    if (turn.Bits % 8 != 0) std::memset(Bytes.get(), 0, n);
+  }
+  std::uint8_t* Plane(int p) const { return Bytes.get() + PlaneBytes * std::size_t(p); }
+  std::size_t RowBytes, PlaneBytes;
+  std::unique_ptr<std::uint8_t[]> Bytes;
 };
 
-TStrips Encode(const std::vector<TPlane>& planes, const TLayout& l, std::uint32_t w, std::uint32_t h,
-               bool little) {
+[[noreturn]] void Unproven(const char* why) {
+  throw EPictureError(std::string("TIFF: the turned file does not read back as the picture turned (") + why +
+                      ")");
+}
+
+// The page turned by op: its stored rows decoded a band at a time, each placed at once and
+// proven to stand where the turn puts it.
+TTurnedPage TurnPage(TIFF* t, const TLayout& l, const TMemoryFile& m, int op) {
+  const TGridTurn turn{l.Width, l.Height, unsigned(l.BitsPerPixel()), op};
+  TTurnedPage page(turn, l.Planes());
+  ForEachBand(t, l, m,
+              [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
+                turn.Place(band, stride, first, count, page.Plane(p), page.RowBytes);
+                if (!turn.Matches(band, stride, first, count, page.Plane(p), page.RowBytes))
+                  Unproven("samples");
+              });
+  return page;
+}
+
+// Where a page's strips went in the turned file, and how many rows each holds.
+struct TStrips {
+  std::uint32_t RowsPerStrip = 0;
+  std::vector<std::uint32_t> Offsets, Counts;
+};
+
+// The turned page compressed as it was, through libtiff, at the end of into, in strips of about
+// stripBytes. libtiff may change the buffer it is given (byte order, predictor): each strip is
+// copied to it in turn.
+TStrips Encode(const TTurnedPage& page, const TLayout& l, std::uint32_t w, std::uint32_t h,
+               std::size_t stripBytes, bool little, std::vector<std::uint8_t>& into) {
   TMemoryFile m;
+  m.Into = &into;
+  m.Base = into.size();
+  TStrips out;
+  std::vector<std::uint64_t> offsets, counts;
   {
     TTiff t = Open(m, little ? "wl" : "wb");
     TIFFSetField(t.get(), TIFFTAG_IMAGEWIDTH, w);
@@ -471,49 +600,94 @@ TStrips Encode(const std::vector<TPlane>& planes, const TLayout& l, std::uint32_
       Refuse(TPictureLoss::Format, "its predictor cannot be written");
     if (l.HasT4) TIFFSetField(t.get(), TIFFTAG_T4OPTIONS, l.T4);
     if (l.HasT6) TIFFSetField(t.get(), TIFFTAG_T6OPTIONS, l.T6);
-    const std::uint32_t rowsPerStrip = std::clamp<std::uint32_t>(TIFFDefaultStripSize(t.get(), 0), 1, h);
-    TIFFSetField(t.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    const std::size_t rowBytes = l.RowBytes(w);
-    const std::uint32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
-    for (std::size_t p = 0; p < planes.size(); ++p)
+    const std::size_t rowBytes = page.RowBytes;
+    out.RowsPerStrip =
+        std::uint32_t(std::clamp<std::size_t>(stripBytes / std::max<std::size_t>(rowBytes, 1), 1, h));
+    TIFFSetField(t.get(), TIFFTAG_ROWSPERSTRIP, out.RowsPerStrip);
+    const std::uint32_t strips = (h + out.RowsPerStrip - 1) / out.RowsPerStrip;
+    std::vector<std::uint8_t> strip(std::size_t(out.RowsPerStrip) * rowBytes);
+    for (int p = 0; p < l.Planes(); ++p)
       for (std::uint32_t s = 0; s < strips; ++s) {
-        const std::uint32_t rows = std::min(rowsPerStrip, h - s * rowsPerStrip);
-        // libtiff may change the buffer it is given (byte order, predictor): a copy.
-        std::vector<std::uint8_t> strip(
-            planes[p].begin() + std::ptrdiff_t(std::size_t(s) * rowsPerStrip * rowBytes),
-            planes[p].begin() + std::ptrdiff_t(std::size_t(s) * rowsPerStrip * rowBytes + rows * rowBytes));
-        if (TIFFWriteEncodedStrip(t.get(), std::uint32_t(p) * strips + s, strip.data(),
-                                  tmsize_t(strip.size())) < 0)
+        const std::size_t bytes = std::min(out.RowsPerStrip, h - s * out.RowsPerStrip) * rowBytes;
+        std::memcpy(strip.data(), page.Plane(p) + std::size_t(s) * out.RowsPerStrip * rowBytes, bytes);
+        if (TIFFWriteEncodedStrip(t.get(), std::uint32_t(p) * strips + s, strip.data(), tmsize_t(bytes)) < 0)
           Fail(m, "the strips cannot be written");
       }
-    if (!TIFFWriteDirectory(t.get())) Fail(m, "the strips cannot be written");
-  }
-  m.Pos = 0;
-  TTiff t = Open(m, "r");
-  TStrips out;
-  TIFFGetFieldDefaulted(t.get(), TIFFTAG_ROWSPERSTRIP, &out.RowsPerStrip);
-  std::uint64_t* offsets = nullptr;
-  std::uint64_t* counts = nullptr;
-  if (!TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &offsets) ||
-      !TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &counts))
-    Fail(m, "the strips cannot be written");
-  for (std::uint32_t s = 0, n = TIFFNumberOfStrips(t.get()); s < n; ++s) {
-    if (offsets[s] > m.Bytes.size() || counts[s] > m.Bytes.size() - offsets[s])
+    std::uint64_t* o = nullptr;
+    std::uint64_t* c = nullptr;
+    if (!TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &o) ||
+        !TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &c) || !o || !c)
       Fail(m, "the strips cannot be written");
-    out.Data.emplace_back(m.Bytes.begin() + std::ptrdiff_t(offsets[s]),
-                          m.Bytes.begin() + std::ptrdiff_t(offsets[s] + counts[s]));
+    offsets.assign(o, o + TIFFNumberOfStrips(t.get()));
+    counts.assign(c, c + offsets.size());
+  }  // libtiff writes its directory after the strips, which is cut off
+  std::size_t end = m.Base;
+  for (std::size_t s = 0; s < offsets.size(); ++s) {
+    const std::uint64_t at = m.Base + offsets[s] - kHeader;
+    if (offsets[s] < kHeader || at + counts[s] > into.size() || at + counts[s] > 0xFFFFFFF0u)
+      throw EPictureError("TIFF: the turned file would outgrow a TIFF file");
+    out.Offsets.push_back(std::uint32_t(at));
+    out.Counts.push_back(std::uint32_t(counts[s]));
+    end = std::max(end, std::size_t(at + counts[s]));
   }
+  into.resize(end);
   return out;
 }
 
-// ---------------------------------------------------------------------------- the tags
-
-std::uint32_t ValueOf(const TEntry& e, bool little) {
-  TTiffView t{const_cast<std::uint8_t*>(e.Value.data()), e.Value.size(), little};
-  if (e.Type == 3 && e.Value.size() >= 2) return t.U16(0);
-  if (e.Type == kLong && e.Value.size() >= 4) return t.U32(0);
-  return 0;
+// The bytes of a strip or tile as the page stores them: strips of the turned page hold about as
+// many, within bounds that keep the codecs at their pace (they set up anew for every strip,
+// LZW clearing tables of some hundred kilobytes).
+std::size_t StoredStripBytes(TIFF* t, const TLayout& l) {
+  std::uint64_t bytes = 0;
+  if (TIFFIsTiled(t)) {
+    bytes = std::uint64_t(TIFFTileSize64(t));
+  } else {
+    std::uint32_t perStrip = l.Height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    bytes = std::uint64_t(std::clamp<std::uint32_t>(perStrip, 1, l.Height)) * l.RowBytes(l.Width);
+  }
+  return std::size_t(std::clamp<std::uint64_t>(bytes, 256 << 10, 1 << 20));
 }
+
+// The page just written, its directory at ifd of the file as written so far, read back by libtiff
+// against the page turned, sample for sample, a band at a time: its layout that of the stored
+// page (was) turned by op, and every sample as the turned page holds it.
+void ProvePage(const std::vector<std::uint8_t>& written, std::uint32_t ifd, const TLayout& was, int op,
+               const TTurnedPage& page) {
+  TMemoryFile back;
+  back.In = written.data();
+  back.Size = written.size();
+  try {
+    TTiff t = Open(back, "r");
+    if (!TIFFSetSubDirectory(t.get(), ifd)) Unproven("directory");
+    const TGridTurn turn{was.Width, was.Height, unsigned(was.BitsPerPixel()), op};
+    const TLayout now = LayoutOf(t.get());
+    if (!now.SameSamples(was) || now.Width != turn.TurnedWidth() || now.Height != turn.TurnedHeight())
+      Unproven("layout");
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (orientation != ORIENTATION_TOPLEFT) Unproven("orientation");
+    const TGridTurn as{now.Width, now.Height, turn.Bits, 1};
+    ForEachBand(
+        t.get(), now, back,
+        [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
+          if (!as.Matches(band, stride, first, count, page.Plane(p), page.RowBytes)) Unproven("samples");
+        });
+  } catch (const EPictureWouldLose&) {
+    Unproven("layout");
+  }
+}
+
+// The whole turned file read back: as many pages as the original.
+void ProvePages(const std::vector<std::uint8_t>& written, std::size_t pages) {
+  TMemoryFile back;
+  back.In = written.data();
+  back.Size = written.size();
+  TTiff t = Open(back, "r");
+  if (TIFFNumberOfDirectories(t.get()) != pages) Unproven("pages");
+}
+
+// ---------------------------------------------------------------------------- the tags
 
 void SwapValues(TIfd& ifd, unsigned a, unsigned b) {
   TEntry* x = ifd.Find(a);
@@ -527,7 +701,7 @@ void SwapValues(TIfd& ifd, unsigned a, unsigned b) {
 
 // The page's directory made to describe its turned samples in strips.
 void TurnTags(TIfd& page, const TWriter& w, std::uint32_t width, std::uint32_t height, const TStrips& strips,
-              const std::vector<std::uint32_t>& offsets, bool swapSides, bool little) {
+              bool swapSides, bool little) {
   for (unsigned tag : {kTileWidth, kTileLength, kTileOffsets, kTileByteCounts, kStripOffsets,
                        kStripByteCounts, kRowsPerStrip, kFreeOffsets, kFreeByteCounts, kWidth, kLength})
     page.Remove(tag);
@@ -542,19 +716,22 @@ void TurnTags(TIfd& page, const TWriter& w, std::uint32_t width, std::uint32_t h
   longs(kWidth, {width});
   longs(kLength, {height});
   longs(kRowsPerStrip, {strips.RowsPerStrip});
-  longs(kStripOffsets, offsets);
-  std::vector<std::uint32_t> counts;
-  for (const auto& s : strips.Data) counts.push_back(std::uint32_t(s.size()));
-  longs(kStripByteCounts, counts);
+  longs(kStripOffsets, strips.Offsets);
+  longs(kStripByteCounts, strips.Counts);
   if (TEntry* o = page.Find(kOrientation)) {
-    // As stored: in its own form, as the viewer reads it (a SHORT, or a single LONG).
-    TTiffView t{o->Value.data(), o->Value.size(), little};
-    if (o->Type == 3 && o->Count == 1)
-      t.Put16(0, 1);
-    else if (o->Type == kLong && o->Count == 1)
-      t.Put32(0, 1);
-    else
+    // As stored: in its own form, as the viewer reads it (a single whole number of any size).
+    if (o->Count == 1 && ValueOf(*o, little) != 0) {
+      std::fill(o->Value.begin(), o->Value.end(), std::uint8_t(0));
+      TTiffView t{o->Value.data(), o->Value.size(), little};
+      if (o->Value.size() == 1)
+        o->Value[0] = 1;
+      else if (o->Value.size() == 2)
+        t.Put16(0, 1);
+      else
+        t.Put32(0, 1);
+    } else {
       page.Remove(kOrientation);
+    }
   }
   if (TEntry* x = page.Find(kXmp)) {
     std::string packet(x->Value.begin(), x->Value.end());
@@ -586,34 +763,42 @@ std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, i
     seen.push_back(at);
     std::uint32_t next = 0;
     pages.push_back(ReadIfd(view, at, 0, &next));
-    RefuseWhatCannotBeKept(pages.back());
+    RefuseWhatCannotBeKept(pages.back(), little);
     at = next;
   }
   if (pages.empty()) throw EPictureError("TIFF: the file holds no picture");
 
   TMemoryFile in;
   in.In = data, in.Size = size;
-  TTiff tif = Open(in, "rm");
+  TTiff tif = Open(in, "r");
   if (TIFFNumberOfDirectories(tif.get()) != pages.size())
     throw EPictureError("TIFF: damaged chain of directories");
-  TWriter out(little);
+  TWriter out(little, size);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     if (!TIFFSetDirectory(tif.get(), tdir_t(i))) Fail(in, "damaged directory");
     const TLayout layout = LayoutOf(tif.get());
     const TEntry* o = pages[i].Find(kOrientation);
-    const int op = ComposeOrientations(o ? NormalOrientation(int(ValueOf(*o, little))) : 1, turn);
+    // An orientation of other than one value libtiff ignores, and so does the viewer.
+    const int op =
+        ComposeOrientations(o && o->Count == 1 ? NormalOrientation(int(ValueOf(*o, little))) : 1, turn);
     const bool swap = OrientationSwapsSides(op);
-    std::vector<TPlane> planes = ReadPlanes(tif.get(), layout, in);
-    for (TPlane& p : planes) p = TurnPlane(p, layout, op);
     const std::uint32_t w = swap ? layout.Height : layout.Width, h = swap ? layout.Width : layout.Height;
-    const TStrips strips = Encode(planes, layout, w, h, little);
-    planes.clear();
-    std::vector<std::uint32_t> offsets;
-    for (const auto& s : strips.Data) offsets.push_back(out.Append(s.data(), s.size()));
-    TurnTags(pages[i], out, w, h, strips, offsets, swap, little);
-    out.Link(out.WriteIfd(pages[i]));
+    {
+      const TTurnedPage page = TurnPage(tif.get(), layout, in, op);
+      const TStrips strips =
+          Encode(page, layout, w, h, StoredStripBytes(tif.get(), layout), little, out.Bytes());
+      TurnTags(pages[i], out, w, h, strips, swap, little);
+      const std::uint32_t ifd = out.WriteIfd(pages[i]);
+      out.Link(ifd);
+      if (TiffTurnSpoilForTests) TiffTurnSpoilForTests(out.Bytes());
+      ProvePage(out.Bytes(), ifd, layout, op, page);
+    }
   }
-  return out.Take();
+  std::vector<std::uint8_t> written = out.Take();
+  ProvePages(written, pages.size());
+  return written;
 }
+
+void (*TiffTurnSpoilForTests)(std::vector<std::uint8_t>& written) = nullptr;
 
 }  // namespace lumetra
