@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/lang/NamedTexts.h"
+#include "core/ui/QtUiPoster.h"
 
 // Xlib's own header would clash with Qt's declaration of Display; the display's name is all we
 // ask of it.
@@ -42,8 +43,7 @@ class TFollowedProgram : public QObject {
     watch_ = std::make_unique<TChildWatch>(child, [this](const TChildEnd& end) {
       // Measured when it ended, not when the GUI thread gets to it.
       const bool early = startMs_ < 0 || started_.elapsed() < startMs_;
-      QMetaObject::invokeMethod(
-          this, [this, end, early] { Ended(end, early); }, Qt::QueuedConnection);
+      PostToContext(this, [this, end, early] { Ended(end, early); });
     });
     if (watch_->Pid() > 0) return {};
     const std::string error = watch_->Error();
