@@ -1,5 +1,8 @@
 #include "core/files/vx_ImageUtils.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -103,16 +106,29 @@ const std::string& SystemReason(int err, TTurnStep step) {
   return step == TTurnStep::Read ? MSG_NOT_ROTATE_DAMAGED : MSG_NOT_ROTATE_FAILED;
 }
 
-// The bytes of the photo and the identity of the file read. The reader words its failure for the
-// log; where the file could not even be opened, the system's error is thrown instead, to say why.
-std::vector<std::uint8_t> ReadPhoto(const std::string& path, TFileIdentity& read) {
-  try {
-    return ReadPictureFileBytes(path, read);
-  } catch (const EPictureError&) {
-    if (const int err = RegularFileError(path)) throw std::system_error(err, std::generic_category(), path);
-    throw;
+// The photo open for reading, its identity and size as opened.
+struct TPhoto {
+  explicit TPhoto(const std::string& path) {
+    struct stat st {};
+    Fd = OpenRegularFile(path, &st);
+    if (Fd < 0) throw std::system_error(errno, std::generic_category(), path);
+    Identity = IdentityOf(st);
+    if (std::uint64_t(st.st_size) > kMaxPictureFileBytes) {
+      ::close(Fd);
+      throw EPictureError(path + ": the file is too large");
+    }
   }
-}
+  ~TPhoto() { ::close(Fd); }
+  TPhoto(const TPhoto&) = delete;
+  TPhoto& operator=(const TPhoto&) = delete;
+  // Whether the file read is no longer as it was opened: another program wrote it meanwhile.
+  bool Changed() const {
+    struct stat st {};
+    return ::fstat(Fd, &st) != 0 || !(IdentityOf(st) == Identity);
+  }
+  int Fd = -1;
+  TFileIdentity Identity;
+};
 
 }  // namespace
 
@@ -131,18 +147,27 @@ void RotateImageFile(const std::string& FileName, int Transform, std::string& Er
     // A photo its user made read-only is not replaced, as a project is not.
     RefuseReadOnlyTarget(FileName);
     step = TTurnStep::Read;
-    TFileIdentity read;
-    const std::vector<std::uint8_t> bytes = ReadPhoto(FileName, read);
-    step = TTurnStep::Turn;
-    const std::vector<std::uint8_t> turned = TurnPictureFile(bytes, turn, IsJpegFile(FileName));
+    const TPhoto photo(FileName);
+    // Written unnamed (or under a short name of its own) beside the file as it is turned, then
+    // read back from there to be proven and put in its place: a name at the folder's limit is
+    // turned too, a link stays a link, the mode stays. Only over the file read: a newer one
+    // another program put there while the turn was made stays. Its errors are kept as the system
+    // gives them, to tell the user why.
     step = TTurnStep::Save;
-    // Written unnamed (or under a short name of its own) beside the file, then put in its
-    // place: a name at the folder's limit is turned too, a link stays a link, the mode stays.
-    // Only over the file read: a newer one another program put there while the turn was made
-    // stays. Its errors are kept as the system gives them, to tell the user why.
     TSafeFile file(FileName);
-    file.ReplaceOnly(read);
-    file.Write(turned.data(), turned.size());
+    file.ReplaceOnly(photo.Identity);
+    TFileSink sink(file.Fd());
+    step = TTurnStep::Turn;
+    try {
+      TurnPictureFile(TTurnSource::File(photo.Fd, std::uint64_t(photo.Identity.Size)), turn,
+                      IsJpegFile(FileName), sink);
+    } catch (const EPictureError&) {
+      // A file rewritten while it was read is no damaged picture.
+      if (photo.Changed()) throw ETargetChanged(FileName);
+      throw;
+    }
+    step = TTurnStep::Save;
+    sink.Flush();
     file.Commit();
     return;
   } catch (const EPictureWouldLose& e) {

@@ -440,4 +440,11 @@ std::vector<std::uint8_t> TurnGif(const std::uint8_t* data, std::size_t size, in
   return out;
 }
 
+void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
+  std::vector<std::uint8_t> bytes(std::size_t(in.Size()));
+  in.Read(0, bytes.data(), bytes.size());
+  const std::vector<std::uint8_t> turned = TurnGif(bytes.data(), bytes.size(), turn);
+  out.Append(turned.data(), turned.size());
+}
+
 }  // namespace lumetra

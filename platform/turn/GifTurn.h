@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/turn/TurnStreams.h"
+
 namespace lumetra {
 
 // The GIF file data with its logical screen and every frame turned by the orientation operation
@@ -26,6 +28,8 @@ namespace lumetra {
 // quarter turn would change, or a frame that reaches beyond the screen. Throws EPictureError when
 // data is not a readable GIF or its frames are beyond the picture limits.
 std::vector<std::uint8_t> TurnGif(const std::uint8_t* data, std::size_t size, int turn);
+// The same, the GIF read from in and the turned file written to out.
+void TurnGif(const TTurnSource& in, int turn, TTurnSink& out);
 
 // For tests: fault, when set, is done to every turned file before it is read back and proved. An
 // empty fault: none.

@@ -1,5 +1,6 @@
 #include "platform/turn/PictureTurn.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/jpeg/JpegCodec.h"
@@ -137,6 +138,24 @@ std::vector<std::uint8_t> TurnPictureFile(const std::vector<std::uint8_t>& bytes
       break;
   }
   RefuseFormat(format, TPictureLoss::Format, "pictures of this format cannot be written back");
+}
+
+void TurnPictureFile(const TTurnSource& in, int turn, bool jpegExact, TTurnSink& out) {
+  // Told by the start of the file, as the whole would tell it: these two by their signatures.
+  std::vector<std::uint8_t> head;
+  const std::uint8_t* start = in.View(0, std::size_t(std::min<std::uint64_t>(in.Size(), 4096)), head);
+  switch (DetectPictureFormat(start, std::size_t(std::min<std::uint64_t>(in.Size(), 4096)))) {
+    case TPictureFormat::Tiff:
+      return TurnTiff(in, turn, out);
+    case TPictureFormat::Gif:
+      return TurnGif(in, turn, out);
+    default:
+      break;
+  }
+  std::vector<std::uint8_t> bytes(std::size_t(in.Size()));
+  in.Read(0, bytes.data(), bytes.size());
+  const std::vector<std::uint8_t> turned = TurnPictureFile(bytes, turn, jpegExact);
+  out.Append(turned.data(), turned.size());
 }
 
 }  // namespace lumetra

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/turn/TurnStreams.h"
+
 namespace lumetra {
 
 // The bytes of the picture file bytes turned by the orientation operation turn (see
@@ -21,5 +23,9 @@ namespace lumetra {
 // what is no longer true (layers, a drawing, a camera's raw data, a format that cannot be written
 // back, ...), EPictureError where the file cannot be read.
 std::vector<std::uint8_t> TurnPictureFile(const std::vector<std::uint8_t>& bytes, int turn, bool jpegExact);
+// The same, the picture read from in and the turned file written to out (and read back from there
+// to be proven): a TIFF and a GIF are read a part at a time as they are turned, never held whole;
+// a picture of another format is read whole first.
+void TurnPictureFile(const TTurnSource& in, int turn, bool jpegExact, TTurnSink& out);
 
 }  // namespace lumetra

@@ -801,4 +801,11 @@ std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, i
 
 void (*TiffTurnSpoilForTests)(std::vector<std::uint8_t>& written) = nullptr;
 
+void TurnTiff(const TTurnSource& in, int turn, TTurnSink& out) {
+  std::vector<std::uint8_t> bytes(std::size_t(in.Size()));
+  in.Read(0, bytes.data(), bytes.size());
+  const std::vector<std::uint8_t> turned = TurnTiff(bytes.data(), bytes.size(), turn);
+  out.Append(turned.data(), turned.size());
+}
+
 }  // namespace lumetra

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/turn/TurnStreams.h"
+
 namespace lumetra {
 
 // The TIFF file data with every page (IFD) turned by its own orientation composed with the
@@ -32,6 +34,8 @@ namespace lumetra {
 // or whole bytes, and BigTIFF. Throws EPictureError when data is not a readable TIFF or a page is
 // beyond the picture limits.
 std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, int turn);
+// The same, the TIFF read from in and the turned file written to out.
+void TurnTiff(const TTurnSource& in, int turn, TTurnSink& out);
 
 // For tests alone: when set, given the turned file as written so far after each page, before the
 // page is read back and proven against the original turned, so that a test may spoil it.
