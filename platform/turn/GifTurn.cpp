@@ -3,10 +3,16 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/pixels/Orientation.h"
@@ -33,20 +39,66 @@ std::function<void(std::vector<std::uint8_t>&)>& TurnFault() {
   return fault;
 }
 
-struct TInput {
-  const std::uint8_t* p;
-  std::size_t n, pos;
-};
+// What a reader reads: n bytes from at of a file into to (throws where they cannot be read).
+using TFetch = std::function<void(std::uint64_t at, std::uint8_t* to, std::size_t n)>;
 
-int ReadFromMemory(GifFileType* g, GifByteType* buf, int len) {
-  auto* m = static_cast<TInput*>(g->UserData);
-  const std::size_t k = std::min<std::size_t>(std::size_t(std::max(len, 0)), m->n - m->pos);
-  std::memcpy(buf, m->p + m->pos, k);
-  m->pos += k;
-  return int(k);
+TFetch SourceFetch(const TTurnSource& in) {
+  return [in](std::uint64_t at, std::uint8_t* to, std::size_t n) { in.Read(at, to, n); };
 }
 
-[[noreturn]] void Fail(int code) {
+// Bytes read in order through a buffer for giflib: a head given first (a screen made up for a
+// frame read alone), then those of a file from a place on to its end, fetched a buffer at a time.
+// What the fetch throws is kept (it must not cross giflib) and the reading ends there.
+class TByteStream {
+ public:
+  TByteStream(TFetch fetch, std::uint64_t at, std::uint64_t end, std::vector<std::uint8_t> head)
+      : fetch_(std::move(fetch)), head_(std::move(head)), pos_(at), end_(end) {}
+  int Read(std::uint8_t* to, int wanted) noexcept {
+    const std::size_t n = std::size_t(std::max(wanted, 0));
+    std::size_t done = 0;
+    const std::size_t fromHead = std::min(n, head_.size() - headPos_);
+    if (fromHead) std::memcpy(to, head_.data() + headPos_, fromHead);
+    headPos_ += fromHead, done += fromHead;
+    while (done < n && pos_ < end_ && !Error) {
+      if (pos_ < bufferAt_ || pos_ >= bufferAt_ + bufferLength_) {
+        try {
+          bufferLength_ = std::size_t(std::min<std::uint64_t>(kBufferBytes, end_ - pos_));
+          buffer_.resize(kBufferBytes);
+          bufferAt_ = pos_;
+          fetch_(pos_, buffer_.data(), bufferLength_);
+        } catch (...) {
+          Error = std::current_exception();
+          bufferLength_ = 0;
+          break;
+        }
+      }
+      const std::size_t k = std::min<std::size_t>(n - done, bufferAt_ + bufferLength_ - pos_);
+      std::memcpy(to + done, buffer_.data() + (pos_ - bufferAt_), k);
+      pos_ += k, done += k;
+    }
+    return int(done);
+  }
+  // Of the next byte in the file.
+  std::uint64_t Position() const { return pos_; }
+  std::exception_ptr Error;
+
+ private:
+  static constexpr std::size_t kBufferBytes = std::size_t(64) << 10;
+  TFetch fetch_;
+  std::vector<std::uint8_t> head_;
+  std::size_t headPos_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t bufferAt_ = 0;
+  std::size_t bufferLength_ = 0;
+  std::uint64_t pos_, end_;
+};
+
+int ReadFromStream(GifFileType* g, GifByteType* buf, int len) {
+  return static_cast<TByteStream*>(g->UserData)->Read(buf, len);
+}
+
+[[noreturn]] void ThrowGifError(const TByteStream& in, int code) {
+  if (in.Error) std::rethrow_exception(in.Error);  // the file could not be read (it shrank, ...)
   const char* s = GifErrorString(code);
   throw EPictureError(std::string("GIF: ") + (s ? s : "damaged file"));
 }
@@ -58,21 +110,57 @@ struct TCloseReader {
   }
 };
 
-// giflib reading a GIF held in memory, record by record; Position says how far it has read.
+// giflib reading a GIF record by record from a place of a file; Position says how far it has read.
+// It keeps nothing of the frames it has passed.
 struct TGifReader {
-  TGifReader(const std::uint8_t* data, std::size_t size) : In{data, size, 0} {
+  TGifReader(TFetch fetch, std::uint64_t at, std::uint64_t end, std::vector<std::uint8_t> head = {})
+      : In(std::move(fetch), at, end, std::move(head)) {
     int error = 0;
-    G.reset(DGifOpen(&In, ReadFromMemory, &error));
-    if (!G) Fail(error);
+    G.reset(DGifOpen(&In, ReadFromStream, &error));
+    if (!G) ThrowGifError(In, error);
   }
+  TGifReader(const TGifReader&) = delete;  // giflib holds In's address
+  TGifReader& operator=(const TGifReader&) = delete;
+  [[noreturn]] void Fail() const { ThrowGifError(In, G->Error); }
   GifRecordType NextRecord() {
     GifRecordType type;
-    if (DGifGetRecordType(G.get(), &type) == GIF_ERROR) Fail(G->Error);
+    if (DGifGetRecordType(G.get(), &type) == GIF_ERROR) Fail();
     return type;
   }
+  // The image descriptor, the frame's own colour table and its LZW code size read: the descriptor
+  // in G->Image, no copy kept in G->SavedImages.
+  void ReadImageDesc() {
+    if (DGifGetImageDesc(G.get()) == GIF_ERROR) Fail();
+    GifFreeSavedImages(G.get());
+    G->ImageCount = 0;
+  }
+  // Passes over the frame's coded indices, block by block, to its empty block.
+  void SkipPixels() {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(G.get(), &codeSize, &block) == GIF_ERROR) Fail();
+    while (block)
+      if (DGifGetCodeNext(G.get(), &block) == GIF_ERROR) Fail();
+  }
+  std::uint64_t Position() const { return In.Position(); }
   GifFileType* operator->() const { return G.get(); }
-  TInput In;
+  TByteStream In;
   std::unique_ptr<GifFileType, TCloseReader> G;
+};
+
+// The screen of a frame read alone (FrameReader): one pixel, no colour table.
+std::vector<std::uint8_t> ScreenOfItsOwn() {
+  return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+}
+
+// giflib reading the one frame whose separator lies at at in a file of end bytes, as the only
+// frame of a screen of its own, from its image descriptor on.
+struct TFrameReader : TGifReader {
+  TFrameReader(const TFetch& fetch, std::uint64_t at, std::uint64_t end)
+      : TGifReader(fetch, at, end, ScreenOfItsOwn()) {
+    if (NextRecord() != IMAGE_DESC_RECORD_TYPE) throw EPictureError("GIF: damaged frame");
+    ReadImageDesc();
+  }
 };
 
 // An extension: its code and its blocks, without their lengths.
@@ -84,10 +172,10 @@ struct TExtension {
 TExtension ReadExtension(TGifReader& r) {
   TExtension e;
   GifByteType* block = nullptr;
-  if (DGifGetExtension(r.G.get(), &e.Code, &block) == GIF_ERROR) Fail(r->Error);
+  if (DGifGetExtension(r.G.get(), &e.Code, &block) == GIF_ERROR) r.Fail();
   while (block) {
     e.Blocks.emplace_back(block + 1, block + 1 + block[0]);
-    if (DGifGetExtensionNext(r.G.get(), &block) == GIF_ERROR) Fail(r->Error);
+    if (DGifGetExtensionNext(r.G.get(), &block) == GIF_ERROR) r.Fail();
   }
   return e;
 }
@@ -145,26 +233,34 @@ std::size_t ColourTableBytes(std::uint8_t packed) {
   return packed & 0x80 ? std::size_t(3) << ((packed & 7) + 1) : 0;
 }
 
-// A frame as its image descriptor states it, with where its raw descriptor lies in the file.
+// A frame as its image descriptor states it, with where it lies in the file.
 struct TFrame {
-  GifImageDesc Desc;
-  std::size_t At = 0;  // the descriptor's first byte after the separator
+  GifImageDesc Desc;                  // its colour table read from Colours, not here
+  std::uint64_t At = 0;               // the descriptor's first byte after the separator
+  std::vector<std::uint8_t> Colours;  // the packed field and the frame's own colour table, raw
   unsigned CodeSize = 0;
   TGridTurn Turn;
   int Left = 0, Top = 0;  // of the turned rectangle
 };
 
-TFrame ReadFrameHead(TGifReader& r, int screenWidth, int screenHeight, int op) {
+// The frame whose separator r has just read, its head checked and its rectangle turned; r is left
+// before its coded indices. r->Image holds its colour table until r reads on.
+TFrame ReadFrameHead(TGifReader& r, const TTurnSource& in, int screenWidth, int screenHeight, int op) {
   TFrame f;
-  f.At = r.In.pos;
-  if (DGifGetImageDesc(r.G.get()) == GIF_ERROR) Fail(r->Error);
+  f.At = r.Position();
+  r.ReadImageDesc();
   f.Desc = r->Image;
+  f.Desc.ColorMap = nullptr;
   const GifImageDesc& d = f.Desc;
   CheckPictureSize(d.Width, d.Height, PictureLimits(), "GIF");
   // giflib has read the descriptor, the frame's own colour table and the LZW code size.
-  const std::size_t tableEnd = f.At + kImageBytes + ColourTableBytes(r.In.p[f.At + 8]);
-  if (r.In.pos != tableEnd + 1) throw EPictureError("GIF: damaged image descriptor");
-  f.CodeSize = r.In.p[tableEnd];
+  std::uint8_t packed = 0;
+  in.Read(f.At + 8, &packed, 1);
+  f.Colours.resize(1 + ColourTableBytes(packed) + 1);
+  in.Read(f.At + 8, f.Colours.data(), f.Colours.size());
+  if (r.Position() != f.At + 8 + f.Colours.size()) throw EPictureError("GIF: damaged image descriptor");
+  f.CodeSize = f.Colours.back();
+  f.Colours.pop_back();
   if (d.Left + d.Width > screenWidth || d.Top + d.Height > screenHeight)
     throw EPictureWouldLose(TPictureLoss::Frames, "GIF: a frame reaches beyond the screen");
   f.Turn = TGridTurn{std::size_t(d.Width), std::size_t(d.Height), 8, op};
@@ -195,14 +291,14 @@ void ForEachBand(TGifReader& r, const GifImageDesc& d, std::vector<std::uint8_t>
   band.resize(w * std::min(h, kBandRows));
   if (d.Interlace) {
     ForEachStoredRow(h, true, [&](std::size_t row) {
-      if (DGifGetLine(r.G.get(), band.data(), int(w)) == GIF_ERROR) Fail(r->Error);
+      if (DGifGetLine(r.G.get(), band.data(), int(w)) == GIF_ERROR) r.Fail();
       f(band.data(), row, std::size_t(1));
     });
     return;
   }
   for (std::size_t first = 0; first < h; first += kBandRows) {
     const std::size_t count = std::min(kBandRows, h - first);
-    if (DGifGetLine(r.G.get(), band.data(), int(w * count)) == GIF_ERROR) Fail(r->Error);
+    if (DGifGetLine(r.G.get(), band.data(), int(w * count)) == GIF_ERROR) r.Fail();
     f(band.data(), first, count);
   }
 }
@@ -314,12 +410,12 @@ class TLzwWriter {
 };
 
 // Writes the frame turned: its descriptor with the turned rectangle, its packed field and own
-// colour table as they stand, and its indices, placed band by band into one turned grid.
-void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame& f,
-                    std::vector<std::uint8_t>& turned, std::vector<std::uint8_t>& band) {
+// colour table as they stand, and its indices, placed band by band into one turned grid. r stands
+// before the frame's coded indices.
+void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame& f) {
   const TGridTurn& t = f.Turn;
   const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
-  turned.resize(w * h);  // every cell is placed
+  std::vector<std::uint8_t> turned(w * h), band;  // every cell is placed
   ForEachBand(r, f.Desc, band, [&](const std::uint8_t* rows, std::size_t first, std::size_t count) {
     t.Place(rows, t.Width, first, count, turned.data(), w);
   });
@@ -328,11 +424,159 @@ void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame&
   PutWord(out, f.Top);
   PutWord(out, int(w));
   PutWord(out, int(h));
-  const std::uint8_t* packed = r.In.p + f.At + 8;
-  out.insert(out.end(), packed, packed + 1 + ColourTableBytes(*packed));
+  out.insert(out.end(), f.Colours.begin(), f.Colours.end());
   auto lzw = std::make_unique<TLzwWriter>(out, f.CodeSize);
   ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) { lzw->Put(turned.data() + row * w, w); });
   lzw->Finish();
+}
+
+// Jobs done on a few threads of their own, each followed, on the thread that gives them and in the
+// order given, by what is done with its result: the frames of a file turned or proved at once,
+// their results written and their faults told in file order. At most a few jobs are under way or
+// waiting, so that what they hold stays bounded. The first error of a job is thrown where its turn
+// comes; no thread outlives the object.
+class TOrderedWork {
+ public:
+  explicit TOrderedWork(std::size_t threads) : max_(threads), limit_(2 * threads + 2) {}
+  TOrderedWork(const TOrderedWork&) = delete;
+  TOrderedWork& operator=(const TOrderedWork&) = delete;
+  ~TOrderedWork() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // work done on a thread of its own where aside, else here and now; then done here in its turn.
+  void Add(std::function<void()> work, std::function<void()> then, bool aside) {
+    order_.push_back(std::make_unique<TJob>(std::move(work), std::move(then)));
+    TJob* job = order_.back().get();
+    if (!aside || max_ == 0 || !Queue(job)) RunHere(*job);
+    while (order_.size() > limit_) Retire();
+  }
+  // Every job done and followed in order.
+  void Finish() {
+    while (!order_.empty()) Retire();
+  }
+  // After an error of the caller: the error of a job given before, if any, is thrown instead, being
+  // the first the file holds.
+  void ThrowEarlier() {
+    if (told_) return;  // the error came from a job in its turn
+    for (const auto& job : order_) {
+      Wait(*job);
+      if (job->Error) std::rethrow_exception(job->Error);
+    }
+  }
+
+ private:
+  struct TJob {
+    TJob(std::function<void()> work, std::function<void()> then)
+        : Work(std::move(work)), Then(std::move(then)) {}
+    std::function<void()> Work, Then;
+    bool Done = false;  // guarded by mutex_ while threads run
+    std::exception_ptr Error;
+  };
+
+  static void RunHere(TJob& job) {
+    try {
+      if (job.Work) job.Work();
+    } catch (...) {
+      job.Error = std::current_exception();
+    }
+    job.Done = true;
+  }
+  // Whether the job was given to a thread (one started for it where there are fewer than max_).
+  bool Queue(TJob* job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (threads_.size() < max_) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {  // no more threads: those there are do the work
+        if (threads_.empty()) return false;
+      }
+    }
+    queue_.push_back(job);
+    wake_.notify_one();
+    return true;
+  }
+  void Serve() {
+    for (;;) {
+      TJob* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        job = queue_.front();
+        queue_.pop_front();
+      }
+      std::exception_ptr error;
+      try {
+        job->Work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->Error = error;
+        job->Done = true;
+      }
+      done_.notify_all();
+    }
+  }
+  void Wait(TJob& job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&job] { return job.Done; });
+  }
+  void Retire() {
+    Wait(*order_.front());
+    const std::unique_ptr<TJob> job = std::move(order_.front());
+    order_.pop_front();
+    try {
+      if (job->Error) std::rethrow_exception(job->Error);
+      if (job->Then) job->Then();
+    } catch (...) {
+      told_ = true;
+      throw;
+    }
+  }
+
+  const std::size_t max_, limit_;
+  std::deque<std::unique_ptr<TJob>> order_;  // the caller's alone, as told_
+  bool told_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<TJob*> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The threads that turn or prove frames: one to a processor, at most 8; none on one processor.
+std::size_t FrameThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n <= 1 ? 0 : std::min(n, 8u);
+}
+
+// Frames of fewer pixels are turned or proved where they are read: a thread would cost more.
+constexpr std::uint64_t kPixelsAside = 16384;
+
+bool WorthAThread(const TFrame& f) {
+  return std::uint64_t(f.Desc.Width) * std::uint64_t(f.Desc.Height) >= kPixelsAside;
+}
+
+// Runs body, handing its frames to work; where body throws, the error of a frame given before is
+// thrown in its place.
+template <class F>
+void InFileOrder(TOrderedWork& work, F&& body) {
+  try {
+    body();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    work.ThrowEarlier();
+    std::rethrow_exception(error);
+  }
+  work.Finish();
 }
 
 bool SameColours(const ColorMapObject* a, const ColorMapObject* b) {
@@ -347,53 +591,88 @@ bool SameColours(const ColorMapObject* a, const ColorMapObject* b) {
       "GIF: the turned file does not read back as the picture turned (" + what + "); it was not written");
 }
 
-// Reads the turned file back with giflib, record by record beside the original, and proves that
-// it is the original turned: the screen, every extension (graphic control: delay, disposal,
-// transparency; loop count, comments) as the turn leaves it, every frame's rectangle, interlacing
-// and colour table, every frame's indices where the turn puts them (the original's decoded a
-// band at a time against the turned frame decoded whole), and the bytes after the trailer.
-void Prove(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& out, int op) {
-  TGifReader was(data, size), now(out.data(), out.size());
+// Whether the bytes of in from at on are those of out from outAt on, to both ends.
+bool SameTail(const TTurnSource& in, std::uint64_t at, TTurnSink& out, std::uint64_t outAt) {
+  if (in.Size() - at != out.Size() - outAt) return false;
+  std::vector<std::uint8_t> a(std::size_t(64) << 10), b(a.size());
+  while (at < in.Size()) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(a.size(), in.Size() - at));
+    in.Read(at, a.data(), n);
+    out.ReadAt(outAt, b.data(), n);
+    if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+    at += n, outAt += n;
+  }
+  return true;
+}
+
+// Reads the turned file back from out with giflib, record by record beside the original read again
+// from in, and proves that it is the original turned: the screen, every extension (graphic
+// control: delay, disposal, transparency; loop count, comments) as the turn leaves it, every
+// frame's rectangle, interlacing and colour table, every frame's indices where the turn puts them
+// (the original's decoded a band at a time against the turned frame decoded whole, frames proved
+// on threads of their own), and the bytes after the trailer.
+void Prove(const TTurnSource& in, TTurnSink& out, int op) {
+  std::mutex outLock;  // the turned file is read from the frames' threads too
+  const TFetch original = SourceFetch(in);
+  const TFetch written = [&out, &outLock](std::uint64_t at, std::uint8_t* to, std::size_t n) {
+    std::lock_guard<std::mutex> lock(outLock);
+    out.ReadAt(at, to, n);
+  };
+  const std::uint64_t outSize = out.Size();
+  std::uint8_t header[2][6];
+  in.Read(0, header[0], 6);
+  out.ReadAt(0, header[1], 6);
+  if (std::memcmp(header[0], header[1], 6) != 0) Unproven("header");
+  TGifReader was(original, 0, in.Size()), now(written, 0, outSize);
   const bool swap = OrientationSwapsSides(op);
-  if (std::memcmp(data, out.data(), 6) != 0) Unproven("header");
   if (now->SWidth != (swap ? was->SHeight : was->SWidth) ||
       now->SHeight != (swap ? was->SWidth : was->SHeight) || now->SColorResolution != was->SColorResolution ||
       now->SBackGroundColor != was->SBackGroundColor || now->AspectByte != was->AspectByte ||
       !SameColours(now->SColorMap, was->SColorMap))
     Unproven("the screen or global colour table");
-  std::vector<std::uint8_t> turned, band;
-  for (int frame = 0;;) {
-    const GifRecordType type = was.NextRecord();
-    if (now.NextRecord() != type) Unproven("records");
-    if (type == TERMINATE_RECORD_TYPE) break;
-    if (type == EXTENSION_RECORD_TYPE) {
-      const TExtension a = TurnedExtension(was, swap), b = ReadExtension(now);
-      if (a.Code != b.Code || a.Blocks != b.Blocks)
-        Unproven("extension before frame " + std::to_string(frame + 1));
-      continue;
+  TOrderedWork work(FrameThreads());
+  InFileOrder(work, [&] {
+    for (int frame = 0;;) {
+      const GifRecordType type = was.NextRecord();
+      if (now.NextRecord() != type) Unproven("records");
+      if (type == TERMINATE_RECORD_TYPE) break;
+      if (type == EXTENSION_RECORD_TYPE) {
+        const TExtension a = TurnedExtension(was, swap), b = ReadExtension(now);
+        if (a.Code != b.Code || a.Blocks != b.Blocks)
+          Unproven("extension before frame " + std::to_string(frame + 1));
+        continue;
+      }
+      if (type != IMAGE_DESC_RECORD_TYPE) continue;
+      ++frame;
+      const std::uint64_t nowAt = now.Position();
+      const TFrame f = ReadFrameHead(was, in, was->SWidth, was->SHeight, op);
+      now.ReadImageDesc();
+      const GifImageDesc& d = now->Image;
+      const TGridTurn& t = f.Turn;
+      const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
+      if (d.Left != f.Left || d.Top != f.Top || std::size_t(d.Width) != w || std::size_t(d.Height) != h ||
+          d.Interlace != f.Desc.Interlace || !SameColours(d.ColorMap, was->Image.ColorMap))
+        Unproven("the place, size, interlacing or colour table of frame " + std::to_string(frame));
+      was.SkipPixels();
+      now.SkipPixels();
+      work.Add(
+          [&, f, nowAt, frame] {
+            TFrameReader a(original, f.At - 1, in.Size()), b(written, nowAt - 1, outSize);
+            const TGridTurn& t = f.Turn;
+            const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
+            std::vector<std::uint8_t> turned(w * h), band;
+            ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) {
+              if (DGifGetLine(b.G.get(), turned.data() + row * w, int(w)) == GIF_ERROR) b.Fail();
+            });
+            ForEachBand(a, f.Desc, band, [&](const std::uint8_t* rows, std::size_t first, std::size_t count) {
+              if (!t.Matches(rows, t.Width, first, count, turned.data(), w))
+                Unproven("the pixels of frame " + std::to_string(frame));
+            });
+          },
+          {}, WorthAThread(f));
     }
-    if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    ++frame;
-    const TFrame f = ReadFrameHead(was, was->SWidth, was->SHeight, op);
-    if (DGifGetImageDesc(now.G.get()) == GIF_ERROR) Fail(now->Error);
-    const GifImageDesc& d = now->Image;
-    const TGridTurn& t = f.Turn;
-    const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
-    if (d.Left != f.Left || d.Top != f.Top || std::size_t(d.Width) != w || std::size_t(d.Height) != h ||
-        d.Interlace != f.Desc.Interlace || !SameColours(d.ColorMap, f.Desc.ColorMap))
-      Unproven("the place, size, interlacing or colour table of frame " + std::to_string(frame));
-    turned.resize(w * h);
-    ForEachStoredRow(h, d.Interlace, [&](std::size_t row) {
-      if (DGifGetLine(now.G.get(), turned.data() + row * w, int(w)) == GIF_ERROR) Fail(now->Error);
-    });
-    ForEachBand(was, f.Desc, band, [&](const std::uint8_t* rows, std::size_t first, std::size_t count) {
-      if (!t.Matches(rows, t.Width, first, count, turned.data(), w))
-        Unproven("the pixels of frame " + std::to_string(frame));
-    });
-  }
-  if (size - was.In.pos != out.size() - now.In.pos ||
-      !std::equal(data + was.In.pos, data + size, out.begin() + std::ptrdiff_t(now.In.pos)))
-    Unproven("the bytes after the trailer");
+  });
+  if (!SameTail(in, was.Position(), out, now.Position())) Unproven("the bytes after the trailer");
 }
 
 }  // namespace
@@ -403,48 +682,76 @@ void SetGifTurnFault(std::function<void(std::vector<std::uint8_t>&)> fault) {
 }
 
 std::vector<std::uint8_t> TurnGif(const std::uint8_t* data, std::size_t size, int turn) {
-  TGifReader r(data, size);
+  TMemorySink out;
+  TurnGif(TTurnSource::Memory(data, size), turn, out);
+  return out.Take();
+}
+
+void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
+  const TFetch original = SourceFetch(in);
+  TGifReader r(original, 0, in.Size());
   const int op = NormalOrientation(turn);
   const bool swap = OrientationSwapsSides(op);
   if (swap && r->AspectByte != 0 && r->AspectByte != kSquarePixels)
     throw EPictureWouldLose(TPictureLoss::Tag, "GIF: a quarter turn would change the shape of its pixels");
   // The header and screen as they stand but for its sides, and the global colour table.
-  const std::size_t globalEnd = kScreenBytes + ColourTableBytes(data[10]);
-  if (r.In.pos != globalEnd) throw EPictureError("GIF: damaged screen descriptor");
-  std::vector<std::uint8_t> out;
-  out.reserve(size + size / 4 + 4096);
-  out.insert(out.end(), data, data + 6);
-  PutWord(out, swap ? r->SHeight : r->SWidth);
-  PutWord(out, swap ? r->SWidth : r->SHeight);
-  out.insert(out.end(), data + 10, data + globalEnd);
-  std::vector<std::uint8_t> turned, band;
+  std::vector<std::uint8_t> head(kScreenBytes);
+  in.Read(0, head.data(), head.size());
+  head.resize(kScreenBytes + ColourTableBytes(head[10]));
+  if (r.Position() != head.size()) throw EPictureError("GIF: damaged screen descriptor");
+  in.Read(kScreenBytes, head.data() + kScreenBytes, head.size() - kScreenBytes);
+  if (swap) {
+    std::swap(head[6], head[8]);
+    std::swap(head[7], head[9]);
+  }
+  out.Append(head.data(), head.size());
   std::uint64_t pixels = 0;
   const std::uint64_t maxPixels = PictureLimits().MaxPixels;
-  for (;;) {
-    const GifRecordType type = r.NextRecord();
-    if (type == TERMINATE_RECORD_TYPE) break;
-    if (type == EXTENSION_RECORD_TYPE) {
-      PutExtension(out, TurnedExtension(r, swap));
-    } else if (type == IMAGE_DESC_RECORD_TYPE) {
-      const TFrame f = ReadFrameHead(r, r->SWidth, r->SHeight, op);
-      pixels += std::uint64_t(f.Desc.Width) * std::uint64_t(f.Desc.Height);
-      if (pixels > maxPixels) throw EPictureError("GIF: the frames hold more pixels than any picture may");
-      PutTurnedFrame(out, r, f, turned, band);
+  TOrderedWork work(FrameThreads());
+  InFileOrder(work, [&] {
+    for (;;) {
+      const GifRecordType type = r.NextRecord();
+      if (type == TERMINATE_RECORD_TYPE) break;
+      if (type == EXTENSION_RECORD_TYPE) {
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        PutExtension(*bytes, TurnedExtension(r, swap));
+        work.Add(
+            {}, [bytes, &out] { out.Append(bytes->data(), bytes->size()); }, false);
+      } else if (type == IMAGE_DESC_RECORD_TYPE) {
+        const TFrame f = ReadFrameHead(r, in, r->SWidth, r->SHeight, op);
+        pixels += std::uint64_t(f.Desc.Width) * std::uint64_t(f.Desc.Height);
+        if (pixels > maxPixels) throw EPictureError("GIF: the frames hold more pixels than any picture may");
+        r.SkipPixels();
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+        work.Add(
+            [&original, &in, f, bytes] {
+              TFrameReader frame(original, f.At - 1, in.Size());
+              PutTurnedFrame(*bytes, frame, f);
+            },
+            [bytes, &out] {
+              out.Append(bytes->data(), bytes->size());
+              *bytes = {};
+            },
+            WorthAThread(f));
+      }
     }
-  }
-  out.push_back(0x3B);
+  });
+  const std::uint8_t trailer = 0x3B;
+  out.Append(&trailer, 1);
   // What follows the trailer (another program's data) stays after it.
-  out.insert(out.end(), data + r.In.pos, data + size);
-  if (TurnFault()) TurnFault()(out);
-  Prove(data, size, out, op);
-  return out;
-}
-
-void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
-  std::vector<std::uint8_t> bytes(std::size_t(in.Size()));
-  in.Read(0, bytes.data(), bytes.size());
-  const std::vector<std::uint8_t> turned = TurnGif(bytes.data(), bytes.size(), turn);
-  out.Append(turned.data(), turned.size());
+  std::vector<std::uint8_t> chunk(std::size_t(64) << 10);
+  for (std::uint64_t at = r.Position(); at < in.Size();) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(chunk.size(), in.Size() - at));
+    in.Read(at, chunk.data(), n);
+    out.Append(chunk.data(), n);
+    at += n;
+  }
+  if (TurnFault()) {
+    std::vector<std::uint8_t> bytes = SinkBytes(out);
+    TurnFault()(bytes);
+    ReplaceSinkBytes(out, bytes);
+  }
+  Prove(in, out, op);
 }
 
 }  // namespace lumetra
