@@ -1,8 +1,10 @@
 // TIFF and GIF files turned as they stand: made here by libtiff and giflib, turned, and read back
 // by the same libraries, page by page and frame by frame.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +21,7 @@
 #include "platform/tests/PictureTestUtil.h"
 #include "platform/turn/GifTurn.h"
 #include "platform/turn/TiffTurn.h"
+#include "platform/turn/TurnStreams.h"
 
 namespace lumetra {
 namespace {
@@ -688,6 +691,14 @@ ColorMapObject* Palette(int seed) {
   return GifMakeMapObject(16, colours);
 }
 
+// Noise: a number for each pixel of each frame, none alike its neighbours.
+unsigned Grain(int x, int y, int frame) {
+  unsigned v = unsigned(x) + unsigned(y) * 65536u + unsigned(frame) * 2654435761u;
+  v = (v ^ (v >> 16)) * 0x45D9F3Bu;
+  v = (v ^ (v >> 16)) * 0x45D9F3Bu;
+  return v ^ (v >> 16);
+}
+
 int WriteGifBytes(GifFileType* g, const GifByteType* data, int n) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
   out->insert(out->end(), data, data + n);
@@ -695,9 +706,9 @@ int WriteGifBytes(GifFileType* g, const GifByteType* data, int n) {
 }
 
 // An animation made by giflib: a screen of w x h, a loop count and a comment, and its frames, each
-// with its graphic control and its indices told apart.
+// with its graphic control and its indices told apart (grainy: as noise, which codes to more bytes).
 std::vector<std::uint8_t> MakeGif(int w, int h, const std::vector<TFrameSpec>& frames,
-                                  const std::function<void(GifFileType*)>& more = {}) {
+                                  const std::function<void(GifFileType*)>& more = {}, bool grainy = false) {
   std::vector<std::uint8_t> out;
   int error = 0;
   GifFileType* g = EGifOpen(&out, WriteGifBytes, &error);
@@ -728,7 +739,8 @@ std::vector<std::uint8_t> MakeGif(int w, int h, const std::vector<TFrameSpec>& f
                                                 std::vector<GifPixelType>(std::size_t(s.Width)));
     for (int y = 0; y < s.Height; ++y)
       for (int x = 0; x < s.Width; ++x)
-        rows[std::size_t(y)][std::size_t(x)] = GifPixelType((x * 3 + y * 5 + int(f)) % 16);
+        rows[std::size_t(y)][std::size_t(x)] =
+            GifPixelType((grainy ? Grain(x, y, int(f)) : unsigned(x * 3 + y * 5 + int(f))) % 16);
     std::vector<int> order;
     if (s.Interlace) {
       for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
@@ -776,6 +788,43 @@ std::vector<std::vector<std::uint8_t>> Blocks(const SavedImage& s) {
   return b;
 }
 
+// That after is before turned by turn, frame by frame: the screen's sides, every frame's graphic
+// control, interlacing and palette kept, and each pixel of a turned frame the one the turn of the
+// whole screen brings there.
+void ExpectTurnedFrames(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                        int turn) {
+  TSlurped was(before), now(after);
+  const int w = was.g->SWidth, h = was.g->SHeight;
+  const bool swap = OrientationSwapsSides(turn);
+  EXPECT_EQ(now.g->SWidth, swap ? h : w);
+  EXPECT_EQ(now.g->SHeight, swap ? w : h);
+  EXPECT_EQ(now.g->SBackGroundColor, was.g->SBackGroundColor);
+  EXPECT_EQ(now.g->SColorResolution, was.g->SColorResolution);
+  ASSERT_EQ(now.g->ImageCount, was.g->ImageCount);
+  const TBitmap32 screenFrom = SourceIndices(w, h, turn);
+  for (int f = 0; f < now.g->ImageCount; ++f) {
+    SCOPED_TRACE(f);
+    const SavedImage &a = was.g->SavedImages[f], &b = now.g->SavedImages[f];
+    EXPECT_EQ(Blocks(a), Blocks(b));  // graphic control: delay, disposal, transparency
+    EXPECT_EQ(a.ImageDesc.Interlace, b.ImageDesc.Interlace);
+    ASSERT_EQ(a.ImageDesc.ColorMap != nullptr, b.ImageDesc.ColorMap != nullptr);
+    if (a.ImageDesc.ColorMap) {
+      EXPECT_EQ(std::memcmp(a.ImageDesc.ColorMap->Colors, b.ImageDesc.ColorMap->Colors, 16 * 3), 0);
+    }
+    const GifImageDesc &da = a.ImageDesc, &db = b.ImageDesc;
+    EXPECT_EQ(db.Width * db.Height, da.Width * da.Height);
+    int wrong = 0;
+    for (int y = 0; y < db.Height; ++y)
+      for (int x = 0; x < db.Width; ++x) {
+        const int i = int(screenFrom.ScanLine(db.Top + y)[db.Left + x]);
+        const int sx = i % w - da.Left, sy = i / w - da.Top;
+        wrong += sx < 0 || sy < 0 || sx >= da.Width || sy >= da.Height ||
+                 b.RasterBits[y * db.Width + x] != a.RasterBits[sy * da.Width + sx];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Every frame turned with the screen: its indices moved, its rectangle where they now lie, its
 // delay, disposal, transparency, palette and interlacing kept, the loop count and the comment
 // kept; four quarter turns, or two half turns, give back the very file.
@@ -792,36 +841,7 @@ TEST(GifTurn, EveryFrameTurnsWithTheScreenAndKeepsAllItHolds) {
     SCOPED_TRACE(turn);
     std::vector<std::uint8_t> after;
     ASSERT_NO_THROW(after = TurnGif(before.data(), before.size(), turn));
-    TSlurped was(before), now(after);
-    const bool swap = OrientationSwapsSides(turn);
-    EXPECT_EQ(now.g->SWidth, swap ? h : w);
-    EXPECT_EQ(now.g->SHeight, swap ? w : h);
-    EXPECT_EQ(now.g->SBackGroundColor, 3);
-    EXPECT_EQ(now.g->SColorResolution, was.g->SColorResolution);
-    ASSERT_EQ(now.g->ImageCount, int(frames.size()));
-    const TBitmap32 screenFrom = SourceIndices(w, h, turn);
-    for (int f = 0; f < now.g->ImageCount; ++f) {
-      SCOPED_TRACE(f);
-      const SavedImage &a = was.g->SavedImages[f], &b = now.g->SavedImages[f];
-      EXPECT_EQ(Blocks(a), Blocks(b));  // graphic control: delay, disposal, transparency
-      EXPECT_EQ(a.ImageDesc.Interlace, b.ImageDesc.Interlace);
-      ASSERT_EQ(a.ImageDesc.ColorMap != nullptr, b.ImageDesc.ColorMap != nullptr);
-      if (a.ImageDesc.ColorMap) {
-        EXPECT_EQ(std::memcmp(a.ImageDesc.ColorMap->Colors, b.ImageDesc.ColorMap->Colors, 16 * 3), 0);
-      }
-      // Each pixel of the turned frame is the one the turn of the whole screen brings there.
-      const GifImageDesc &da = a.ImageDesc, &db = b.ImageDesc;
-      EXPECT_EQ(db.Width * db.Height, da.Width * da.Height);
-      int wrong = 0;
-      for (int y = 0; y < db.Height; ++y)
-        for (int x = 0; x < db.Width; ++x) {
-          const int i = int(screenFrom.ScanLine(db.Top + y)[db.Left + x]);
-          const int sx = i % w - da.Left, sy = i / w - da.Top;
-          wrong += sx < 0 || sy < 0 || sx >= da.Width || sy >= da.Height ||
-                   b.RasterBits[y * db.Width + x] != a.RasterBits[sy * da.Width + sx];
-        }
-      EXPECT_EQ(wrong, 0);
-    }
+    ExpectTurnedFrames(before, after, turn);
     EXPECT_EQ(LoadPictureFromMemory(after.data(), after.size()),
               ApplyOrientation(LoadPictureFromMemory(before.data(), before.size()), turn));
   }
@@ -1007,6 +1027,225 @@ TEST(GifTurn, ATurnedFileThatDoesNotReadBackAsTheTurnIsRefused) {
     }
     SetGifTurnFault({});
     EXPECT_NO_THROW(TurnGif(c.file.data(), c.file.size(), 6));
+  }
+}
+
+// ------------------------------------------------------ GIF: read and written as files
+
+// A file open through its descriptor for the test's life.
+struct TOpenFile {
+  TOpenFile(const std::string& path, int flags) : Fd(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+    EXPECT_GE(Fd, 0) << path;
+  }
+  ~TOpenFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+  int Fd;
+};
+
+// The turn of the photo file at path (read through its descriptor, of size bytes as it was
+// opened) written into the file at turnedPath through its descriptor.
+void TurnGifFile(const std::string& path, std::uint64_t size, int turn, const std::string& turnedPath) {
+  const TOpenFile photo(path, O_RDONLY), turned(turnedPath, O_RDWR | O_CREAT | O_TRUNC);
+  TFileSink sink(turned.Fd);
+  TurnGif(TTurnSource::File(photo.Fd, size), turn, sink);
+  sink.Flush();
+}
+
+// An animation of count frames on a screen of w x h, the first the whole screen, the others told
+// apart by their places and sizes, every third interlaced, every other with colours of its own.
+std::vector<std::uint8_t> ManyFrames(int count, int w, int h, bool grainy = false) {
+  std::vector<TFrameSpec> frames;
+  for (int f = 0; f < count; ++f)
+    frames.push_back({f % 7, f % 5, w - f % 7 - f % 3, h - f % 5 - f % 4, f, f % 4, f % 2 ? f % 16 : -1,
+                      f % 3 == 1, f % 2 == 0});
+  return MakeGif(w, h, frames, {}, grainy);
+}
+
+// The files the turn reads and writes through descriptors: whatever the frames' shapes (one frame,
+// small ones turned where they are read, large ones turned on threads of their own, interlaced,
+// with colours of their own, indices beyond the colour table, bytes after the trailer), the file
+// written is, byte for byte, the turn made in memory.
+TEST(GifTurn, ATurnThroughFilesWritesTheBytesOfTheTurnInMemory) {
+  TTempDir dir;
+  std::vector<std::uint8_t> withTail =
+      MakeGif(12, 12, {{0, 0, 12, 12, 10, DISPOSE_DO_NOT, -1, false, false}});
+  withTail.insert(withTail.end(), 70000, 't');
+  std::vector<GifPixelType> ramp(9 * 7);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = GifPixelType(i * 37 % 256);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"one frame", MakeGif(7, 5, {{0, 0, 7, 5, 0, 0, -1, false, false}})},
+      {"small frames", MakeGif(23, 17,
+                               {{0, 0, 23, 17, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, false, false},
+                                {3, 2, 9, 5, 25, DISPOSE_BACKGROUND, 4, true, true},
+                                {20, 11, 3, 6, 7, DISPOSE_PREVIOUS, 0, false, true}})},
+      {"large frames", ManyFrames(12, 190, 130)},
+      {"indices beyond the table", GifBeyondItsTable(9, 7, ramp, 4)},
+      {"bytes after the trailer", withTail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "photo.gif", c.file);
+    for (int turn = 1; turn <= 8; ++turn) {
+      SCOPED_TRACE(turn);
+      ASSERT_NO_THROW(TurnGifFile(dir / "photo.gif", c.file.size(), turn, dir / "turned.gif"));
+      EXPECT_EQ(ReadBytes(dir / "turned.gif"), TurnGif(c.file.data(), c.file.size(), turn));
+    }
+    EXPECT_EQ(ReadBytes(dir / "photo.gif"), c.file);
+  }
+}
+
+// A photo cut short as it is read (it shrank since it was opened: at its screen, its colour table,
+// inside a frame, at its trailer, in what follows the trailer) is refused as a picture that cannot
+// be read, with what befell it, and nothing is given out as its turn.
+TEST(GifTurn, APhotoCutShortAsItIsReadIsRefused) {
+  TTempDir dir;
+  std::vector<std::uint8_t> file = ManyFrames(6, 190, 130);
+  const std::size_t trailer = file.size() - 1;
+  file.insert(file.end(), 5000, 't');
+  for (const std::size_t cut : {std::size_t(10), std::size_t(40), file.size() / 3, file.size() / 2, trailer,
+                                trailer + 1, file.size() - 1}) {
+    SCOPED_TRACE(cut);
+    WriteBytes(dir / "photo.gif", file);
+    const TOpenFile photo(dir / "photo.gif", O_RDONLY),
+        turned(dir / "turned.gif", O_RDWR | O_CREAT | O_TRUNC);
+    const TTurnSource source = TTurnSource::File(photo.Fd, file.size());
+    ASSERT_EQ(::truncate((dir / "photo.gif").c_str(), off_t(cut)), 0);
+    TFileSink sink(turned.Fd);
+    try {
+      TurnGif(source, 6, sink);
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EPictureError& e) {
+      EXPECT_NE(std::string(e.what()).find("ends early"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A turned file that gets the sink's bytes only through Append and WriteAt, and tells the largest
+// piece written at once; before its first bytes are written, first is done.
+class TWatchedSink final : public TTurnSink {
+ public:
+  explicit TWatchedSink(std::function<void()> first) : first_(std::move(first)) {}
+  void Append(const void* data, std::size_t n) override {
+    if (first_) std::exchange(first_, {})();
+    largest = std::max(largest, n);
+    bytes_.Append(data, n);
+    size_ = bytes_.Size();
+  }
+  void WriteAt(std::uint64_t at, const void* data, std::size_t n) override { bytes_.WriteAt(at, data, n); }
+  void ReadAt(std::uint64_t at, void* to, std::size_t n) override { bytes_.ReadAt(at, to, n); }
+  void Truncate(std::uint64_t size) override {
+    bytes_.Truncate(size);
+    size_ = bytes_.Size();
+  }
+  std::vector<std::uint8_t> Take() { return bytes_.Take(); }
+  std::size_t largest = 0;
+
+ private:
+  std::function<void()> first_;
+  TMemorySink bytes_;
+};
+
+// The turned file is written as the photo is read, frame by frame: its first bytes are written
+// before the photo's last are read (here the photo is still being written until then), and no
+// piece written at once holds more than a frame.
+TEST(GifTurn, TheTurnedFileIsWrittenAsThePhotoIsRead) {
+  TTempDir dir;
+  const std::vector<std::uint8_t> file = ManyFrames(16, 190, 130, true);
+  ASSERT_GT(file.size(), std::size_t(200000));  // half of it more than a buffer of reading
+  const std::size_t half = file.size() / 2;
+  WriteBytes(dir / "photo.gif", std::vector<std::uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(half)));
+  const TOpenFile photo(dir / "photo.gif", O_RDWR);
+  TWatchedSink sink([&] {
+    ASSERT_EQ(::pwrite(photo.Fd, file.data() + half, file.size() - half, off_t(half)),
+              ssize_t(file.size() - half));
+  });
+  ASSERT_NO_THROW(TurnGif(TTurnSource::File(photo.Fd, file.size()), 6, sink));
+  EXPECT_LE(sink.largest, std::size_t(190 * 130 * 2));
+  EXPECT_EQ(sink.Take(), TurnGif(file.data(), file.size(), 6));
+}
+
+// Through files too, a turned file spoilt before it is read back (a colour, the pixels) is refused
+// with the reason, and the same photo unspoilt turns.
+TEST(GifTurn, ASpoiltTurnThroughFilesIsRefused) {
+  TTempDir dir;
+  const std::vector<std::uint8_t> file = ManyFrames(5, 190, 130);
+  WriteBytes(dir / "photo.gif", file);
+  const std::vector<std::uint8_t> otherWay = TurnGif(file.data(), file.size(), 8);
+  const struct {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> fault;
+    const char* reason;
+  } cases[] = {
+      {"colour", [](std::vector<std::uint8_t>& out) { out[13] ^= 1; }, "global colour table"},
+      {"pixels", [&](std::vector<std::uint8_t>& out) { out = otherWay; }, "pixels of frame 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetGifTurnFault(c.fault);
+    try {
+      TurnGifFile(dir / "photo.gif", file.size(), 6, dir / "turned.gif");
+      ADD_FAILURE() << "turned";
+    } catch (const EPictureWouldLose& e) {
+      EXPECT_NE(std::string(e.what()).find("does not read back"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    SetGifTurnFault({});
+  }
+  EXPECT_NO_THROW(TurnGifFile(dir / "photo.gif", file.size(), 6, dir / "turned.gif"));
+}
+
+// ----------------------------------------------------------- GIF: frames turned at once
+
+// An animation of many large frames, turned and proved on several threads at once: every frame
+// turned as the screen is, and what is wrong told as the file holds it, the first frame first
+// (the frames turned the other way: frame 1; a frame's indices damaged before a later extension
+// that would be refused: the damage).
+TEST(GifTurn, ManyFramesTurnedAtOnceComeOutInTheirOrder) {
+  const std::vector<std::uint8_t> before = ManyFrames(40, 160, 120);
+  for (const int turn : {6, 3, 5}) {
+    SCOPED_TRACE(turn);
+    std::vector<std::uint8_t> after;
+    ASSERT_NO_THROW(after = TurnGif(before.data(), before.size(), turn));
+    ExpectTurnedFrames(before, after, turn);
+  }
+  const std::vector<std::uint8_t> otherWay = TurnGif(before.data(), before.size(), 8);
+  SetGifTurnFault([&](std::vector<std::uint8_t>& out) { out = otherWay; });
+  try {
+    TurnGif(before.data(), before.size(), 6);
+    ADD_FAILURE() << "turned";
+  } catch (const EPictureWouldLose& e) {
+    EXPECT_NE(std::string(e.what()).find("pixels of frame 1)"), std::string::npos) << e.what();
+  }
+  SetGifTurnFault({});
+  // The second frame's first block of coded indices made codes no encoder gives, and plain text
+  // drawn after the last frame.
+  std::vector<std::uint8_t> damaged = ManyFrames(3, 160, 120);
+  const std::uint8_t control[] = {0x21, 0xF9, 0x04};
+  auto at = damaged.begin();
+  for (int i = 0; i < 2; ++i) at = std::search(at + 1, damaged.end(), std::begin(control), std::end(control));
+  ASSERT_NE(at, damaged.end());
+  const std::size_t desc = std::size_t(at - damaged.begin()) + 8;
+  ASSERT_EQ(damaged[desc], 0x2C);
+  const std::size_t block = desc + 11 + (damaged[desc + 9] & 0x80 ? 3u << ((damaged[desc + 9] & 7) + 1) : 0u);
+  std::fill_n(damaged.begin() + std::ptrdiff_t(block + 1), damaged[block], 0xFF);
+  damaged.pop_back();
+  const std::uint8_t text[] = {0x21, 0x01, 12, 0, 0, 0, 0, 8, 0, 6, 0, 8, 6, 1, 0, 0, 0x3B};
+  damaged.insert(damaged.end(), std::begin(text), std::end(text));
+  try {
+    TurnGif(damaged.data(), damaged.size(), 6);
+    ADD_FAILURE() << "turned";
+  } catch (const EPictureWouldLose& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const EPictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("GIF: "), std::string::npos) << e.what();
   }
 }
 

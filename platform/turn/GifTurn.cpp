@@ -63,7 +63,7 @@ class TByteStream {
       if (pos_ < bufferAt_ || pos_ >= bufferAt_ + bufferLength_) {
         try {
           bufferLength_ = std::size_t(std::min<std::uint64_t>(kBufferBytes, end_ - pos_));
-          buffer_.resize(kBufferBytes);
+          if (buffer_.size() < bufferLength_) buffer_.resize(bufferLength_);
           bufferAt_ = pos_;
           fetch_(pos_, buffer_.data(), bufferLength_);
         } catch (...) {
