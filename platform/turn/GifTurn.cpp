@@ -28,9 +28,8 @@ constexpr int kPlainTextCode = 0x01;
 constexpr std::string_view kXmpApplication = "XMP DataXMP";
 // The aspect byte of square pixels ((49 + 15) / 64); 0 says nothing of them.
 constexpr unsigned kSquarePixels = 49;
-// The bytes of the header and logical screen descriptor, and of an image descriptor after its
-// separator.
-constexpr std::size_t kScreenBytes = 13, kImageBytes = 9;
+// The bytes of the header and logical screen descriptor.
+constexpr std::size_t kScreenBytes = 13;
 // Rows of a frame decoded at a time.
 constexpr std::size_t kBandRows = 64;
 
@@ -148,18 +147,22 @@ struct TGifReader {
   std::unique_ptr<GifFileType, TCloseReader> G;
 };
 
-// The screen of a frame read alone (FrameReader): one pixel, no colour table.
+// The screen of a frame read alone (TFrameReader): one pixel, no colour table.
 std::vector<std::uint8_t> ScreenOfItsOwn() {
   return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
 }
 
 // giflib reading the one frame whose separator lies at at in a file of end bytes, as the only
-// frame of a screen of its own, from its image descriptor on.
+// frame of a screen of its own, from its image descriptor on: a frame of the sides and interlacing
+// read there before (the file has not changed since).
 struct TFrameReader : TGifReader {
-  TFrameReader(const TFetch& fetch, std::uint64_t at, std::uint64_t end)
+  TFrameReader(const TFetch& fetch, std::uint64_t at, std::uint64_t end, int width, int height,
+               bool interlace)
       : TGifReader(fetch, at, end, ScreenOfItsOwn()) {
     if (NextRecord() != IMAGE_DESC_RECORD_TYPE) throw EPictureError("GIF: damaged frame");
     ReadImageDesc();
+    if (G->Image.Width != width || G->Image.Height != height || G->Image.Interlace != interlace)
+      throw EPictureError("GIF: the file changed as it was read");
   }
 };
 
@@ -657,9 +660,10 @@ void Prove(const TTurnSource& in, TTurnSink& out, int op) {
       now.SkipPixels();
       work.Add(
           [&, f, nowAt, frame] {
-            TFrameReader a(original, f.At - 1, in.Size()), b(written, nowAt - 1, outSize);
             const TGridTurn& t = f.Turn;
             const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
+            TFrameReader a(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height, f.Desc.Interlace),
+                b(written, nowAt - 1, outSize, int(w), int(h), f.Desc.Interlace);
             std::vector<std::uint8_t> turned(w * h), band;
             ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) {
               if (DGifGetLine(b.G.get(), turned.data() + row * w, int(w)) == GIF_ERROR) b.Fail();
@@ -725,7 +729,8 @@ void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
         auto bytes = std::make_shared<std::vector<std::uint8_t>>();
         work.Add(
             [&original, &in, f, bytes] {
-              TFrameReader frame(original, f.At - 1, in.Size());
+              TFrameReader frame(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height,
+                                 f.Desc.Interlace);
               PutTurnedFrame(*bytes, frame, f);
             },
             [bytes, &out] {
