@@ -418,9 +418,10 @@ class TLzwWriter {
 void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame& f) {
   const TGridTurn& t = f.Turn;
   const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
-  std::vector<std::uint8_t> turned(w * h), band;  // every cell is placed
+  const auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(w * h);  // every cell is placed
+  std::vector<std::uint8_t> band;
   ForEachBand(r, f.Desc, band, [&](const std::uint8_t* rows, std::size_t first, std::size_t count) {
-    t.Place(rows, t.Width, first, count, turned.data(), w);
+    t.Place(rows, t.Width, first, count, turned.get(), w);
   });
   out.push_back(0x2C);
   PutWord(out, f.Left);
@@ -429,7 +430,7 @@ void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame&
   PutWord(out, int(h));
   out.insert(out.end(), f.Colours.begin(), f.Colours.end());
   auto lzw = std::make_unique<TLzwWriter>(out, f.CodeSize);
-  ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) { lzw->Put(turned.data() + row * w, w); });
+  ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) { lzw->Put(turned.get() + row * w, w); });
   lzw->Finish();
 }
 
@@ -664,12 +665,13 @@ void Prove(const TTurnSource& in, TTurnSink& out, int op) {
             const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
             TFrameReader a(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height, f.Desc.Interlace),
                 b(written, nowAt - 1, outSize, int(w), int(h), f.Desc.Interlace);
-            std::vector<std::uint8_t> turned(w * h), band;
+            const auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(w * h);  // every row read
+            std::vector<std::uint8_t> band;
             ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) {
-              if (DGifGetLine(b.G.get(), turned.data() + row * w, int(w)) == GIF_ERROR) b.Fail();
+              if (DGifGetLine(b.G.get(), turned.get() + row * w, int(w)) == GIF_ERROR) b.Fail();
             });
             ForEachBand(a, f.Desc, band, [&](const std::uint8_t* rows, std::size_t first, std::size_t count) {
-              if (!t.Matches(rows, t.Width, first, count, turned.data(), w))
+              if (!t.Matches(rows, t.Width, first, count, turned.get(), w))
                 Unproven("the pixels of frame " + std::to_string(frame));
             });
           },
@@ -725,10 +727,14 @@ void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
         const TFrame f = ReadFrameHead(r, in, r->SWidth, r->SHeight, op);
         pixels += std::uint64_t(f.Desc.Width) * std::uint64_t(f.Desc.Height);
         if (pixels > maxPixels) throw EPictureError("GIF: the frames hold more pixels than any picture may");
+        const std::uint64_t codedAt = r.Position();
         r.SkipPixels();
+        // The frame coded again takes about the bytes it took.
+        const std::size_t coded = std::size_t(r.Position() - codedAt);
         auto bytes = std::make_shared<std::vector<std::uint8_t>>();
         work.Add(
-            [&original, &in, f, bytes] {
+            [&original, &in, f, bytes, coded] {
+              bytes->reserve(16 + f.Colours.size() + coded + coded / 8);
               TFrameReader frame(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height,
                                  f.Desc.Interlace);
               PutTurnedFrame(*bytes, frame, f);
