@@ -239,9 +239,10 @@ BENCHMARK(BM_TurnJpegOfManyMarkers)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(ben
 // A 200-frame 800 x 600 animation turned a quarter clockwise in its file, as Rotate does it, and
 // gifsicle's --rotate-90 on the very same file for comparison. The frames are photo-like (smooth
 // light dithered with noise into 256 colours, so LZW codes them as it would a photo): full frames
-// and smaller rectangles in turn. Goal: at least as fast as gifsicle, holding no more than a turned
-// frame and a band beside the files (measure peak memory with /usr/bin/time -v and
-// --benchmark_filter=BM_TurnGifAnimation$; gifsicle's is given as a counter).
+// and smaller rectangles in turn. The file is read and written as the turn goes, frames turned and
+// proved a few at once on threads of their own. Goal: clearly faster than gifsicle, holding no more
+// than a few turned frames (one to a thread) beside the files (measure peak memory with
+// /usr/bin/time -v and --benchmark_filter=BM_TurnGifAnimation$; gifsicle's is given as a counter).
 
 int WriteGifToVector(GifFileType* g, const GifByteType* data, int n) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
