@@ -1172,6 +1172,41 @@ TEST(GifTurn, TheTurnedFileIsWrittenAsThePhotoIsRead) {
   EXPECT_EQ(sink.Take(), TurnGif(file.data(), file.size(), 6));
 }
 
+// A comment of more than a megabyte is not held whole: it is written as it is read, once the frames
+// before it are, kept byte for byte (the turn turned back is the very file), and a byte of it
+// spoilt in the turned file is found.
+TEST(GifTurn, ALongCommentIsWrittenAsItIsRead) {
+  std::string comment(3 << 19, ' ');
+  for (std::size_t i = 0; i < comment.size(); ++i) comment[i] = char('a' + i * 7 % 26);
+  const auto withComment = [&](GifFileType* g) {
+    EGifPutExtensionLeader(g, COMMENT_EXT_FUNC_CODE);
+    for (std::size_t at = 0; at < comment.size(); at += 255)
+      EGifPutExtensionBlock(g, int(std::min<std::size_t>(255, comment.size() - at)), comment.data() + at);
+    EGifPutExtensionTrailer(g);
+  };
+  std::vector<TFrameSpec> frames;
+  for (int f = 0; f < 6; ++f) frames.push_back({0, 0, 160, 120, f, DISPOSE_DO_NOT, -1, f % 2 == 1, false});
+  const std::vector<std::uint8_t> before = MakeGif(160, 120, frames, withComment);
+  TWatchedSink sink({});
+  ASSERT_NO_THROW(TurnGif(TTurnSource::Memory(before.data(), before.size()), 6, sink));
+  EXPECT_LT(sink.largest, comment.size());
+  const std::vector<std::uint8_t> after = sink.Take();
+  EXPECT_EQ(TurnGif(after.data(), after.size(), 8), before);
+  const std::size_t deep =
+      std::size_t(std::search(after.begin(), after.end(), comment.begin(), comment.begin() + 200) -
+                  after.begin()) +
+      comment.size() * 5 / 6;
+  ASSERT_LT(deep, after.size());
+  SetGifTurnFault([deep](std::vector<std::uint8_t>& out) { out[deep] ^= 1; });
+  try {
+    TurnGif(before.data(), before.size(), 6);
+    ADD_FAILURE() << "turned";
+  } catch (const EPictureWouldLose& e) {
+    EXPECT_NE(std::string(e.what()).find("extension before frame 1"), std::string::npos) << e.what();
+  }
+  SetGifTurnFault({});
+}
+
 // Through files too, a turned file spoilt before it is read back (a colour, the pixels) is refused
 // with the reason, and the same photo unspoilt turns.
 TEST(GifTurn, ASpoiltTurnThroughFilesIsRefused) {

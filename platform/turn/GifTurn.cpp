@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -172,14 +173,51 @@ struct TExtension {
   std::vector<std::vector<std::uint8_t>> Blocks;
 };
 
-TExtension ReadExtension(TGifReader& r) {
-  TExtension e;
-  GifByteType* block = nullptr;
-  if (DGifGetExtension(r.G.get(), &e.Code, &block) == GIF_ERROR) r.Fail();
-  while (block) {
-    e.Blocks.emplace_back(block + 1, block + 1 + block[0]);
-    if (DGifGetExtensionNext(r.G.get(), &block) == GIF_ERROR) r.Fail();
+// An extension read a block at a time: its code, and the block at hand (its length first; null
+// after the last).
+class TExtensionBlocks {
+ public:
+  explicit TExtensionBlocks(TGifReader& r) : r_(r) {
+    if (DGifGetExtension(r.G.get(), &Code, &block_) == GIF_ERROR) r.Fail();
   }
+  const GifByteType* Block() const { return block_; }
+  void Advance() {
+    if (DGifGetExtensionNext(r_.G.get(), &block_) == GIF_ERROR) r_.Fail();
+  }
+  int Code = 0;
+
+ private:
+  TGifReader& r_;
+  GifByteType* block_ = nullptr;
+};
+
+// Extensions of more bytes than this (but XMP packets) are not held whole: the rest of their blocks
+// are written or compared as they are read.
+constexpr std::size_t kHeldExtensionBytes = std::size_t(1) << 20;
+
+// The blocks of x from the one at hand on added to e, without their lengths, until those added
+// hold most bytes or more (where they do, x is left at the next).
+void ReadBlocks(TExtensionBlocks& x, TExtension& e, std::size_t most) {
+  e.Code = x.Code;
+  for (std::size_t held = 0; x.Block() && held < most; x.Advance()) {
+    const GifByteType* b = x.Block();
+    e.Blocks.emplace_back(b + 1, b + 1 + b[0]);
+    held += b[0] + std::size_t(1);
+  }
+}
+
+bool IsXmp(const TExtension& e) {
+  return e.Code == APPLICATION_EXT_FUNC_CODE && !e.Blocks.empty() &&
+         std::string_view(reinterpret_cast<const char*>(e.Blocks[0].data()), e.Blocks[0].size()) ==
+             kXmpApplication;
+}
+
+// The extension x as far as it is held: its first blocks, or all of it where it is small or holds
+// an XMP packet (which is rewritten whole).
+TExtension HeldExtension(TExtensionBlocks& x) {
+  TExtension e;
+  ReadBlocks(x, e, kHeldExtensionBytes);
+  if (IsXmp(e)) ReadBlocks(x, e, SIZE_MAX);
   return e;
 }
 
@@ -213,16 +251,13 @@ void TurnXmpBlocks(std::vector<std::vector<std::uint8_t>>& blocks, bool swapSide
 
 // The extension as the turned file holds it: refused where it cannot be kept true, an XMP packet
 // made to agree with the turned pixels, any other as it stands.
-TExtension TurnedExtension(TGifReader& r, bool swapSides) {
-  TExtension e = ReadExtension(r);
+TExtension TurnedExtension(TExtension e, bool swapSides) {
   switch (e.Code) {
     case GRAPHICS_EXT_FUNC_CODE:
     case COMMENT_EXT_FUNC_CODE:
       return e;
     case APPLICATION_EXT_FUNC_CODE:
-      if (!e.Blocks.empty() && std::string_view(reinterpret_cast<const char*>(e.Blocks[0].data()),
-                                                e.Blocks[0].size()) == kXmpApplication)
-        TurnXmpBlocks(e.Blocks, swapSides);
+      if (IsXmp(e)) TurnXmpBlocks(e.Blocks, swapSides);
       return e;
     case kPlainTextCode:
       throw EPictureWouldLose(TPictureLoss::Tag, "GIF: text drawn at places of the screen cannot be turned");
@@ -311,14 +346,15 @@ void PutWord(std::vector<std::uint8_t>& out, int v) {
   out.push_back(std::uint8_t(v >> 8));
 }
 
-void PutExtension(std::vector<std::uint8_t>& out, const TExtension& e) {
+// The extension's introducer, code and blocks; its terminator where whole.
+void PutExtension(std::vector<std::uint8_t>& out, const TExtension& e, bool whole) {
   out.push_back(0x21);
   out.push_back(std::uint8_t(e.Code));
   for (const auto& b : e.Blocks) {
     out.push_back(std::uint8_t(b.size()));
     out.insert(out.end(), b.begin(), b.end());
   }
-  out.push_back(0);
+  if (whole) out.push_back(0);
 }
 
 // The LZW coding of a frame's indices as GIF stores them, with the minimum code size given (so
@@ -641,9 +677,16 @@ void Prove(const TTurnSource& in, TTurnSink& out, int op) {
       if (now.NextRecord() != type) Unproven("records");
       if (type == TERMINATE_RECORD_TYPE) break;
       if (type == EXTENSION_RECORD_TYPE) {
-        const TExtension a = TurnedExtension(was, swap), b = ReadExtension(now);
-        if (a.Code != b.Code || a.Blocks != b.Blocks)
-          Unproven("extension before frame " + std::to_string(frame + 1));
+        TExtensionBlocks x(was), y(now);
+        const TExtension a = TurnedExtension(HeldExtension(x), swap), b = HeldExtension(y);
+        bool same = a.Code == b.Code && a.Blocks == b.Blocks;
+        // The rest of a long one, block by block.
+        while (same && (x.Block() || y.Block())) {
+          same =
+              x.Block() && y.Block() && std::memcmp(x.Block(), y.Block(), x.Block()[0] + std::size_t(1)) == 0;
+          if (same) x.Advance(), y.Advance();
+        }
+        if (!same) Unproven("extension before frame " + std::to_string(frame + 1));
         continue;
       }
       if (type != IMAGE_DESC_RECORD_TYPE) continue;
@@ -719,10 +762,21 @@ void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
       const GifRecordType type = r.NextRecord();
       if (type == TERMINATE_RECORD_TYPE) break;
       if (type == EXTENSION_RECORD_TYPE) {
+        TExtensionBlocks x(r);
         auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-        PutExtension(*bytes, TurnedExtension(r, swap));
-        work.Add(
-            {}, [bytes, &out] { out.Append(bytes->data(), bytes->size()); }, false);
+        const TExtension e = TurnedExtension(HeldExtension(x), swap);
+        PutExtension(*bytes, e, !x.Block());
+        if (!x.Block()) {
+          work.Add(
+              {}, [bytes, &out] { out.Append(bytes->data(), bytes->size()); }, false);
+          continue;
+        }
+        // A long one is written through once what comes before it is written.
+        work.Finish();
+        out.Append(bytes->data(), bytes->size());
+        for (; x.Block(); x.Advance()) out.Append(x.Block(), x.Block()[0] + std::size_t(1));
+        const std::uint8_t terminator = 0;
+        out.Append(&terminator, 1);
       } else if (type == IMAGE_DESC_RECORD_TYPE) {
         const TFrame f = ReadFrameHead(r, in, r->SWidth, r->SHeight, op);
         pixels += std::uint64_t(f.Desc.Width) * std::uint64_t(f.Desc.Height);
