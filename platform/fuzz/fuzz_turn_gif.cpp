@@ -68,10 +68,38 @@ std::vector<std::vector<std::uint8_t>> KeptBlocks(const ExtensionBlock* blocks, 
   return kept;
 }
 
+// Whether giflib's whole reading (DGifSlurp) reads the file as its records stand: after an
+// extension without blocks it reads one block more, the next record's first bytes, and so takes the
+// file for another.
+bool SlurpReadsItsRecords(const std::uint8_t* data, std::size_t size) {
+  TBytes in{data, size, 0};
+  int error = 0;
+  GifFileType* g = DGifOpen(&in, ReadBytes, &error);
+  if (!g) return false;
+  bool read = true;
+  GifRecordType type;
+  while (read && DGifGetRecordType(g, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (type == EXTENSION_RECORD_TYPE) {
+      read = DGifGetExtension(g, &code, &block) == GIF_OK && block;
+      while (read && block) read = DGifGetExtensionNext(g, &block) == GIF_OK;
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      read = DGifGetImageDesc(g) == GIF_OK && DGifGetCode(g, &code, &block) == GIF_OK;
+      while (read && block) read = DGifGetCodeNext(g, &block) == GIF_OK;
+    }
+  }
+  DGifCloseFile(g, &error);
+  return read;
+}
+
 // Whether turned is data's file turned by op, frame by frame.
 bool IsTurned(const std::uint8_t* data, std::size_t size, const std::vector<std::uint8_t>& turned, int op) {
+  // Where giflib's whole reading refuses what the turner read record by record, or reads it as
+  // another file, it cannot judge the turn.
+  if (!SlurpReadsItsRecords(data, size)) return true;
   TSlurp was(data, size);
-  if (!was.G) return true;  // giflib's whole reading refuses what the turner read record by record
+  if (!was.G) return true;
   TSlurp now(turned.data(), turned.size());
   if (!now.G) return false;
   const GifFileType &a = *was.G, &b = *now.G;
