@@ -477,7 +477,9 @@ void PutTurnedFrame(std::vector<std::uint8_t>& out, TGifReader& r, const TFrame&
 // comes; no thread outlives the object.
 class TOrderedWork {
  public:
-  explicit TOrderedWork(std::size_t threads) : max_(threads), limit_(2 * threads + 2) {}
+  explicit TOrderedWork(std::size_t threads) : max_(threads), limit_(2 * threads + 2) {
+    threads_.reserve(max_);
+  }
   TOrderedWork(const TOrderedWork&) = delete;
   TOrderedWork& operator=(const TOrderedWork&) = delete;
   ~TOrderedWork() {
@@ -493,7 +495,12 @@ class TOrderedWork {
   void Add(std::function<void()> work, std::function<void()> then, bool aside) {
     order_.push_back(std::make_unique<TJob>(std::move(work), std::move(then)));
     TJob* job = order_.back().get();
-    if (!aside || max_ == 0 || !Queue(job)) RunHere(*job);
+    bool queued = false;
+    try {
+      queued = aside && max_ > 0 && Queue(job);
+    } catch (...) {  // no room to queue it: done here
+    }
+    if (!queued) RunHere(*job);
     while (order_.size() > limit_) Retire();
   }
   // Every job done and followed in order.
