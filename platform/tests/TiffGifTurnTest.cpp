@@ -1,8 +1,10 @@
 // TIFF and GIF files turned as they stand: made here by libtiff and giflib, turned, and read back
 // by the same libraries, page by page and frame by frame.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -207,6 +209,27 @@ struct TTiffFile {
   TIFF* t = nullptr;
 };
 
+// The turn of before read from a file a part at a time and written into another file, as the
+// photo browser's Rotate makes it beside the photo; turner is TurnTiff or TurnGif.
+template <class Turner>
+std::vector<std::uint8_t> TurnedThroughFiles(const std::vector<std::uint8_t>& before, int turn,
+                                             Turner&& turner) {
+  TTempDir dir;
+  WriteBytes(dir / "photo", before);
+  struct TFd {
+    int fd;
+    ~TFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open((dir / "photo").c_str(), O_RDONLY | O_CLOEXEC)},
+      out{::open((dir / "turned").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  EXPECT_GE(in.fd, 0);
+  EXPECT_GE(out.fd, 0);
+  TFileSink sink(out.fd);
+  turner(TTurnSource::File(in.fd, before.size()), turn, sink);
+  return SinkBytes(sink);
+}
+
 // The samples of the current page, every plane's rows one after the other.
 std::vector<std::vector<std::uint8_t>> PageRows(TIFF* t) {
   std::uint32_t w = 0, h = 0;
@@ -303,6 +326,16 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
   TPageSpec oriented = rgb;
   oriented.Orientation = 6, oriented.Exif = true, oriented.Xmp = kXmp,
   oriented.Icc = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  // Pages large enough to be shared among workers, band by band and strip by strip.
+  TPageSpec largeRgb = rgb;
+  largeRgb.Width = 2011, largeRgb.Height = 1503, largeRgb.Compression = COMPRESSION_LZW,
+  largeRgb.Predictor = PREDICTOR_HORIZONTAL;
+  TPageSpec largeTiles16 = tiled16;
+  largeTiles16.Width = 1509, largeTiles16.Height = 1001, largeTiles16.TileWidth = 64,
+  largeTiles16.TileLength = 48, largeTiles16.Compression = COMPRESSION_ADOBE_DEFLATE;
+  TPageSpec largeGrey = rgb;
+  largeGrey.Width = 3001, largeGrey.Height = 2897, largeGrey.Samples = 1,
+  largeGrey.Photometric = PHOTOMETRIC_MINISBLACK, largeGrey.Compression = COMPRESSION_PACKBITS;
   const struct {
     const char* name;
     std::vector<TPageSpec> pages;
@@ -324,6 +357,9 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
       {"bilevel in tiles 12 pixels wide, as it stands", {tiled12}, 1},
       {"16 bits in planes of tiles", {tiled16}, 7},
       {"pages of every kind", {oriented, rgba16, palette4, bilevel, tiled}, 8},
+      {"a large RGB page, LZW with predictor", {largeRgb}, 6},
+      {"a large 16-bit page in planes of tiles", {largeTiles16}, 8},
+      {"a large grey page and a small one", {largeGrey, rgb}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,6 +367,11 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
     const TPictureInfo shownInfo = ReadPictureInfoFromMemory(before.data(), before.size());
     std::vector<std::uint8_t> after;
     ASSERT_NO_THROW(after = TurnTiff(before.data(), before.size(), c.turn));
+    // Read from a file a part at a time and written into one, the same file is made.
+    EXPECT_EQ(
+        TurnedThroughFiles(before, c.turn,
+                           [](const TTurnSource& in, int turn, TTurnSink& out) { TurnTiff(in, turn, out); }),
+        after);
     TTiffFile was(before), now(after);
     ASSERT_EQ(TIFFNumberOfDirectories(now.t), c.pages.size());
     EXPECT_EQ(TIFFIsBigEndian(now.t), c.bigEndian ? 1 : 0);
