@@ -458,7 +458,7 @@ void TurnPhotoTiffBy(benchmark::State& state, const std::string& tool, const std
   state.counters["peak_MiB"] = peakKiB / 1024;
 }
 void BM_TurnPhotoTiffByTiffcrop(benchmark::State& state) {
-  TurnPhotoTiffBy(state, "tiffcrop -R 90", "tiffcrop");
+  TurnPhotoTiffBy(state, "tiffcrop -k 0 -R 90", "tiffcrop");  // -k 0: no limit on its memory
 }
 BENCHMARK(BM_TurnPhotoTiffByTiffcrop)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_TurnPhotoTiffByConvert(benchmark::State& state) {

@@ -534,6 +534,15 @@ TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
       {"RPC coefficients", MakeTiff({TPageSpec{}}, false, tag(50844, TIFF_DOUBLE, 92)), TPictureLoss::Tag},
       {"the older model matrix", MakeTiff({TPageSpec{}}, false, tag(33920, TIFF_DOUBLE, 17)),
        TPictureLoss::Tag},
+      // A DNG is known by its content where its first directory lies within what is looked at
+      // first; one written with its directories last is known here.
+      {"a DNG version",
+       MakeTiff({TPageSpec{}}, false,
+                [](TIFF* t) {
+                  static const std::uint8_t version[4] = {1, 4, 0, 0};
+                  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+                }),
+       TPictureLoss::CameraData},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
