@@ -7,8 +7,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -335,7 +337,11 @@ tmsize_t FileWrite(thandle_t h, void* buf, tmsize_t len) {
   }
   if (n == 0) return len;
   const std::size_t at = std::size_t(p - w.Start);
-  if (at + n > w.Bytes.size()) w.Bytes.resize(at + std::size_t(n));
+  try {
+    if (at + n > w.Bytes.size()) w.Bytes.resize(at + std::size_t(n));
+  } catch (const std::bad_alloc&) {
+    return -1;  // nothing is thrown through libtiff
+  }
   std::memcpy(w.Bytes.data() + at, b, std::size_t(n));
   return len;
 }
@@ -752,7 +758,7 @@ TStrips Encode(const TTurnedPage& page, const TLayout& l, std::uint32_t w, std::
       std::uint32_t(std::clamp<std::size_t>(stripBytes / std::max<std::size_t>(rowBytes, 1), 1, h));
   const std::uint32_t perPlane = (h + strips.RowsPerStrip - 1) / strips.RowsPerStrip;
   const std::size_t count = std::size_t(perPlane) * std::size_t(l.Planes());
-  if (page.Size < kSharedPageBytes || l.BitsPerPixel() % 8 != 0) workers = 1;
+  if (page.Size < kSharedPageBytes) workers = 1;
   workers = int(std::min<std::size_t>(std::size_t(workers), count));
   std::vector<TEncoder> encoders(std::size_t(workers) + 1);
   // The first strip starts on a word boundary, the others right after it.
