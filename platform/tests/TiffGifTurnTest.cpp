@@ -684,6 +684,34 @@ void Spoil(std::vector<std::uint8_t>& written) {
   if (gSpoilLength) written.resize(gSpoilLength);
 }
 
+// A strip that cannot be read, in the middle of a page large enough to be shared among workers,
+// refuses the turn as a damaged file, read from memory or from a file, with every worker ended.
+TEST(TiffTurn, AStripThatCannotBeReadInASharedPageRefusesTheTurn) {
+  TPageSpec large;
+  large.Width = 2011, large.Height = 1503, large.Compression = COMPRESSION_LZW,
+  large.Predictor = PREDICTOR_HORIZONTAL;
+  std::vector<std::uint8_t> file = MakeTiff({large});
+  // The offset of strip 400 (of 752, two rows each) moved past the end of the file.
+  const auto u16 = [&](std::size_t at) { return unsigned(file[at]) | unsigned(file[at + 1]) << 8; };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+  const std::size_t ifd = u32(4);
+  bool moved = false;
+  for (unsigned i = 0; i < u16(ifd); ++i) {
+    const std::size_t e = ifd + 2 + i * 12;
+    if (u16(e) != TIFFTAG_STRIPOFFSETS) continue;
+    ASSERT_EQ(u16(e + 2), 4u);  // LONG
+    ASSERT_GT(u32(e + 4), 400u);
+    const std::size_t at = u32(e + 8) + 400 * 4;
+    for (int k = 0; k < 4; ++k) file[at + std::size_t(k)] = 0xF0;
+    moved = true;
+  }
+  ASSERT_TRUE(moved);
+  EXPECT_THROW(TurnTiff(file.data(), file.size(), 6), EPictureError);
+  EXPECT_THROW(TurnedThroughFiles(
+                   file, 6, [](const TTurnSource& in, int turn, TTurnSink& out) { TurnTiff(in, turn, out); }),
+               EPictureError);
+}
+
 // Every turned file is read back and compared, sample for sample, with the original turned: a
 // file spoilt after it was written is refused, and none is handed back.
 TEST(TiffTurn, ATurnedFileThatDoesNotReadBackIsRefused) {
