@@ -8,11 +8,14 @@
 // And the turns of what cameras and the web make today: an 8000 x 6000 RGB LZW TIFF of 8 and of 16
 // bits per sample, and a 200-frame 800 x 600 GIF (beside gifsicle's turn of the same file). Goal: no
 // slower than tiffcrop -R 90, convert -rotate 90 and gifsicle --rotate-90 on the same files, holding
-// no more than the page or frame turned plus a band besides the files.
+// no more than the page or frame turned plus a band for each worker besides the files.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -342,17 +345,23 @@ void BM_TurnGifAnimationByGifsicle(benchmark::State& state) {
 BENCHMARK(BM_TurnGifAnimationByGifsicle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ------------------------------------------------------------------------------ TIFF turn
+// Goal: faster than tiffcrop -R 90 and convert -rotate 90 on the same files (their figures from
+// the same run: BM_TurnPhotoTiffBy*, skipped where the tool is not installed), holding no more than
+// the page turned plus a band for each worker (peak_MiB: the turn's child process at its peak,
+// base_MiB of it the benchmark's own pages it starts with).
 
 // An 8000 x 6000 RGB photo of bits per sample made by libtiff, LZW with the horizontal predictor
-// in strips of the default size: smooth shading with grain, so LZW has a photo's work to do. Kept
-// where TURN_BENCH_TIFF_DIR names a folder, for the outside tools to turn the same files.
-std::vector<std::uint8_t> PhotoTiff(int bits) {
+// in strips of the default size: smooth shading with grain, so LZW has a photo's work to do. Made
+// once, where TURN_BENCH_TIFF_DIR names a folder (to keep it) or in one of its own; its path.
+std::string PhotoTiff(int bits) {
   constexpr std::uint32_t kWidth = 8000, kHeight = 6000;
-  const TBenchFolder folder;
+  static const TBenchFolder folder;
   const char* keep = std::getenv("TURN_BENCH_TIFF_DIR");
   const std::string path =
       ((keep ? std::filesystem::path(keep) : folder.Path) / ("photo" + std::to_string(bits) + ".tif"))
           .string();
+  std::error_code ignored;
+  if (std::filesystem::file_size(path, ignored) > 0 && !ignored) return path;
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return {};
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kWidth);
@@ -366,7 +375,8 @@ std::vector<std::uint8_t> PhotoTiff(int bits) {
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
   std::vector<std::uint16_t> row(std::size_t(kWidth) * 3);
   std::uint32_t seed = 12345;
-  for (std::uint32_t y = 0; y < kHeight; ++y) {
+  bool written = true;
+  for (std::uint32_t y = 0; y < kHeight && written; ++y) {
     for (std::uint32_t x = 0; x < kWidth; ++x)
       for (std::uint32_t c = 0; c < 3; ++c) {
         seed = seed * 1664525u + 1013904223u;
@@ -380,32 +390,83 @@ std::vector<std::uint8_t> PhotoTiff(int bits) {
       auto* b = reinterpret_cast<std::uint8_t*>(row.data());
       for (std::size_t i = 0; i < row.size(); ++i) b[i] = std::uint8_t(row[i] >> 8);
     }
-    if (TIFFWriteScanline(t, row.data(), y, 0) != 1) break;
+    written = TIFFWriteScanline(t, row.data(), y, 0) == 1;
   }
   TIFFClose(t);
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  if (!written) std::filesystem::remove(path, ignored);
+  return written ? path : std::string();
+}
+
+// The peak resident memory, in MiB, of a child process that runs work and ends; negative where
+// it failed.
+template <class Work>
+double PeakOfChild(Work&& work) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) ::_exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return double(usage.ru_maxrss) / 1024;
 }
 
 // The whole turn of the photo a quarter clockwise, as Rotate does it: read, turned, proven and
-// written in its place. Arg: bits per sample.
+// written in its place, in a child process so that its peak memory is its own. Arg: bits per
+// sample.
 void BM_TurnPhotoTiff(benchmark::State& state) {
-  const std::vector<std::uint8_t> tiff = PhotoTiff(int(state.range(0)));
-  if (tiff.empty()) return state.SkipWithError("the photo could not be made");
+  const std::string photo = PhotoTiff(int(state.range(0)));
+  if (photo.empty()) return state.SkipWithError("the photo could not be made");
   const TBenchFolder folder;
   const std::string path = (folder.Path / "photo.tif").string();
+  double peak = 0;
+  const double base = PeakOfChild([] { return true; });
   for (auto _ : state) {
     state.PauseTiming();
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+    std::filesystem::copy_file(photo, path, std::filesystem::copy_options::overwrite_existing);
     state.ResumeTiming();
-    std::string error;
-    RotateImageFile(path, 6, error);
-    if (!error.empty()) state.SkipWithError(error.c_str());
+    const double mib = PeakOfChild([&] {
+      std::string error;
+      RotateImageFile(path, 6, error);
+      return error.empty();
+    });
+    if (mib < 0) state.SkipWithError("the turn failed");
+    peak = std::max(peak, mib);
   }
-  state.counters["file_MiB"] = double(tiff.size()) / (1 << 20);
+  state.counters["file_MiB"] = double(std::filesystem::file_size(photo)) / (1 << 20);
+  state.counters["peak_MiB"] = peak;
+  state.counters["base_MiB"] = base;
 }
-BENCHMARK(BM_TurnPhotoTiff)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TurnPhotoTiff)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// An outside tool's turn of the same photo, run under /usr/bin/time for its peak memory (skipped
+// where it is not installed). tool: the command before the input and output files.
+void TurnPhotoTiffBy(benchmark::State& state, const std::string& tool, const std::string& program) {
+  if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0)
+    return state.SkipWithError((program + " is not installed").c_str());
+  const std::string photo = PhotoTiff(int(state.range(0)));
+  if (photo.empty()) return state.SkipWithError("the photo could not be made");
+  const TBenchFolder folder;
+  const std::string out = (folder.Path / "turned.tif").string(), usage = (folder.Path / "usage").string();
+  const std::string command =
+      "/usr/bin/time -f '%M' -o '" + usage + "' " + tool + " '" + photo + "' '" + out + "' >/dev/null 2>&1";
+  double peakKiB = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError((program + " failed").c_str());
+    double kib = 0;
+    std::ifstream(usage) >> kib;
+    peakKiB = std::max(peakKiB, kib);
+  }
+  state.counters["peak_MiB"] = peakKiB / 1024;
+}
+void BM_TurnPhotoTiffByTiffcrop(benchmark::State& state) {
+  TurnPhotoTiffBy(state, "tiffcrop -k 0 -R 90", "tiffcrop");  // -k 0: no limit on its memory
+}
+BENCHMARK(BM_TurnPhotoTiffByTiffcrop)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
+void BM_TurnPhotoTiffByConvert(benchmark::State& state) {
+  // ImageMagick's convert takes the output after the operation; a small script puts it there.
+  TurnPhotoTiffBy(state, "sh -c 'exec convert \"$0\" -rotate 90 \"$1\"'", "convert");
+}
+BENCHMARK(BM_TurnPhotoTiffByConvert)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace lumetra

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <libexif/exif-data.h>
 #include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "platform/testkit/Attributes.h"
 #include "platform/tests/PictureTestUtil.h"
 #include "platform/turn/GifTurn.h"
+#include "platform/turn/TiffTurn.h"
 
 namespace lumetra {
 namespace {
@@ -1448,6 +1451,37 @@ TEST(ImageUtils, APhotoChangedWhileItIsTurnedKeepsWhatTheOtherProgramLeft) {
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.jpg"});
     }
   }
+}
+
+// A photo cut short by another program while it is read, a part at a time as it is turned, is
+// said to have changed, not to be damaged, and is left as the other program made it.
+TEST(ImageUtils, APhotoCutShortWhileItIsTurnedIsSaidToHaveChanged) {
+  TTempDir dir;
+  static std::string path;
+  path = dir / "photo.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(t, nullptr);
+  const std::vector<std::uint8_t> row(64, 0x5A);
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 48);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8);
+    for (std::uint32_t y = 0; y < 48; ++y)
+      EXPECT_EQ(TIFFWriteScanline(t, const_cast<std::uint8_t*>(row.data()), y, 0), 1);
+    EXPECT_TRUE(TIFFWriteDirectory(t));
+  }
+  TIFFClose(t);
+  // Once the first page is turned, the other program keeps only the first hundred bytes.
+  TiffTurnSpoilForTests = [](std::vector<std::uint8_t>&) { EXPECT_EQ(::truncate(path.c_str(), 100), 0); };
+  std::string error;
+  RotateImageFile(path, 6, error);
+  TiffTurnSpoilForTests = nullptr;
+  EXPECT_EQ(error, MSG_ERROR_WRITE + "\r\nphoto.tif\r\n" + MSG_FILE_CHANGED_WHILE_TURNED);
+  EXPECT_EQ(ReadBytes(path).size(), 100u);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"photo.tif"});
 }
 
 // A turned photo keeps the comment a file manager stored with it and its access list.

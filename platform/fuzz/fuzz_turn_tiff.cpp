@@ -1,7 +1,10 @@
 // The TIFF turn on arbitrary bytes, the first choosing the turn: where a file is turned, every
 // page of the result must hold, as libtiff decodes it, the samples of the original page turned,
-// each where its pixel lands; the program aborts where it does not.
+// each where its pixel lands; the program aborts where it does not. A bit of the first byte has the
+// file read from a file and the result written into one, as Rotate does it.
+#include <sys/mman.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -149,6 +152,18 @@ bool ReadPage(TIFF* t, TPage& p) {
   return true;
 }
 
+// The turn read from a file a part at a time and written into another, as Rotate makes it.
+std::vector<std::uint8_t> TurnedThroughFiles(const std::uint8_t* data, std::size_t size, int turn) {
+  struct TFd {
+    int fd = ::memfd_create("turn", MFD_CLOEXEC);
+    ~TFd() { ::close(fd); }
+  } in, out;
+  if (in.fd < 0 || out.fd < 0 || ::write(in.fd, data, size) != ssize_t(size)) std::abort();
+  TFileSink sink(out.fd);
+  TurnTiff(TTurnSource::File(in.fd, size), turn, sink);
+  return SinkBytes(sink);
+}
+
 }  // namespace
 }  // namespace lumetra
 
@@ -157,7 +172,8 @@ LUMETRA_PICTURE_FUZZER({
   const int turn = 1 + data[0] % 8;
   std::vector<std::uint8_t> turned;
   try {
-    turned = TurnTiff(data + 1, size - 1, turn);
+    turned =
+        data[0] & 0x10 ? TurnedThroughFiles(data + 1, size - 1, turn) : TurnTiff(data + 1, size - 1, turn);
   } catch (const EPictureError&) {
     return 0;
   }

@@ -210,6 +210,27 @@ struct TTiffFile {
   TIFF* t = nullptr;
 };
 
+// The turn of before read from a file a part at a time and written into another file, as the
+// photo browser's Rotate makes it beside the photo; turner is TurnTiff or TurnGif.
+template <class Turner>
+std::vector<std::uint8_t> TurnedThroughFiles(const std::vector<std::uint8_t>& before, int turn,
+                                             Turner&& turner) {
+  TTempDir dir;
+  WriteBytes(dir / "photo", before);
+  struct TFd {
+    int fd;
+    ~TFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open((dir / "photo").c_str(), O_RDONLY | O_CLOEXEC)},
+      out{::open((dir / "turned").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  EXPECT_GE(in.fd, 0);
+  EXPECT_GE(out.fd, 0);
+  TFileSink sink(out.fd);
+  turner(TTurnSource::File(in.fd, before.size()), turn, sink);
+  return SinkBytes(sink);
+}
+
 // The samples of the current page, every plane's rows one after the other.
 std::vector<std::vector<std::uint8_t>> PageRows(TIFF* t) {
   std::uint32_t w = 0, h = 0;
@@ -306,6 +327,16 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
   TPageSpec oriented = rgb;
   oriented.Orientation = 6, oriented.Exif = true, oriented.Xmp = kXmp,
   oriented.Icc = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  // Pages large enough to be shared among workers, band by band and strip by strip.
+  TPageSpec largeRgb = rgb;
+  largeRgb.Width = 2011, largeRgb.Height = 1503, largeRgb.Compression = COMPRESSION_LZW,
+  largeRgb.Predictor = PREDICTOR_HORIZONTAL;
+  TPageSpec largeTiles16 = tiled16;
+  largeTiles16.Width = 1509, largeTiles16.Height = 1001, largeTiles16.TileWidth = 64,
+  largeTiles16.TileLength = 48, largeTiles16.Compression = COMPRESSION_ADOBE_DEFLATE;
+  TPageSpec largeGrey = rgb;
+  largeGrey.Width = 3001, largeGrey.Height = 2897, largeGrey.Samples = 1,
+  largeGrey.Photometric = PHOTOMETRIC_MINISBLACK, largeGrey.Compression = COMPRESSION_PACKBITS;
   const struct {
     const char* name;
     std::vector<TPageSpec> pages;
@@ -327,6 +358,9 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
       {"bilevel in tiles 12 pixels wide, as it stands", {tiled12}, 1},
       {"16 bits in planes of tiles", {tiled16}, 7},
       {"pages of every kind", {oriented, rgba16, palette4, bilevel, tiled}, 8},
+      {"a large RGB page, LZW with predictor", {largeRgb}, 6},
+      {"a large 16-bit page in planes of tiles", {largeTiles16}, 8},
+      {"a large grey page and a small one", {largeGrey, rgb}, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,6 +368,11 @@ TEST(TiffTurn, EveryPageTurnsWithAllItHolds) {
     const TPictureInfo shownInfo = ReadPictureInfoFromMemory(before.data(), before.size());
     std::vector<std::uint8_t> after;
     ASSERT_NO_THROW(after = TurnTiff(before.data(), before.size(), c.turn));
+    // Read from a file a part at a time and written into one, the same file is made.
+    EXPECT_EQ(
+        TurnedThroughFiles(before, c.turn,
+                           [](const TTurnSource& in, int turn, TTurnSink& out) { TurnTiff(in, turn, out); }),
+        after);
     TTiffFile was(before), now(after);
     ASSERT_EQ(TIFFNumberOfDirectories(now.t), c.pages.size());
     EXPECT_EQ(TIFFIsBigEndian(now.t), c.bigEndian ? 1 : 0);
@@ -496,6 +535,15 @@ TEST(TiffTurn, WhatCannotBeKeptIsRefusedWithItsReason) {
       {"RPC coefficients", MakeTiff({TPageSpec{}}, false, tag(50844, TIFF_DOUBLE, 92)), TPictureLoss::Tag},
       {"the older model matrix", MakeTiff({TPageSpec{}}, false, tag(33920, TIFF_DOUBLE, 17)),
        TPictureLoss::Tag},
+      // A DNG is known by its content where its first directory lies within what is looked at
+      // first; one written with its directories last is known here.
+      {"a DNG version",
+       MakeTiff({TPageSpec{}}, false,
+                [](TIFF* t) {
+                  static const std::uint8_t version[4] = {1, 4, 0, 0};
+                  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+                }),
+       TPictureLoss::CameraData},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -635,6 +683,34 @@ std::size_t gSpoilLength = 0;  // 0: the whole file kept
 void Spoil(std::vector<std::uint8_t>& written) {
   written[gSpoilAt] ^= gSpoilBits;
   if (gSpoilLength) written.resize(gSpoilLength);
+}
+
+// A strip that cannot be read, in the middle of a page large enough to be shared among workers,
+// refuses the turn as a damaged file, read from memory or from a file, with every worker ended.
+TEST(TiffTurn, AStripThatCannotBeReadInASharedPageRefusesTheTurn) {
+  TPageSpec large;
+  large.Width = 2011, large.Height = 1503, large.Compression = COMPRESSION_LZW,
+  large.Predictor = PREDICTOR_HORIZONTAL;
+  std::vector<std::uint8_t> file = MakeTiff({large});
+  // The offset of strip 400 (of 752, two rows each) moved past the end of the file.
+  const auto u16 = [&](std::size_t at) { return unsigned(file[at]) | unsigned(file[at + 1]) << 8; };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+  const std::size_t ifd = u32(4);
+  bool moved = false;
+  for (unsigned i = 0; i < u16(ifd); ++i) {
+    const std::size_t e = ifd + 2 + i * 12;
+    if (u16(e) != TIFFTAG_STRIPOFFSETS) continue;
+    ASSERT_EQ(u16(e + 2), 4u);  // LONG
+    ASSERT_GT(u32(e + 4), 400u);
+    const std::size_t at = u32(e + 8) + 400 * 4;
+    for (int k = 0; k < 4; ++k) file[at + std::size_t(k)] = 0xF0;
+    moved = true;
+  }
+  ASSERT_TRUE(moved);
+  EXPECT_THROW(TurnTiff(file.data(), file.size(), 6), EPictureError);
+  EXPECT_THROW(TurnedThroughFiles(
+                   file, 6, [](const TTurnSource& in, int turn, TTurnSink& out) { TurnTiff(in, turn, out); }),
+               EPictureError);
 }
 
 // Every turned file is read back and compared, sample for sample, with the original turned: a

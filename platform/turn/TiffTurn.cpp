@@ -1,19 +1,23 @@
 #include "platform/turn/TiffTurn.h"
 
+#include <sys/mman.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "platform/jpeg/TiffView.h"
 #include "platform/pixels/Orientation.h"
 #include "platform/pixels/PictureError.h"
+#include "platform/turn/TurnThreads.h"
 #include "platform/turn/XmpOrientation.h"
 
 namespace lumetra {
@@ -55,6 +59,7 @@ enum : unsigned {
   kPixelX = 40962,
   kPixelY = 40963,
   kInteropIfd = 40965,
+  kDngVersion = 50706,
   kRpcCoefficients = 50844,
 };
 // Colour models of a camera's raw samples.
@@ -98,36 +103,52 @@ bool IsPointer(unsigned tag) {
 
 // A directory (and those it points to) read from the file; depth bounds a file that points
 // back at itself.
-TIfd ReadIfd(const TTiffView& t, std::uint32_t at, int depth, std::uint32_t* next) {
-  if (!t.In(at, 2) || !t.In(at + 2, std::size_t(t.U16(at)) * 12 + 4))
-    throw EPictureError("TIFF: a directory lies beyond the end of the file");
+TIfd ReadIfd(const TTurnSource& in, bool little, std::uint32_t at, int depth, std::uint32_t* next) {
+  const std::uint64_t size = in.Size();
+  std::uint8_t countBytes[2] = {};
+  if (at > size || size - at < 2) throw EPictureError("TIFF: a directory lies beyond the end of the file");
+  in.Read(at, countBytes, 2);
+  const std::size_t count = TTiffView{countBytes, 2, little}.U16(0);
+  const std::size_t blockSize = 2 + count * 12 + 4;
+  if (size - at < blockSize) throw EPictureError("TIFF: a directory lies beyond the end of the file");
+  std::vector<std::uint8_t> block(blockSize);
+  in.Read(at, block.data(), blockSize);
+  const TTiffView t{block.data(), block.size(), little};
   TIfd ifd;
   std::vector<bool> seen(0x10000, false);
-  const bool ok = ForEachEntry(t, at, [&](std::size_t e, unsigned tag, unsigned type) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t e = 2 + i * 12;
+    const unsigned tag = t.U16(e), type = t.U16(e + 2);
     // A tag named again is left out: libtiff and every reader take its first value, which the
     // rewritten directory, sorted, must keep.
-    if (seen[tag]) return;
+    if (seen[tag]) continue;
     seen[tag] = true;
     const std::size_t unit = TypeSize(type);
     if (unit == 0) Refuse(TPictureLoss::Tag, "tag " + std::to_string(tag) + " is of no known type");
     TEntry entry{tag, type, t.U32(e + 4), {}};
     const std::uint64_t bytes = std::uint64_t(unit) * entry.Count;
-    const std::size_t from = bytes <= 4 ? e + 8 : t.U32(e + 8);
-    if (bytes > t.n || !t.In(from, std::size_t(bytes)))
-      throw EPictureError("TIFF: the value of tag " + std::to_string(tag) +
-                          " lies beyond the end of the file");
-    entry.Value.assign(t.p + from, t.p + from + bytes);
+    if (bytes <= 4) {
+      entry.Value.assign(block.begin() + std::ptrdiff_t(e + 8),
+                         block.begin() + std::ptrdiff_t(e + 8 + bytes));
+    } else {
+      const std::uint64_t from = t.U32(e + 8);
+      if (from > size || bytes > size - from)
+        throw EPictureError("TIFF: the value of tag " + std::to_string(tag) +
+                            " lies beyond the end of the file");
+      entry.Value.resize(std::size_t(bytes));
+      in.Read(from, entry.Value.data(), entry.Value.size());
+    }
     if (IsPointer(tag)) {
       if (entry.Count != 1 || (type != kLong && type != kIfdType) || depth > 2)
         throw EPictureError("TIFF: a damaged directory pointer");
-      ifd.Children[tag] = ReadIfd(t, t.U32(from), depth + 1, nullptr);
+      ifd.Children[tag] = ReadIfd(
+          in, little, TTiffView{entry.Value.data(), entry.Value.size(), little}.U32(0), depth + 1, nullptr);
     } else if (type == kIfdType) {
       Refuse(TPictureLoss::Tag, "tag " + std::to_string(tag) + " points to a directory that cannot be kept");
     }
     ifd.Entries.push_back(std::move(entry));
-  });
-  if (!ok) throw EPictureError("TIFF: damaged directory");
-  if (next) *next = t.U32(at + 2 + std::size_t(t.U16(at)) * 12);
+  }
+  if (next) *next = t.U32(2 + count * 12);
   return ifd;
 }
 
@@ -160,6 +181,8 @@ void RefuseWhatCannotBeKept(const TIfd& page, bool little) {
         Refuse(TPictureLoss::Format, "old-style JPEG data cannot be written again");
       case kImageSourceData:
         Refuse(TPictureLoss::Layers, "the layers of an image editor would be lost");
+      case kDngVersion:
+        Refuse(TPictureLoss::CameraData, "the camera's raw data would be lost");
       case kModelPixelScale:
       case kModelTiepoint:
       case kModelTransformation:
@@ -179,20 +202,30 @@ void RefuseWhatCannotBeKept(const TIfd& page, bool little) {
 
 class TWriter {
  public:
-  // size: about the bytes the file will take.
-  TWriter(bool little, std::size_t size) : little_(little) {
-    out_.reserve(size + size / 8 + (64 << 10));
-    const std::uint8_t header[8] = {
+  TWriter(bool little, TTurnSink& out) : little_(little), out_(out) {
+    std::uint8_t header[8] = {
         std::uint8_t(little ? 'I' : 'M'), std::uint8_t(little ? 'I' : 'M'), 0, 0, 0, 0, 0, 0};
-    out_.assign(header, header + 8);
-    Put16(2, 42);
+    TTiffView{header, 8, little}.Put16(2, 42);
+    out_.Append(header, 8);
     linkAt_ = 4;
   }
+  // Adds data on a word boundary, where values start; returns where it starts.
   std::uint32_t Append(const std::uint8_t* data, std::size_t size) {
-    if (out_.size() & 1) out_.push_back(0);  // values start on a word boundary
-    const std::size_t at = out_.size();
+    Align();
+    return AppendHere(data, size);
+  }
+  // Brings the end of the file to a word boundary.
+  void Align() {
+    if (out_.Size() & 1) {
+      const std::uint8_t zero = 0;
+      out_.Append(&zero, 1);
+    }
+  }
+  // Adds data right after what was written (a page's strips follow each other).
+  std::uint32_t AppendHere(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t at = out_.Size();
     if (at + size > 0xFFFFFFF0u) throw EPictureError("TIFF: the turned file would outgrow a TIFF file");
-    out_.insert(out_.end(), data, data + size);
+    out_.Append(data, size);
     return std::uint32_t(at);
   }
   // Writes ifd (and the directories it points to); returns where it starts.
@@ -208,32 +241,30 @@ class TWriter {
       if (ifd.Entries[i].Value.size() > 4)
         offsets[i] = Append(ifd.Entries[i].Value.data(), ifd.Entries[i].Value.size());
     std::vector<std::uint8_t> block(2 + ifd.Entries.size() * 12 + 4, 0);
-    const std::uint32_t at = Append(block.data(), block.size());
-    Put16(at, unsigned(ifd.Entries.size()));
+    TTiffView b{block.data(), block.size(), little_};
+    b.Put16(0, unsigned(ifd.Entries.size()));
     for (std::size_t i = 0; i < ifd.Entries.size(); ++i) {
       const TEntry& e = ifd.Entries[i];
-      const std::size_t p = at + 2 + i * 12;
-      Put16(p, e.Tag);
-      Put16(p + 2, e.Type);
-      Put32(p + 4, e.Count);
+      const std::size_t p = 2 + i * 12;
+      b.Put16(p, e.Tag);
+      b.Put16(p + 2, e.Type);
+      b.Put32(p + 4, e.Count);
       if (e.Value.size() > 4)
-        Put32(p + 8, offsets[i]);
+        b.Put32(p + 8, offsets[i]);
       else
-        std::copy(e.Value.begin(), e.Value.end(), out_.begin() + std::ptrdiff_t(p + 8));
+        std::copy(e.Value.begin(), e.Value.end(), block.begin() + std::ptrdiff_t(p + 8));
     }
+    const std::uint32_t at = Append(block.data(), block.size());
+    entries_[at] = ifd.Entries.size();
     return at;
   }
-  // Puts a page's directory at the end of the chain.
+  // Puts a page's directory, written by WriteIfd, at the end of the chain.
   void Link(std::uint32_t ifd) {
-    Put32(linkAt_, ifd);
-    linkAt_ = ifd + 2 + std::size_t(U16(ifd)) * 12;
+    const std::vector<std::uint8_t> at = Long(ifd);
+    out_.WriteAt(linkAt_, at.data(), at.size());
+    linkAt_ = ifd + 2 + std::uint64_t(entries_.at(ifd)) * 12;
   }
-  std::vector<std::uint8_t> Take() { return std::move(out_); }
-  // The file as written so far, to be added to at its end (on a word boundary).
-  std::vector<std::uint8_t>& Bytes() {
-    if (out_.size() & 1) out_.push_back(0);
-    return out_;
-  }
+  TTurnSink& Out() { return out_; }
 
   std::vector<std::uint8_t> Long(std::uint32_t v) const {
     std::vector<std::uint8_t> b(4);
@@ -243,92 +274,110 @@ class TWriter {
   }
 
  private:
-  void Put16(std::size_t at, unsigned v) { TTiffView{out_.data(), out_.size(), little_}.Put16(at, v); }
-  void Put32(std::size_t at, std::uint32_t v) { TTiffView{out_.data(), out_.size(), little_}.Put32(at, v); }
-  unsigned U16(std::size_t at) { return TTiffView{out_.data(), out_.size(), little_}.U16(at); }
   bool little_;
-  std::vector<std::uint8_t> out_;
-  std::size_t linkAt_;
+  TTurnSink& out_;
+  std::uint64_t linkAt_;
+  std::map<std::uint32_t, std::size_t> entries_;  // of each directory written, by where it starts
 };
 
-// --------------------------------------------------------------------- libtiff in memory
+// --------------------------------------------------------------------------- libtiff's files
 
-// libtiff's header of the files it writes, which is left out.
-constexpr std::size_t kHeader = 8;
-
-// A file libtiff reads from memory (mapped, so that it decodes the strips where they lie), or one
-// it writes at the end of the turned file: what it writes at its place p >= kHeader lands at
-// Into[Base + p - kHeader], its own directory being cut off afterwards.
-struct TMemoryFile {
-  const std::uint8_t* In = nullptr;  // read-only data, when reading
-  std::size_t Size = 0;
-  std::vector<std::uint8_t>* Into = nullptr;  // when writing
-  std::size_t Base = 0, Pos = 0;
+// A file libtiff reads: the photo, or the turned file read back, through a source (mapped where it
+// is held in memory, so that libtiff decodes the strips where they lie). An error of the source
+// is kept, to be thrown once libtiff has given up.
+struct TReadFile {
+  explicit TReadFile(const TTurnSource& in) : In(in) {}
+  TTurnSource In;
+  std::uint64_t Pos = 0;
   std::string Message;  // libtiff's first error
-  std::size_t Length() const { return In ? Size : kHeader + (Into->size() - Base); }
+  std::exception_ptr Error;
 };
 
-tmsize_t MemRead(thandle_t h, void* buf, tmsize_t len) {
-  auto* m = static_cast<TMemoryFile*>(h);
-  if (len <= 0 || m->Pos >= m->Length()) return 0;
-  const std::size_t k = std::min<std::size_t>(std::size_t(len), m->Length() - m->Pos);
-  auto* b = static_cast<std::uint8_t*>(buf);
-  if (m->In) {
-    std::memcpy(b, m->In + m->Pos, k);
-  } else {
-    const std::size_t head = m->Pos < kHeader ? std::min(k, kHeader - m->Pos) : 0;
-    std::memset(b, 0, head);
-    std::memcpy(b + head, m->Into->data() + m->Base + m->Pos + head - kHeader, k - head);
+// A file libtiff writes strips into, none of which is kept but the last strip written, from
+// Start on: what it writes before Start (its header, its directory's place) is dropped.
+struct TStripFile {
+  std::uint64_t Start = 8, Pos = 0;
+  std::vector<std::uint8_t> Bytes;
+  std::string Message;
+  std::uint64_t Length() const { return Start + Bytes.size(); }
+};
+
+// The errors of both kinds of file, and whether a handle reads.
+struct TFileOf {
+  TReadFile* Read = nullptr;
+  TStripFile* Write = nullptr;
+  std::string& Message() { return Read ? Read->Message : Write->Message; }
+};
+
+tmsize_t FileRead(thandle_t h, void* buf, tmsize_t len) {
+  auto* f = static_cast<TFileOf*>(h);
+  if (!f->Read || len <= 0) return 0;
+  TReadFile& r = *f->Read;
+  if (r.Pos >= r.In.Size()) return 0;
+  const std::size_t k = std::size_t(std::min<std::uint64_t>(std::uint64_t(len), r.In.Size() - r.Pos));
+  try {
+    r.In.Read(r.Pos, buf, k);
+  } catch (...) {
+    if (!r.Error) r.Error = std::current_exception();
+    return -1;
   }
-  m->Pos += k;
+  r.Pos += k;
   return tmsize_t(k);
 }
-tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t len) {
-  auto* m = static_cast<TMemoryFile*>(h);
-  if (m->In || len < 0) return -1;
+tmsize_t FileWrite(thandle_t h, void* buf, tmsize_t len) {
+  auto* f = static_cast<TFileOf*>(h);
+  if (!f->Write || len < 0) return -1;
+  TStripFile& w = *f->Write;
   const auto* b = static_cast<const std::uint8_t*>(buf);
-  std::size_t n = std::size_t(len), p = m->Pos;
-  m->Pos += n;
-  if (p < kHeader) {
-    const std::size_t skip = std::min(n, kHeader - p);
+  std::uint64_t n = std::uint64_t(len), p = w.Pos;
+  w.Pos += n;
+  if (p < w.Start) {
+    const std::uint64_t skip = std::min(n, w.Start - p);
     b += skip, n -= skip, p += skip;
   }
   if (n == 0) return len;
-  const std::size_t at = m->Base + p - kHeader;
-  if (at + n > m->Into->size()) m->Into->resize(at + n);
-  std::memcpy(m->Into->data() + at, b, n);
+  const std::size_t at = std::size_t(p - w.Start);
+  try {
+    if (at + n > w.Bytes.size()) w.Bytes.resize(at + std::size_t(n));
+  } catch (const std::bad_alloc&) {
+    return -1;  // nothing is thrown through libtiff
+  }
+  std::memcpy(w.Bytes.data() + at, b, std::size_t(n));
   return len;
 }
-toff_t MemSeek(thandle_t h, toff_t off, int whence) {
-  auto* m = static_cast<TMemoryFile*>(h);
-  const std::uint64_t base = whence == SEEK_CUR ? m->Pos : whence == SEEK_END ? m->Length() : 0;
+toff_t FileSeek(thandle_t h, toff_t off, int whence) {
+  auto* f = static_cast<TFileOf*>(h);
+  std::uint64_t& pos = f->Read ? f->Read->Pos : f->Write->Pos;
+  const std::uint64_t length = f->Read ? f->Read->In.Size() : f->Write->Length();
+  const std::uint64_t base = whence == SEEK_CUR ? pos : whence == SEEK_END ? length : 0;
   const std::uint64_t to = base + off;
   if (to > (std::uint64_t(1) << 40)) return toff_t(-1);
-  if (m->In && to > m->Size) return toff_t(-1);
-  m->Pos = std::size_t(to);
+  if (f->Read && to > length) return toff_t(-1);
+  pos = to;
   return to;
 }
-int MemClose(thandle_t) {
+int FileClose(thandle_t) {
   return 0;
 }
-toff_t MemSize(thandle_t h) {
-  return static_cast<TMemoryFile*>(h)->Length();
+toff_t FileSize(thandle_t h) {
+  auto* f = static_cast<TFileOf*>(h);
+  return f->Read ? f->Read->In.Size() : f->Write->Length();
 }
-int MemMap(thandle_t h, void** base, toff_t* size) {
-  auto* m = static_cast<TMemoryFile*>(h);
-  if (!m->In) return 0;
-  *base = const_cast<std::uint8_t*>(m->In);
-  *size = m->Size;
+int FileMap(thandle_t h, void** base, toff_t* size) {
+  auto* f = static_cast<TFileOf*>(h);
+  if (!f->Read || !f->Read->In.Data()) return 0;
+  *base = const_cast<std::uint8_t*>(f->Read->In.Data());
+  *size = f->Read->In.Size();
   return 1;
 }
-void MemUnmap(thandle_t, void*, toff_t) {}
+void FileUnmap(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  auto* m = static_cast<TMemoryFile*>(user);
-  if (m && m->Message.empty()) {
+  auto* f = static_cast<TFileOf*>(user);
+  if (f && f->Message().empty()) {
     char buf[256];
     std::vsnprintf(buf, sizeof buf, fmt, ap);
-    m->Message = (module ? std::string(module) + ": " : std::string()) + buf;
+    f->Message() = (module ? std::string(module) + ": " : std::string()) + buf;
   }
   return 1;
 }
@@ -336,12 +385,23 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) {
   return 1;
 }
 
-struct TClose {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+// A libtiff handle with the file it works on.
+struct THandle {
+  THandle() = default;
+  THandle(THandle&&) = delete;
+  ~THandle() {
+    if (Tiff) TIFFClose(Tiff);
+  }
+  TIFF* get() const { return Tiff; }
+  std::unique_ptr<TReadFile> Read;
+  std::unique_ptr<TStripFile> Write;
+  TFileOf Of;
+  TIFF* Tiff = nullptr;
 };
-using TTiff = std::unique_ptr<TIFF, TClose>;
 
-TTiff Open(TMemoryFile& m, const char* mode) {
+void Open(THandle& h, const char* mode) {
+  h.Of.Read = h.Read.get();
+  h.Of.Write = h.Write.get();
   struct TFreeOptions {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
   };
@@ -350,16 +410,26 @@ TTiff Open(TMemoryFile& m, const char* mode) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(
       opts.get(),
       tmsize_t(std::min<std::uint64_t>(PictureLimits().MaxPixels * 8 + (1 << 20), std::uint64_t(1) << 40)));
-  TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), OnError, &m);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), OnError, &h.Of);
   TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), OnWarning, nullptr);
-  TTiff t(TIFFClientOpenExt("picture", mode, &m, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
-                            MemUnmap, opts.get()));
-  if (!t) throw EPictureError("TIFF: " + (m.Message.empty() ? std::string("damaged header") : m.Message));
-  return t;
+  h.Tiff = TIFFClientOpenExt("picture", mode, &h.Of, FileRead, FileWrite, FileSeek, FileClose, FileSize,
+                             FileMap, FileUnmap, opts.get());
+  if (h.Read && h.Read->Error) std::rethrow_exception(h.Read->Error);
+  if (!h.Tiff)
+    throw EPictureError("TIFF: " + (h.Of.Message().empty() ? std::string("damaged header") : h.Of.Message()));
 }
 
-[[noreturn]] void Fail(const TMemoryFile& m, const char* what) {
-  throw EPictureError("TIFF: " + (m.Message.empty() ? std::string(what) : m.Message));
+// A handle reading in.
+std::unique_ptr<THandle> OpenReading(const TTurnSource& in) {
+  auto h = std::make_unique<THandle>();
+  h->Read = std::make_unique<TReadFile>(in);
+  Open(*h, "r");
+  return h;
+}
+
+[[noreturn]] void Fail(THandle& h, const char* what) {
+  if (h.Read && h.Read->Error) std::rethrow_exception(h.Read->Error);
+  throw EPictureError("TIFF: " + (h.Of.Message().empty() ? std::string(what) : h.Of.Message()));
 }
 
 // ------------------------------------------------------------------------------ samples
@@ -436,9 +506,11 @@ TLayout LayoutOf(TIFF* t) {
 }
 
 // The most bytes of stored rows decoded at a time where the strips allow it, and the rows of a
-// band the turn of rows wants at least.
-constexpr std::size_t kBandBytes = std::size_t(8) << 20;
+// band the turn of rows wants at least. Every worker holds a band.
+constexpr std::size_t kBandBytes = std::size_t(4) << 20;
 constexpr std::uint32_t kBandRows = 64;
+// Pages of fewer bytes than this are turned on the calling thread alone.
+constexpr std::uint64_t kSharedPageBytes = std::uint64_t(8) << 20;
 
 // bits bits of s put into d from its bit at on (the high bit of a byte first); d's other bits stay.
 void CopyBits(std::uint8_t* d, std::size_t at, const std::uint8_t* s, std::size_t bits) {
@@ -459,91 +531,162 @@ void CopyBits(std::uint8_t* d, std::size_t at, const std::uint8_t* s, std::size_
   }
 }
 
-// The page's stored rows decoded a band at a time, plane after plane: use(band, stride, first,
-// count, plane) is given each band, its rows of RowBytes as decoded. Strips are decoded whole,
-// as many as make a band of some dozens of rows, or row by row where one is larger than a band;
-// tiles a row of tiles at a time, placed at their bit in the band's rows.
-template <class Use>
-void ForEachBand(TIFF* t, const TLayout& l, const TMemoryFile& m, Use&& use) {
-  const std::size_t rowBytes = l.RowBytes(l.Width);
-  const std::uint16_t planes = std::uint16_t(l.Planes());
-  if (std::uint64_t(TIFFScanlineSize64(t)) != rowBytes) throw EPictureError("TIFF: unexpected row layout");
-  std::vector<std::uint8_t> band;
+// How a page's stored rows are decoded: in bands of rows, each on its own, plane after plane.
+// Strips are decoded whole, as many as make a band of some dozens of rows; tiles a row of tiles at
+// a time, placed at their bit in the band's rows; rows one at a time, in order, where a strip is
+// larger than a band.
+struct TBands {
+  enum class TWay { Strips, Tiles, Rows } Way = TWay::Strips;
+  std::size_t RowBytes = 0;
+  std::uint32_t Height = 0, Rows = 1, PerPlane = 0;  // rows of a band; bands of a plane
+  int Planes = 1;
+  std::uint32_t PerStrip = 1, Strips = 0;  // strips: rows of one, and of a plane
+  std::uint32_t TileWidth = 0, TileLength = 0;
+  std::size_t TileRow = 0, TileSize = 0;
+  std::size_t Count() const { return std::size_t(PerPlane) * std::size_t(Planes); }
+  int Plane(std::size_t band) const { return int(band / PerPlane); }
+  std::uint32_t First(std::size_t band) const { return std::uint32_t(band % PerPlane) * Rows; }
+  std::uint32_t RowsOf(std::size_t band) const { return std::min(Rows, Height - First(band)); }
+  // Whether bands may be decoded and placed side by side: each on a handle of its own, cells of
+  // whole bytes (no two bands share a byte of the turned page).
+  bool Shared(const TLayout& l) const {
+    return Way != TWay::Rows && l.BitsPerPixel() % 8 == 0 &&
+           std::uint64_t(RowBytes) * Height * std::uint64_t(Planes) >= kSharedPageBytes;
+  }
+};
+
+TBands PlanBands(TIFF* t, const TLayout& l) {
+  TBands b;
+  b.RowBytes = l.RowBytes(l.Width);
+  b.Height = l.Height;
+  b.Planes = l.Planes();
+  if (std::uint64_t(TIFFScanlineSize64(t)) != b.RowBytes) throw EPictureError("TIFF: unexpected row layout");
   if (TIFFIsTiled(t)) {
-    std::uint32_t tw = 0, th = 0;
-    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
-    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
-    const std::size_t tileRow = std::size_t(TIFFTileRowSize64(t));
-    const std::size_t tileSize = std::size_t(TIFFTileSize64(t));
-    if (tw == 0 || th == 0 || tileRow != l.RowBytes(tw) || tileSize < tileRow * th)
+    b.Way = TBands::TWay::Tiles;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &b.TileWidth);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &b.TileLength);
+    b.TileRow = std::size_t(TIFFTileRowSize64(t));
+    b.TileSize = std::size_t(TIFFTileSize64(t));
+    if (b.TileWidth == 0 || b.TileLength == 0 || b.TileRow != l.RowBytes(b.TileWidth) ||
+        b.TileSize < b.TileRow * b.TileLength)
       throw EPictureError("TIFF: unexpected tile layout");
-    std::vector<std::uint8_t> tile(tileSize);
-    band.assign(rowBytes * std::min(th, l.Height), 0);
-    const std::size_t bpp = std::size_t(l.BitsPerPixel());
-    for (std::uint16_t p = 0; p < planes; ++p)
-      for (std::uint32_t y = 0; y < l.Height; y += th) {
-        const std::uint32_t rows = std::min(th, l.Height - y);
-        for (std::uint32_t x = 0; x < l.Width; x += tw) {
-          const tmsize_t got =
-              TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, p), tile.data(), tmsize_t(tile.size()));
-          if (got < 0) Fail(m, "damaged tile");
-          std::fill(tile.begin() + got, tile.end(), std::uint8_t(0));
-          const std::size_t cells = std::min(tw, l.Width - x);
-          for (std::uint32_t r = 0; r < rows; ++r)
-            CopyBits(band.data() + r * rowBytes, x * bpp, tile.data() + r * tileRow, cells * bpp);
-        }
-        use(band.data(), rowBytes, std::size_t(y), std::size_t(rows), p);
-      }
-    return;
-  }
-  std::uint32_t perStrip = l.Height;
-  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
-  perStrip = std::clamp<std::uint32_t>(perStrip, 1, l.Height);
-  const std::uint32_t strips = (l.Height + perStrip - 1) / perStrip;
-  if (TIFFNumberOfStrips(t) < std::uint64_t(strips) * planes) throw EPictureError("TIFF: strips are missing");
-  const bool whole = std::uint64_t(perStrip) * rowBytes <= kBandBytes;
-  std::uint64_t bandRows = 0;
-  if (whole) {
-    const std::uint64_t stripsOfBand =
-        std::min<std::uint64_t>((kBandRows + perStrip - 1) / perStrip,
-                                std::max<std::uint64_t>(1, kBandBytes / (perStrip * rowBytes)));
-    bandRows = stripsOfBand * perStrip;
+    b.Rows = std::min(b.TileLength, l.Height);
   } else {
-    bandRows = std::max<std::uint64_t>(1, kBandBytes / rowBytes);
+    std::uint32_t perStrip = l.Height;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    b.PerStrip = std::clamp<std::uint32_t>(perStrip, 1, l.Height);
+    b.Strips = (l.Height + b.PerStrip - 1) / b.PerStrip;
+    if (TIFFNumberOfStrips(t) < std::uint64_t(b.Strips) * std::uint64_t(b.Planes))
+      throw EPictureError("TIFF: strips are missing");
+    std::uint64_t rows = 0;
+    if (std::uint64_t(b.PerStrip) * b.RowBytes <= kBandBytes) {
+      const std::uint64_t stripsOfBand =
+          std::min<std::uint64_t>((kBandRows + b.PerStrip - 1) / b.PerStrip,
+                                  std::max<std::uint64_t>(1, kBandBytes / (b.PerStrip * b.RowBytes)));
+      rows = stripsOfBand * b.PerStrip;
+    } else {
+      b.Way = TBands::TWay::Rows;
+      rows = std::max<std::uint64_t>(1, kBandBytes / b.RowBytes);
+    }
+    b.Rows = std::uint32_t(std::min<std::uint64_t>(rows, l.Height));
   }
-  bandRows = std::min<std::uint64_t>(bandRows, l.Height);
-  band.assign(rowBytes * bandRows, 0);
-  for (std::uint16_t p = 0; p < planes; ++p)
-    for (std::uint32_t y = 0; y < l.Height; y += std::uint32_t(bandRows)) {
-      const std::uint32_t rows = std::uint32_t(std::min<std::uint64_t>(bandRows, l.Height - y));
-      for (std::uint32_t s = y; s < y + rows; s += whole ? perStrip : 1) {
-        std::uint8_t* to = band.data() + std::size_t(s - y) * rowBytes;
-        if (!whole) {
-          if (TIFFReadScanline(t, to, s, p) < 0) Fail(m, "damaged strip");
-          continue;
-        }
-        const std::size_t want = std::min(perStrip, l.Height - s) * rowBytes;
+  b.PerPlane = (l.Height + b.Rows - 1) / b.Rows;
+  return b;
+}
+
+// What a worker decodes with: its handle, and its band and tile.
+struct TDecoder {
+  THandle* Tiff = nullptr;
+  std::vector<std::uint8_t> Band, Tile;
+};
+
+// Band i of the page decoded into d.Band, its rows RowBytes apart.
+void DecodeBand(TDecoder& d, const TLayout& l, const TBands& b, std::size_t i) {
+  TIFF* t = d.Tiff->get();
+  const std::uint16_t p = std::uint16_t(b.Plane(i));
+  const std::uint32_t y = b.First(i), rows = b.RowsOf(i);
+  if (d.Band.size() < b.RowBytes * b.Rows) d.Band.assign(b.RowBytes * b.Rows, 0);
+  switch (b.Way) {
+    case TBands::TWay::Tiles: {
+      if (d.Tile.size() < b.TileSize) d.Tile.resize(b.TileSize);
+      const std::size_t bpp = std::size_t(l.BitsPerPixel());
+      for (std::uint32_t x = 0; x < l.Width; x += b.TileWidth) {
         const tmsize_t got =
-            TIFFReadEncodedStrip(t, std::uint32_t(p) * strips + s / perStrip, to, tmsize_t(want));
-        if (got < 0) Fail(m, "damaged strip");
+            TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, p), d.Tile.data(), tmsize_t(b.TileSize));
+        if (got < 0) Fail(*d.Tiff, "damaged tile");
+        std::fill(d.Tile.begin() + got, d.Tile.begin() + std::ptrdiff_t(b.TileSize), std::uint8_t(0));
+        const std::size_t cells = std::min(b.TileWidth, l.Width - x);
+        for (std::uint32_t r = 0; r < rows; ++r)
+          CopyBits(d.Band.data() + r * b.RowBytes, x * bpp, d.Tile.data() + r * b.TileRow, cells * bpp);
+      }
+      return;
+    }
+    case TBands::TWay::Rows:
+      for (std::uint32_t r = 0; r < rows; ++r)
+        if (TIFFReadScanline(t, d.Band.data() + r * b.RowBytes, y + r, p) < 0) Fail(*d.Tiff, "damaged strip");
+      return;
+    case TBands::TWay::Strips:
+      for (std::uint32_t s = y; s < y + rows; s += b.PerStrip) {
+        std::uint8_t* to = d.Band.data() + std::size_t(s - y) * b.RowBytes;
+        const std::size_t want = std::min(b.PerStrip, l.Height - s) * b.RowBytes;
+        const tmsize_t got =
+            TIFFReadEncodedStrip(t, std::uint32_t(p) * b.Strips + s / b.PerStrip, to, tmsize_t(want));
+        if (got < 0) Fail(*d.Tiff, "damaged strip");
         std::memset(to + got, 0, want - std::size_t(got));
       }
-      use(band.data(), rowBytes, std::size_t(y), std::size_t(rows), p);
+      return;
+  }
+}
+
+// Every band of a page decoded and given to use(band, rows, first, count, plane, worker), by
+// workers side by side where the bands allow it (each on a handle of its own, opened by open()
+// and set to the page; worker 0 on main), else one after the other on main.
+template <class OpenPage, class Use>
+void ForEachBand(THandle& main, const TLayout& l, const TBands& b, int workers, OpenPage&& open, Use&& use) {
+  if (!b.Shared(l)) workers = 1;
+  workers = int(std::min<std::size_t>(std::size_t(workers), b.Count()));
+  std::vector<TDecoder> decoders(std::size_t(std::max(workers, 1)));
+  std::vector<std::unique_ptr<THandle>> own(decoders.size());
+  decoders[0].Tiff = &main;
+  ParallelFor(b.Count(), workers, [&](std::size_t i, int w) {
+    TDecoder& d = decoders[std::size_t(w)];
+    if (!d.Tiff) {
+      own[std::size_t(w)] = open();
+      d.Tiff = own[std::size_t(w)].get();
     }
+    DecodeBand(d, l, b, i);
+    use(d.Band.data(), b.RowBytes, std::size_t(b.First(i)), std::size_t(b.RowsOf(i)), b.Plane(i));
+  });
 }
 
 // A page's turned planes, one after the other, each of TurnedRowBytes rows; zeroed where the cells
-// leave bits of a row unused.
+// leave bits of a row unused. A large one is mapped in pages of two megabytes where the system
+// gives them, so that it is not faulted in four kilobytes at a time.
 struct TTurnedPage {
   TTurnedPage(const TGridTurn& turn, int planes)
       : RowBytes(turn.TurnedRowBytes()), PlaneBytes(RowBytes * turn.TurnedHeight()) {
-    const std::size_t n = PlaneBytes * std::size_t(planes);
-    Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    if (turn.Bits % 8 != 0) std::memset(Bytes.get(), 0, n);
+    Size = PlaneBytes * std::size_t(planes);
+    if (Size >= kSharedPageBytes) {
+      void* m = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) throw std::bad_alloc();
+      ::madvise(m, Size, MADV_HUGEPAGE);
+      Bytes = static_cast<std::uint8_t*>(m);  // zero, as mapped
+      Mapped = true;
+    } else {
+      Owned = std::make_unique<std::uint8_t[]>(Size);
+      Bytes = Owned.get();
+    }
   }
-  std::uint8_t* Plane(int p) const { return Bytes.get() + PlaneBytes * std::size_t(p); }
-  std::size_t RowBytes, PlaneBytes;
-  std::unique_ptr<std::uint8_t[]> Bytes;
+  ~TTurnedPage() {
+    if (Mapped) ::munmap(Bytes, Size);
+  }
+  TTurnedPage(const TTurnedPage&) = delete;
+  TTurnedPage& operator=(const TTurnedPage&) = delete;
+  std::uint8_t* Plane(int p) const { return Bytes + PlaneBytes * std::size_t(p); }
+  std::size_t RowBytes, PlaneBytes, Size = 0;
+  std::uint8_t* Bytes = nullptr;
+  bool Mapped = false;
+  std::unique_ptr<std::uint8_t[]> Owned;
 };
 
 [[noreturn]] void Unproven(const char* why) {
@@ -552,17 +695,16 @@ struct TTurnedPage {
 }
 
 // The page turned by op: its stored rows decoded a band at a time, each placed at once and
-// proven to stand where the turn puts it.
-TTurnedPage TurnPage(TIFF* t, const TLayout& l, const TMemoryFile& m, int op) {
+// proven to stand where the turn puts it. open() gives a further handle set to the page.
+template <class OpenPage>
+void TurnPage(THandle& main, const TLayout& l, int op, int workers, OpenPage&& open, TTurnedPage& page) {
   const TGridTurn turn{l.Width, l.Height, unsigned(l.BitsPerPixel()), op};
-  TTurnedPage page(turn, l.Planes());
-  ForEachBand(t, l, m,
+  ForEachBand(main, l, PlanBands(main.get(), l), workers, open,
               [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
                 turn.Place(band, stride, first, count, page.Plane(p), page.RowBytes);
                 if (!turn.Matches(band, stride, first, count, page.Plane(p), page.RowBytes))
                   Unproven("samples");
               });
-  return page;
 }
 
 // Where a page's strips went in the turned file, and how many rows each holds.
@@ -571,67 +713,87 @@ struct TStrips {
   std::vector<std::uint32_t> Offsets, Counts;
 };
 
-// The turned page compressed as it was, through libtiff, at the end of into, in strips of about
-// stripBytes. libtiff may change the buffer it is given (byte order, predictor): each strip is
-// copied to it in turn.
+// A handle that compresses strips of the turned page as the page stores them.
+std::unique_ptr<THandle> OpenStripWriter(const TLayout& l, std::uint32_t w, std::uint32_t h,
+                                         std::uint32_t rowsPerStrip, bool little) {
+  auto handle = std::make_unique<THandle>();
+  handle->Write = std::make_unique<TStripFile>();
+  Open(*handle, little ? "wl" : "wb");
+  TIFF* t = handle->get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.Bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.Samples);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.Planar);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.SampleFormat);
+  TIFFSetField(t, TIFFTAG_FILLORDER, l.FillOrder);
+  // The codecs look at the samples alone; a palette is told as grey so that none is asked for.
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+               l.Photometric == PHOTOMETRIC_PALETTE ? std::uint16_t(PHOTOMETRIC_MINISBLACK) : l.Photometric);
+  if (!TIFFSetField(t, TIFFTAG_COMPRESSION, l.Compression))
+    Fail(*handle, "the compression cannot be written");
+  if (l.Predictor != 1 && !TIFFSetField(t, TIFFTAG_PREDICTOR, l.Predictor))
+    Refuse(TPictureLoss::Format, "its predictor cannot be written");
+  if (l.HasT4) TIFFSetField(t, TIFFTAG_T4OPTIONS, l.T4);
+  if (l.HasT6) TIFFSetField(t, TIFFTAG_T6OPTIONS, l.T6);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  return handle;
+}
+
+// What a worker compresses with: its handle, and a strip of the page to hand libtiff (which may
+// change the buffer it is given: byte order, predictor).
+struct TEncoder {
+  std::unique_ptr<THandle> Tiff;
+  std::vector<std::uint8_t> Strip;
+};
+
+// The turned page compressed as it was, through libtiff, strip by strip at the end of the file,
+// in strips of about stripBytes, by workers side by side where the page is large; the strips are
+// written in their order as they are done, a few ahead at most.
 TStrips Encode(const TTurnedPage& page, const TLayout& l, std::uint32_t w, std::uint32_t h,
-               std::size_t stripBytes, bool little, std::vector<std::uint8_t>& into) {
-  TMemoryFile m;
-  m.Into = &into;
-  m.Base = into.size();
-  TStrips out;
-  std::vector<std::uint64_t> offsets, counts;
-  {
-    TTiff t = Open(m, little ? "wl" : "wb");
-    TIFFSetField(t.get(), TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t.get(), TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t.get(), TIFFTAG_BITSPERSAMPLE, l.Bits);
-    TIFFSetField(t.get(), TIFFTAG_SAMPLESPERPIXEL, l.Samples);
-    TIFFSetField(t.get(), TIFFTAG_PLANARCONFIG, l.Planar);
-    TIFFSetField(t.get(), TIFFTAG_SAMPLEFORMAT, l.SampleFormat);
-    TIFFSetField(t.get(), TIFFTAG_FILLORDER, l.FillOrder);
-    // The codecs look at the samples alone; a palette is told as grey so that none is asked for.
-    TIFFSetField(
-        t.get(), TIFFTAG_PHOTOMETRIC,
-        l.Photometric == PHOTOMETRIC_PALETTE ? std::uint16_t(PHOTOMETRIC_MINISBLACK) : l.Photometric);
-    if (!TIFFSetField(t.get(), TIFFTAG_COMPRESSION, l.Compression))
-      Fail(m, "the compression cannot be written");
-    if (l.Predictor != 1 && !TIFFSetField(t.get(), TIFFTAG_PREDICTOR, l.Predictor))
-      Refuse(TPictureLoss::Format, "its predictor cannot be written");
-    if (l.HasT4) TIFFSetField(t.get(), TIFFTAG_T4OPTIONS, l.T4);
-    if (l.HasT6) TIFFSetField(t.get(), TIFFTAG_T6OPTIONS, l.T6);
-    const std::size_t rowBytes = page.RowBytes;
-    out.RowsPerStrip =
-        std::uint32_t(std::clamp<std::size_t>(stripBytes / std::max<std::size_t>(rowBytes, 1), 1, h));
-    TIFFSetField(t.get(), TIFFTAG_ROWSPERSTRIP, out.RowsPerStrip);
-    const std::uint32_t strips = (h + out.RowsPerStrip - 1) / out.RowsPerStrip;
-    std::vector<std::uint8_t> strip(std::size_t(out.RowsPerStrip) * rowBytes);
-    for (int p = 0; p < l.Planes(); ++p)
-      for (std::uint32_t s = 0; s < strips; ++s) {
-        const std::size_t bytes = std::min(out.RowsPerStrip, h - s * out.RowsPerStrip) * rowBytes;
-        std::memcpy(strip.data(), page.Plane(p) + std::size_t(s) * out.RowsPerStrip * rowBytes, bytes);
-        if (TIFFWriteEncodedStrip(t.get(), std::uint32_t(p) * strips + s, strip.data(), tmsize_t(bytes)) < 0)
-          Fail(m, "the strips cannot be written");
-      }
-    std::uint64_t* o = nullptr;
-    std::uint64_t* c = nullptr;
-    if (!TIFFGetField(t.get(), TIFFTAG_STRIPOFFSETS, &o) ||
-        !TIFFGetField(t.get(), TIFFTAG_STRIPBYTECOUNTS, &c) || !o || !c)
-      Fail(m, "the strips cannot be written");
-    offsets.assign(o, o + TIFFNumberOfStrips(t.get()));
-    counts.assign(c, c + offsets.size());
-  }  // libtiff writes its directory after the strips, which is cut off
-  std::size_t end = m.Base;
-  for (std::size_t s = 0; s < offsets.size(); ++s) {
-    const std::uint64_t at = m.Base + offsets[s] - kHeader;
-    if (offsets[s] < kHeader || at + counts[s] > into.size() || at + counts[s] > 0xFFFFFFF0u)
-      throw EPictureError("TIFF: the turned file would outgrow a TIFF file");
-    out.Offsets.push_back(std::uint32_t(at));
-    out.Counts.push_back(std::uint32_t(counts[s]));
-    end = std::max(end, std::size_t(at + counts[s]));
-  }
-  into.resize(end);
-  return out;
+               std::size_t stripBytes, bool little, int workers, TWriter& out) {
+  TStrips strips;
+  const std::size_t rowBytes = page.RowBytes;
+  strips.RowsPerStrip =
+      std::uint32_t(std::clamp<std::size_t>(stripBytes / std::max<std::size_t>(rowBytes, 1), 1, h));
+  const std::uint32_t perPlane = (h + strips.RowsPerStrip - 1) / strips.RowsPerStrip;
+  const std::size_t count = std::size_t(perPlane) * std::size_t(l.Planes());
+  if (page.Size < kSharedPageBytes) workers = 1;
+  workers = int(std::min<std::size_t>(std::size_t(workers), count));
+  std::vector<TEncoder> encoders(std::size_t(workers) + 1);
+  // The first strip starts on a word boundary, the others right after it.
+  out.Align();
+  strips.Offsets.reserve(count);
+  strips.Counts.reserve(count);
+  OrderedParallel(
+      count, workers, std::size_t(workers) * 2,
+      [&](std::size_t i, int worker) {
+        TEncoder& e = encoders[std::size_t(worker)];
+        if (!e.Tiff) e.Tiff = OpenStripWriter(l, w, h, strips.RowsPerStrip, little);
+        const int p = int(i / perPlane);
+        const std::uint32_t s = std::uint32_t(i % perPlane);
+        const std::size_t bytes = std::min(strips.RowsPerStrip, h - s * strips.RowsPerStrip) * rowBytes;
+        e.Strip.assign(page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes,
+                       page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes + bytes);
+        TStripFile& f = *e.Tiff->Write;
+        f.Bytes.clear();
+        if (TIFFWriteEncodedStrip(e.Tiff->get(), std::uint32_t(i), e.Strip.data(), tmsize_t(bytes)) < 0)
+          Fail(*e.Tiff, "the strips cannot be written");
+        // libtiff adds each strip at the end of its file, where this one is to begin.
+        std::uint64_t* o = nullptr;
+        std::uint64_t* c = nullptr;
+        if (!TIFFGetField(e.Tiff->get(), TIFFTAG_STRIPOFFSETS, &o) ||
+            !TIFFGetField(e.Tiff->get(), TIFFTAG_STRIPBYTECOUNTS, &c) || !o || !c || o[i] != f.Start ||
+            c[i] != f.Bytes.size())
+          Fail(*e.Tiff, "the strips cannot be written");
+        f.Start += f.Bytes.size();
+        return std::move(f.Bytes);
+      },
+      [&](std::size_t, std::vector<std::uint8_t> bytes) {
+        strips.Offsets.push_back(out.AppendHere(bytes.data(), bytes.size()));
+        strips.Counts.push_back(std::uint32_t(bytes.size()));
+      });
+  return strips;
 }
 
 // The bytes of a strip or tile as the page stores them: strips of the turned page hold about as
@@ -652,24 +814,25 @@ std::size_t StoredStripBytes(TIFF* t, const TLayout& l) {
 // The page just written, its directory at ifd of the file as written so far, read back by libtiff
 // against the page turned, sample for sample, a band at a time: its layout that of the stored
 // page (was) turned by op, and every sample as the turned page holds it.
-void ProvePage(const std::vector<std::uint8_t>& written, std::uint32_t ifd, const TLayout& was, int op,
-               const TTurnedPage& page) {
-  TMemoryFile back;
-  back.In = written.data();
-  back.Size = written.size();
+void ProvePage(const TTurnSource& written, std::uint32_t ifd, const TLayout& was, int op,
+               const TTurnedPage& page, int workers) {
   try {
-    TTiff t = Open(back, "r");
-    if (!TIFFSetSubDirectory(t.get(), ifd)) Unproven("directory");
+    const auto open = [&] {
+      std::unique_ptr<THandle> h = OpenReading(written);
+      if (!TIFFSetSubDirectory(h->get(), ifd)) Unproven("directory");
+      return h;
+    };
+    std::unique_ptr<THandle> back = open();
     const TGridTurn turn{was.Width, was.Height, unsigned(was.BitsPerPixel()), op};
-    const TLayout now = LayoutOf(t.get());
+    const TLayout now = LayoutOf(back->get());
     if (!now.SameSamples(was) || now.Width != turn.TurnedWidth() || now.Height != turn.TurnedHeight())
       Unproven("layout");
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(back->get(), TIFFTAG_ORIENTATION, &orientation);
     if (orientation != ORIENTATION_TOPLEFT) Unproven("orientation");
     const TGridTurn as{now.Width, now.Height, turn.Bits, 1};
     ForEachBand(
-        t.get(), now, back,
+        *back, now, PlanBands(back->get(), now), workers, open,
         [&](const std::uint8_t* band, std::size_t stride, std::size_t first, std::size_t count, int p) {
           if (!as.Matches(band, stride, first, count, page.Plane(p), page.RowBytes)) Unproven("samples");
         });
@@ -679,12 +842,9 @@ void ProvePage(const std::vector<std::uint8_t>& written, std::uint32_t ifd, cons
 }
 
 // The whole turned file read back: as many pages as the original.
-void ProvePages(const std::vector<std::uint8_t>& written, std::size_t pages) {
-  TMemoryFile back;
-  back.In = written.data();
-  back.Size = written.size();
-  TTiff t = Open(back, "r");
-  if (TIFFNumberOfDirectories(t.get()) != pages) Unproven("pages");
+void ProvePages(const TTurnSource& written, std::size_t pages) {
+  std::unique_ptr<THandle> t = OpenReading(written);
+  if (TIFFNumberOfDirectories(t->get()) != pages) Unproven("pages");
 }
 
 // ---------------------------------------------------------------------------- the tags
@@ -748,10 +908,12 @@ void TurnTags(TIfd& page, const TWriter& w, std::uint32_t width, std::uint32_t h
 
 }  // namespace
 
-std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, int turn) {
-  if (size < 8) throw EPictureError("TIFF: the file ends early");
-  const bool little = data[0] == 'I';
-  TTiffView view{const_cast<std::uint8_t*>(data), size, little};
+void TurnTiff(const TTurnSource& in, int turn, TTurnSink& sink) {
+  std::uint8_t header[8] = {};
+  if (in.Size() < 8) throw EPictureError("TIFF: the file ends early");
+  in.Read(0, header, 8);
+  const bool little = header[0] == 'I';
+  const TTiffView view{header, 8, little};
   if (view.U16(2) == 43) Refuse(TPictureLoss::Format, "BigTIFF files are not written");
   if (view.U16(2) != 42) throw EPictureError("TIFF: not a TIFF file");
   // Every directory of the chain, each once.
@@ -762,50 +924,57 @@ std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, i
       throw EPictureError("TIFF: the chain of directories loops");
     seen.push_back(at);
     std::uint32_t next = 0;
-    pages.push_back(ReadIfd(view, at, 0, &next));
+    pages.push_back(ReadIfd(in, little, at, 0, &next));
     RefuseWhatCannotBeKept(pages.back(), little);
     at = next;
   }
   if (pages.empty()) throw EPictureError("TIFF: the file holds no picture");
 
-  TMemoryFile in;
-  in.In = data, in.Size = size;
-  TTiff tif = Open(in, "r");
-  if (TIFFNumberOfDirectories(tif.get()) != pages.size())
+  std::unique_ptr<THandle> tif = OpenReading(in);
+  if (TIFFNumberOfDirectories(tif->get()) != pages.size())
     throw EPictureError("TIFF: damaged chain of directories");
-  TWriter out(little, size);
+  const int workers = TurnWorkers();
+  TWriter out(little, sink);
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (!TIFFSetDirectory(tif.get(), tdir_t(i))) Fail(in, "damaged directory");
-    const TLayout layout = LayoutOf(tif.get());
+    if (!TIFFSetDirectory(tif->get(), tdir_t(i))) Fail(*tif, "damaged directory");
+    const TLayout layout = LayoutOf(tif->get());
     const TEntry* o = pages[i].Find(kOrientation);
     // An orientation of other than one value libtiff ignores, and so does the viewer.
     const int op =
         ComposeOrientations(o && o->Count == 1 ? NormalOrientation(int(ValueOf(*o, little))) : 1, turn);
     const bool swap = OrientationSwapsSides(op);
     const std::uint32_t w = swap ? layout.Height : layout.Width, h = swap ? layout.Width : layout.Height;
-    {
-      const TTurnedPage page = TurnPage(tif.get(), layout, in, op);
-      const TStrips strips =
-          Encode(page, layout, w, h, StoredStripBytes(tif.get(), layout), little, out.Bytes());
-      TurnTags(pages[i], out, w, h, strips, swap, little);
-      const std::uint32_t ifd = out.WriteIfd(pages[i]);
-      out.Link(ifd);
-      if (TiffTurnSpoilForTests) TiffTurnSpoilForTests(out.Bytes());
-      ProvePage(out.Bytes(), ifd, layout, op, page);
+    TTurnedPage page(TGridTurn{layout.Width, layout.Height, unsigned(layout.BitsPerPixel()), op},
+                     layout.Planes());
+    TurnPage(
+        *tif, layout, op, workers,
+        [&] {
+          std::unique_ptr<THandle> h = OpenReading(in);
+          if (!TIFFSetDirectory(h->get(), tdir_t(i))) Fail(*h, "damaged directory");
+          return h;
+        },
+        page);
+    const TStrips strips =
+        Encode(page, layout, w, h, StoredStripBytes(tif->get(), layout), little, workers, out);
+    TurnTags(pages[i], out, w, h, strips, swap, little);
+    const std::uint32_t ifd = out.WriteIfd(pages[i]);
+    out.Link(ifd);
+    if (TiffTurnSpoilForTests) {
+      std::vector<std::uint8_t> written = SinkBytes(sink);
+      TiffTurnSpoilForTests(written);
+      ReplaceSinkBytes(sink, written);
     }
+    ProvePage(sink.Written(), ifd, layout, op, page, workers);
   }
-  std::vector<std::uint8_t> written = out.Take();
-  ProvePages(written, pages.size());
-  return written;
+  ProvePages(sink.Written(), pages.size());
+}
+
+std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, int turn) {
+  TMemorySink out;
+  TurnTiff(TTurnSource::Memory(data, size), turn, out);
+  return out.Take();
 }
 
 void (*TiffTurnSpoilForTests)(std::vector<std::uint8_t>& written) = nullptr;
-
-void TurnTiff(const TTurnSource& in, int turn, TTurnSink& out) {
-  std::vector<std::uint8_t> bytes(std::size_t(in.Size()));
-  in.Read(0, bytes.data(), bytes.size());
-  const std::vector<std::uint8_t> turned = TurnTiff(bytes.data(), bytes.size(), turn);
-  out.Append(turned.data(), turned.size());
-}
 
 }  // namespace lumetra

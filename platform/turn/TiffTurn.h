@@ -19,20 +19,22 @@ namespace lumetra {
 // XMP packet (tag 700) is made to agree (XmpOrientation.h) and its EXIF and GPS directories are
 // kept, the EXIF pixel sizes exchanged with the sides. Every other tag is kept as it stands, in
 // the file's own byte order.
-// A tag named twice in a directory keeps its first value, as libtiff reads it. The pages are
-// decoded a band of rows at a time into the turned page, which is held once, each band proven to
-// stand where the turn puts it, and compressed from it strip by strip; every page written is then
-// read back by libtiff and compared, sample for sample, with the turned page, and the file's pages
-// counted; EPictureError is thrown where they differ.
+// A tag named twice in a directory keeps its first value, as libtiff reads it. The file is read a
+// part at a time, never held whole: each page is decoded a band of rows at a time into the turned
+// page, which is held once, each band proven to stand where the turn puts it, and compressed from
+// it strip by strip into the turned file; every page written is then read back by libtiff from
+// there and compared, sample for sample, with the turned page, and the file's pages counted;
+// EPictureError is thrown where they differ. A large page is shared among workers
+// (TurnThreads.h), each decoding, compressing and reading back bands and strips of its own, the
+// strips written in their order: it holds the turned page plus a band or two for each worker.
 // Throws EPictureWouldLose, the file being of no use turned, where a page holds what a turn
 // cannot keep true or at all: JPEG compression (it would be compressed again, with loss), a
 // compression libtiff cannot write, YCbCr samples, sub-IFDs, Photoshop layers, a camera's maker
 // note (its offsets lead to where its data no longer is), a camera's mosaic or linear raw
-// samples or colour filter pattern, places mapped onto the Earth (GeoTIFF model tags, the older
-// model matrix, RPC coefficients),
-// a tag whose value is a directory or of no known type, samples of a size other than 1, 2, 4 bits
-// or whole bytes, and BigTIFF. Throws EPictureError when data is not a readable TIFF or a page is
-// beyond the picture limits.
+// samples or colour filter pattern or DNG raw data, places mapped onto the Earth (GeoTIFF model tags, the
+// older model matrix, RPC coefficients), a tag whose value is a directory or of no known type, samples of a
+// size other than 1, 2, 4 bits or whole bytes, and BigTIFF. Throws EPictureError when data is not a readable
+// TIFF or a page is beyond the picture limits.
 std::vector<std::uint8_t> TurnTiff(const std::uint8_t* data, std::size_t size, int turn);
 // The same, the TIFF read from in and the turned file written to out.
 void TurnTiff(const TTurnSource& in, int turn, TTurnSink& out);

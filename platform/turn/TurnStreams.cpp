@@ -55,7 +55,8 @@ void TTurnSource::Read(std::uint64_t at, void* to, std::size_t n) const {
     ReadWhole(fd_, at, to, n);
 }
 
-const std::uint8_t* TTurnSource::View(std::uint64_t at, std::size_t n, std::vector<std::uint8_t>& scratch) const {
+const std::uint8_t* TTurnSource::View(std::uint64_t at, std::size_t n,
+                                      std::vector<std::uint8_t>& scratch) const {
   CheckWithin(at, n, size_);
   if (data_) return data_ + at;
   scratch.resize(n);

@@ -14,7 +14,9 @@ namespace lumetra {
 // through pread, so copies may read at once from several threads.
 class TTurnSource {
  public:
-  static TTurnSource Memory(const std::uint8_t* data, std::size_t size) { return TTurnSource(data, -1, size); }
+  static TTurnSource Memory(const std::uint8_t* data, std::size_t size) {
+    return TTurnSource(data, -1, size);
+  }
   // The file open for reading at fd, of size bytes when it was opened.
   static TTurnSource File(int fd, std::uint64_t size) { return TTurnSource(nullptr, fd, size); }
 
@@ -47,6 +49,9 @@ class TTurnSink {
   virtual void ReadAt(std::uint64_t at, void* to, std::size_t n) = 0;
   // Drops what was written from size on.
   virtual void Truncate(std::uint64_t size) = 0;
+  // What was written, to be read back (from several threads at once), until the sink is written
+  // again.
+  virtual TTurnSource Written() = 0;
 
  protected:
   std::uint64_t size_ = 0;
@@ -59,6 +64,7 @@ class TMemorySink final : public TTurnSink {
   void WriteAt(std::uint64_t at, const void* data, std::size_t n) override;
   void ReadAt(std::uint64_t at, void* to, std::size_t n) override;
   void Truncate(std::uint64_t size) override;
+  TTurnSource Written() override { return TTurnSource::Memory(bytes_.data(), bytes_.size()); }
   std::vector<std::uint8_t> Take();
 
  private:
@@ -74,6 +80,10 @@ class TFileSink final : public TTurnSink {
   void WriteAt(std::uint64_t at, const void* data, std::size_t n) override;
   void ReadAt(std::uint64_t at, void* to, std::size_t n) override;
   void Truncate(std::uint64_t size) override;
+  TTurnSource Written() override {
+    Flush();
+    return TTurnSource::File(fd_, size_);
+  }
   // Writes what is gathered; done by every other call that needs it.
   void Flush();
 
