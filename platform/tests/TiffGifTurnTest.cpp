@@ -1217,6 +1217,7 @@ class TWatchedSink final : public TTurnSink {
   }
   void WriteAt(std::uint64_t at, const void* data, std::size_t n) override { bytes_.WriteAt(at, data, n); }
   void ReadAt(std::uint64_t at, void* to, std::size_t n) override { bytes_.ReadAt(at, to, n); }
+  TTurnSource Written() override { return bytes_.Written(); }
   void Truncate(std::uint64_t size) override {
     bytes_.Truncate(size);
     size_ = bytes_.Size();

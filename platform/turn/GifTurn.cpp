@@ -638,16 +638,16 @@ bool SameColours(const ColorMapObject* a, const ColorMapObject* b) {
       "GIF: the turned file does not read back as the picture turned (" + what + "); it was not written");
 }
 
-// Whether the bytes of in from at on are those of out from outAt on, to both ends.
-bool SameTail(const TTurnSource& in, std::uint64_t at, TTurnSink& out, std::uint64_t outAt) {
-  if (in.Size() - at != out.Size() - outAt) return false;
-  std::vector<std::uint8_t> a(std::size_t(64) << 10), b(a.size());
-  while (at < in.Size()) {
-    const std::size_t n = std::size_t(std::min<std::uint64_t>(a.size(), in.Size() - at));
-    in.Read(at, a.data(), n);
-    out.ReadAt(outAt, b.data(), n);
-    if (std::memcmp(a.data(), b.data(), n) != 0) return false;
-    at += n, outAt += n;
+// Whether the bytes of a from at on are those of b from bAt on, to both ends.
+bool SameTail(const TTurnSource& a, std::uint64_t at, const TTurnSource& b, std::uint64_t bAt) {
+  if (a.Size() - at != b.Size() - bAt) return false;
+  std::vector<std::uint8_t> x(std::size_t(64) << 10), y(x.size());
+  while (at < a.Size()) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(x.size(), a.Size() - at));
+    a.Read(at, x.data(), n);
+    b.Read(bAt, y.data(), n);
+    if (std::memcmp(x.data(), y.data(), n) != 0) return false;
+    at += n, bAt += n;
   }
   return true;
 }
@@ -659,16 +659,12 @@ bool SameTail(const TTurnSource& in, std::uint64_t at, TTurnSink& out, std::uint
 // (the original's decoded a band at a time against the turned frame decoded whole, frames proved
 // on threads of their own), and the bytes after the trailer.
 void Prove(const TTurnSource& in, TTurnSink& out, int op) {
-  std::mutex outLock;  // the turned file is read from the frames' threads too
-  const TFetch original = SourceFetch(in);
-  const TFetch written = [&out, &outLock](std::uint64_t at, std::uint8_t* to, std::size_t n) {
-    std::lock_guard<std::mutex> lock(outLock);
-    out.ReadAt(at, to, n);
-  };
-  const std::uint64_t outSize = out.Size();
+  const TTurnSource back = out.Written();  // read from the frames' threads too
+  const TFetch original = SourceFetch(in), written = SourceFetch(back);
+  const std::uint64_t outSize = back.Size();
   std::uint8_t header[2][6];
   in.Read(0, header[0], 6);
-  out.ReadAt(0, header[1], 6);
+  back.Read(0, header[1], 6);
   if (std::memcmp(header[0], header[1], 6) != 0) Unproven("header");
   TGifReader was(original, 0, in.Size()), now(written, 0, outSize);
   const bool swap = OrientationSwapsSides(op);
@@ -728,7 +724,7 @@ void Prove(const TTurnSource& in, TTurnSink& out, int op) {
           {}, WorthAThread(f));
     }
   });
-  if (!SameTail(in, was.Position(), out, now.Position())) Unproven("the bytes after the trailer");
+  if (!SameTail(in, was.Position(), back, now.Position())) Unproven("the bytes after the trailer");
 }
 
 }  // namespace
