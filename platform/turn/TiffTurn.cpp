@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -760,39 +761,58 @@ TStrips Encode(const TTurnedPage& page, const TLayout& l, std::uint32_t w, std::
   const std::size_t count = std::size_t(perPlane) * std::size_t(l.Planes());
   if (page.Size < kSharedPageBytes) workers = 1;
   workers = int(std::min<std::size_t>(std::size_t(workers), count));
-  std::vector<TEncoder> encoders(std::size_t(workers) + 1);
   // The first strip starts on a word boundary, the others right after it.
   out.Align();
   strips.Offsets.reserve(count);
   strips.Counts.reserve(count);
-  OrderedParallel(
-      count, workers, std::size_t(workers) * 2,
-      [&](std::size_t i, int worker) {
-        TEncoder& e = encoders[std::size_t(worker)];
-        if (!e.Tiff) e.Tiff = OpenStripWriter(l, w, h, strips.RowsPerStrip, little);
-        const int p = int(i / perPlane);
-        const std::uint32_t s = std::uint32_t(i % perPlane);
-        const std::size_t bytes = std::min(strips.RowsPerStrip, h - s * strips.RowsPerStrip) * rowBytes;
-        e.Strip.assign(page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes,
-                       page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes + bytes);
-        TStripFile& f = *e.Tiff->Write;
-        f.Bytes.clear();
-        if (TIFFWriteEncodedStrip(e.Tiff->get(), std::uint32_t(i), e.Strip.data(), tmsize_t(bytes)) < 0)
-          Fail(*e.Tiff, "the strips cannot be written");
-        // libtiff adds each strip at the end of its file, where this one is to begin.
-        std::uint64_t* o = nullptr;
-        std::uint64_t* c = nullptr;
-        if (!TIFFGetField(e.Tiff->get(), TIFFTAG_STRIPOFFSETS, &o) ||
-            !TIFFGetField(e.Tiff->get(), TIFFTAG_STRIPBYTECOUNTS, &c) || !o || !c || o[i] != f.Start ||
-            c[i] != f.Bytes.size())
-          Fail(*e.Tiff, "the strips cannot be written");
-        f.Start += f.Bytes.size();
-        return std::move(f.Bytes);
-      },
-      [&](std::size_t, std::vector<std::uint8_t> bytes) {
-        strips.Offsets.push_back(out.AppendHere(bytes.data(), bytes.size()));
-        strips.Counts.push_back(std::uint32_t(bytes.size()));
-      });
+  // Handles are made as the workers want them, and passed on from strip to strip.
+  std::mutex spareLock;
+  std::vector<std::unique_ptr<TEncoder>> spare;
+  std::vector<std::vector<std::uint8_t>> made(count);
+  const auto encode = [&](std::size_t i) {
+    std::unique_ptr<TEncoder> e;
+    {
+      const std::lock_guard<std::mutex> hold(spareLock);
+      if (!spare.empty()) {
+        e = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    if (!e) {
+      e = std::make_unique<TEncoder>();
+      e->Tiff = OpenStripWriter(l, w, h, strips.RowsPerStrip, little);
+    }
+    const int p = int(i / perPlane);
+    const std::uint32_t s = std::uint32_t(i % perPlane);
+    const std::size_t bytes = std::min(strips.RowsPerStrip, h - s * strips.RowsPerStrip) * rowBytes;
+    e->Strip.assign(page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes,
+                    page.Plane(p) + std::size_t(s) * strips.RowsPerStrip * rowBytes + bytes);
+    TStripFile& f = *e->Tiff->Write;
+    f.Bytes.clear();
+    if (TIFFWriteEncodedStrip(e->Tiff->get(), std::uint32_t(i), e->Strip.data(), tmsize_t(bytes)) < 0)
+      Fail(*e->Tiff, "the strips cannot be written");
+    // libtiff adds each strip at the end of its file, where this one is to begin.
+    std::uint64_t* o = nullptr;
+    std::uint64_t* c = nullptr;
+    if (!TIFFGetField(e->Tiff->get(), TIFFTAG_STRIPOFFSETS, &o) ||
+        !TIFFGetField(e->Tiff->get(), TIFFTAG_STRIPBYTECOUNTS, &c) || !o || !c || o[i] != f.Start ||
+        c[i] != f.Bytes.size())
+      Fail(*e->Tiff, "the strips cannot be written");
+    f.Start += f.Bytes.size();
+    made[i] = std::move(f.Bytes);
+    const std::lock_guard<std::mutex> hold(spareLock);
+    spare.push_back(std::move(e));
+  };
+  TOrderedWork work(workers > 1 ? std::size_t(workers) : 0);
+  for (std::size_t i = 0; i < count; ++i)
+    work.Add([&encode, i] { encode(i); },
+             [&, i] {
+               strips.Offsets.push_back(out.AppendHere(made[i].data(), made[i].size()));
+               strips.Counts.push_back(std::uint32_t(made[i].size()));
+               std::vector<std::uint8_t>().swap(made[i]);
+             },
+             workers > 1);
+  work.Finish();
   return strips;
 }
 
