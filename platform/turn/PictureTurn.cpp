@@ -141,10 +141,11 @@ std::vector<std::uint8_t> TurnPictureFile(const std::vector<std::uint8_t>& bytes
 }
 
 void TurnPictureFile(const TTurnSource& in, int turn, bool jpegExact, TTurnSink& out) {
-  // Told by the start of the file, as the whole would tell it: these two by their signatures.
+  // Told by the start of the file: TIFF and GIF by their signatures. A DNG whose directory lies
+  // further on is taken for a TIFF here; the TIFF turner refuses its raw data.
   std::vector<std::uint8_t> head;
-  const std::uint8_t* start = in.View(0, std::size_t(std::min<std::uint64_t>(in.Size(), 4096)), head);
-  switch (DetectPictureFormat(start, std::size_t(std::min<std::uint64_t>(in.Size(), 4096)))) {
+  const std::size_t headSize = std::size_t(std::min<std::uint64_t>(in.Size(), 4096));
+  switch (DetectPictureFormat(in.View(0, headSize, head), headSize)) {
     case TPictureFormat::Tiff:
       return TurnTiff(in, turn, out);
     case TPictureFormat::Gif:
