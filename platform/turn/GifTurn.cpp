@@ -35,20 +35,13 @@ std::function<void(std::vector<std::uint8_t>&)>& TurnFault() {
   return fault;
 }
 
-// What a reader reads: n bytes from at of a file into to (throws where they cannot be read).
-using TFetch = std::function<void(std::uint64_t at, std::uint8_t* to, std::size_t n)>;
-
-TFetch SourceFetch(const TTurnSource& in) {
-  return [in](std::uint64_t at, std::uint8_t* to, std::size_t n) { in.Read(at, to, n); };
-}
-
 // Bytes read in order through a buffer for giflib: a head given first (a screen made up for a
-// frame read alone), then those of a file from a place on to its end, fetched a buffer at a time.
-// What the fetch throws is kept (it must not cross giflib) and the reading ends there.
+// frame read alone), then those of a file from a place on to its end, read a buffer at a time.
+// What the source throws is kept (it must not cross giflib) and the reading ends there.
 class TByteStream {
  public:
-  TByteStream(TFetch fetch, std::uint64_t at, std::uint64_t end, std::vector<std::uint8_t> head)
-      : fetch_(std::move(fetch)), head_(std::move(head)), pos_(at), end_(end) {}
+  TByteStream(const TTurnSource& source, std::uint64_t at, std::uint64_t end, std::vector<std::uint8_t> head)
+      : source_(source), head_(std::move(head)), pos_(at), end_(end) {}
   int Read(std::uint8_t* to, int wanted) noexcept {
     const std::size_t n = std::size_t(std::max(wanted, 0));
     std::size_t done = 0;
@@ -61,7 +54,7 @@ class TByteStream {
           bufferLength_ = std::size_t(std::min<std::uint64_t>(kBufferBytes, end_ - pos_));
           if (buffer_.size() < bufferLength_) buffer_.resize(bufferLength_);
           bufferAt_ = pos_;
-          fetch_(pos_, buffer_.data(), bufferLength_);
+          source_.Read(pos_, buffer_.data(), bufferLength_);
         } catch (...) {
           Error = std::current_exception();
           bufferLength_ = 0;
@@ -80,7 +73,7 @@ class TByteStream {
 
  private:
   static constexpr std::size_t kBufferBytes = std::size_t(64) << 10;
-  TFetch fetch_;
+  TTurnSource source_;
   std::vector<std::uint8_t> head_;
   std::size_t headPos_ = 0;
   std::vector<std::uint8_t> buffer_;
@@ -109,8 +102,9 @@ struct TCloseReader {
 // giflib reading a GIF record by record from a place of a file; Position says how far it has read.
 // It keeps nothing of the frames it has passed.
 struct TGifReader {
-  TGifReader(TFetch fetch, std::uint64_t at, std::uint64_t end, std::vector<std::uint8_t> head = {})
-      : In(std::move(fetch), at, end, std::move(head)) {
+  TGifReader(const TTurnSource& source, std::uint64_t at, std::uint64_t end,
+             std::vector<std::uint8_t> head = {})
+      : In(source, at, end, std::move(head)) {
     int error = 0;
     G.reset(DGifOpen(&In, ReadFromStream, &error));
     if (!G) ThrowGifError(In, error);
@@ -153,9 +147,9 @@ std::vector<std::uint8_t> ScreenOfItsOwn() {
 // frame of a screen of its own, from its image descriptor on: a frame of the sides and interlacing
 // read there before (the file has not changed since).
 struct TFrameReader : TGifReader {
-  TFrameReader(const TFetch& fetch, std::uint64_t at, std::uint64_t end, int width, int height,
+  TFrameReader(const TTurnSource& source, std::uint64_t at, std::uint64_t end, int width, int height,
                bool interlace)
-      : TGifReader(fetch, at, end, ScreenOfItsOwn()) {
+      : TGifReader(source, at, end, ScreenOfItsOwn()) {
     if (NextRecord() != IMAGE_DESC_RECORD_TYPE) throw EPictureError("GIF: damaged frame");
     ReadImageDesc();
     if (G->Image.Width != width || G->Image.Height != height || G->Image.Interlace != interlace)
@@ -527,13 +521,12 @@ bool SameTail(const TTurnSource& a, std::uint64_t at, const TTurnSource& b, std:
 // on threads of their own), and the bytes after the trailer.
 void Prove(const TTurnSource& in, TTurnSink& out, int op) {
   const TTurnSource back = out.Written();  // read from the frames' threads too
-  const TFetch original = SourceFetch(in), written = SourceFetch(back);
   const std::uint64_t outSize = back.Size();
   std::uint8_t header[2][6];
   in.Read(0, header[0], 6);
   back.Read(0, header[1], 6);
   if (std::memcmp(header[0], header[1], 6) != 0) Unproven("header");
-  TGifReader was(original, 0, in.Size()), now(written, 0, outSize);
+  TGifReader was(in, 0, in.Size()), now(back, 0, outSize);
   const bool swap = OrientationSwapsSides(op);
   if (now->SWidth != (swap ? was->SHeight : was->SWidth) ||
       now->SHeight != (swap ? was->SWidth : was->SHeight) || now->SColorResolution != was->SColorResolution ||
@@ -576,8 +569,8 @@ void Prove(const TTurnSource& in, TTurnSink& out, int op) {
           [&, f, nowAt, frame] {
             const TGridTurn& t = f.Turn;
             const std::size_t w = t.TurnedWidth(), h = t.TurnedHeight();
-            TFrameReader a(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height, f.Desc.Interlace),
-                b(written, nowAt - 1, outSize, int(w), int(h), f.Desc.Interlace);
+            TFrameReader a(in, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height, f.Desc.Interlace),
+                b(back, nowAt - 1, outSize, int(w), int(h), f.Desc.Interlace);
             const auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(w * h);  // every row read
             std::vector<std::uint8_t> band;
             ForEachStoredRow(h, f.Desc.Interlace, [&](std::size_t row) {
@@ -607,8 +600,7 @@ std::vector<std::uint8_t> TurnGif(const std::uint8_t* data, std::size_t size, in
 }
 
 void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
-  const TFetch original = SourceFetch(in);
-  TGifReader r(original, 0, in.Size());
+  TGifReader r(in, 0, in.Size());
   const int op = NormalOrientation(turn);
   const bool swap = OrientationSwapsSides(op);
   if (swap && r->AspectByte != 0 && r->AspectByte != kSquarePixels)
@@ -657,10 +649,9 @@ void TurnGif(const TTurnSource& in, int turn, TTurnSink& out) {
         const std::size_t coded = std::size_t(r.Position() - codedAt);
         auto bytes = std::make_shared<std::vector<std::uint8_t>>();
         work.Add(
-            [&original, &in, f, bytes, coded] {
+            [&in, f, bytes, coded] {
               bytes->reserve(16 + f.Colours.size() + coded + coded / 8);
-              TFrameReader frame(original, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height,
-                                 f.Desc.Interlace);
+              TFrameReader frame(in, f.At - 1, in.Size(), f.Desc.Width, f.Desc.Height, f.Desc.Interlace);
               PutTurnedFrame(*bytes, frame, f);
             },
             [bytes, &out] {

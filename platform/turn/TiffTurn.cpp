@@ -265,7 +265,6 @@ class TWriter {
     out_.WriteAt(linkAt_, at.data(), at.size());
     linkAt_ = ifd + 2 + std::uint64_t(entries_.at(ifd)) * 12;
   }
-  TTurnSink& Out() { return out_; }
 
   std::vector<std::uint8_t> Long(std::uint32_t v) const {
     std::vector<std::uint8_t> b(4);
